@@ -292,7 +292,7 @@ class Parser {
   }
 
   // array := "{" [ assignment { "," assignment } ] "}"
-  // block := "{" "|" [ name { "," name } ] "|" list "}"
+  // block := "{" "|" [ name { "," name } ] "|" [ list ] "}"
   NodePtr ParseBrace() {
     const size_t start = lexer_.position() - 1;
     lexer_.Next();
@@ -308,7 +308,8 @@ class Parser {
       }
       if (lexer_.token() != Token::kBar) Expect(Token::kBar, "',' or '|'");
       lexer_.Next();
-      Adopt(*block, ParseList(Token::kRightBrace));
+      // An empty body, {|| }, gives NIL.
+      Adopt(*block, lexer_.token() == Token::kRightBrace ? NewNode(NodeKind::kNil) : ParseList(Token::kRightBrace));
       if (lexer_.token() != Token::kRightBrace) Expect(Token::kRightBrace, "'}'");
       block->source = std::string(lexer_.text().substr(start, lexer_.position() - start));
       lexer_.Next();

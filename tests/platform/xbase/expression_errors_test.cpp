@@ -32,7 +32,6 @@ const BadCase kMalformed[] = {
     {"x[", ErrorCode::kSyntax},
     {"x[1", ErrorCode::kSyntax},
     {"{1, 2", ErrorCode::kSyntax},
-    {"{|a| }", ErrorCode::kSyntax},
     {"{|a, | a}", ErrorCode::kSyntax},
     {".X.", ErrorCode::kSyntax},
     {"1..2", ErrorCode::kSyntax},

@@ -190,6 +190,7 @@ const Case kCases[] = {
     {"M->x := 3, M->x * 2", "N:         6"},
     // Type letters and emptiness.
     {"ValType(NIL) + ValType({}) + ValType(HB_Hash()) + ValType({|| 1}) + ValType(Date())", "C:UAHBD"},
+    {"ValType(Eval({|| })) + ValType(Eval({|x| }, 1))", "C:UU"},
     {"ValType(HB_DateTime()) + ValType(.T.) + ValType(1) + ValType(\"\")", "C:TLNC"},
     {"Type(\"1 + 1\") + Type(\"nosuchname\") + Type(\"1 +\")", "C:NUUE"},
     {"Empty(\"  \") .AND. Empty(0) .AND. Empty({}) .AND. Empty(NIL) .AND. !Empty(\"a\")", "L:.T."},
