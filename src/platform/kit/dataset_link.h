@@ -28,6 +28,8 @@ class DataSetLink {
  public:
   virtual ~DataSetLink() = default;
   virtual void DSNavigate(int operation) = 0;
+  // The dataset is being destroyed: the follower must forget it and never call it again.
+  virtual void DataSetGone() {}
 };
 
 }  // namespace kit

@@ -114,25 +114,15 @@ bool XDbfDataSet::LockHeld(uint32_t record_number) const {
   return table.file_locked() || table.locked_records().count(record_number) > 0 || !table.shared();
 }
 
-bool XDbfDataSet::Delete() {
-  Notice notice(*this, NavigateOp::kDeleted);
-  if (eof_) {
-    notice.Withdraw();
-    return Fail("Delete at the end of " + alias_);
-  }
+bool XDbfDataSet::DoDelete() {
+  if (eof_) return Fail("Delete at the end of " + alias_);
   dbf::Table& table = table_->table();
   const uint32_t record_number = record_number_;
   const bool held = LockHeld(record_number);
-  if (!held && !RecLock(record_number)) {
-    notice.Withdraw();
-    return false;
-  }
+  if (!held && !RecLock(record_number)) return false;
   dbf::Status status = table.Delete(record_number);
   if (!held) (void)table.UnlockRecord(record_number);
-  if (!status.ok()) {
-    notice.Withdraw();
-    return Fail(status.ToString());
-  }
+  if (!status.ok()) return Fail(status.ToString());
   StandOn(record_number);
   return true;
 }

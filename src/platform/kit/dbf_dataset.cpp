@@ -9,16 +9,11 @@
 #include "platform/dbf/work_area.h"
 #include "platform/xbase/dates.h"
 #include "platform/xbase/error.h"
+#include "platform/os/path.h"
 #include "platform/xbase/registry.h"
 
 namespace kit {
 namespace {
-
-constexpr const char* kMovedAwayText =
-    "Se ha modificado la fila en curso después de la edición, 'Update' cancelado";
-constexpr const char* kAppendAlertText =
-    "No se pudo crear un nuevo registro, el programa no parará hasta conseguir su realización";
-constexpr const char* kAppendErrorText = "Error en creación de nuevo registro en alias";
 
 bool SameName(std::string_view left, std::string_view right) {
   if (left.size() != right.size()) return false;
@@ -40,38 +35,66 @@ dbf::Status XDbfDataSet::Open(os::Env* env, const std::string& path, const DbfDa
   dbf::Status status = dbf::IndexedTable::Open(env, path, open_options, table);
   // A table whose index failed to open is not used: its tags would fall behind its records.
   if (!status.ok()) return status;
-  std::unique_ptr<XDbfDataSet> dataset(new XDbfDataSet(std::move(table), options));
+  std::unique_ptr<XDbfDataSet> dataset(new XDbfDataSet(env, std::move(table), options));
   status = dataset->Init();
   if (!status.ok()) return status;
   opened = std::move(dataset);
   return dbf::Status::Ok();
 }
 
-XDbfDataSet::XDbfDataSet(std::unique_ptr<dbf::IndexedTable> table, const DbfDataSetOptions& options)
-    : table_(std::move(table)),
+XDbfDataSet::XDbfDataSet(os::Env* env, std::unique_ptr<dbf::IndexedTable> table, const DbfDataSetOptions& options)
+    : env_(env),
+      table_(std::move(table)),
       options_(options),
       waiter_(options.waiter != nullptr ? options.waiter : &SleepingLockWaiter()),
       hide_deleted_(options.hide_deleted) {}
 
 XDbfDataSet::~XDbfDataSet() {
+  relations_.clear();
+  // Further indexes observe the table: they leave before it goes.
+  for (ExtraIndex& extra : extra_indexes_) table_->table().RemoveObserver(extra.index.get());
+  extra_indexes_.clear();
   // The work area borrows the table: close it before the table goes.
   areas_.Close(area_);
 }
+
+const std::string& XDbfDataSet::path() const { return table_->table().path(); }
 
 dbf::Status XDbfDataSet::Init() {
   dbf::Status status = areas_.Use(table_->table(), "", area_);
   if (!status.ok()) return status;
   alias_ = dbf::DefaultAlias(table_->table().path());
-  dbf::CdxIndex* index = table_->index();
-  order_ = (index != nullptr && index->tag_count() > 0) ? 1 : 0;
+  std::vector<FieldInfo> fields;
+  for (const dbf::Field& field : table_->table().fields()) {
+    fields.push_back({field.name, char(field.type), field.length, field.decimals});
+  }
+  SetFields(std::move(fields));
+  order_ = TagCount() > 0 ? 1 : 0;
   MakeCursor();
   GoTop();
   return dbf::Status::Ok();
 }
 
-dbf::CdxTag* XDbfDataSet::CurrentTag() {
-  if (order_ == 0 || table_->index() == nullptr) return nullptr;
-  return &table_->index()->tag(order_ - 1);
+std::vector<dbf::CdxIndex*> XDbfDataSet::Indexes() {
+  std::vector<dbf::CdxIndex*> indexes;
+  if (!production_closed_ && table_->index() != nullptr) indexes.push_back(table_->index());
+  for (ExtraIndex& extra : extra_indexes_) indexes.push_back(extra.index.get());
+  return indexes;
+}
+
+size_t XDbfDataSet::TagCount() {
+  size_t count = 0;
+  for (dbf::CdxIndex* index : Indexes()) count += index->tag_count();
+  return count;
+}
+
+dbf::CdxTag* XDbfDataSet::TagAt(size_t order) {
+  if (order == 0) return nullptr;
+  for (dbf::CdxIndex* index : Indexes()) {
+    if (order <= index->tag_count()) return &index->tag(order - 1);
+    order -= index->tag_count();
+  }
+  return nullptr;
 }
 
 void XDbfDataSet::MakeCursor() {
@@ -89,14 +112,20 @@ bool XDbfDataSet::Visible() {
 
 bool XDbfDataSet::Holds(const xbase::Expression& condition) {
   areas_.SetRecord(area_, cursor_->record_number(), cursor_->record());
+  // Calculated fields read the judged record through FieldGet.
+  judging_ = true;
+  judged_record_ = cursor_->record();
+  judged_number_ = cursor_->record_number();
+  bool holds = false;
   try {
     xbase::Value result;
     condition.Evaluate({}, result);
-    return result.is_logical() && result.logical();
+    holds = result.is_logical() && result.logical();
   } catch (const xbase::Error& error) {
     last_error_ = error.object().description;
-    return false;
   }
+  judging_ = false;
+  return holds;
 }
 
 void XDbfDataSet::SeekVisible(bool forward) {
@@ -281,19 +310,18 @@ bool XDbfDataSet::Seek(const xbase::Value& value, bool soft, bool last) {
   return found;
 }
 
-std::string XDbfDataSet::OrdName() const {
-  if (order_ == 0 || table_->index() == nullptr) return "";
-  return table_->index()->tag(order_ - 1).name();
+std::string XDbfDataSet::OrdName() {
+  dbf::CdxTag* tag = CurrentTag();
+  return tag == nullptr ? "" : tag->name();
 }
 
 std::string XDbfDataSet::OrdSetFocus(std::string_view tag) {
   Notice notice(*this, NavigateOp::kRefreshReload);
   std::string before = OrdName();
   size_t order = 0;
-  dbf::CdxIndex* index = table_->index();
   if (!tag.empty()) {
-    for (size_t i = 0; index != nullptr && i < index->tag_count(); ++i) {
-      if (SameName(index->tag(i).name(), tag)) order = i + 1;
+    for (size_t i = 1; i <= TagCount() && order == 0; ++i) {
+      if (SameName(TagAt(i)->name(), tag)) order = i;
     }
     if (order == 0) Fail("No tag " + std::string(tag) + " in the index of " + alias_);
   }
@@ -305,9 +333,8 @@ std::string XDbfDataSet::OrdSetFocus(std::string_view tag) {
 
 std::string XDbfDataSet::OrdSetFocus(int order) {
   Notice notice(*this, NavigateOp::kRefreshReload);
-  dbf::CdxIndex* index = table_->index();
   if (order <= 0) return OrdSetFocus(std::string_view());
-  if (index == nullptr || size_t(order) > index->tag_count()) {
+  if (size_t(order) > TagCount()) {
     std::string before = OrdName();
     Fail("No tag number " + std::to_string(order) + " in the index of " + alias_);
     order_ = 0;
@@ -315,7 +342,31 @@ std::string XDbfDataSet::OrdSetFocus(int order) {
     if (!eof_) StandOn(record_number_);
     return before;
   }
-  return OrdSetFocus(index->tag(size_t(order) - 1).name());
+  // By number, not by name: two index files may have tags of one name.
+  std::string before = OrdName();
+  order_ = size_t(order);
+  MakeCursor();
+  if (!eof_) StandOn(record_number_);
+  return before;
+}
+
+std::string XDbfDataSet::OrdSetFocus(std::string_view tag, std::string_view index_file) {
+  Notice notice(*this, NavigateOp::kRefreshReload);
+  const std::string index_path = IndexPath(index_file);
+  const std::string production = dbf::IndexedTable::FindProductionIndex(env_, path());
+  dbf::CdxIndex* index = FindIndex(index_path);
+  if (index == nullptr && !production_closed_ && !production.empty() &&
+      os::SameNameIgnoringCase(production, index_path)) {
+    index = table_->index();
+  }
+  dbf::CdxTag* found = index != nullptr ? index->FindTag(tag) : nullptr;
+  std::string before = OrdName();
+  // A missing tag leaves natural order, as by name alone.
+  order_ = OrderOf(found);
+  if (found == nullptr) Fail("No tag " + std::string(tag) + " in " + index_path);
+  MakeCursor();
+  if (!eof_) StandOn(record_number_);
+  return before;
 }
 
 void XDbfDataSet::SetScope(const xbase::Value& top, const xbase::Value& bottom, bool go_top) {
@@ -331,12 +382,6 @@ void XDbfDataSet::ClearScope() {
   if (dbf::CdxTag* tag = CurrentTag()) tag->ClearScope();
 }
 
-std::string XDbfDataSet::Filter(const std::string* text, bool go_top) {
-  std::string before = filter_.empty() ? "" : filter_.text();
-  if (text != nullptr) (void)SetFilter(*text, go_top);
-  return before;
-}
-
 bool XDbfDataSet::SetFilter(std::string_view text, bool go_top) {
   Notice notice(*this, NavigateOp::kRefreshReload);
   xbase::Expression filter;
@@ -347,192 +392,23 @@ bool XDbfDataSet::SetFilter(std::string_view text, bool go_top) {
 }
 
 bool XDbfDataSet::CompileCondition(std::string_view text, const char* what, xbase::Expression& compiled) {
+  // The blank record tells a condition that gives no logical.
+  const std::string blank = dbf::BlankRecord(table_->table().header());
+  judging_ = true;
+  judged_record_ = blank;
+  judged_number_ = 0;
+  bool ok = true;
   try {
-    compiled = xbase::Expression::Compile(text, {&xbase::SafeRegistry(), &areas_});
-    // The blank record tells a condition that gives no logical.
-    std::string blank = dbf::BlankRecord(table_->table().header());
+    compiled = xbase::Expression::Compile(text, {&xbase::SafeRegistry(), &calc_areas_});
     areas_.SetRecord(area_, 0, blank);
     if (!compiled.Evaluate({}).is_logical()) {
-      return Fail(std::string(what) + " does not give a logical: " + std::string(text));
+      ok = Fail(std::string(what) + " does not give a logical: " + std::string(text));
     }
   } catch (const xbase::Error& error) {
-    return Fail(std::string(what) + " " + std::string(text) + ": " + error.object().description);
+    ok = Fail(std::string(what) + " " + std::string(text) + ": " + error.object().description);
   }
-  return true;
-}
-
-int XDbfDataSet::FieldPos(std::string_view name) const { return table_->table().FieldIndex(name) + 1; }
-
-xbase::Value XDbfDataSet::FieldGet(std::string_view name) {
-  int index = table_->table().FieldIndex(name);
-  if (index < 0) xbase::Raise(xbase::ErrorCode::kNoVariable, "No field " + std::string(name) + " in " + alias_);
-  if (auto memo = put_memos_.find(size_t(index)); memo != put_memos_.end()) return xbase::Value::Text(memo->second);
-  dbf::WorkArea area;
-  area.alias = alias_;
-  area.fields = &table_->table().fields();
-  area.table = &table_->table();
-  area.record = editing() ? buffer_ : record_;
-  area.record_number = editing() ? edit_record_ : record_number_;
-  xbase::Value value;
-  dbf::ReadFieldValue(area, size_t(index), value);
-  return value;
-}
-
-void XDbfDataSet::FieldPut(std::string_view name, const xbase::Value& value) {
-  if (!editing()) xbase::Raise(xbase::ErrorCode::kUnlocked, "Field assignment outside an edit of " + alias_);
-  int index = table_->table().FieldIndex(name);
-  if (index < 0) xbase::Raise(xbase::ErrorCode::kNoVariable, "No field " + std::string(name) + " in " + alias_);
-  const dbf::Field& field = table_->table().fields()[size_t(index)];
-  bool type_ok = false;
-  switch (field.type) {
-    case dbf::FieldType::kCharacter:
-      if ((type_ok = value.is_text())) dbf::PutFieldBytes(field, buffer_, value.text());
-      break;
-    case dbf::FieldType::kNumeric:
-    case dbf::FieldType::kFloat:
-      if ((type_ok = value.is_number()) && !dbf::WriteNumber(field, buffer_, value.number()).ok()) {
-        xbase::Raise(xbase::ErrorCode::kDataWidth, "Number too wide for field " + field.name);
-      }
-      break;
-    case dbf::FieldType::kDate:
-      if ((type_ok = value.is_date())) {
-        dbf::CalendarDate date;
-        if (!value.date().empty()) xbase::SplitDate(value.date(), date.year, date.month, date.day);
-        if (!dbf::WriteDate(field, buffer_, date).ok()) {
-          xbase::Raise(xbase::ErrorCode::kDataType, "Date out of range for field " + field.name);
-        }
-      }
-      break;
-    case dbf::FieldType::kLogical:
-      if ((type_ok = value.is_logical())) dbf::WriteLogical(field, buffer_, value.logical());
-      break;
-    case dbf::FieldType::kMemo:
-      if ((type_ok = value.is_text())) put_memos_[size_t(index)] = value.text();
-      return;
-    default:
-      xbase::Raise(xbase::ErrorCode::kUnsupported, "Field " + field.name + " cannot be assigned");
-  }
-  if (!type_ok) xbase::Raise(xbase::ErrorCode::kDataType, "Value of another type than field " + field.name);
-  put_fields_[size_t(index)] = std::string(dbf::FieldBytes(field, buffer_));
-}
-
-bool XDbfDataSet::Edit(bool lock) {
-  Cancel();
-  if (eof_) return Fail("Edit at the end of " + alias_);
-  if (lock) {
-    if (!RecLock(record_number_)) return false;
-    if (!table_->table().ReadRecord(record_number_, record_).ok()) return Fail("Cannot read the record again");
-  }
-  buffer_ = record_;
-  edit_record_ = record_number_;
-  edit_state_ = EditState::kEdit;
-  return true;
-}
-
-bool XDbfDataSet::AddNew() {
-  Cancel();
-  buffer_ = dbf::BlankRecord(table_->table().header());
-  edit_record_ = 0;
-  edit_state_ = EditState::kNew;
-  return true;
-}
-
-void XDbfDataSet::Cancel() {
-  edit_state_ = EditState::kBrowse;
-  edit_record_ = 0;
-  buffer_.clear();
-  put_fields_.clear();
-  put_memos_.clear();
-}
-
-bool XDbfDataSet::WriteBuffer(uint32_t record_number) {
-  dbf::Table& table = table_->table();
-  dbf::Status status = table.UpdateRecord(record_number, [&](std::string& record) {
-    for (const auto& [index, bytes] : put_fields_) dbf::PutFieldBytes(table.fields()[index], record, bytes);
-    return dbf::Status::Ok();
-  });
-  // Memo blocks are allocated under the header lock, which an append elsewhere may hold.
-  for (auto memo = put_memos_.begin(); status.ok() && memo != put_memos_.end(); ++memo) {
-    status = RetryLock([&] { return table.WriteMemo(record_number, memo->first, memo->second); },
-                       TimeOut(), *waiter_);
-  }
-  if (!status.ok()) return Fail(status.ToString());
-  return true;
-}
-
-bool XDbfDataSet::Update() {
-  if (!editing()) return Fail("Update without an edit of " + alias_);
-  dbf::Table& table = table_->table();
-  uint32_t record_number = edit_record_;
-  if (edit_state_ == EditState::kEdit) {
-    if (eof_ || record_number_ != edit_record_) {
-      Cancel();
-      return Fail(kMovedAwayText);
-    }
-    if (!RecLock(record_number)) {
-      Cancel();
-      return false;
-    }
-  } else {
-    const std::string alert_title = std::string(kAppendErrorText) + " " + alias_;
-    auto alert = [&] {
-      if (TimeOut() <= 0 && append_alert_) append_alert_(kAppendAlertText, alert_title);
-    };
-    // A blank record first: the fields then go in through the same path as an edit's.
-    dbf::Status status = RetryLock([&] { return table.Append(record_number); }, TimeOut(), *waiter_,
-                                   alert);
-    if (!status.ok()) {
-      Cancel();
-      return Fail(alert_title);
-    }
-    for (size_t i = 0; i < table.fields().size(); ++i) {
-      if (!put_fields_.count(i)) put_fields_[i] = std::string(dbf::FieldBytes(table.fields()[i], buffer_));
-    }
-  }
-  bool written = WriteBuffer(record_number);
-  if (table.shared() && !table.file_locked()) (void)table.UnlockRecord(record_number);
-  const NavigateOp op = edit_state_ == EditState::kNew ? NavigateOp::kAppended : NavigateOp::kSaved;
-  Cancel();
-  StandOn(record_number);
-  bof_ = false;
-  if (notice_depth_ == 0) Notify(op);
-  return written;
-}
-
-bool XDbfDataSet::RecLock(uint32_t record_number) {
-  if (record_number == 0) record_number = record_number_;
-  if (record_number == 0) return Fail("No record to lock in " + alias_);
-  dbf::Table& table = table_->table();
-  dbf::Status status =
-      RetryLock([&] { return table.LockRecord(record_number); }, TimeOut(), *waiter_);
-  if (!status.ok()) return Fail(status.ToString());
-  return true;
-}
-
-bool XDbfDataSet::RecUnlock(uint32_t record_number) {
-  if (record_number == 0) record_number = record_number_;
-  dbf::Status status = table_->table().UnlockRecord(record_number);
-  if (!status.ok()) return Fail(status.ToString());
-  return true;
-}
-
-bool XDbfDataSet::FilLock(int timeout_seconds) {
-  if (timeout_seconds < 0) timeout_seconds = TimeOut();
-  dbf::Table& table = table_->table();
-  dbf::Status status = RetryLock([&] { return table.LockFile(); }, timeout_seconds, *waiter_);
-  if (!status.ok()) return Fail(status.ToString());
-  return true;
-}
-
-bool XDbfDataSet::Unlock() {
-  dbf::Status status = table_->table().UnlockAll();
-  if (!status.ok()) return Fail(status.ToString());
-  return true;
-}
-
-bool XDbfDataSet::Fail(std::string text) {
-  last_error_ = std::move(text);
-  return false;
+  judging_ = false;
+  return ok;
 }
 
 }  // namespace kit

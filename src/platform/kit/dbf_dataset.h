@@ -12,7 +12,9 @@
 #include "platform/dbf/status.h"
 #include "platform/dbf/table_work_areas.h"
 #include "platform/kit/dataset_link.h"
+#include "platform/kit/dataset_areas.h"
 #include "platform/kit/dataset_lock.h"
+#include "platform/kit/x_dataset.h"
 #include "platform/xbase/expression.h"
 #include "platform/xbase/value.h"
 
@@ -33,6 +35,27 @@ struct DbfDataSetOptions {
   bool hide_deleted = false;
 };
 
+// What a tag build tells a progress bar: (value, maximum), first (0, maximum), then as the
+// build goes, last (maximum, maximum): the bar ends full. Tables of more than 100 records
+// report on a bar of 100, every Round(records / 100 + 0.5) records; smaller tables on a bar of
+// their record count, every record.
+using TagProgress = std::function<void(uint32_t value, uint32_t maximum)>;
+
+// How AddTag makes a tag.
+struct TagOptions {
+  std::string for_expression;  // the condition; empty for none
+  // The index file: empty (or the production index's name) for the production index, else
+  // another .cdx file (a bare name is in the table's folder; ".cdx" is added when the name has
+  // no extension), opened or created and kept open with the dataset.
+  std::string index_file;
+  bool descending = false;
+  // A temporary tag goes into an index file of its own, for this dataset alone, removed when
+  // the dataset closes (the named file, else a new file in the table's folder).
+  bool temporary = false;
+  bool unique = false;
+  TagProgress progress;
+};
+
 // One DBF table with its production index, seen as the application's datasets see it: a current
 // record in the current order (a tag of the production index, or natural order), limited by the
 // tag's scope, a filter and the switch that hides deleted records.
@@ -47,12 +70,17 @@ struct DbfDataSetOptions {
 // Field access goes through an edit buffer: Edit loads the current record, AddNew a blank one,
 // FieldPut changes the buffer and Update writes it (appending a new record, or locking the edited
 // one under the retry rule of dataset_lock.h). Update writes only the fields that were put, so a
-// change another station made to other fields of the record meanwhile is kept.
+// change another station made to other fields of the record meanwhile is kept. A lock Edit took
+// is released by Update and by Cancel. Fast mode writes straight to a locked record instead.
+//
+// Orders come from the production index and from further index files opened with the dataset
+// (AddTag into another file, OpenIndex); every open index is kept right as records change.
+// Related children follow the dataset's moves (SetRelation).
 //
 // Failures are answered as false or a status; the last one stays in last_error(). Field names
 // that do not exist and values a field cannot hold raise xbase::Error, as the run time does.
 // Not thread-safe.
-class XDbfDataSet {
+class XDbfDataSet final : public XDataSet {
  public:
   // Opens the table with its production index, in the order of the index's first tag (natural
   // order without one), on the first visible record. The table's errors are answered as they
@@ -60,38 +88,37 @@ class XDbfDataSet {
   // the dataset then stays closed, since its tags would no longer follow the records.
   static dbf::Status Open(os::Env* env, const std::string& path, const DbfDataSetOptions& options,
                           std::unique_ptr<XDbfDataSet>& opened);
-  ~XDbfDataSet();
-  XDbfDataSet(const XDbfDataSet&) = delete;
-  XDbfDataSet& operator=(const XDbfDataSet&) = delete;
+  // Opens the same table again on a handle (and work area) of its own, with the same options
+  // and the same further index files (temporary ones excepted), in the first tag's order. What
+  // the copy is given afterwards (order, scope, filter, calculated fields, relations) is the
+  // caller's choice; moving the copy does not move this one.
+  dbf::Status OpenAgain(std::unique_ptr<XDbfDataSet>& copy) const;
+  ~XDbfDataSet() override;
 
   dbf::IndexedTable& indexed_table() { return *table_; }
-  const std::string& alias() const { return alias_; }
-  const std::string& last_error() const { return last_error_; }
+  const std::string& path() const;
+  const DbfDataSetOptions& options() const { return options_; }
 
   // Navigation in the current order within scope and filter.
-  void GoTop();
-  void GoBottom();
-  void Skip(int64_t count = 1);
-  void GoTo(uint32_t record_number);
-  bool Eof() const { return eof_; }
-  bool Bof() const { return bof_; }
-  uint32_t RecNo();
-  uint32_t RecCount();
-  bool Deleted() const;
+  void GoTop() override;
+  void GoBottom() override;
+  void Skip(int64_t count = 1) override;
+  void GoTo(uint32_t record_number) override;
+  bool Eof() const override { return eof_; }
+  bool Bof() const override { return bof_; }
+  uint32_t RecNo() override;
+  uint32_t RecCount() override;
+  bool Deleted() const override;
   // The records navigation reaches in the current order (within the scope, passing the filter and
   // the deleted switch), and the current record's place among them (1-based; 0 at the end or on
   // a record navigation would not reach). Without a filter and with deleted records shown these
   // come from the tag (natural order: the record count and the record number).
-  uint64_t KeyCount();
-  uint64_t KeyNo();
+  uint64_t KeyCount() override;
+  uint64_t KeyNo() override;
   // Stands on the record at that place (as KeyNo counts). False, nothing moved, when there is
   // no such place.
-  bool KeyGoto(uint64_t key_number);
+  bool KeyGoto(uint64_t key_number) override;
 
-  // Soft-deletes the current record under its record lock, which is released again unless it
-  // was held before. The dataset stays on the record. False at the end or when the lock or the
-  // write fails.
-  bool Delete();
   // Recalls a deleted record, with deleted records shown meanwhile: the current one, or with
   // `top` the first in the current order with the tag's top scope lifted (it is put back). The
   // record is locked, recalled, flushed to disk and its lock released unless it was held before.
@@ -101,8 +128,8 @@ class XDbfDataSet {
   // Goes to the first visible record, in the current order, for which `condition` (compiled as
   // a filter is) is true; not found: at the end. A condition that does not compile answers false
   // with last_error() and moves nothing. Continue goes on from the record after the current one.
-  bool Locate(std::string_view condition);
-  bool Continue();
+  bool Locate(std::string_view condition) override;
+  bool Continue() override;
 
   // Seeks `value` (a text, which may be the beginning of a key, a number, a date or a logical)
   // in the current order, skipping records the filter or the deleted switch hides. Found: stands
@@ -110,54 +137,56 @@ class XDbfDataSet {
   // stands on the next visible key in order (or the end); an exact one stays where it was.
   // Natural order has no keys: false, nothing moves. A value of another type than the tag's keys
   // raises xbase::Error (kDataType); so does such a scope in SetScope.
-  bool Seek(const xbase::Value& value, bool soft = false, bool last = false);
+  bool Seek(const xbase::Value& value, bool soft = false, bool last = false) override;
 
   // Makes a tag (by name, any case) the current order, "" natural order, and answers the name of
   // the order in force before ("" for natural). A missing tag leaves natural order and sets
-  // last_error(). The record stood on stays.
+  // last_error(). The record stood on stays. Tags are numbered over the open index files: the
+  // production index's first, then those of each further file in the order they were opened.
   std::string OrdSetFocus(std::string_view tag);
   // The same by number (1 the first tag created, 0 natural order).
   std::string OrdSetFocus(int order);
-  std::string OrdName() const;
+  // The tag of that name in that open index file (a bare name is in the table's folder).
+  std::string OrdSetFocus(std::string_view tag, std::string_view index_file);
+  std::string OrdName();
+  // The current order's number (0 natural).
+  size_t OrdNumber() const { return order_; }
 
   // The current tag's scope: keys from `top` to `bottom`, each compared over its own length.
   // No effect in natural order. Goes to the top when asked.
-  void SetScope(const xbase::Value& top, const xbase::Value& bottom, bool go_top = true);
+  void SetScope(const xbase::Value& top, const xbase::Value& bottom, bool go_top = true) override;
   void SetScope(const xbase::Value& top) { SetScope(top, top); }
-  void ClearScope();
+  void ClearScope() override;
 
-  // Answers the filter in force before. `text` null changes nothing; "" clears the filter;
-  // anything else is compiled (safe functions only, against the table's fields) and becomes the
-  // filter. A filter that does not compile, or does not give a logical for the blank record,
-  // leaves the former one in force and sets last_error(). Goes to the top when asked.
-  std::string Filter(const std::string* text, bool go_top = true);
-  bool SetFilter(std::string_view text, bool go_top = true);
-  void ClearFilter(bool go_top = true) { SetFilter("", go_top); }
+  // "" clears the filter; anything else is compiled (safe functions only, against the table's
+  // fields and the calculated fields) and becomes the filter. A filter that does not compile, or
+  // does not give a logical for the blank record, leaves the former one in force and sets
+  // last_error(). Goes to the top when asked.
+  bool SetFilter(std::string_view text, bool go_top = true) override;
+  std::string FilterText() const override { return filter_.empty() ? "" : filter_.text(); }
 
   void SetHideDeleted(bool hide) { hide_deleted_ = hide; }
   bool hide_deleted() const { return hide_deleted_; }
 
-  // The current record's field (the edit buffer's while editing). Raises xbase::Error
-  // (kNoVariable) for a name that is not a field.
-  xbase::Value FieldGet(std::string_view name);
-  // Puts a value into the edit buffer. Raises xbase::Error: kNoVariable for an unknown field,
-  // kDataType for a value of another type, kDataWidth for a number that does not fit, kUnlocked
-  // when no edit is under way.
-  void FieldPut(std::string_view name, const xbase::Value& value);
-  int FieldPos(std::string_view name) const;
+  // The current record's field (the edit buffer's while editing; the record being judged while
+  // a filter or condition runs), or a calculated field. Raises xbase::Error (kNoVariable) for a
+  // name that is neither.
+  xbase::Value FieldGet(std::string_view name) override;
+  // Puts a value into the edit buffer, or in fast mode straight into the fast record. Raises
+  // xbase::Error: kNoVariable for an unknown field, kReadOnly for a calculated one, kDataType for
+  // a value of another type, kDataWidth for a number that does not fit, kUnlocked when no edit
+  // is under way, kWrite when the fast write fails.
+  void FieldPut(std::string_view name, const xbase::Value& value) override;
 
-  // Loads the current record into the edit buffer (false at the end). With `lock`, the record is
-  // locked first under the retry rule and read again after the lock.
-  bool Edit(bool lock = false);
-  // A blank buffer for a new record, appended by Update.
-  bool AddNew();
-  // Writes the buffer. Refused, and the edit cancelled, when the dataset no longer stands on the
-  // edited record. A new record is appended and a changed one locked, each under the retry rule;
-  // a failure cancels and answers false. The record's lock is released and the dataset stands on
-  // the record written.
-  bool Update();
-  void Cancel();
-  bool editing() const { return edit_state_ != EditState::kBrowse; }
+  // Fast mode: FastEdit locks the current record (under the retry rule; a lock already held is
+  // kept) and reads it again; FastAddNew appends a blank record at once (under the append retry
+  // rule, with its alert) and stands on it, locked. Meanwhile FieldPut writes straight to that
+  // record. FastUpdate ends the mode, releasing the lock unless it was held before, and tells
+  // the links (saved or appended). Starting any edit ends a fast edit under way.
+  bool FastEdit() override;
+  bool FastAddNew() override;
+  bool FastUpdate() override;
+  bool fast() const override { return fast_; }
 
   // Locks under the retry rule with the data source's time-out (FilLock may take its own; a
   // negative one means the data source's). Locks already held are kept.
@@ -166,46 +195,85 @@ class XDbfDataSet {
   bool FilLock(int timeout_seconds = -1);
   bool Unlock();
 
-  // The control linked to the dataset (borrowed; null for none). While linked updates are on
-  // (`lUpdLinked`, the default), every public move or change sends it one NavigateOp when it
-  // ends, the outermost operation's only: a filter that goes to the top sends kRefreshReload,
-  // not kTop as well.
-  void set_link(DataSetLink* link) { link_ = link; }
-  bool lUpdLinked() const { return upd_linked_; }
-  void set_lUpdLinked(bool on) { upd_linked_ = on; }
+  // Tags and maintenance (dataset_tags.cpp).
+  // Creates (or rebuilds, when the file has a tag of that name) a tag with the key `key`; it
+  // becomes the current order, on the first visible record. False with last_error() for a bad
+  // name, expression or file.
+  bool AddTag(std::string_view tag, std::string_view key, const TagOptions& options = {});
+  // The tags of the open index files, numbered as orders are.
+  std::vector<dbf::TagDefinition> GetTags();
+  // The key expression of an order (0: the current one); "" for natural order or no such order.
+  std::string IndexKey(size_t order = 0);
+  // Closes the index files: natural order, no tags. The production index is still kept right
+  // as records change (it is only no longer used for ordering) until OpenIndex brings it back.
+  void ClearIndex();
+  // Opens an index file (a bare name in the table's folder) and adds its tags to the orders;
+  // the production index's name brings the production index back after ClearIndex.
+  bool OpenIndex(std::string_view file);
+  // The further index files open (not the production index, not temporary ones).
+  std::vector<std::string> IndexFiles() const;
+  // Builds every tag of the open index files again from the records. On the top afterwards.
+  bool Reindex();
+  // Removes the deleted records / every record. requires: an exclusive open. The indexes are
+  // rebuilt; on the top afterwards.
+  bool Pack();
+  bool Zap();
+  // Forces the table to disk.
+  bool Commit();
+  // Writes the records navigation reaches (within scope, filter and the deleted switch) into a
+  // new table `target_path` of this structure, memo texts included, sorted by the values of
+  // `fields` (texts in the collation tags use, numbers, dates, false before true; equal keys in
+  // the current order), falling with `descending`. The file must not exist. The dataset stays
+  // where it was (dataset_sort.cpp).
+  bool Sort(const std::string& target_path, const std::vector<std::string>& fields, bool descending = false);
+
+  // Relations (dataset_relations.cpp). After every move or change of this dataset, `child`
+  // follows by the value of `expression` over this dataset's current record (compiled as a
+  // filter is): it seeks it in its current order, or, `scoped`, takes it as its scope (from its
+  // top). The child follows at once too. `child` is borrowed: clear the relations before it
+  // goes. False, nothing set, when the expression does not compile.
+  bool SetRelation(XDataSet& child, std::string_view expression, bool scoped = false);
+  void ClearRelations() { relations_.clear(); }
+  struct Relation {
+    XDataSet* child;
+    std::string expression;
+    bool scoped;
+  };
+  std::vector<Relation> relations() const;
 
   // Shown after every failed append try while the time-out is 0: (text, title).
   void set_append_alert(std::function<void(const std::string&, const std::string&)> alert) {
     append_alert_ = std::move(alert);
   }
 
+ protected:
+  bool DoEdit(bool lock) override;
+  bool DoAddNew() override;
+  bool DoUpdate(bool& changed) override;
+  void DoCancel() override;
+  bool DoDelete() override;
+  EditKind editing_kind() const override { return edit_state_; }
+  void AfterChange(NavigateOp op) override;
+
  private:
-  enum class EditState { kBrowse, kEdit, kNew };
-
-  // Sends its operation to the linked control when the outermost public operation ends.
-  class Notice {
-   public:
-    Notice(XDbfDataSet& dataset, NavigateOp op) : dataset_(dataset), op_(op) { ++dataset_.notice_depth_; }
-    ~Notice() {
-      if (--dataset_.notice_depth_ == 0 && !withdrawn_) dataset_.Notify(op_);
-    }
-    Notice(const Notice&) = delete;
-    Notice& operator=(const Notice&) = delete;
-    // Nothing changed: nothing to tell.
-    void Withdraw() { withdrawn_ = true; }
-
-   private:
-    XDbfDataSet& dataset_;
-    NavigateOp op_;
-    bool withdrawn_ = false;
+  struct ExtraIndex {
+    std::unique_ptr<dbf::CdxIndex> index;
+    bool temporary = false;
   };
-  void Notify(NavigateOp op) {
-    if (link_ != nullptr && upd_linked_) link_->DSNavigate(int(op));
-  }
+  struct CompiledRelation {
+    XDataSet* child;
+    xbase::Expression expression;
+    bool scoped;
+  };
 
-  XDbfDataSet(std::unique_ptr<dbf::IndexedTable> table, const DbfDataSetOptions& options);
+  XDbfDataSet(os::Env* env, std::unique_ptr<dbf::IndexedTable> table, const DbfDataSetOptions& options);
   dbf::Status Init();
-  dbf::CdxTag* CurrentTag();
+  // The index files orders come from, in order-number order.
+  std::vector<dbf::CdxIndex*> Indexes();
+  size_t TagCount();
+  // Order `order` (1-based) over every open index file; null when there is none.
+  dbf::CdxTag* TagAt(size_t order);
+  dbf::CdxTag* CurrentTag() { return TagAt(order_); }
   void MakeCursor();
   bool Visible();
   // Stands on the cursor's record when it is valid; otherwise at the end.
@@ -218,8 +286,8 @@ class XDbfDataSet {
   // Skips from the cursor's record, in the given direction, to the first visible one.
   void SeekVisible(bool forward);
   std::string KeyFor(const xbase::Value& value, dbf::CdxTag& tag);
-  // Compiles a condition against this table (safe functions only) and checks that it gives a
-  // logical for the blank record; false with last_error() when not.
+  // Compiles a condition against this table and the calculated fields (safe functions only) and
+  // checks that it gives a logical for the blank record; false with last_error() when not.
   bool CompileCondition(std::string_view text, const char* what, xbase::Expression& compiled);
   // Whether the condition is true for the cursor's record; an error counts as false.
   bool Holds(const xbase::Expression& condition);
@@ -228,18 +296,35 @@ class XDbfDataSet {
   bool ScanLocate();
   // Whether this open already holds the lock a write to the record needs.
   bool LockHeld(uint32_t record_number) const;
-  bool Fail(std::string text);
   int TimeOut() const { return options_.timeout_source ? options_.timeout_source() : options_.timeout_seconds; }
+  // Appends a blank record under the append retry rule; it is left locked.
+  bool AppendBlank(uint32_t& record_number);
   bool WriteBuffer(uint32_t record_number);
+  // Encodes `value` into field `index` of `record`; raises as FieldPut does.
+  void EncodeField(size_t index, const xbase::Value& value, std::string& record);
+  void FastPut(size_t index, const xbase::Value& value);
+  void EndFast();
+  // Puts the index files' changes behind the cursor: a new cursor, on the first visible record.
+  void ReorderToTop();
+  std::string IndexPath(std::string_view file) const;
+  // Opens (or with `create`, creates) a further index file and keeps it right as records change.
+  dbf::Status AttachIndex(const std::string& index_path, bool temporary, bool create, dbf::CdxIndex*& attached);
+  dbf::CdxIndex* FindIndex(const std::string& index_path);
+  // The order number of `tag` among the open index files; 0 when it is not open.
+  size_t OrderOf(const dbf::CdxTag* tag);
+  void Follow(CompiledRelation& relation);
 
+  os::Env* env_;
   std::unique_ptr<dbf::IndexedTable> table_;
   DbfDataSetOptions options_;
   LockWaiter* waiter_;
   dbf::TableWorkAreas areas_;
+  CalcFieldAreas calc_areas_{areas_, *this};
   int area_ = 0;
-  std::string alias_;
 
-  size_t order_ = 0;  // 0 natural, n tag n - 1
+  std::vector<ExtraIndex> extra_indexes_;
+  bool production_closed_ = false;
+  size_t order_ = 0;  // 0 natural, n the n-th tag over the open index files
   std::unique_ptr<dbf::RecordCursor> cursor_;
   xbase::Expression filter_;
   xbase::Expression locate_;
@@ -249,19 +334,27 @@ class XDbfDataSet {
   std::string record_;
   bool eof_ = true;
   bool bof_ = true;
+  // The record a filter or condition is judging, which FieldGet answers meanwhile.
+  bool judging_ = false;
+  std::string_view judged_record_;
+  uint32_t judged_number_ = 0;
 
-  EditState edit_state_ = EditState::kBrowse;
+  EditKind edit_state_ = EditKind::kBrowse;
   uint32_t edit_record_ = 0;
+  bool edit_lock_taken_ = false;  // Edit(lock) took the record's lock; Cancel releases it
   std::string buffer_;
   std::map<size_t, std::string> put_fields_;  // field index -> the bytes put
   std::map<size_t, std::string> put_memos_;   // field index -> the memo text put
 
-  std::function<void(const std::string&, const std::string&)> append_alert_;
-  std::string last_error_;
+  bool fast_ = false;
+  bool fast_new_ = false;
+  bool fast_lock_held_ = false;  // the lock was held before the fast edit
+  uint32_t fast_record_ = 0;
 
-  DataSetLink* link_ = nullptr;
-  bool upd_linked_ = true;
-  int notice_depth_ = 0;
+  std::vector<CompiledRelation> relations_;
+  bool following_ = false;
+
+  std::function<void(const std::string&, const std::string&)> append_alert_;
 };
 
 }  // namespace kit

@@ -309,7 +309,7 @@ TEST_F(XDbfDataSetTest, UpdateAfterMovingAwayIsRefused) {
   dataset->FieldPut("NOMBRE", xbase::Value::Text("OTRO"));
   dataset->Skip();
   EXPECT_FALSE(dataset->Update());
-  EXPECT_EQ(dataset->last_error(), "Se ha modificado la fila en curso después de la edición, 'Update' cancelado");
+  EXPECT_EQ(dataset->last_error(), "Se ha modificado la fila en curso despu\xE9s de la edici\xF3n, 'Update' cancelado");
   EXPECT_FALSE(dataset->editing());
   dataset->GoTo(3);
   EXPECT_EQ(dataset->FieldGet("NOMBRE").text(), "GARCIA    ");
@@ -385,8 +385,8 @@ TEST_F(XDbfDataSetTest, TimeOutZeroTriesUntilTheLockComes) {
   EXPECT_EQ(waiter_.waits, 3);
   ASSERT_EQ(alerts.size(), 3u);
   EXPECT_EQ(alerts[0],
-            "Error en creación de nuevo registro en alias MOVS: No se pudo crear un nuevo registro, el programa no "
-            "parará hasta conseguir su realización");
+            "Error en creaci\xF3n de nuevo registro en alias MOVS: No se pudo crear un nuevo registro, el programa no "
+            "parar\xE1 hasta conseguir su realizaci\xF3n");
   EXPECT_EQ(dataset->RecCount(), 7u);
   EXPECT_EQ(dataset->FieldGet("NOMBRE").text(), "ESPERA    ");
 }
