@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/dbf/table.h"
@@ -81,6 +82,74 @@ TEST_F(XDataSourceTest, ProcessListHoldsLiveDataSources) {
   first.reset();
   EXPECT_FALSE(Listed(gone));
   EXPECT_TRUE(Listed(&second));
+}
+
+// A client that closes a table of its own and deregisters itself, as the datasets do.
+class TableClient final : public DataSourceClient {
+ public:
+  TableClient(XDataSource& data_source, std::vector<std::string>& closed, std::string name)
+      : data_source_(data_source), closed_(closed), name_(std::move(name)) {
+    data_source_.AddDataSet(this);
+    EXPECT_TRUE(data_source_.OpenDataSet("movs", {}, dataset_).ok());
+  }
+  ~TableClient() override { data_source_.RemoveDataSet(this); }
+  void CloseFromSource() override {
+    dataset_.reset();
+    closed_.push_back(name_);
+    data_source_.RemoveDataSet(this);
+  }
+  bool open() const { return dataset_ != nullptr; }
+
+ private:
+  XDataSource& data_source_;
+  std::vector<std::string>& closed_;
+  std::string name_;
+  std::unique_ptr<XDbfDataSet> dataset_;
+};
+
+TEST_F(XDataSourceTest, CloseAllProcessClosesEveryRegisteredClientLastFirst) {
+  XCdxDataSource data_source(os::Env::Default(), folder_.path().string());
+  std::vector<std::string> closed;
+  TableClient first(data_source, closed, "first"), second(data_source, closed, "second");
+  data_source.AddDataSet(&first);  // listed once
+  EXPECT_EQ(data_source.DataSetCount(), 2u);
+
+  data_source.CloseAllProcess();
+  EXPECT_EQ(closed, (std::vector<std::string>{"second", "first"}));
+  EXPECT_FALSE(first.open());
+  EXPECT_FALSE(second.open());
+  EXPECT_EQ(data_source.DataSetCount(), 0u);
+
+  // The tables are free again: an exclusive open succeeds.
+  std::unique_ptr<XDbfDataSet> exclusive;
+  DbfDataSetOptions options;
+  options.shared = false;
+  EXPECT_TRUE(data_source.OpenDataSet("movs", options, exclusive).ok());
+}
+
+TEST_F(XDataSourceTest, DbfDataSourcesStartWithFiveSecondsAndTheCdxDriver) {
+  XDbfDataSource dbf_source(os::Env::Default(), folder_.path().string());
+  XCdxDataSource cdx_source(os::Env::Default(), folder_.path().string());
+  for (const XDataSource* data_source :
+       {static_cast<XDataSource*>(&dbf_source), static_cast<XDataSource*>(&cdx_source)}) {
+    EXPECT_EQ(data_source->nTimeOut, 5);
+    EXPECT_EQ(data_source->cDriver, "DBFCDX");
+    EXPECT_TRUE(data_source->lConnected);
+    EXPECT_TRUE(data_source->lDisplayErrors);
+  }
+}
+
+TEST_F(XDataSourceTest, DisconnectedDataSourceClosesItsClientsLeavesTheListAndOpensNothing) {
+  XCdxDataSource data_source(os::Env::Default(), folder_.path().string());
+  std::vector<std::string> closed;
+  TableClient client(data_source, closed, "client");
+  data_source.Disconnect();
+  EXPECT_FALSE(client.open());
+  EXPECT_FALSE(Listed(&data_source));
+  EXPECT_FALSE(data_source.lConnected);
+  std::unique_ptr<XDbfDataSet> dataset;
+  EXPECT_FALSE(data_source.OpenDataSet("movs", {}, dataset).ok());
+  EXPECT_EQ(dataset, nullptr);
 }
 
 }  // namespace
