@@ -2,9 +2,12 @@
 
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 
 #include "helpers/vappdata.h"
 #include "platform/kit/qt_text.h"
+#include "platform/kit/x_form.h"
+#include "screen/tedit.h"
 
 namespace edit_rules {
 
@@ -12,6 +15,19 @@ QColor ToColor(const xbase::Value& colour) {
   if (!colour.is_number()) return QColor();
   const auto rgb = static_cast<unsigned long>(colour.number());
   return QColor(int(rgb & 0xFF), int((rgb >> 8) & 0xFF), int((rgb >> 16) & 0xFF));
+}
+
+xbase::Value ItemsValue(const QStringList& items) {
+  xbase::Value array = xbase::Value::NewArray();
+  for (const QString& item : items) array.array().push_back(kit::TextValue(item));
+  return array;
+}
+
+QStringList ItemsFromValue(const xbase::Value& items) {
+  QStringList texts;
+  if (!items.is_array()) return texts;
+  for (const xbase::Value& item : items.array()) texts.append(EditText(item));
+  return texts;
 }
 
 QString CargoText(const kit::XEdit& edit) {
@@ -38,14 +54,29 @@ void ApplyOnFocus(kit::XEdit& edit) {
   const xbase::Value auto_select = edit.Get("lAutoSelect");
   if (auto_select.is_logical() && auto_select.logical()) {
     if (auto* line = qobject_cast<QLineEdit*>(edit.widget())) line->selectAll();
+    if (auto* memo = qobject_cast<QPlainTextEdit*>(edit.widget())) memo->selectAll();
   }
+}
+
+void Change(kit::XEdit& edit) {
+  edit.Set("lChanged", xbase::Value::Logical(true));
+  if (edit.widget() != nullptr) edit.RaiseEvent("OnChange");
 }
 
 bool KeyDown(kit::XEdit& edit, const QKeyEvent& event) {
   if (event.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier)) return false;
-  if (event.key() != Qt::Key_Up && event.key() != Qt::Key_Down) return false;
+  if (edit.multi_line() || (event.key() != Qt::Key_Up && event.key() != Qt::Key_Down)) return false;
   edit.MoveFocus(event.key() == Qt::Key_Down);
   return true;
+}
+
+std::optional<QString> ExtraPicture(const kit::XEdit& edit) {
+  if (!CargoText(edit).contains(QStringLiteral("@9"))) return std::nullopt;
+  auto main_form = kit::XForm::MainForm();
+  if (!main_form || !main_form->IsEventAssigned("OnPictureEdit")) return std::nullopt;
+  const xbase::Value extra = main_form->RaiseEvent("OnPictureEdit");
+  if (!extra.is_text()) return std::nullopt;
+  return kit::FromCp1252(extra.text());
 }
 
 }  // namespace edit_rules

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <optional>
+
 #include <QColor>
 #include <QString>
+#include <QStringList>
 
 #include "platform/kit/x_edit.h"
 #include "platform/xbase/object.h"
@@ -24,7 +27,7 @@ inline constexpr double kBlack = Rgb(0, 0, 0);
 inline constexpr double kBlue = Rgb(0, 0, 255);
 
 // Declares TEdit's members on a class: lAutoSelect, nDefaultValue, nClrPaneFocus, nClrTextFocus,
-// nClrBorder, lChanged.
+// nClrBorder, lChanged. (cPicture is declared by each edit: the masked edit formats by it.)
 template <class T>
 xbase::ClassBuilder<T>& AddEditMembers(xbase::ClassBuilder<T>& builder) {
   using xbase::MemberType;
@@ -37,6 +40,11 @@ xbase::ClassBuilder<T>& AddEditMembers(xbase::ClassBuilder<T>& builder) {
       .Data("lChanged", MemberType::kLogical, Value::Logical(false));
 }
 
+// The items of a list control as a language array of texts, and back (elements that are not
+// texts are written as an edit shows them).
+xbase::Value ItemsValue(const QStringList& items);
+QStringList ItemsFromValue(const xbase::Value& items);
+
 // The edit's Cargo when it is a text, else the empty text.
 QString CargoText(const kit::XEdit& edit);
 // Cargo begins with "%": a numeric field.
@@ -48,7 +56,13 @@ void ApplyOnCreate(kit::XEdit& edit);
 // Makes the kit's focus style from the edit's colour members (read each time the edit gets the
 // focus, so later assignments count), and selects the whole text when lAutoSelect is on.
 void ApplyOnFocus(kit::XEdit& edit);
-// Up and Down move to the previous and next control; answers true when it consumed the key.
+// The text of the edit changed: sets lChanged and, while the edit has a window, raises OnChange.
+void Change(kit::XEdit& edit);
+// Up and Down move to the previous and next control; answers true when it consumed the key. In a
+// multi-line edit (a memo) they keep their ordinary meaning.
 bool KeyDown(kit::XEdit& edit, const QKeyEvent& event);
+// With "@9" in Cargo: the main form's OnPictureEdit answer (a text) to append to the edit's
+// picture. Nothing when there is no "@9", no main form, no handler or an answer that is no text.
+std::optional<QString> ExtraPicture(const kit::XEdit& edit);
 
 }  // namespace edit_rules

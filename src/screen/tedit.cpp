@@ -1,7 +1,5 @@
 #include "screen/tedit.h"
 
-#include <QLineEdit>
-
 #include "platform/kit/error_handler.h"
 #include "platform/kit/qt_text.h"
 #include "platform/xbase/transform.h"
@@ -19,25 +17,46 @@ std::shared_ptr<const xbase::ClassInfo> TEdit::Class() {
   static const auto info = [] {
     xbase::ClassBuilder<TEdit> builder("TEDIT", XEdit::Class());
     edit_rules::AddEditMembers(builder);
+    builder.Data("cPicture", xbase::MemberType::kText, xbase::Value::Text(""))
+        .Method("Change",
+                [](xbase::Object& self, std::span<const xbase::Value>) {
+                  static_cast<TEdit&>(self).Change();
+                  return xbase::Value();
+                })
+        .Method("Blank",
+                [](xbase::Object& self, std::span<const xbase::Value>) {
+                  static_cast<TEdit&>(self).Blank();
+                  return xbase::Value();
+                })
+        .Method("SetValue", [](xbase::Object& self, std::span<const xbase::Value> args) {
+          const xbase::Value value = args.empty() ? xbase::Value() : args[0];
+          const bool with_event = args.size() > 1 && args[1].is_logical() && args[1].logical();
+          return kit::TextValue(static_cast<TEdit&>(self).SetValue(value, with_event));
+        });
     return builder.Build();
   }();
   return info;
 }
 
 void TEdit::Create(kit::XControl& parent) {
+  if (auto extra = edit_rules::ExtraPicture(*this)) {
+    Set("cPicture", xbase::Value::Text(Get("cPicture").text() + kit::ToCp1252(*extra)));
+  }
   XEdit::Create(parent);
   edit_rules::ApplyOnCreate(*this);
-  auto* line = qobject_cast<QLineEdit*>(widget());
-  std::weak_ptr<xbase::Object> weak_self = weak_from_this();
-  QObject::connect(line, &QLineEdit::textChanged, line, [weak_self](const QString&) {
-    auto self = std::static_pointer_cast<TEdit>(weak_self.lock());
-    if (self && !self->quiet_) kit::RunAtBoundary([&] { self->Change(); });
-  });
 }
 
-void TEdit::Change() {
-  Set("lChanged", xbase::Value::Logical(true));
-  if (widget() != nullptr) RaiseEvent("OnChange");
+void TEdit::TextChanged() {
+  if (!quiet_) Change();
+}
+
+void TEdit::Change() { edit_rules::Change(*this); }
+
+void TEdit::ShowValue(const xbase::Value& value) {
+  // A bound field shown again is no change by the user.
+  quiet_ = true;
+  XEdit::ShowValue(value);
+  quiet_ = false;
 }
 
 void TEdit::Blank() { SetValue(Get("nDefaultValue")); }
@@ -49,9 +68,9 @@ QString TEdit::SetValue(const xbase::Value& value, bool with_event) {
     while (end > 0 && text[end - 1] == QLatin1Char(' ')) --end;
     text.truncate(end);
   }
-  if (auto* line = qobject_cast<QLineEdit*>(widget()); line != nullptr && line->text() != text) {
+  if (widget() != nullptr && this->text() != text) {
     quiet_ = !with_event;
-    line->setText(text);
+    SetText(text);
     quiet_ = false;
   }
   return text;

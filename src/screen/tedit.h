@@ -11,10 +11,12 @@
 // blue; light steel blue when Cargo begins with "%") and a 2-pixel frame in nClrBorder runs along
 // its edge. With AppData's DEFAULT_TEXTO "Mayusculas" typed letters become upper case. Up and
 // Down move the focus to the previous and next control. Every change of the text sets lChanged
-// and raises OnChange(oSender).
+// and raises OnChange(oSender). With "@9" in Cargo, the main form's OnPictureEdit answer is
+// appended to cPicture when the edit is created.
 //
 // xbase members: lAutoSelect (true), nDefaultValue, nClrPaneFocus, nClrTextFocus (black),
-// nClrBorder (blue), lChanged (false); methods Blank, SetValue(Value, lWithEvent).
+// nClrBorder (blue), lChanged (false), cPicture (""); methods Change, Blank, SetValue(Value,
+// lWithEvent).
 class TEdit : public kit::XEdit {
  public:
   explicit TEdit(std::shared_ptr<const xbase::ClassInfo> info = Class());
@@ -31,6 +33,9 @@ class TEdit : public kit::XEdit {
 
   bool KeyDown(QKeyEvent& event) override;
   void FocusChanged(bool has_focus) override;
+  void TextChanged() override;
+  // Shows a bound field's value without raising OnChange.
+  void ShowValue(const xbase::Value& value) override;
 
  private:
   bool quiet_ = false;  // a SetValue without event is replacing the window's text

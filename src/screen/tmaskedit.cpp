@@ -3,7 +3,6 @@
 #include <QKeyEvent>
 
 #include "platform/kit/qt_text.h"
-#include "platform/kit/x_form.h"
 #include "platform/xbase/error.h"
 #include "screen/edit_rules.h"
 #include "screen/tminicalculator.h"
@@ -14,20 +13,27 @@ std::shared_ptr<const xbase::ClassInfo> TMaskEdit::Class() {
   static const auto info = [] {
     xbase::ClassBuilder<TMaskEdit> builder("TMASKEDIT", XMaskEdit::Class());
     edit_rules::AddEditMembers(builder);
+    builder.Property(
+        "cPicture", xbase::MemberType::kText,
+        [](const TMaskEdit& self) { return kit::TextValue(self.picture()); },
+        [](TMaskEdit& self, const xbase::Value& picture) { self.SetPicture(kit::FromCp1252(picture.text())); });
     return builder.Build();
   }();
   return info;
 }
 
 void TMaskEdit::Create(kit::XControl& parent) {
-  if (edit_rules::CargoText(*this).contains(QStringLiteral("@9"))) {
-    if (auto main_form = kit::XForm::MainForm(); main_form && main_form->IsEventAssigned("OnPictureEdit")) {
-      const xbase::Value extra = main_form->RaiseEvent("OnPictureEdit");
-      if (extra.is_text()) SetPicture(picture() + kit::FromCp1252(extra.text()));
-    }
-  }
+  if (auto extra = edit_rules::ExtraPicture(*this)) SetPicture(picture() + *extra);
+  quiet_ = true;  // showing the first value is no change
   XMaskEdit::Create(parent);
+  quiet_ = false;
   edit_rules::ApplyOnCreate(*this);
+}
+
+void TMaskEdit::Blank() {
+  const xbase::Value default_value = Get("nDefaultValue");
+  if (default_value.is_nil()) return XMaskEdit::Blank();
+  SetValue(default_value);
 }
 
 void TMaskEdit::RaiseStep(const char* event) {
@@ -62,6 +68,16 @@ bool TMaskEdit::KeyDown(QKeyEvent& event) {
     }
   }
   return XMaskEdit::KeyDown(event);
+}
+
+void TMaskEdit::TextChanged() {
+  if (!quiet_) edit_rules::Change(*this);
+}
+
+void TMaskEdit::ShowValue(const xbase::Value& value) {
+  quiet_ = true;
+  XMaskEdit::ShowValue(value);
+  quiet_ = false;
 }
 
 void TMaskEdit::FocusChanged(bool has_focus) {

@@ -126,13 +126,47 @@ TEST_F(TEditTest, SetValueCutsTrailingBlanksQuietlyUnlessWithEvent) {
   EXPECT_EQ(changes, 0);
   EXPECT_FALSE(form->name->Get("lChanged").logical());
 
-  EXPECT_EQ(form->name->SetValue(xbase::Value::Text("Caja  "), true), QStringLiteral("Caja  "));
+  const xbase::Value args[] = {xbase::Value::Text("Caja  "), xbase::Value::Logical(true)};
+  EXPECT_EQ(form->name->Send("SetValue", args).text(), "Caja  ");
   EXPECT_EQ(changes, 1);
   EXPECT_TRUE(form->name->Get("lChanged").logical());
 
   form->name->Set("nDefaultValue", xbase::Value::Number(12));
   form->name->Blank();
   EXPECT_EQ(Shown(*form->name), QStringLiteral("12"));
+}
+
+TEST_F(TEditTest, TypingIntoAMaskedEditSetsLChangedAndRaisesOnChange) {
+  auto form = Open("%");
+  int changes = 0;
+  form->amount->SetEvent("OnChange", kit::Handler::Block(Block([&](std::span<const xbase::Value>) {
+                           ++changes;
+                           return xbase::Value();
+                         })));
+  EXPECT_FALSE(form->amount->Get("lChanged").logical());
+  Focus(*form->amount);
+  QTest::keyClicks(form->amount->widget(), QStringLiteral("7"));
+  EXPECT_TRUE(form->amount->Get("lChanged").logical());
+  EXPECT_GE(changes, 1);
+}
+
+TEST_F(TEditTest, ABoundFieldShownAgainIsNoChange) {
+  auto form = Open("%");
+  int changes = 0;
+  const auto count = kit::Handler::Block(Block([&](std::span<const xbase::Value>) {
+    ++changes;
+    return xbase::Value();
+  }));
+  form->name->SetEvent("OnChange", count);
+  form->amount->SetEvent("OnChange", count);
+  // What a binding does when its dataset moves.
+  form->name->ShowFieldValue(xbase::Value::Text("Caja chica  "));
+  form->amount->ShowFieldValue(xbase::Value::Number(80, 2));
+  EXPECT_EQ(Shown(*form->name), QStringLiteral("Caja chica"));
+  EXPECT_EQ(Shown(*form->amount), QStringLiteral("     80.00"));
+  EXPECT_EQ(changes, 0);
+  EXPECT_FALSE(form->name->Get("lChanged").logical());
+  EXPECT_FALSE(form->amount->Get("lChanged").logical());
 }
 
 TEST_F(TEditTest, CtrlPlusAndMinusAnswerBecomeTheValueOfNumericFieldsOnly) {
@@ -187,6 +221,57 @@ TEST_F(TEditTest, F9OpensTheCalculatorOnlyWithMiniCalcOnAndEscKeepsTheValue) {
     QApplication::processEvents();
     EXPECT_EQ(opened, mini_calc);
     EXPECT_DOUBLE_EQ(form->amount->value().number(), 5);
+  }
+}
+
+// A text edit and a masked edit, both with the same Cargo, made after the main form is set.
+class PictureForm : public TForm {
+ public:
+  explicit PictureForm(const char* cargo) : cargo_(cargo) {}
+  void CreateForm() override {
+    text = std::make_shared<TEdit>();
+    text->Set("Cargo", xbase::Value::Text(cargo_));
+    text->Set("cPicture", xbase::Value::Text("@!"));
+    text->Create(*this);
+    amount = std::make_shared<TMaskEdit>();
+    amount->Set("Cargo", xbase::Value::Text(cargo_));
+    amount->Set("cPicture", xbase::Value::Text("999"));
+    amount->Create(*this);
+  }
+  std::shared_ptr<TEdit> text;
+  std::shared_ptr<TMaskEdit> amount;
+
+ private:
+  const char* cargo_;
+};
+
+TEST_F(TEditTest, CargoWith9AppendsTheMainFormsOnPictureEditAnswer) {
+  struct Case {
+    const char* cargo;
+    bool handler;
+    const char* text_picture;
+    const char* amount_picture;
+  };
+  const Case cases[] = {
+      {"%@9", true, "@!,99", "999,99"},
+      {"%", true, "@!", "999"},     // no "@9": nothing asked
+      {"@9", false, "@!", "999"},   // no handler: nothing appended
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.cargo);
+    auto main_form = std::make_shared<TForm>();
+    if (c.handler) {
+      main_form->SetEvent("OnPictureEdit", kit::Handler::Block(Block([](std::span<const xbase::Value>) {
+                            return xbase::Value::Text(",99");
+                          })));
+    }
+    kit::XForm::SetMainForm(main_form);
+    auto form = std::make_shared<PictureForm>(c.cargo);
+    form->New();
+    kit::XForm::SetMainForm(nullptr);
+    EXPECT_EQ(form->text->Get("cPicture").text(), c.text_picture);
+    EXPECT_EQ(form->amount->Get("cPicture").text(), c.amount_picture);
+    form->Close(true);
   }
 }
 

@@ -1,13 +1,16 @@
 #include "platform/kit/x_edit.h"
 
-#include <QCheckBox>
-#include <QComboBox>
-#include <QLabel>
+#include <QEvent>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPlainTextEdit>
 
 #include "platform/kit/error_handler.h"
+#include "platform/kit/field_binding.h"
+#include "platform/kit/qt_text.h"
+#include "platform/xbase/transform.h"
 
 namespace kit {
 
@@ -31,6 +34,8 @@ QString XLabel::text() const {
 
 XEdit::XEdit(std::shared_ptr<const xbase::ClassInfo> info) : XControl(std::move(info)) {}
 
+XEdit::~XEdit() = default;
+
 std::shared_ptr<const xbase::ClassInfo> XEdit::Class() {
   static const auto info = xbase::ClassBuilder<XEdit>("XEDIT", XControl::Class()).Build();
   return info;
@@ -38,79 +43,115 @@ std::shared_ptr<const xbase::ClassInfo> XEdit::Class() {
 
 namespace {
 
-// The edit's window: passes keys, typed text and focus changes to its XEdit first.
-class HookedLineEdit : public QLineEdit {
- public:
-  HookedLineEdit(QWidget* parent, std::weak_ptr<xbase::Object> owner)
-      : QLineEdit(parent), owner_(std::move(owner)) {}
+// What differs between the one-line and the multi-line window.
+int TypingPosition(const QLineEdit& edit) {
+  return edit.hasSelectedText() ? edit.selectionStart() : edit.cursorPosition();
+}
+int TypingPosition(const QPlainTextEdit& edit) { return edit.textCursor().selectionStart(); }
+void InsertTyped(QLineEdit& edit, const QString& text) { edit.insert(text); }
+void InsertTyped(QPlainTextEdit& edit, const QString& text) { edit.insertPlainText(text); }
 
-  void MoveFocus(bool next) { focusNextPrevChild(next); }
+// Moves the focus along the tab chain of the window's top-level window.
+class FocusMover {
+ public:
+  virtual ~FocusMover() = default;
+  virtual void MoveFocus(bool next) = 0;
+};
+
+// The edit's window: passes keys, typed text and focus changes to its XEdit first, and draws the
+// focus frame over the ordinary one.
+template <class Window>
+class HookedEdit : public Window, public FocusMover {
+ public:
+  HookedEdit(QWidget* parent, std::weak_ptr<xbase::Object> owner) : Window(parent), owner_(std::move(owner)) {}
+
+  void MoveFocus(bool next) override { this->focusNextPrevChild(next); }
 
  protected:
   void keyPressEvent(QKeyEvent* event) override {
-    auto edit = std::static_pointer_cast<XEdit>(owner_.lock());
-    if (!edit) return QLineEdit::keyPressEvent(event);
+    auto edit = Owner();
+    if (!edit) return Window::keyPressEvent(event);
     bool consumed = false;
     RunAtBoundary([&] { consumed = edit->KeyDown(*event); });
-    if (consumed) return event->accept();
+    if (consumed) {
+      event->accept();
+      return CommitAfterEnter(*event);
+    }
     const QString typed = event->text();
     const bool printable = !typed.isEmpty() && typed[0].isPrint() &&
                            !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
-    if (!printable) return QLineEdit::keyPressEvent(event);
-    if (isReadOnly()) return event->ignore();
+    if (!printable) {
+      Window::keyPressEvent(event);
+      return CommitAfterEnter(*event);
+    }
+    if (this->isReadOnly()) return event->ignore();
     QString shown;
-    const int position = hasSelectedText() ? selectionStart() : cursorPosition();
+    const int position = TypingPosition(*this);
     RunAtBoundary([&] { shown = edit->FilterTyped(typed, position); });
-    if (!shown.isEmpty()) insert(shown);
+    if (!shown.isEmpty()) InsertTyped(*this, shown);
     event->accept();
   }
 
+  // Enter in a one-line edit writes a bound field, after the edit's own handling of the key.
+  void CommitAfterEnter(const QKeyEvent& event) {
+    if (event.key() != Qt::Key_Return && event.key() != Qt::Key_Enter) return;
+    if (auto edit = Owner(); edit && !edit->multi_line()) RunAtBoundary([&] { edit->CommitToField(); });
+  }
+
   void focusInEvent(QFocusEvent* event) override {
-    QLineEdit::focusInEvent(event);
+    Window::focusInEvent(event);
     // The hook may still change the focus style.
-    if (auto edit = std::static_pointer_cast<XEdit>(owner_.lock())) {
-      RunAtBoundary([&] { edit->FocusChanged(true); });
-    }
+    if (auto edit = Owner()) RunAtBoundary([&] { edit->FocusChanged(true); });
     ApplyFocusLook(true);
   }
 
   void focusOutEvent(QFocusEvent* event) override {
-    QLineEdit::focusOutEvent(event);
+    Window::focusOutEvent(event);
     ApplyFocusLook(false);
-    if (auto edit = std::static_pointer_cast<XEdit>(owner_.lock())) {
+    if (auto edit = Owner()) {
       RunAtBoundary([&] { edit->FocusChanged(false); });
+      RunAtBoundary([&] { edit->CommitToField(); });
     }
   }
 
-  void paintEvent(QPaintEvent* event) override {
-    QLineEdit::paintEvent(event);
+  // A memo's text is painted by its viewport; the widget's own paint event draws the frame, so
+  // the focus frame goes on top of that for both kinds of window.
+  bool event(QEvent* event) override {
+    const bool handled = Window::event(event);
+    if (event->type() == QEvent::Paint) PaintFocusFrame();
+    return handled;
+  }
+
+ private:
+  std::shared_ptr<XEdit> Owner() const { return std::static_pointer_cast<XEdit>(owner_.lock()); }
+
+  std::optional<XEdit::FocusStyle> CurrentStyle() const {
+    auto edit = Owner();
+    return edit ? edit->focus_style() : std::nullopt;
+  }
+
+  void PaintFocusFrame() {
     const auto style = CurrentStyle();
-    if (!style || !hasFocus()) return;
+    if (!style || !this->hasFocus()) return;
     // The focus frame replaces the ordinary one: two nested 1-pixel rectangles.
     QPainter painter(this);
     painter.setPen(style->border);
     painter.setBrush(Qt::NoBrush);
-    painter.drawRect(rect().adjusted(0, 0, -1, -1));
-    painter.drawRect(rect().adjusted(1, 1, -2, -2));
-  }
-
- private:
-  std::optional<XEdit::FocusStyle> CurrentStyle() const {
-    auto edit = std::static_pointer_cast<XEdit>(owner_.lock());
-    return edit ? edit->focus_style() : std::nullopt;
+    painter.drawRect(this->rect().adjusted(0, 0, -1, -1));
+    painter.drawRect(this->rect().adjusted(1, 1, -2, -2));
   }
 
   void ApplyFocusLook(bool has_focus) {
     const auto style = CurrentStyle();
     if (!style) return;
     if (!has_focus) {
-      setPalette(QPalette());
+      this->setPalette(QPalette());
       return;
     }
-    QPalette focused = palette();
+    QPalette focused = this->palette();
     focused.setColor(QPalette::Base, style->pane);
     focused.setColor(QPalette::Text, style->text);
-    setPalette(focused);
+    this->setPalette(focused);
   }
 
   std::weak_ptr<xbase::Object> owner_;
@@ -118,7 +159,22 @@ class HookedLineEdit : public QLineEdit {
 
 }  // namespace
 
-QWidget* XEdit::MakeWidget(QWidget* parent) { return new HookedLineEdit(parent, weak_from_this()); }
+QWidget* XEdit::MakeWidget(QWidget* parent) {
+  std::weak_ptr<xbase::Object> weak_self = weak_from_this();
+  const auto changed = [weak_self] {
+    auto self = std::static_pointer_cast<XEdit>(weak_self.lock());
+    if (self) RunAtBoundary([&] { self->TextChanged(); });
+  };
+  if (multi_line_) {
+    auto* memo = new HookedEdit<QPlainTextEdit>(parent, weak_self);
+    memo->setTabChangesFocus(true);
+    QObject::connect(memo, &QPlainTextEdit::textChanged, memo, changed);
+    return memo;
+  }
+  auto* line = new HookedEdit<QLineEdit>(parent, weak_self);
+  QObject::connect(line, &QLineEdit::textChanged, line, changed);
+  return line;
+}
 
 void XEdit::SetFocusStyle(std::optional<FocusStyle> style) {
   focus_style_ = std::move(style);
@@ -132,64 +188,76 @@ QString XEdit::FilterTyped(const QString& typed, int) { return upper_case_ ? typ
 void XEdit::FocusChanged(bool) {}
 
 void XEdit::MoveFocus(bool next) {
-  if (auto* edit = dynamic_cast<HookedLineEdit*>(widget())) edit->MoveFocus(next);
+  if (auto* mover = dynamic_cast<FocusMover*>(widget())) mover->MoveFocus(next);
 }
 
 void XEdit::SetText(const QString& text) {
-  if (auto* edit = qobject_cast<QLineEdit*>(widget())) edit->setText(text);
+  if (auto* line = qobject_cast<QLineEdit*>(widget())) {
+    line->setText(text);
+  } else if (auto* memo = qobject_cast<QPlainTextEdit*>(widget()); memo != nullptr && memo->toPlainText() != text) {
+    memo->setPlainText(text);
+  }
 }
 
 QString XEdit::text() const {
-  auto* edit = qobject_cast<QLineEdit*>(widget());
-  return edit ? edit->text() : QString();
+  if (auto* line = qobject_cast<QLineEdit*>(widget())) return line->text();
+  if (auto* memo = qobject_cast<QPlainTextEdit*>(widget())) return memo->toPlainText();
+  return QString();
 }
 
 void XEdit::Blank() { SetText(QString()); }
 
-XCheckBox::XCheckBox(std::shared_ptr<const xbase::ClassInfo> info) : XControl(std::move(info)) {}
-
-std::shared_ptr<const xbase::ClassInfo> XCheckBox::Class() {
-  static const auto info = xbase::ClassBuilder<XCheckBox>("XCHECKBOX", XControl::Class()).Build();
-  return info;
+void XEdit::Create(XControl& parent) {
+  XControl::Create(parent);
+  if (binding_) binding_->Refresh();
 }
 
-QWidget* XCheckBox::MakeWidget(QWidget* parent) {
-  auto* box = new QCheckBox(parent);
-  std::weak_ptr<xbase::Object> weak_self = weak_from_this();
-  QObject::connect(box, &QCheckBox::toggled, box, [weak_self](bool) {
-    auto self = std::static_pointer_cast<XCheckBox>(weak_self.lock());
-    if (self) RunAtBoundary([&] { self->RaiseEvent("OnChange"); });
-  });
-  return box;
+xbase::Value XEdit::EditedValue() {
+  QString shown = text();
+  if (multi_line_) shown.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+  return TextValue(shown);
 }
 
-void XCheckBox::SetText(const QString& text) {
-  if (auto* box = qobject_cast<QCheckBox*>(widget())) box->setText(text);
-}
-
-bool XCheckBox::checked() const {
-  auto* box = qobject_cast<QCheckBox*>(widget());
-  return box != nullptr && box->isChecked();
-}
-
-void XCheckBox::SetChecked(bool checked) {
-  if (auto* box = qobject_cast<QCheckBox*>(widget())) box->setChecked(checked);
-}
-
-XComboBox::XComboBox(std::shared_ptr<const xbase::ClassInfo> info) : XControl(std::move(info)) {}
-
-std::shared_ptr<const xbase::ClassInfo> XComboBox::Class() {
-  static const auto info = xbase::ClassBuilder<XComboBox>("XCOMBOBOX", XControl::Class()).Build();
-  return info;
-}
-
-QWidget* XComboBox::MakeWidget(QWidget* parent) { return new QComboBox(parent); }
-
-void XComboBox::SetItems(const QStringList& items) {
-  if (auto* combo = qobject_cast<QComboBox*>(widget())) {
-    combo->clear();
-    combo->addItems(items);
+void XEdit::ShowValue(const xbase::Value& value) {
+  QString shown;
+  if (value.is_text()) {
+    shown = FromCp1252(value.text());
+    qsizetype end = shown.size();
+    while (end > 0 && shown[end - 1] == QLatin1Char(' ')) --end;
+    shown.truncate(end);
+    if (multi_line_) shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+  } else if (!value.is_nil()) {
+    shown = FromCp1252(xbase::Transform(value, "")).trimmed();
   }
+  SetText(shown);
+}
+
+bool XEdit::BindField(XDataSet& dataset, std::string_view field) {
+  binding_.reset();
+  binding_ = FieldBinding::Make(dataset, field, *this);
+  return binding_ != nullptr;
+}
+
+void XEdit::Unbind() { binding_.reset(); }
+
+bool XEdit::CommitToField() {
+  if (!binding_ || widget() == nullptr) return true;
+  const xbase::Value edited = EditedValue();
+  if (edited.Identical(field_value_shown_)) return true;
+  if (!binding_->Write(edited)) return false;
+  field_value_shown_ = edited;
+  widget()->setToolTip(QString());
+  return true;
+}
+
+void XEdit::ShowFieldValue(const xbase::Value& value) {
+  if (widget() != nullptr) widget()->setToolTip(QString());
+  ShowValue(value);
+  field_value_shown_ = EditedValue();
+}
+
+void XEdit::ShowWriteError(const QString& reason) {
+  if (widget() != nullptr) widget()->setToolTip(reason);
 }
 
 }  // namespace kit

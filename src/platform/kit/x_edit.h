@@ -2,16 +2,22 @@
 
 #include <memory>
 #include <optional>
+#include <string_view>
 
 #include <QColor>
 #include <QString>
-#include <QStringList>
+
+#include "platform/kit/field_binding_control.h"
+#include "platform/kit/x_checkbox.h"
+#include "platform/kit/x_combobox.h"
+#include "platform/kit/x_component.h"
 
 class QKeyEvent;
 
-#include "platform/kit/x_component.h"
-
 namespace kit {
+
+class FieldBinding;
+class XDataSet;
 
 // A text label.
 class XLabel : public XControl {
@@ -25,12 +31,21 @@ class XLabel : public XControl {
   QWidget* MakeWidget(QWidget* parent) override;
 };
 
-// A one-line text edit. Blank gives it its blank value (the empty text here; the system's
-// edits restore their default value).
+// A text edit: one line, or several (a memo) when set_multi_line is called before Create.
+// Blank gives it its blank value (the empty text here; the system's edits restore their default
+// value).
 //
-// Its window (a QLineEdit) hands keys, typed text and focus changes to the virtual hooks below
-// first, so that derived edits add keys and typing rules without a window class of their own.
-class XEdit : public XControl {
+// Its window (a QLineEdit, or a QPlainTextEdit for a memo) hands keys, typed text, text changes
+// and focus changes to the virtual hooks below first, so that derived edits add keys and typing
+// rules without a window class of their own.
+//
+// An edit may be bound to a dataset's field (BindField): it then shows the field's value of the
+// current record and follows the dataset's moves (text typed and not yet written is dropped: it
+// belonged to the record left). When the edit loses the focus, or Enter is pressed in a one-line
+// edit, a value that differs from the one shown last is written to the field (see
+// field_binding.h); a refused one is replaced by the field's value and the reason goes to the
+// edit's tooltip.
+class XEdit : public XControl, public BoundControl {
  public:
   // How the edit looks while it has the focus: its background, its text, and a frame of two
   // nested 1-pixel rectangles along its outer edge.
@@ -41,10 +56,15 @@ class XEdit : public XControl {
   };
 
   explicit XEdit(std::shared_ptr<const xbase::ClassInfo> info = Class());
+  ~XEdit() override;
   static std::shared_ptr<const xbase::ClassInfo> Class();
   void SetText(const QString& text);
   QString text() const;
   virtual void Blank();
+
+  // requires: called before Create.
+  void set_multi_line(bool multi_line) { multi_line_ = multi_line; }
+  bool multi_line() const { return multi_line_; }
 
   // Nothing: the edit looks the same with and without the focus.
   void SetFocusStyle(std::optional<FocusStyle> style);
@@ -56,43 +76,43 @@ class XEdit : public XControl {
   // Hooks called by the window. KeyDown answers true when it consumed the key. FilterTyped
   // answers what to insert when `typed` is typed at `position` (empty refuses it); the default
   // upper-cases it under set_upper_case. FocusChanged runs after the window's own handling.
+  // TextChanged follows every change of the window's text, typed or set.
   virtual bool KeyDown(QKeyEvent& event);
   virtual QString FilterTyped(const QString& typed, int position);
   virtual void FocusChanged(bool has_focus);
+  virtual void TextChanged() {}
 
   // Moves the focus from this edit to the next (or previous) control of its window's tab chain.
   void MoveFocus(bool next);
+
+  // The value the edit holds as a field takes it: its text here (a memo's lines ended by CR LF).
+  virtual xbase::Value EditedValue();
+  // Shows a field's value: a text without its trailing blanks, anything else as Transform
+  // writes it.
+  virtual void ShowValue(const xbase::Value& value);
+
+  // False, and nothing bound, when the dataset has no such field. Replaces a former binding.
+  // requires: the dataset outlives the binding (Unbind before it goes).
+  bool BindField(XDataSet& dataset, std::string_view field);
+  void Unbind();
+  FieldBinding* binding() const { return binding_.get(); }
+  // Writes the edited value to the bound field when it differs from the one shown last. Answers
+  // false when the field refused it; true when it was written or there was nothing to write.
+  bool CommitToField();
+
+  void Create(XControl& parent) override;
+  void ShowFieldValue(const xbase::Value& value) override;
+  void ShowWriteError(const QString& reason) override;
 
  protected:
   QWidget* MakeWidget(QWidget* parent) override;
 
  private:
+  std::unique_ptr<FieldBinding> binding_;
+  xbase::Value field_value_shown_;
   std::optional<FocusStyle> focus_style_;
   bool upper_case_ = false;
-};
-
-// A check box; toggling raises OnChange.
-class XCheckBox : public XControl {
- public:
-  explicit XCheckBox(std::shared_ptr<const xbase::ClassInfo> info = Class());
-  static std::shared_ptr<const xbase::ClassInfo> Class();
-  void SetText(const QString& text);
-  bool checked() const;
-  void SetChecked(bool checked);
-
- protected:
-  QWidget* MakeWidget(QWidget* parent) override;
-};
-
-// A drop-down list of texts.
-class XComboBox : public XControl {
- public:
-  explicit XComboBox(std::shared_ptr<const xbase::ClassInfo> info = Class());
-  static std::shared_ptr<const xbase::ClassInfo> Class();
-  void SetItems(const QStringList& items);
-
- protected:
-  QWidget* MakeWidget(QWidget* parent) override;
+  bool multi_line_ = false;
 };
 
 }  // namespace kit

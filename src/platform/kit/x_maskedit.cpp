@@ -30,6 +30,13 @@ void XMaskEdit::SetPicture(const QString& picture) {
 
 void XMaskEdit::SetValue(const xbase::Value& value) { Rebuild(value); }
 
+void XMaskEdit::ShowValue(const xbase::Value& value) {
+  if (!value.is_text()) return SetValue(value);
+  std::string text = value.text();
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  SetValue(xbase::Value::Text(std::move(text)));
+}
+
 void XMaskEdit::Rebuild(const xbase::Value& value) {
   value_ = MaskedValue(PictureMask(picture_, KindOf(value)), value);
   Show();
@@ -60,6 +67,11 @@ bool XMaskEdit::Commit() {
 void XMaskEdit::Create(XControl& parent) {
   XEdit::Create(parent);
   Show();
+}
+
+void XMaskEdit::Blank() {
+  const bool number = value_.mask().kind() == PictureMask::Kind::kNumber;
+  Rebuild(number ? xbase::Value::Number(0, value().decimals()) : TextValue(""));
 }
 
 bool XMaskEdit::KeyDown(QKeyEvent& event) {

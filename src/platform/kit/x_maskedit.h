@@ -34,9 +34,14 @@ class XMaskEdit : public XEdit {
   bool Commit();
 
   void Create(XControl& parent) override;
+  // The blank value of the edit's kind: 0 for a number, the empty text for a text.
+  void Blank() override;
   bool KeyDown(QKeyEvent& event) override;
   QString FilterTyped(const QString& typed, int position) override;
   void FocusChanged(bool has_focus) override;
+  // A bound masked edit gives and takes its value; a text without its trailing blanks.
+  xbase::Value EditedValue() override { return value(); }
+  void ShowValue(const xbase::Value& value) override;
 
  private:
   void Rebuild(const xbase::Value& value);

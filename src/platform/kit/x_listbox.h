@@ -1,0 +1,46 @@
+#pragma once
+
+#include <memory>
+
+#include <QString>
+#include <QStringList>
+
+#include "platform/kit/x_component.h"
+
+namespace kit {
+
+// A list of texts with one selected item. Positions are 0-based; -1 is "no item". Items and
+// selection are stored in the object, so they may be set before the window exists. A selection
+// made by the user raises OnChange.
+class XListBox : public XControl {
+ public:
+  explicit XListBox(std::shared_ptr<const xbase::ClassInfo> info = Class());
+  static std::shared_ptr<const xbase::ClassInfo> Class();
+
+  void Create(XControl& parent) override;
+  void SetItems(const QStringList& items);
+  void AddItem(const QString& item);
+  const QStringList& items() const { return items_; }
+  // Selects the item at `index`; anything outside the items clears the selection.
+  void Select(int index);
+  int selected_index() const { return selected_; }
+
+  // The list box's find-by-prefix: the first item whose text begins with `prefix` (letters
+  // compared without regard to case), searching from the item after `start` to the end and then
+  // from the top back to `start`; -1 (or any position outside the list) searches the whole list
+  // from the top. Answers the item's position, or -1 when none matches.
+  int FindPrefix(const QString& prefix, int start) const;
+  // The same search; the item found is selected (nothing changes when none is found).
+  int SelectPrefix(const QString& prefix, int start);
+
+ protected:
+  QWidget* MakeWidget(QWidget* parent) override;
+
+ private:
+  void Show();
+
+  QStringList items_;
+  int selected_ = -1;
+};
+
+}  // namespace kit
