@@ -21,6 +21,10 @@
 #include "platform/xbase/convert.h"
 #include "platform/xbase/operators.h"
 #include "platform/xbase/registry.h"
+#include "screen/msgdlg.h"
+#include "screen/msgedit.h"
+#include "screen/msgfileopr.h"
+#include "screen/msgtooltip.h"
 #include "screen/tform.h"
 #include "screen/tglassbtn.h"
 #include "screen/vmessage_layout.h"
@@ -264,6 +268,10 @@ void RegisterMessageFunctions() {
   });
   xbase::RegisterFunction("WAITSAY", 1, Safety::kFullOnly, [](Call& call) { WAITSAY(TextArg(call.arg(0))); });
   xbase::RegisterFunction("WAITOFF", 0, Safety::kFullOnly, [](Call&) { WAITOFF(); });
+  RegisterMsgEditFunctions();
+  RegisterMsgTooltipFunction();
+  RegisterMsgFileFunctions();
+  RegisterMsgDlgFunctions();
 }
 
 void InstallMessageBoxes() {

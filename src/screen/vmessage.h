@@ -43,8 +43,9 @@ bool VMSGYESNO(const QString& text, const QString& title = QString(), int defaul
 bool MSGEDITVALID(const xbase::Value& value, const xbase::Value& limit_inf = xbase::Value(),
                   const xbase::Value& limit_sup = xbase::Value());
 
-// Registers MSGOPTIONS, VMSGINFO, VMSGWARNING, VMSGSTOP, VMSGYESNO, MSGEDITVALID, WAITON, WAITSAY and WAITOFF
-// by name, in the full registry only (they block on the user or disable windows).
+// Registers MSGOPTIONS, VMSGINFO, VMSGWARNING, VMSGSTOP, VMSGYESNO, MSGEDITVALID, WAITON, WAITSAY, WAITOFF,
+// MSGEDIT, MSGDATE, MSGTOOLTIP, MSGFILEOPR, MSGCOPY, MSGMOVE, MSGCHOICES and XMSGDLG by name, in the full
+// registry only (they block on the user, disable windows or write files).
 void RegisterMessageFunctions();
 
 // Makes the helpers' stop box (helpers::ShowStopBox) show VMSGSTOP. Call at start-up, once the

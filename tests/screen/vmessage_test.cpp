@@ -215,7 +215,9 @@ TEST_F(VMessageTest, EditValidRefusesValuesOutsideItsLimitsWithTheLimitShown) {
 
 TEST_F(VMessageTest, FunctionsAreInTheFullRegistryOnly) {
   RegisterMessageFunctions();
-  for (const char* name : {"MSGOPTIONS", "VMSGINFO", "VMSGWARNING", "VMSGSTOP", "VMSGYESNO", "MSGEDITVALID", "WAITON", "WAITSAY", "WAITOFF"}) {
+  for (const char* name : {"MSGOPTIONS", "VMSGINFO", "VMSGWARNING", "VMSGSTOP", "VMSGYESNO", "MSGEDITVALID", "WAITON",
+                           "WAITSAY", "WAITOFF", "MSGEDIT", "MSGDATE", "MSGTOOLTIP", "MSGFILEOPR", "MSGCOPY", "MSGMOVE",
+                           "MSGCHOICES", "XMSGDLG"}) {
     EXPECT_TRUE(xbase::FullRegistry().Has(name)) << name;
     EXPECT_FALSE(xbase::SafeRegistry().Has(name)) << name;
   }
