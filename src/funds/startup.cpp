@@ -5,9 +5,13 @@
 #include "funds/tappdata.h"
 #include "helpers/settings_functions.h"
 #include "helpers/vappdata.h"
+#include "helpers/vdatabases.h"
 #include "helpers/vfilefunctions.h"
 #include "helpers/vfunctions.h"
 #include "platform/dbf/work_area.h"
+#include "screen/dataset_filters.h"
+#include "screen/mkreindex.h"
+#include "screen/vdbuse.h"
 #include "screen/vmessage.h"
 
 namespace funds {
@@ -17,7 +21,11 @@ void RegisterSystemFunctions() {
   RegisterTextDateNumberFunctions();
   RegisterFileFunctions();
   RegisterSettingsFunctions();
+  RegisterDatabaseFunctions();
   RegisterMessageFunctions();
+  RegisterDataSetFunctions();
+  RegisterTableOpeningFunctions();
+  RegisterReindexFunctions();
   RegisterFundsFunctions();
 }
 
