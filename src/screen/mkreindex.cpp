@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "platform/os/path.h"
 #include "platform/xbase/error.h"
 #include "platform/xbase/registry.h"
+#include "screen/tdatasource.h"
 #include "screen/vdbuse.h"
 
 namespace {
@@ -72,11 +74,8 @@ std::vector<dbf::TagDefinition> DeclaredTags(const vIndex& declaration) {
 
 // Why the table could not be had for the work, in the user's words.
 std::string Reason(const dbf::Status& status) {
+  if (const std::string_view in_use = InUseReason(status.kind()); !in_use.empty()) return std::string(in_use);
   switch (status.kind()) {
-    case dbf::ErrorKind::kInUseExclusive:
-      return "en uso exclusivo por otro usuario";
-    case dbf::ErrorKind::kInUse:
-      return "en uso por otro usuario";
     case dbf::ErrorKind::kNotFound:
       return "no existe";
     case dbf::ErrorKind::kDamaged:

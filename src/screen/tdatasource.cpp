@@ -33,14 +33,8 @@ void ShowAlert(std::string_view text, std::string_view title) {
 }
 
 std::string Reason(const dbf::Status& status) {
-  switch (status.kind()) {
-    case dbf::ErrorKind::kInUseExclusive:
-      return "en uso exclusivo por otro usuario";
-    case dbf::ErrorKind::kInUse:
-      return "en uso por otro usuario";
-    default:
-      return status.message();
-  }
+  const std::string_view in_use = InUseReason(status.kind());
+  return in_use.empty() ? status.message() : std::string(in_use);
 }
 
 std::string TextOf(const Value& value, std::string_view fallback = {}) {
@@ -63,6 +57,17 @@ OpenRequestPlace OpenRequestPlace::From(const std::source_location& where) {
 }
 
 void SetDataSourceAlert(DataSourceAlert alert) { InstalledAlert() = std::move(alert); }
+
+std::string_view InUseReason(dbf::ErrorKind kind) {
+  switch (kind) {
+    case dbf::ErrorKind::kInUseExclusive:
+      return "en uso exclusivo por otro usuario";
+    case dbf::ErrorKind::kInUse:
+      return "en uso por otro usuario";
+    default:
+      return {};
+  }
+}
 
 // --- TDataSource ------------------------------------------------------------------------------
 

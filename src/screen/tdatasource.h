@@ -26,6 +26,10 @@ struct OpenRequestPlace {
 using DataSourceAlert = std::function<void(std::string_view text, std::string_view title)>;
 void SetDataSourceAlert(DataSourceAlert alert);
 
+// Why other users keep a table from being opened, in the user's words: "en uso exclusivo por otro
+// usuario" for kInUseExclusive, "en uso por otro usuario" for kInUse; empty for any other kind.
+std::string_view InUseReason(dbf::ErrorKind kind);
+
 // The system's data source: one place where tables live, over the kit's data source, which holds
 // the folder (`cConnect`), the lock time-out in seconds (`nTimeOut`; 0 tries for ever), the
 // driver, the connected and display-errors flags, the error list and the registry of the

@@ -18,6 +18,7 @@
 #include "screen/source_test_tables.h"
 #include "screen/tdbfdataset.h"
 #include "screen/vdbuse.h"
+#include "support/movement_tables.h"
 #include "support/temp_folder.h"
 
 namespace {
@@ -42,7 +43,9 @@ class MkReindexTest : public ::testing::Test {
   void SetUp() override {
     ResetAppData();
     // A stale index whose one tag the declaration no longer has.
-    source_test::MakeMovements(folder_.File("Movs.dbf"), {{"VIEJO", "Importe", "", false, false}});
+    testing_support::MovementTableOptions movements;
+    movements.tags = {{"VIEJO", "Importe", "", false, false}};
+    ASSERT_NO_FATAL_FAILURE(testing_support::MakeMovementTable(folder_.File("Movs.dbf"), movements));
     data_source_ = std::make_shared<TCdxDataSource>(folder_.path().string());
   }
   void TearDown() override { ResetAppData(); }
@@ -184,7 +187,9 @@ TEST_F(MkReindexTest, ConceptCatalogueKeepsLiveIncomeAndTheRecycleBinApart) {
 }
 
 TEST_F(MkReindexTest, LargeTablesShowTheBuildOnABarOfOneHundred) {
-  source_test::MakeMovements(folder_.File("Grande.dbf"), {}, 250);
+  testing_support::MovementTableOptions movements;
+  movements.records = 250;
+  ASSERT_NO_FATAL_FAILURE(testing_support::MakeMovementTable(folder_.File("Grande.dbf"), movements));
   auto declaration = vIndex::Make("Grande", "Grande");
   declaration->AddTag(Value::Text("Caja"), Value::Text("Caja"));
   RecordingProgress progress;

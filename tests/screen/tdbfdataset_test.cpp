@@ -17,22 +17,13 @@
 #include "platform/xbase/error.h"
 #include "platform/xbase/expression.h"
 #include "screen/tdatasource.h"
+#include "support/dataset_doubles.h"
 #include "support/temp_folder.h"
 
 namespace {
 
+using testing_support::CountingWaiter;
 using xbase::Value;
-
-// Counts the waits instead of sleeping; `on_wait` may release the lock waited for.
-class CountingWaiter final : public kit::LockWaiter {
- public:
-  void Wait(std::chrono::milliseconds) override {
-    ++waits;
-    if (on_wait) on_wait(waits);
-  }
-  int waits = 0;
-  std::function<void(int)> on_wait;
-};
 
 // A grid that records what the dataset tells it.
 class RecordingGrid final : public DataSetGrid {

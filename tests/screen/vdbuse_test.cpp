@@ -17,19 +17,15 @@
 #include "platform/xbase/error.h"
 #include "platform/xbase/expression.h"
 #include "platform/xbase/registry.h"
-#include "screen/source_test_tables.h"
 #include "screen/tdbfdataset.h"
+#include "support/dataset_doubles.h"
+#include "support/movement_tables.h"
 #include "support/temp_folder.h"
 
 namespace {
 
+using testing_support::CountingWaiter;
 using xbase::Value;
-
-class CountingWaiter final : public kit::LockWaiter {
- public:
-  void Wait(std::chrono::milliseconds) override { ++waits; }
-  int waits = 0;
-};
 
 std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -44,7 +40,9 @@ class VDbUseTest : public ::testing::Test {
     SetDataSourceAlert([this](std::string_view text, std::string_view title) {
       notices_.push_back(std::string(title) + "|" + std::string(text));
     });
-    source_test::MakeMovements(folder_.File("Movs.dbf"), {{"CAJA", "Caja+Nombre", "", false, false}});
+    testing_support::MovementTableOptions movements;
+    movements.tags = {{"CAJA", "Caja+Nombre", "", false, false}};
+    ASSERT_NO_FATAL_FAILURE(testing_support::MakeMovementTable(folder_.File("Movs.dbf"), movements));
     data_source_ = std::make_shared<TCdxDataSource>(folder_.path().string() + "/");
   }
   void TearDown() override {

@@ -74,12 +74,7 @@ bool XDbfDataSet::KeyGoto(uint64_t key_number) {
 
 bool XDbfDataSet::Locate(std::string_view condition) {
   Notice notice(*this, NavigateOp::kLocate);
-  xbase::Expression compiled;
-  if (!CompileCondition(condition, "Locate condition", compiled)) {
-    notice.Withdraw();
-    return false;
-  }
-  locate_ = std::move(compiled);
+  if (!CompileLocate(condition, notice)) return false;
   cursor_->First();
   return ScanLocate();
 }

@@ -116,14 +116,7 @@ bool XDbfDataSet::Holds(const xbase::Expression& condition) {
   judging_ = true;
   judged_record_ = cursor_->record();
   judged_number_ = cursor_->record_number();
-  bool holds = false;
-  try {
-    xbase::Value result;
-    condition.Evaluate({}, result);
-    holds = result.is_logical() && result.logical();
-  } catch (const xbase::Error& error) {
-    last_error_ = error.object().description;
-  }
+  const bool holds = EvaluateCondition(condition);
   judging_ = false;
   return holds;
 }
@@ -380,15 +373,6 @@ void XDbfDataSet::SetScope(const xbase::Value& top, const xbase::Value& bottom, 
 void XDbfDataSet::ClearScope() {
   Notice notice(*this, NavigateOp::kRefreshReload);
   if (dbf::CdxTag* tag = CurrentTag()) tag->ClearScope();
-}
-
-bool XDbfDataSet::SetFilter(std::string_view text, bool go_top) {
-  Notice notice(*this, NavigateOp::kRefreshReload);
-  xbase::Expression filter;
-  if (!text.empty() && !CompileCondition(text, "Filter", filter)) return false;
-  filter_ = std::move(filter);
-  if (go_top) GoTop();
-  return true;
 }
 
 bool XDbfDataSet::CompileCondition(std::string_view text, const char* what, xbase::Expression& compiled) {

@@ -158,13 +158,6 @@ class XDbfDataSet final : public XDataSet {
   void SetScope(const xbase::Value& top) { SetScope(top, top); }
   void ClearScope() override;
 
-  // "" clears the filter; anything else is compiled (safe functions only, against the table's
-  // fields and the calculated fields) and becomes the filter. A filter that does not compile, or
-  // does not give a logical for the blank record, leaves the former one in force and sets
-  // last_error(). Goes to the top when asked.
-  bool SetFilter(std::string_view text, bool go_top = true) override;
-  std::string FilterText() const override { return filter_.empty() ? "" : filter_.text(); }
-
   void SetHideDeleted(bool hide) { hide_deleted_ = hide; }
   bool hide_deleted() const { return hide_deleted_; }
 
@@ -286,9 +279,7 @@ class XDbfDataSet final : public XDataSet {
   // Skips from the cursor's record, in the given direction, to the first visible one.
   void SeekVisible(bool forward);
   std::string KeyFor(const xbase::Value& value, dbf::CdxTag& tag);
-  // Compiles a condition against this table and the calculated fields (safe functions only) and
-  // checks that it gives a logical for the blank record; false with last_error() when not.
-  bool CompileCondition(std::string_view text, const char* what, xbase::Expression& compiled);
+  bool CompileCondition(std::string_view text, const char* what, xbase::Expression& compiled) override;
   // Whether the condition is true for the cursor's record; an error counts as false.
   bool Holds(const xbase::Expression& condition);
   bool Filtering() const { return !filter_.empty() || hide_deleted_; }
@@ -326,8 +317,6 @@ class XDbfDataSet final : public XDataSet {
   bool production_closed_ = false;
   size_t order_ = 0;  // 0 natural, n the n-th tag over the open index files
   std::unique_ptr<dbf::RecordCursor> cursor_;
-  xbase::Expression filter_;
-  xbase::Expression locate_;
   bool hide_deleted_ = false;
 
   uint32_t record_number_ = 0;  // 0 at the end

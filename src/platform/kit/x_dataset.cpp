@@ -201,4 +201,34 @@ bool XDataSet::Fail(std::string text) {
   return false;
 }
 
+bool XDataSet::SetFilter(std::string_view text, bool go_top) {
+  Notice notice(*this, NavigateOp::kRefreshReload);
+  xbase::Expression filter;
+  if (!text.empty() && !CompileCondition(text, "Filter", filter)) return false;
+  filter_ = std::move(filter);
+  if (go_top) GoTop();
+  return true;
+}
+
+bool XDataSet::EvaluateCondition(const xbase::Expression& condition) {
+  try {
+    xbase::Value result;
+    condition.Evaluate({}, result);
+    return result.is_logical() && result.logical();
+  } catch (const xbase::Error& error) {
+    last_error_ = error.object().description;
+  }
+  return false;
+}
+
+bool XDataSet::CompileLocate(std::string_view condition, Notice& notice) {
+  xbase::Expression compiled;
+  if (!CompileCondition(condition, "Locate condition", compiled)) {
+    notice.Withdraw();
+    return false;
+  }
+  locate_ = std::move(compiled);
+  return true;
+}
+
 }  // namespace kit

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/kit/dataset_link.h"
+#include "platform/xbase/expression.h"
 #include "platform/xbase/value.h"
 
 namespace kit {
@@ -97,11 +98,14 @@ class XDataSet {
   virtual void SetScope(const xbase::Value& top, const xbase::Value& bottom, bool go_top = true) = 0;
   virtual void ClearScope() = 0;
 
-  // Filter: see XDbfDataSet. Filter answers the text in force before; null changes nothing.
+  // "" clears the filter; anything else is compiled (safe functions only, against the fields and
+  // the calculated fields) and becomes the filter. A filter that does not compile, or does not
+  // give a logical for the blank record, leaves the former one in force and sets last_error().
+  // Goes to the top when asked. Filter answers the text in force before; null changes nothing.
   std::string Filter(const std::string* text, bool go_top = true);
-  virtual bool SetFilter(std::string_view text, bool go_top = true) = 0;
+  bool SetFilter(std::string_view text, bool go_top = true);
   void ClearFilter(bool go_top = true) { (void)SetFilter("", go_top); }
-  virtual std::string FilterText() const = 0;
+  std::string FilterText() const { return filter_.empty() ? "" : filter_.text(); }
   virtual bool Locate(std::string_view condition) = 0;
   virtual bool Continue() = 0;
 
@@ -211,8 +215,21 @@ class XDataSet {
 
   bool Fail(std::string text);
 
+  // Compiles a filter or Locate condition against the engine's fields and calculated fields
+  // (safe functions only) and checks that it gives a logical for a blank record; false with
+  // last_error() when not. `what` names the condition in the error.
+  virtual bool CompileCondition(std::string_view text, const char* what, xbase::Expression& compiled) = 0;
+  // Whether `condition` gives logical true for the record the engine has set up for judging; an
+  // error raised meanwhile counts as false and leaves its description in last_error().
+  bool EvaluateCondition(const xbase::Expression& condition);
+  // The first step of Locate: compiles `condition` and keeps it for Continue. When it does not
+  // compile, `notice` is withdrawn (nothing moved) and the answer is false.
+  bool CompileLocate(std::string_view condition, Notice& notice);
+
   std::string alias_;
   std::string last_error_;
+  xbase::Expression filter_;  // empty when there is none
+  xbase::Expression locate_;  // the last Locate condition, which Continue searches for again
 
  private:
   static bool IsMove(NavigateOp op) { return int(op) <= int(NavigateOp::kContinue); }

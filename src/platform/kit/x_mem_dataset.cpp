@@ -170,14 +170,7 @@ bool XMemDataSet::Holds(const xbase::Expression& condition, size_t index) {
   areas_->Stand(index);
   judging_ = true;
   judged_ = index;
-  bool holds = false;
-  try {
-    xbase::Value result;
-    condition.Evaluate({}, result);
-    holds = result.is_logical() && result.logical();
-  } catch (const xbase::Error& error) {
-    last_error_ = error.object().description;
-  }
+  const bool holds = EvaluateCondition(condition);
   judging_ = false;
   return holds;
 }
@@ -290,15 +283,6 @@ bool XMemDataSet::CompileCondition(std::string_view text, const char* what, xbas
   return ok;
 }
 
-bool XMemDataSet::SetFilter(std::string_view text, bool go_top) {
-  Notice notice(*this, NavigateOp::kRefreshReload);
-  xbase::Expression filter;
-  if (!text.empty() && !CompileCondition(text, "Filter", filter)) return false;
-  filter_ = std::move(filter);
-  if (go_top) GoTop();
-  return true;
-}
-
 bool XMemDataSet::ScanLocate(size_t from) {
   for (current_ = NextVisible(from); !Eof() && !Holds(locate_, current_);) current_ = NextVisible(current_ + 1);
   bof_ = false;
@@ -307,13 +291,7 @@ bool XMemDataSet::ScanLocate(size_t from) {
 
 bool XMemDataSet::Locate(std::string_view condition) {
   Notice notice(*this, NavigateOp::kLocate);
-  xbase::Expression compiled;
-  if (!CompileCondition(condition, "Locate condition", compiled)) {
-    notice.Withdraw();
-    return false;
-  }
-  locate_ = std::move(compiled);
-  return ScanLocate(0);
+  return CompileLocate(condition, notice) && ScanLocate(0);
 }
 
 bool XMemDataSet::Continue() {

@@ -54,8 +54,6 @@ class XMemDataSet final : public XDataSet {
   void SetScope(const xbase::Value&, const xbase::Value&, bool = true) override {}
   void ClearScope() override {}
 
-  bool SetFilter(std::string_view text, bool go_top = true) override;
-  std::string FilterText() const override { return filter_.empty() ? "" : filter_.text(); }
   bool Locate(std::string_view condition) override;
   bool Continue() override;
   void SetHideDeleted(bool hide) { hide_deleted_ = hide; }
@@ -87,7 +85,7 @@ class XMemDataSet final : public XDataSet {
 
   bool Visible(size_t index);
   bool Holds(const xbase::Expression& condition, size_t index);
-  bool CompileCondition(std::string_view text, const char* what, xbase::Expression& compiled);
+  bool CompileCondition(std::string_view text, const char* what, xbase::Expression& compiled) override;
   size_t NextVisible(size_t from);
   // The last visible index before `before`, or records_.size() when there is none.
   size_t PreviousVisible(size_t before);
@@ -105,8 +103,6 @@ class XMemDataSet final : public XDataSet {
 
   std::unique_ptr<Areas> areas_;
   std::unique_ptr<CalcFieldAreas> calc_areas_;
-  xbase::Expression filter_;
-  xbase::Expression locate_;
   bool hide_deleted_ = false;
   // The record a filter or condition is judging, which FieldGet answers meanwhile.
   bool judging_ = false;

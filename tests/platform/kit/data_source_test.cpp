@@ -10,16 +10,13 @@
 
 #include "platform/dbf/table.h"
 #include "platform/kit/dataset_lock.h"
+#include "support/dataset_doubles.h"
 #include "support/temp_folder.h"
 
 namespace kit {
 namespace {
 
-class CountingWaiter final : public LockWaiter {
- public:
-  void Wait(std::chrono::milliseconds interval) override { waited_ms += interval.count(); }
-  int64_t waited_ms = 0;
-};
+using testing_support::CountingWaiter;
 
 bool Listed(const XDataSource* data_source) {
   const auto& list = DataSources();

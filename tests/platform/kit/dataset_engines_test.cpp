@@ -14,25 +14,19 @@
 #include "platform/kit/x_dataset.h"
 #include "platform/kit/x_mem_dataset.h"
 #include "platform/xbase/error.h"
+#include "support/dataset_doubles.h"
+#include "support/movement_tables.h"
 #include "support/temp_folder.h"
 
 namespace kit {
 namespace {
 
-struct Movement {
-  const char* caja;
-  const char* nombre;
-  double importe;
-  bool deleted;
-};
+using testing_support::kMovements;
+using testing_support::Movement;
+using testing_support::RecordingLink;
 
-// Record numbers 1 to 6; record 3 is deleted.
-constexpr Movement kMovements[] = {
-    {"0002", "PEREZ", 50, false},  {"0001", "LOPEZ", 200, false}, {"0001", "GARCIA", 75, true},
-    {"0002", "ALONSO", 10, false}, {"0001", "RUIZ", 120, false},  {"0003", "DIAZ", 300, false},
-};
-
-// Fills any engine through its own fast append, so that both hold the same records.
+// Fills any engine with the shared movements through its own fast append, so that both hold the
+// same records.
 void Fill(XDataSet& dataset) {
   for (const Movement& movement : kMovements) {
     ASSERT_TRUE(dataset.FastAddNew()) << dataset.last_error();
@@ -49,12 +43,7 @@ void Fill(XDataSet& dataset) {
 
 std::unique_ptr<XDataSet> MakeDbf(const testing_support::TempFolder& folder) {
   const std::string path = folder.File("movs.dbf");
-  std::vector<dbf::FieldSpec> fields = {
-      {"CAJA", dbf::FieldType::kCharacter, 4, 0},
-      {"NOMBRE", dbf::FieldType::kCharacter, 10, 0},
-      {"IMPORTE", dbf::FieldType::kNumeric, 10, 2},
-  };
-  EXPECT_TRUE(dbf::Table::Create(os::Env::Default(), path, fields).ok());
+  EXPECT_TRUE(dbf::Table::Create(os::Env::Default(), path, testing_support::MovementFields()).ok());
   std::unique_ptr<XDbfDataSet> dataset;
   EXPECT_TRUE(XDbfDataSet::Open(os::Env::Default(), path, {}, dataset).ok());
   return dataset;
@@ -93,18 +82,6 @@ class DataSetEnginesTest : public ::testing::TestWithParam<Engine> {
 };
 
 using Records = std::vector<uint32_t>;
-
-class RecordingLink final : public DataSetLink {
- public:
-  void DSNavigate(int operation) override {
-    operations.push_back(operation);
-    if (on_navigate) on_navigate();
-  }
-  void DataSetGone() override { gone = true; }
-  std::vector<int> operations;
-  std::function<void()> on_navigate;
-  bool gone = false;
-};
 
 TEST_P(DataSetEnginesTest, DescribesItsFields) {
   XDataSet& dataset = *dataset_;

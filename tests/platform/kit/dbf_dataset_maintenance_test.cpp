@@ -3,81 +3,35 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "platform/dbf/field_codec.h"
 #include "platform/dbf/indexed_table.h"
 #include "platform/dbf/table_test_support.h"
 #include "platform/kit/dataset_lock.h"
 #include "platform/kit/dbf_dataset.h"
+#include "support/dataset_doubles.h"
+#include "support/movement_tables.h"
 #include "support/temp_folder.h"
 
 namespace kit {
 namespace {
 
-class CountingWaiter final : public LockWaiter {
- public:
-  void Wait(std::chrono::milliseconds) override { ++waits; }
-  int waits = 0;
-};
-
-struct Movement {
-  const char* caja;
-  const char* nombre;
-  double importe;
-  bool deleted;
-};
-
-// Record numbers 1 to 6. In the order of tag CAJA (Caja+Nombre): 3 2 5 4 1 6.
-constexpr Movement kMovements[] = {
-    {"0002", "PEREZ", 50, false},  {"0001", "LOPEZ", 200, false}, {"0001", "GARCIA", 75, true},
-    {"0002", "ALONSO", 10, false}, {"0001", "RUIZ", 120, false},  {"0003", "DIAZ", 300, false},
-};
-
+using testing_support::CountingWaiter;
+using testing_support::RecordingLink;
 using Records = std::vector<uint32_t>;
-
-class RecordingLink final : public DataSetLink {
- public:
-  void DSNavigate(int operation) override { operations.push_back(operation); }
-  std::vector<int> operations;
-};
 
 class DbfDataSetMaintenanceTest : public ::testing::Test {
  protected:
   // The movements (and `extra` more records named Xnnnn), with tag CAJA in the production index.
   void MakeMovements(int extra = 0) {
-    os::Env* env = os::Env::Default();
-    std::vector<dbf::FieldSpec> fields = {
-        {"CAJA", dbf::FieldType::kCharacter, 4, 0},
-        {"NOMBRE", dbf::FieldType::kCharacter, 10, 0},
-        {"IMPORTE", dbf::FieldType::kNumeric, 10, 2},
-        {"NOTA", dbf::FieldType::kMemo, 10, 0},
-    };
-    ASSERT_TRUE(dbf::Table::Create(env, path_, fields).ok());
-    dbf::IndexedOpenOptions options;
-    options.table.mode = dbf::OpenMode::kExclusive;
-    std::unique_ptr<dbf::IndexedTable> table;
-    ASSERT_TRUE(dbf::IndexedTable::Open(env, path_, options, table).ok());
-    dbf::Table& dbf = table->table();
-    auto append = [&](const Movement& movement) {
-      std::string record = dbf::BlankRecord(dbf.header());
-      dbf::PutFieldBytes(dbf.fields()[0], record, movement.caja);
-      dbf::PutFieldBytes(dbf.fields()[1], record, movement.nombre);
-      ASSERT_TRUE(dbf::WriteNumber(dbf.fields()[2], record, movement.importe).ok());
-      if (movement.deleted) record[0] = '*';
-      uint32_t record_number = 0;
-      ASSERT_TRUE(dbf.AppendRecord(record, record_number).ok());
-    };
-    for (const Movement& movement : kMovements) append(movement);
-    for (int i = 0; i < extra; ++i) {
-      const std::string name = "X" + std::to_string(10000 + i);
-      append({"0009", name.c_str(), double(i), false});
-    }
-    ASSERT_TRUE(table->AddTag({"CAJA", "Caja+Nombre", "", false, false}).ok());
+    testing_support::MovementTableOptions options;
+    options.memo = true;
+    for (int i = 0; i < extra; ++i) options.extra.push_back({"0009", "X" + std::to_string(10000 + i), double(i)});
+    options.tags = {{"CAJA", "Caja+Nombre", "", false, false}};
+    testing_support::MakeMovementTable(path_, options);
   }
 
   std::unique_ptr<XDbfDataSet> Open(bool shared = true, int timeout_seconds = 0, const std::string& path = "") {

@@ -8,70 +8,29 @@
 #include <utility>
 #include <vector>
 
-#include "platform/dbf/field_codec.h"
-#include "platform/dbf/indexed_table.h"
 #include "platform/dbf/table_test_support.h"
 #include "platform/kit/dataset_lock.h"
 #include "platform/xbase/error.h"
+#include "support/dataset_doubles.h"
+#include "support/movement_tables.h"
 #include "support/temp_folder.h"
 
 namespace kit {
 namespace {
 
-// Counts the waits instead of sleeping; `on_wait` may release the lock waited for.
-class CountingWaiter final : public LockWaiter {
- public:
-  void Wait(std::chrono::milliseconds interval) override {
-    waited_ms += interval.count();
-    ++waits;
-    if (on_wait) on_wait(waits);
-  }
-  int waits = 0;
-  int64_t waited_ms = 0;
-  std::function<void(int)> on_wait;
-};
-
-struct Movement {
-  const char* caja;
-  const char* nombre;
-  double importe;
-  bool deleted;
-};
-
-// Record numbers 1 to 6. In the order of tag CAJA (Caja+Nombre): 3 2 5 4 1 6.
-constexpr Movement kMovements[] = {
-    {"0002", "PEREZ", 50, false},   {"0001", "LOPEZ", 200, false}, {"0001", "GARCIA", 75, true},
-    {"0002", "ALONSO", 10, false},  {"0001", "RUIZ", 120, false},  {"0003", "DIAZ", 300, false},
-};
+using testing_support::CountingWaiter;
+using testing_support::RecordingLink;
 
 class XDbfDataSetTest : public ::testing::Test {
  protected:
+  // The shared movements with a memo field. In the order of tag CAJA (Caja+Nombre): 3 2 5 4 1 6.
   void SetUp() override {
-    os::Env* env = os::Env::Default();
-    std::vector<dbf::FieldSpec> fields = {
-        {"CAJA", dbf::FieldType::kCharacter, 4, 0},
-        {"NOMBRE", dbf::FieldType::kCharacter, 10, 0},
-        {"IMPORTE", dbf::FieldType::kNumeric, 10, 2},
-        {"NOTA", dbf::FieldType::kMemo, 10, 0},
-    };
-    ASSERT_TRUE(dbf::Table::Create(env, path_, fields).ok());
-    dbf::IndexedOpenOptions options;
-    options.table.mode = dbf::OpenMode::kExclusive;
-    std::unique_ptr<dbf::IndexedTable> table;
-    ASSERT_TRUE(dbf::IndexedTable::Open(env, path_, options, table).ok());
-    dbf::Table& dbf = table->table();
-    for (const Movement& movement : kMovements) {
-      std::string record = dbf::BlankRecord(dbf.header());
-      dbf::PutFieldBytes(dbf.fields()[0], record, movement.caja);
-      dbf::PutFieldBytes(dbf.fields()[1], record, movement.nombre);
-      ASSERT_TRUE(dbf::WriteNumber(dbf.fields()[2], record, movement.importe).ok());
-      if (movement.deleted) record[0] = '*';
-      uint32_t record_number = 0;
-      ASSERT_TRUE(dbf.AppendRecord(record, record_number).ok());
-    }
-    ASSERT_TRUE(table->AddTag({"CAJA", "Caja+Nombre", "", false, false}).ok());
-    ASSERT_TRUE(table->AddTag({"IMPORTE", "Importe", "", false, false}).ok());
-    ASSERT_TRUE(table->AddTag({"VIVOS", "Nombre", "!Deleted()", false, false}).ok());
+    testing_support::MovementTableOptions options;
+    options.memo = true;
+    options.tags = {{"CAJA", "Caja+Nombre", "", false, false},
+                    {"IMPORTE", "Importe", "", false, false},
+                    {"VIVOS", "Nombre", "!Deleted()", false, false}};
+    ASSERT_NO_FATAL_FAILURE(testing_support::MakeMovementTable(path_, options));
   }
 
   std::unique_ptr<XDbfDataSet> Open(DbfDataSetOptions options = {}) {
@@ -507,12 +466,6 @@ TEST_F(XDbfDataSetTest, DeleteAndRecallReleaseTheLocksTheyTake) {
   EXPECT_FALSE(other->Delete());
   EXPECT_FALSE(deleted_on_disk(4));
 }
-
-class RecordingLink final : public DataSetLink {
- public:
-  void DSNavigate(int operation) override { operations.push_back(operation); }
-  std::vector<int> operations;
-};
 
 TEST_F(XDbfDataSetTest, LinkedControlHearsOneCodePerOperation) {
   auto dataset = Open();
