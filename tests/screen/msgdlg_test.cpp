@@ -15,39 +15,14 @@
 #include "screen/msgtooltip.h"
 #include "screen/tform.h"
 #include "screen/tglassbtn.h"
+#include "support/modal_boxes.h"
 #include "support/qt_application.h"
 
 namespace {
 
-// Runs `act` on every modal box shown while it lives, polled from the event loop (no sleeping).
-// `act` must close the box.
-class BoxDriver {
- public:
-  explicit BoxDriver(std::function<void(QWidget*)> act) : act_(std::move(act)) {
-    QObject::connect(&timer_, &QTimer::timeout, [this] {
-      QWidget* box = QApplication::activeModalWidget();
-      if (box == nullptr || !box->isVisible()) return;
-      act_(box);
-    });
-    timer_.start(0);
-  }
-
- private:
-  std::function<void(QWidget*)> act_;
-  QTimer timer_;
-};
-
-QPushButton* Button(QWidget* box, const QString& caption) {
-  for (auto* button : box->findChildren<QPushButton*>()) {
-    if (button->text() == caption) return button;
-  }
-  return nullptr;
-}
-
-void PressEsc(QWidget* box) {
-  QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
-  QApplication::sendEvent(box, &press);
-}
+using testing_support::BoxDriver;
+using testing_support::Button;
+using testing_support::PressEsc;
 
 class MsgDlgTest : public ::testing::Test {
  protected:

@@ -20,61 +20,21 @@
 #include "platform/xbase/dates.h"
 #include "platform/xbase/registry.h"
 #include "screen/vmessage.h"
+#include "support/modal_boxes.h"
 #include "support/qt_application.h"
 
 namespace {
 
+using testing_support::BoxDriver;
+using testing_support::Button;
+using testing_support::Click;
+using testing_support::PressEsc;
+using testing_support::ShowsLabel;
 using xbase::Value;
-
-// Runs `act` on every modal box shown while it lives, polled from the event loop (no sleeping).
-// `act` must close the box.
-class BoxDriver {
- public:
-  explicit BoxDriver(std::function<void(QWidget*)> act) : act_(std::move(act)) {
-    QObject::connect(&timer_, &QTimer::timeout, [this] {
-      QWidget* box = QApplication::activeModalWidget();
-      if (box == nullptr || !box->isVisible()) return;
-      ++shown_;
-      act_(box);
-    });
-    timer_.start(0);
-  }
-  int shown() const { return shown_; }
-
- private:
-  std::function<void(QWidget*)> act_;
-  QTimer timer_;
-  int shown_ = 0;
-};
-
-QPushButton* Button(QWidget* box, const QString& caption) {
-  for (auto* button : box->findChildren<QPushButton*>()) {
-    if (button->text() == caption) return button;
-  }
-  return nullptr;
-}
-
-void Click(QWidget* box, const QString& caption) {
-  QPushButton* button = Button(box, caption);
-  ASSERT_NE(button, nullptr) << caption.toStdString();
-  button->click();
-}
-
-void PressEsc(QWidget* box) {
-  QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
-  QApplication::sendEvent(box, &press);
-}
 
 void Retype(QLineEdit* line, const QString& keys) {
   line->clear();
   QTest::keyClicks(line, keys);
-}
-
-bool ShowsLabel(QWidget* box, const QString& text) {
-  for (auto* label : box->findChildren<QLabel*>()) {
-    if (label->text() == text) return true;
-  }
-  return false;
 }
 
 xbase::Date Day(int year, int month, int day) { return xbase::MakeDate(year, month, day); }

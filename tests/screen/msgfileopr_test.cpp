@@ -17,6 +17,7 @@
 
 #include "platform/xbase/registry.h"
 #include "screen/vmessage.h"
+#include "support/modal_boxes.h"
 #include "support/qt_application.h"
 #include "support/temp_folder.h"
 
@@ -24,34 +25,15 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Runs `act` on every modal box but the progress window shown while it lives, polled from the
-// event loop (no sleeping). `act` must close the box.
-class BoxDriver {
+using testing_support::Click;
+
+// Acts on every modal box but the progress window.
+class BoxDriver : public testing_support::BoxDriver {
  public:
-  explicit BoxDriver(std::function<void(QWidget*)> act) : act_(std::move(act)) {
-    QObject::connect(&timer_, &QTimer::timeout, [this] {
-      QWidget* box = QApplication::activeModalWidget();
-      if (box == nullptr || !box->isVisible() || qobject_cast<QProgressDialog*>(box) != nullptr) return;
-      ++shown_;
-      act_(box);
-    });
-    timer_.start(0);
-  }
-  int shown() const { return shown_; }
-
- private:
-  std::function<void(QWidget*)> act_;
-  QTimer timer_;
-  int shown_ = 0;
+  explicit BoxDriver(std::function<void(QWidget*)> act)
+      : testing_support::BoxDriver(std::move(act),
+                                   [](QWidget* box) { return qobject_cast<QProgressDialog*>(box) != nullptr; }) {}
 };
-
-void Click(QWidget* box, const QString& caption) {
-  for (auto* button : box->findChildren<QPushButton*>()) {
-    if (button->text() == caption) return button->click();
-  }
-  ADD_FAILURE() << "no button " << caption.toStdString();
-  box->close();
-}
 
 QString BannerOf(QWidget* box) {
   auto* banner = box->findChild<QLabel*>(QStringLiteral("banner"));
