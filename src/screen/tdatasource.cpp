@@ -4,6 +4,8 @@
 #include <utility>
 #include <vector>
 
+#include <QDateTime>
+
 #include "platform/kit/qt_text.h"
 #include "platform/os/codepage.h"
 #include "platform/os/debug_output.h"
@@ -159,9 +161,12 @@ Value TDbfDataSource::GetTables(std::string_view cMask, bool /*lViews*/) {
   if (!os::ListMatching(*kit_source().env(), kit_source().cConnect, cMask, entries).ok()) return tables;
   for (const os::FolderEntry& entry : entries) {
     if (entry.is_folder) continue;
+    const QDateTime changed = QDateTime::fromSecsSinceEpoch(entry.modified);
+    const QDate day = changed.date();
     Value row = Value::NewArray();
-    row.array() = {Value::Text(entry.name), Value::Integer(static_cast<int64_t>(entry.size)), Value::FromDate({}),
-                   Value::Text(""), Value::Text("A")};
+    row.array() = {Value::Text(entry.name), Value::Integer(static_cast<int64_t>(entry.size)),
+                   Value::FromDate(xbase::MakeDate(day.year(), day.month(), day.day())),
+                   Value::Text(changed.time().toString(QStringLiteral("hh:mm:ss")).toStdString()), Value::Text("A")};
     tables.array().push_back(row);
   }
   return tables;

@@ -75,9 +75,9 @@ class TDbfDataSource : public TDataSource {
   static std::shared_ptr<const xbase::ClassInfo> Class();
 
   // The folder's files that match `mask` ("*" and "?", compared without regard to case), sorted
-  // by name, each as {name, size, date, time, attributes}. The folder listing carries no times:
-  // date is the empty date and time "". The attributes are "A". lViews is ignored. A folder that
-  // cannot be listed answers an empty array.
+  // by name, each as {name, size, date, time, attributes}: the date and the time ("hh:mm:ss") of
+  // the file's last change, in local time. The attributes are "A". lViews is ignored. A folder
+  // that cannot be listed answers an empty array.
   xbase::Value GetTables(std::string_view cMask = "*.Dbf", bool lViews = false);
   // Whether `cName` names a file of the folder (any case). An empty name is false without
   // consulting the folder.

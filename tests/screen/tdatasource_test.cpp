@@ -1,7 +1,5 @@
 #include "screen/tdatasource.h"
 
-#include <gtest/gtest.h>
-
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -9,8 +7,14 @@
 #include <string>
 #include <vector>
 
+#include <QDateTime>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
 #include "platform/dbf/table.h"
 #include "platform/os/debug_output.h"
+#include "platform/xbase/dates.h"
 #include "platform/xbase/error.h"
 #include "support/temp_folder.h"
 
@@ -50,6 +54,11 @@ TEST_F(TDataSourceTest, GetTablesFindsEveryTableWhateverTheCaseOfItsExtension) {
   std::ofstream(folder_.File("notas.txt")) << "x";
   std::ofstream(folder_.File("copia.dbf.bak")) << "x";
   std::filesystem::create_directory(folder_.path() / "viejos.dbf");
+  {
+    QFile movs(QString::fromStdString(folder_.File("Movs.DBF")));
+    ASSERT_TRUE(movs.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(movs.setFileTime(QDateTime(QDate(2024, 3, 5), QTime(14, 7, 9)), QFileDevice::FileModificationTime));
+  }
 
   TCdxDataSource data_source(folder_.path().string());
   const Value tables = data_source.GetTables();
@@ -61,6 +70,9 @@ TEST_F(TDataSourceTest, GetTablesFindsEveryTableWhateverTheCaseOfItsExtension) {
     EXPECT_EQ(entry[0].text(), names[i]);
     EXPECT_EQ(entry[1].number(), double(std::filesystem::file_size(folder_.File(names[i]))));
   }
+  // The date and time of the last change, in local time.
+  EXPECT_EQ(tables.array()[0].array()[2].date(), xbase::MakeDate(2024, 3, 5));
+  EXPECT_EQ(tables.array()[0].array()[3].text(), "14:07:09");
   EXPECT_TRUE(TCdxDataSource((folder_.path() / "vacia").string()).GetTables().array().empty());
 }
 

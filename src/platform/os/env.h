@@ -95,6 +95,7 @@ struct FolderEntry {
   std::string name;  // the name as it stands on disk
   bool is_folder = false;
   uint64_t size = 0;
+  int64_t modified = 0;  // last change, seconds since the Unix epoch (0 when unknown)
 };
 
 struct DiskSpace {

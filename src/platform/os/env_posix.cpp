@@ -142,6 +142,7 @@ class PosixEnv final : public Env {
       if (fstatat(folder_fd, entry->d_name, &info, 0) == 0) {
         item.is_folder = S_ISDIR(info.st_mode);
         if (!item.is_folder) item.size = static_cast<uint64_t>(info.st_size);
+        item.modified = static_cast<int64_t>(info.st_mtime);
       }
       entries.push_back(std::move(item));
     }
