@@ -104,8 +104,8 @@ std::string PeriodKey(xbase::Date date, const Value& tipo_caja) {
   const std::string day_key = xbase::DateToKey(date);
   if (tipo_caja.is_number() && tipo_caja.number() == 2) return day_key.substr(0, 6);
   if (!(tipo_caja.is_number() && tipo_caja.number() == 1)) {
-    std::string shown;
-    xbase::GuardedStep([&] { shown = xbase::TextForm(tipo_caja); }, [&](const xbase::ErrorRef&) { shown = "?"; });
+    std::string shown = "?";
+    xbase::GuardedStep([&] { shown = xbase::TextForm(tipo_caja); }, [](const xbase::ErrorRef&) {});
     os::DebugOutput("PeriodKey: CONFIG_TipoCaja " + shown + " no es 1 ni 2; se toma 1 (diario)");
   }
   return day_key;

@@ -21,8 +21,8 @@ std::string IndexedTable::FindProductionIndex(os::Env* env, const std::string& t
   if (env->FileExists(exact)) return exact;
   // Files copied from Windows keep whatever case they had there ("MOVS.DBF" beside "movs.cdx").
   const std::string wanted = os::FileNameOf(exact);
-  std::string folder = os::FolderOf(table_path);
-  if (folder.empty()) folder = ".";
+  const std::string parent = os::FolderOf(table_path);
+  const std::string folder = parent.empty() ? std::string(".") : parent;
   std::vector<os::FolderEntry> entries;
   if (!env->ListFolder(folder, entries).ok()) return "";
   for (const os::FolderEntry& entry : entries) {
