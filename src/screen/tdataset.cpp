@@ -124,6 +124,12 @@ std::string ReplaceFieldNames(std::string_view key, kit::XDataSet& dataset, bool
 
 std::unique_ptr<DataSetProgress> ProgressOf(kit::XProgressBar& bar) { return std::make_unique<BarProgress>(bar); }
 
+xbase::Value CalcBlockGetter::operator()(kit::XDataSet&) const {
+  std::shared_ptr<xbase::Object> dataset = owner.lock();
+  const xbase::Value argument = dataset ? xbase::Value::FromObject(dataset) : xbase::Value();
+  return code->Call(std::span<const xbase::Value>(&argument, 1));
+}
+
 TDataSet::TDataSet(std::shared_ptr<const xbase::ClassInfo> info) : Object(std::move(info)) {}
 
 TDataSet::~TDataSet() = default;
@@ -220,6 +226,8 @@ uint32_t TDataSet::CopyToDB(TDataSet& oDataSet, const RecordTest& bFor, const Re
                             DataSetProgress* progress, const CopyCommand& command) {
   kit::XDataSet* source = data_set();
   kit::XDataSet* target = oDataSet.data_set();
+  // Copying a dataset into itself would read its own new records for ever.
+  if (&oDataSet == this) xbase::Raise(xbase::ErrorCode::kArgument, "Argument error", "COPYTODB");
   if (source == nullptr || target == nullptr || !SaveState(true)) return 0;
   std::vector<std::string> shared_names;
   for (const std::string& name : source->FieldNames()) {
@@ -233,10 +241,12 @@ uint32_t TDataSet::CopyToDB(TDataSet& oDataSet, const RecordTest& bFor, const Re
   }
   uint32_t copied = 0;
   uint32_t read = 0;
+  // A test, the command or a message pumped may close either dataset: the copy then ends.
+  auto both_open = [&] { return data_set() == source && oDataSet.data_set() == target; };
   try {
-    for (; !source->Eof() && (!bWhile || bWhile()); source->Skip()) {
+    while (!source->Eof() && (!bWhile || bWhile()) && both_open()) {
       if (!bFor || bFor()) {
-        if (!target->FastAddNew()) break;
+        if (!both_open() || !target->FastAddNew()) break;
         for (const std::string& name : shared_names) {
           // A value the target's field cannot hold leaves that field blank; the copy goes on.
           try {
@@ -245,18 +255,21 @@ uint32_t TDataSet::CopyToDB(TDataSet& oDataSet, const RecordTest& bFor, const Re
           }
         }
         if (command) command(oDataSet, *this);
-        if (!target->FastUpdate()) break;
+        if (!both_open() || !target->FastUpdate()) break;
         ++copied;
       }
       if (progress != nullptr) progress->SetValue(++read);
       if (QCoreApplication::instance() != nullptr) QCoreApplication::processEvents();
+      if (!both_open()) break;
+      source->Skip();
     }
   } catch (...) {
     // A failing test or command ends the copy: the record begun is finished, the state comes back.
-    if (target->fast()) (void)target->FastUpdate();
+    if (oDataSet.data_set() == target && target->fast()) (void)target->FastUpdate();
     RestoreState();
     throw;
   }
+  if (oDataSet.data_set() == target && target->fast()) (void)target->FastUpdate();
   RestoreState();
   return copied;
 }
@@ -306,16 +319,23 @@ bool TDataSet::RestoreState(std::optional<bool> lRestoreUpdateLinked) {
   if (engine == nullptr || states_.empty()) return false;
   SavedState state = std::move(states_.back());
   states_.pop_back();
+  const bool upd_linked = lRestoreUpdateLinked ? *lRestoreUpdateLinked : state.upd_linked;
   SetUpdLinked(false);
-  RestoreOrderAndScopes(state);
-  (void)engine->SetFilter(state.filter, false);
-  if (state.record != 0 && state.record <= engine->RecCount()) {
-    engine->GoTo(state.record);
-  } else {
-    engine->GoTop();
+  try {
+    RestoreOrderAndScopes(state);
+    (void)engine->SetFilter(state.filter, false);
+    if (state.record != 0 && state.record <= engine->RecCount()) {
+      engine->GoTo(state.record);
+    } else {
+      engine->GoTop();
+    }
+  } catch (...) {
+    // Linked controls are never left suspended by a restore that failed half-way.
+    SetUpdLinked(upd_linked);
+    throw;
   }
   if (!state.grid_filter.empty() && grid_ != nullptr) grid_->set_cOrgFilter(state.grid_filter);
-  SetUpdLinked(lRestoreUpdateLinked ? *lRestoreUpdateLinked : state.upd_linked);
+  SetUpdLinked(upd_linked);
   return true;
 }
 
@@ -330,6 +350,8 @@ void TDataSet::EngineClosing() {
     upd_linked_ = engine->lUpdLinked();
     engine->set_link(nullptr);
   }
+  // Saves that will never be restored do not leave the linked controls suspended.
+  if (!states_.empty()) upd_linked_ = states_.front().upd_linked;
   states_.clear();
 }
 
@@ -476,13 +498,7 @@ std::shared_ptr<const xbase::ClassInfo> TDataSet::Class() {
                     const std::string name = Text(args, 0, "", "ADDCALCFIELD");
                     const Value& block = Arg(args, 1);
                     if (!block.is_block()) Wrong("ADDCALCFIELD");
-                    std::weak_ptr<xbase::Object> weak = self.weak_from_this();
-                    xbase::BlockRef code = block.block_ref();
-                    return Logical(Engine(self).AddCalcField(name, [weak, code](kit::XDataSet&) {
-                      std::shared_ptr<xbase::Object> owner = weak.lock();
-                      const Value argument = owner ? Value::FromObject(owner) : Value();
-                      return code->Call(std::span<const Value>(&argument, 1));
-                    }));
+                    return Logical(Engine(self).AddCalcField(name, CalcBlockGetter{self.weak_from_this(), block.block_ref()}));
                   })
           .Method("CopyToDB",
                   [](xbase::Object& self, Args args) {

@@ -42,6 +42,14 @@ class DataSetProgress {
 // A progress over a kit bar (borrowed); a TProgressBar also shows the text.
 std::unique_ptr<DataSetProgress> ProgressOf(kit::XProgressBar& bar);
 
+// The getter of a calculated field added by a script: its block called with the dataset that
+// owns the field. A clone gives the field a getter of its own, owned by the clone.
+struct CalcBlockGetter {
+  std::weak_ptr<xbase::Object> owner;
+  xbase::BlockRef code;
+  xbase::Value operator()(kit::XDataSet&) const;
+};
+
 // The base of every dataset of the system: an xbase object over a kit engine (kit::XDataSet).
 //
 // As an object, the current record's fields are members: oDbf:IMPORTE reads the field and
@@ -142,7 +150,8 @@ class TDataSet : public xbase::Object {
   // Whether `name` is a field (or calculated field) of the open engine.
   bool IsField(std::string_view name) const;
   // The engine just opened: it takes the grid link and lUpdLinked. / It is about to close:
-  // lUpdLinked is kept and the saved states are dropped.
+  // lUpdLinked is kept (its value before the first save still pending) and the saved states
+  // are dropped.
   void EngineOpened();
   void EngineClosing();
 

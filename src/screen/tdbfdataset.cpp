@@ -8,6 +8,7 @@
 
 #include "helpers/vmessagehook.h"
 #include "platform/kit/qt_text.h"
+#include "platform/xbase/error.h"
 #include "platform/xbase/names.h"
 #include "screen/tdatasource.h"
 #include "screen/tdbfdataset_live.h"
@@ -108,7 +109,9 @@ void TDBFDataSet::WithUpdates(bool on, const std::function<void()>& work) {
 bool TDBFDataSet::RecLock(uint32_t nRecord) { return engine_ && engine_->RecLock(nRecord); }
 
 bool TDBFDataSet::FilLock(std::optional<int> nTimeOut) {
-  return engine_ && engine_->FilLock(nTimeOut ? std::max(*nTimeOut, 0) : -1);
+  // A negative time-out has run out before the first try; only 0 tries for ever.
+  if (nTimeOut && *nTimeOut < 0) return false;
+  return engine_ && engine_->FilLock(nTimeOut ? *nTimeOut : -1);
 }
 
 bool TDBFDataSet::Seek(const xbase::Value& xValue, std::optional<bool> lSoftSeek, bool lLast, bool, bool lAll) {
@@ -118,24 +121,25 @@ bool TDBFDataSet::Seek(const xbase::Value& xValue, std::optional<bool> lSoftSeek
 
   const std::string filter = engine_->FilterText();
   const std::string tag = engine_->OrdName();
-  const SavedScope* scope = nullptr;
+  // A copy: scroll handlers may set scopes meanwhile.
+  std::optional<SavedScope> scope;
   for (const SavedScope& entry : scopes_) {
-    if (xbase::NameEqual()(entry.tag, tag)) scope = &entry;
+    if (xbase::NameEqual()(entry.tag, tag)) scope = entry;
   }
   const uint32_t before = engine_->Eof() ? 0 : engine_->RecNo();
   bool found = false;
   WithUpdates(false, [&] {
     if (!filter.empty()) (void)engine_->SetFilter("", false);
-    if (scope != nullptr) engine_->ClearScope();
+    if (scope) engine_->ClearScope();
     try {
       found = engine_->Seek(xValue, soft, lLast);
     } catch (...) {
       if (!filter.empty()) (void)engine_->SetFilter(filter, false);
-      if (scope != nullptr) engine_->SetScope(scope->top, scope->bottom, false);
+      if (scope) engine_->SetScope(scope->top, scope->bottom, false);
       throw;
     }
     if (!filter.empty()) (void)engine_->SetFilter(filter, false);
-    if (scope != nullptr) engine_->SetScope(scope->top, scope->bottom, false);
+    if (scope) engine_->SetScope(scope->top, scope->bottom, false);
   });
   // The record found stays current even outside the filter and scope put back; the linked
   // controls hear of it as a move to that record.
@@ -171,8 +175,16 @@ bool TDBFDataSet::SelectOrder(const xbase::Value& tag, std::string_view bag, boo
     (void)engine_->OrdSetFocus(order);
     if (order == 0) return true;
   } else if (tag.is_text()) {
-    (void)engine_->OrdSetFocus(std::string_view(tag.text()));
-    if (tag.text().empty()) return true;
+    if (tag.text().empty()) {
+      (void)engine_->OrdSetFocus(std::string_view());
+      return true;
+    }
+    // A named index file holds the tag sought: another file's tag of that name is not taken.
+    if (bag.empty()) {
+      (void)engine_->OrdSetFocus(std::string_view(tag.text()));
+    } else {
+      (void)engine_->OrdSetFocus(std::string_view(tag.text()), bag);
+    }
   } else {
     return false;
   }
@@ -272,15 +284,21 @@ void TDBFDataSet::FillState(SavedState& state) {
 
 void TDBFDataSet::RestoreOrderAndScopes(const SavedState& state) {
   // Scopes set since the save go; the saved ones come back on their tags.
-  for (const SavedScope& entry : scopes_) {
+  const std::vector<SavedScope> newer = std::move(scopes_);
+  scopes_.clear();
+  for (const SavedScope& entry : newer) {
     (void)engine_->OrdSetFocus(std::string_view(entry.tag));
     if (engine_->OrdNumber() != 0) engine_->ClearScope();
   }
-  scopes_.clear();
   for (const SavedScope& entry : state.scopes) {
     (void)engine_->OrdSetFocus(std::string_view(entry.tag));
     if (engine_->OrdNumber() == 0) continue;
-    engine_->SetScope(entry.top, entry.bottom, false);
+    // A tag built again since the save with keys of another type no longer takes its scope.
+    try {
+      engine_->SetScope(entry.top, entry.bottom, false);
+    } catch (const xbase::Error&) {
+      continue;
+    }
     scopes_.push_back(entry);
   }
   (void)SelectOrder(state.order.empty() ? xbase::Value::Integer(0) : xbase::Value::Text(state.order), {}, true);

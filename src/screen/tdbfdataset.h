@@ -83,7 +83,7 @@ class TDBFDataSet : public TDataSet, public kit::DataSourceClient {
 
   // --- Locks (the data source's time-out; 0 tries for ever) ---
   bool RecLock(uint32_t nRecord = 0);
-  // With its own time-out when given (seconds).
+  // With its own time-out when given (seconds; a negative one answers false without trying).
   bool FilLock(std::optional<int> nTimeOut = {});
 
   // --- Orders, seeks, scopes, filters ---
@@ -95,7 +95,7 @@ class TDBFDataSet : public TDataSet, public kit::DataSourceClient {
   bool Seek(const xbase::Value& xValue, std::optional<bool> lSoftSeek = {}, bool lLast = false, bool lError = false,
             bool lAll = false);
   // xTag: nil answers the current order's name and changes nothing; 0 natural order; a name or
-  // number selects that tag (cBag names the index file, for the message only). A named tag that
+  // number selects that tag (a name in the index file cBag when given). A named tag that
   // leaves no order shows, when lError, the stop box "El Archivo no contiene Indice
   // Relacionado:" ... "Use la opción Reindexar." and stays in natural order. With lUpd the
   // linked controls hear of the change, and unless lTemp the grid's OrderOff runs. Answers the

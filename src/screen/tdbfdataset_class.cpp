@@ -1,5 +1,6 @@
 // TDBFDataSet as an xbase object: its members and its methods by name.
 #include <algorithm>
+#include <cmath>
 
 #include "platform/kit/x_progressbar.h"
 #include "screen/tdatasource.h"
@@ -47,8 +48,10 @@ std::vector<kit::FieldInfo> FieldsArg(Args args, size_t index) {
   for (const Value& item : list.array()) {
     if (!item.is_array() || item.array().size() < 4) dataset_args::Wrong("COPYSTRUCT");
     const xbase::Array& field = item.array();
-    if (!field[0].is_text() || !field[1].is_text() || field[1].text().empty() || !field[2].is_number() ||
-        !field[3].is_number() || field[2].number() < 0 || field[3].number() < 0) {
+    // A size no field can have (negative, huge, not a number) is refused before it is converted.
+    auto size = [](const Value& value) { return value.is_number() && value.number() >= 0 && value.number() <= 65535; };
+    if (!field[0].is_text() || !field[1].is_text() || field[1].text().empty() || !size(field[2]) ||
+        !size(field[3])) {
       dataset_args::Wrong("COPYSTRUCT");
     }
     fields.push_back({field[0].text(), field[1].text()[0], uint32_t(field[2].number()), uint32_t(field[3].number())});
@@ -130,8 +133,10 @@ std::shared_ptr<const xbase::ClassInfo> TDBFDataSet::Class() {
           .Method("FilLock",
                   [](xbase::Object& self, Args args) {
                     std::optional<double> timeout = OptNumber(args, 0, "FILLOCK");
-                    return Logical(Self(self).FilLock(timeout ? std::optional<int>(int(std::clamp(*timeout, 0.0, 1e6)))
-                                                              : std::nullopt));
+                    if (!timeout) return Logical(Self(self).FilLock());
+                    if (std::isnan(*timeout)) Wrong("FILLOCK");
+                    // A part of a second is not "for ever": it is rounded up to whole seconds.
+                    return Logical(Self(self).FilLock(int(std::clamp(std::ceil(*timeout), -1.0, 1e6))));
                   })
           .Method("Unlock",
                   [](xbase::Object& self, Args) {
@@ -184,7 +189,10 @@ std::shared_ptr<const xbase::ClassInfo> TDBFDataSet::Class() {
                   })
           .Method("SetFilter",
                   [](xbase::Object& self, Args args) {
-                    return Logical(Self(self).SetFilter(Text(args, 0, "", "SETFILTER"), Bool(args, 1, true, "SETFILTER"),
+                    // Without a filter text nothing changes (as Filter); "" clears the filter.
+                    std::optional<std::string> filter = OptText(args, 0, "SETFILTER");
+                    if (!filter) return Logical(false);
+                    return Logical(Self(self).SetFilter(*filter, Bool(args, 1, true, "SETFILTER"),
                                                         OptBool(args, 2, "SETFILTER")));
                   })
           .Method("ClearFilter",
@@ -192,11 +200,22 @@ std::shared_ptr<const xbase::ClassInfo> TDBFDataSet::Class() {
                     Self(self).ClearFilter(Bool(args, 0, true, "CLEARFILTER"), OptBool(args, 1, "CLEARFILTER"));
                     return Value();
                   })
-          .Method("GetFilterExp", [](xbase::Object& self, Args) { return Value::Text(Self(self).GetFilterExp()); })
+          .Method("GetFilterExp",
+                  [](xbase::Object& self, Args args) {
+                    // The grid asked about (the linked one when nil).
+                    const Value& grid = Arg(args, 0);
+                    DataSetGrid* browse = grid.is_object() ? dynamic_cast<DataSetGrid*>(&grid.object()) : nullptr;
+                    if (!grid.is_nil() && browse == nullptr) Wrong("GETFILTEREXP");
+                    return Value::Text(Self(self).GetFilterExp(browse));
+                  })
           .Method("GetSeekExp",
                   [](xbase::Object& self, Args args) {
+                    // The field by name or as a field object (its cName).
+                    const Value& field = Arg(args, 0);
+                    const Value name = field.is_object() ? field.object().Get("cName") : field;
+                    if (!name.is_text()) Wrong("GETSEEKEXP");
                     std::optional<std::string> seek = OptText(args, 1, "GETSEEKEXP");
-                    return Value::Text(Self(self).GetSeekExp(Text(args, 0, "", "GETSEEKEXP"),
+                    return Value::Text(Self(self).GetSeekExp(name.text(),
                                                              seek ? std::optional<std::string_view>(*seek) : std::nullopt));
                   })
           .Method("Eval",

@@ -26,21 +26,25 @@ uint32_t TDBFDataSet::Eval(const std::function<void()>& bBlock, const RecordTest
                            uint32_t nNext, uint32_t nRecord, bool lRest) {
   if (!engine_ || !bBlock || !SaveState(true)) return 0;
   uint32_t count = 0;
+  // A block may close the dataset: the loop then ends (and there is no state to restore).
+  auto test = [this](const RecordTest& condition) { return !condition || (condition() && engine_); };
   try {
     if (nRecord != 0) {
       engine_->GoTo(nRecord);
-      if (!engine_->Eof() && (!bWhile || bWhile()) && (!bFor || bFor())) {
+      if (!engine_->Eof() && test(bWhile) && test(bFor)) {
         bBlock();
         ++count;
       }
     } else {
       if (!lRest && nNext == 0 && !bWhile) engine_->GoTop();
-      for (uint32_t done = 0; !engine_->Eof() && (nNext == 0 || done < nNext); ++done, engine_->Skip()) {
-        if (bWhile && !bWhile()) break;
-        if (!bFor || bFor()) {
+      for (uint32_t done = 0; engine_ && !engine_->Eof() && (nNext == 0 || done < nNext); ++done) {
+        if (!test(bWhile)) break;
+        if (test(bFor)) {
           bBlock();
           ++count;
         }
+        if (!engine_) break;
+        engine_->Skip();
       }
     }
   } catch (...) {
@@ -110,7 +114,14 @@ std::shared_ptr<TDBFDataSet> TDBFDataSet::Clone(xbase::ObjectRef oParent) {
   } else {
     (void)copy.OrdSetFocus(0);
   }
-  for (const kit::XDataSet::CalcField& field : engine_->calc_fields()) (void)copy.AddCalcField(field.name, field.getter);
+  // A script's calculated field reads the record of the dataset it is asked on: the clone's.
+  for (const kit::XDataSet::CalcField& field : engine_->calc_fields()) {
+    if (const auto* block = field.getter.target<CalcBlockGetter>()) {
+      (void)copy.AddCalcField(field.name, CalcBlockGetter{clone->weak_from_this(), block->code});
+    } else {
+      (void)copy.AddCalcField(field.name, field.getter);
+    }
+  }
   const std::string filter = engine_->FilterText();
   if (!filter.empty()) (void)copy.SetFilter(filter, false);
   for (const RelationEntry& relation : relations_) {

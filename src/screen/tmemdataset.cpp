@@ -5,6 +5,7 @@
 
 #include "helpers/vtoolsnumber.h"
 #include "helpers/vtoolsstring_utils.h"
+#include "platform/xbase/error.h"
 #include "screen/tdbfdataset_args.h"
 
 TMemDataSet::TMemDataSet(std::string alias, std::shared_ptr<const xbase::ClassInfo> info)
@@ -18,6 +19,9 @@ bool TMemDataSet::Field(std::string_view cName, const xbase::Value& xInitValue, 
                         std::optional<uint32_t> nLen, std::optional<uint32_t> nDec) {
   const char type = cType.value_or(xInitValue.TypeLetter());
   uint32_t length = 0;
+  if ((nLen && *nLen > kMaxFieldLength) || (nDec && *nDec > kMaxFieldLength)) {
+    xbase::Raise(xbase::ErrorCode::kArgument, "Argument error", "FIELD");
+  }
   if (nLen) {
     length = *nLen;
   } else if (type == 'D') {
@@ -45,7 +49,11 @@ std::shared_ptr<const xbase::ClassInfo> TMemDataSet::Class() {
                     std::optional<std::string> type = OptText(args, 2, "FIELD");
                     std::optional<double> length = OptNumber(args, 3, "FIELD");
                     std::optional<double> decimals = OptNumber(args, 4, "FIELD");
-                    if ((type && type->empty()) || (length && *length < 0) || (decimals && *decimals < 0)) Wrong("FIELD");
+                    // A length or decimals no field can have (negative, huge, not a number) is refused.
+                    auto bad_size = [](const std::optional<double>& size) {
+                      return size && !(*size >= 0 && *size <= double(kMaxFieldLength));
+                    };
+                    if ((type && type->empty()) || bad_size(length) || bad_size(decimals)) Wrong("FIELD");
                     auto& dataset = static_cast<TMemDataSet&>(self);
                     return Logical(dataset.Field(Text(args, 0, "", "FIELD"), Arg(args, 1),
                                                  type ? std::optional<char>((*type)[0]) : std::nullopt,

@@ -174,6 +174,30 @@ TEST_F(DatasetFiltersTest, SeekExpressionsByFieldType) {
   }
   ASSERT_TRUE(dataset_->engine().SetFilter(dataset_->GetSeekExp("FECHA", std::string_view("31/12"))));
   EXPECT_EQ(dataset_->engine().KeyCount(), 1u);
+  // Scripts name the field, or hand over its field object.
+  const std::vector<Value> by_object = {Value::FromObject(dataset_->AddField("importe"))};
+  EXPECT_EQ(dataset_->Send("GetSeekExp", by_object).text(), "StrZero( IMPORTE, 10, 2 )");
+}
+
+// A grid that scripts hold as an object.
+class ScriptGrid final : public xbase::Object, public DataSetGrid {
+ public:
+  void DSNavigate(int) override {}
+  std::string cOrgFilter() const override { return ""; }
+  void set_cOrgFilter(const std::string&) override {}
+  void OrderOff() override {}
+  std::vector<ColumnFilter> ColumnFilters() const override { return {{"lo%", "", "NOMBRE", 0}}; }
+};
+
+TEST_F(DatasetFiltersTest, GetFilterExpAsksTheGridItIsGiven) {
+  grid_.columns = {{"%ez", "", "NOMBRE", 0}};
+  auto other = std::make_shared<ScriptGrid>();
+  const std::vector<Value> args = {Value::FromObject(other)};
+  const std::string expression = dataset_->Send("GetFilterExp", args).text();
+  EXPECT_EQ(expression, dataset_->GetFilterExp(other.get()));
+  ASSERT_TRUE(dataset_->engine().SetFilter(expression));
+  EXPECT_EQ(dataset_->engine().KeyCount(), 2u);  // LOPEZ LORENZO
+  EXPECT_EQ(dataset_->Send("GetFilterExp", {}).text(), dataset_->GetFilterExp());
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -179,6 +181,14 @@ TEST_F(TDBFDataSetTest, LocksTakeTheDataSourcesTimeOut) {
   waiter_.waits = 0;
   EXPECT_FALSE(other->FilLock(2));
   EXPECT_EQ(waiter_.waits, 4);
+  // A negative time-out has run out before the first try; half a second is not "for ever".
+  waiter_.waits = 0;
+  const std::vector<Value> negative = {Value::Integer(-1)};
+  EXPECT_FALSE(other->Send("FilLock", negative).logical());
+  EXPECT_EQ(waiter_.waits, 0);
+  const std::vector<Value> half = {Value::Number(0.5)};
+  EXPECT_FALSE(other->Send("FilLock", half).logical());
+  EXPECT_EQ(waiter_.waits, 2);
 
   // Time-out 0: tried until the other station lets go.
   source_->kit_source().nTimeOut = 0;
@@ -261,6 +271,24 @@ TEST_F(TDBFDataSetTest, OrdSetFocusOfAMissingTagShowsTheStopBoxAndStaysNatural) 
   EXPECT_EQ(dataset->OrdName(), "");
 }
 
+TEST_F(TDBFDataSetTest, OrdSetFocusTakesTheTagOfTheNamedIndexFile) {
+  auto dataset = OpenMovs();
+  // A second index file with a tag CAJA of its own, by name.
+  ASSERT_TRUE(dataset->AddTag("CAJA", "Nombre", "", "otros"));
+  dataset->OrdSetFocus(Value::Text("CAJA"));
+  EXPECT_EQ(Walk(*dataset), (std::vector<uint32_t>{3, 2, 5, 4, 1, 6}));
+  dataset->OrdSetFocus(Value::Text("caja"), "otros");
+  EXPECT_EQ(Walk(*dataset), (std::vector<uint32_t>{4, 6, 3, 2, 1, 5}));
+  dataset->OrdSetFocus(Value::Text("CAJA"), "movs.cdx");
+  EXPECT_EQ(Walk(*dataset), (std::vector<uint32_t>{3, 2, 5, 4, 1, 6}));
+  EXPECT_TRUE(stop_boxes_.empty());
+  // A tag of another file is not taken from the named one.
+  dataset->OrdSetFocus(Value::Text("IMPORTE"), "otros");
+  EXPECT_EQ(dataset->OrdName(), "");
+  ASSERT_EQ(stop_boxes_.size(), 1u);
+  EXPECT_NE(stop_boxes_[0].find("MOVS, IMPORTE, otros\r\n"), std::string::npos) << stop_boxes_[0];
+}
+
 TEST_F(TDBFDataSetTest, ScopesAreRecordedPerTag) {
   auto dataset = OpenMovs();
   dataset->SetScope(Value::Text("0001"));
@@ -298,6 +326,9 @@ TEST_F(TDBFDataSetTest, FilterAnswersTheFormerAndFeedsTheGridsOrgFilter) {
   // A filter that does not compile leaves the former one.
   EXPECT_EQ(dataset->Filter("Importe >"), "Caja = '0001'");
   EXPECT_EQ(dataset->engine().FilterText(), "Caja = '0001'");
+  // Without a text, SetFilter changes nothing.
+  EXPECT_FALSE(dataset->Send("SetFilter", {}).logical());
+  EXPECT_EQ(dataset->engine().FilterText(), "Caja = '0001'");
   grid.operations.clear();
   dataset->ClearFilter(true, false);
   EXPECT_TRUE(grid.operations.empty());
@@ -334,6 +365,23 @@ TEST_F(TDBFDataSetTest, RestoreStateBringsBackOrderFilterScopesAndRecord) {
   EXPECT_TRUE(dataset->RestoreState());
   EXPECT_TRUE(dataset->lUpdLinked());
   EXPECT_EQ(dataset->state_depth(), 0u);
+}
+
+TEST_F(TDBFDataSetTest, RestoreStateSkipsAScopeItsTagNoLongerTakes) {
+  auto dataset = OpenMovs(false);
+  dataset->OrdSetFocus(Value::Text("IMPORTE"));
+  dataset->SetScope(Value::Number(50), Value::Number(150));
+  dataset->engine().GoTo(3);
+  ASSERT_TRUE(dataset->SaveState(true));
+  // The tag is built again with text keys: the saved numeric scope no longer fits it.
+  ASSERT_TRUE(dataset->AddTag("IMPORTE", "Nombre"));
+  EXPECT_TRUE(dataset->RestoreState());
+  EXPECT_TRUE(dataset->lUpdLinked());
+  EXPECT_EQ(dataset->state_depth(), 0u);
+  EXPECT_EQ(dataset->OrdName(), "IMPORTE");
+  EXPECT_EQ(dataset->engine().RecNo(), 3u);
+  EXPECT_EQ(dataset->Get("aScopes").array().size(), 0u);
+  EXPECT_EQ(Walk(*dataset).size(), 6u);
 }
 
 TEST_F(TDBFDataSetTest, RestoreStateAfterThePackGoesToTheTop) {
@@ -375,6 +423,26 @@ TEST_F(TDBFDataSetTest, CloneIsIndependentAndCarriesTheState) {
   EXPECT_EQ(dataset->engine().RecNo(), 2u);
   EXPECT_EQ(dataset->OrdName(), "CAJA");
   EXPECT_EQ(Walk(*dataset), (std::vector<uint32_t>{3, 2, 5}));
+}
+
+TEST_F(TDBFDataSetTest, ACloneCalculatesFromItsOwnRecord) {
+  auto dataset = OpenMovs();
+  auto variables = std::make_shared<xbase::Variables>();
+  variables->Set("oDbf", Value::FromObject(dataset));
+  xbase::EvalContext context;
+  context.variables = variables;
+  ASSERT_TRUE(xbase::Expression::Compile("oDbf:AddCalcField('DOBLE', {|o| o:IMPORTE * 2})",
+                                         {&xbase::FullRegistry(), nullptr})
+                  .Evaluate(context)
+                  .logical());
+  dataset->engine().GoTo(2);
+  std::shared_ptr<TDBFDataSet> clone = dataset->Clone();
+  ASSERT_NE(clone, nullptr);
+  clone->engine().GoTo(6);
+  EXPECT_EQ(clone->Get("DOBLE").number(), 600);
+  EXPECT_EQ(dataset->Get("DOBLE").number(), 400);
+  ASSERT_TRUE(clone->SetFilter("DOBLE > 300"));
+  EXPECT_EQ(Walk(*clone), (std::vector<uint32_t>{2, 6}));
 }
 
 TEST_F(TDBFDataSetTest, CloneWithoutTheCurrentTagKeepsNaturalOrderAndNoScope) {
@@ -424,6 +492,33 @@ TEST_F(TDBFDataSetTest, EvalRunsTheLoopAndComesBack) {
   EXPECT_EQ(dataset->Eval(add, {}, {}, 2), 2u);
   EXPECT_EQ(dataset->Eval(add, {}, {}, 0, 6), 1u);
   EXPECT_EQ(total, 395 + 275 + 300);
+}
+
+TEST_F(TDBFDataSetTest, LoopsEndWhenABlockClosesTheirDataSet) {
+  auto dataset = OpenMovs();
+  EXPECT_EQ(dataset->Eval([&] { dataset->Close(); }), 1u);
+  EXPECT_FALSE(dataset->lOpen());
+  ASSERT_TRUE(dataset->Open().ok());
+  EXPECT_TRUE(dataset->lUpdLinked());  // the save that Eval never restored does not stay
+  EXPECT_EQ(dataset->Eval([] {}, [&] {
+    dataset->Close();
+    return true;
+  }), 0u);
+
+  ASSERT_TRUE(dataset->Open().ok());
+  ASSERT_TRUE(dataset->CopyStruct("copia").ok());
+  auto copy = std::make_shared<TDBFDataSet>(source_, "copia");
+  ASSERT_TRUE(copy->Open().ok());
+  EXPECT_EQ(dataset->CopyToDB(*copy, {}, {}, nullptr, [](TDataSet&, TDataSet& source) {
+    static_cast<TDBFDataSet&>(source).Close();
+  }), 0u);
+  ASSERT_TRUE(dataset->Open().ok());
+  EXPECT_EQ(dataset->CopyToDB(*copy, {}, {}, nullptr, [](TDataSet& target, TDataSet&) {
+    static_cast<TDBFDataSet&>(target).Close();
+  }), 0u);
+  // Into itself the copy would never end.
+  EXPECT_THROW(dataset->CopyToDB(*dataset), xbase::Error);
+  EXPECT_EQ(dataset->engine().RecCount(), 6u);
 }
 
 TEST_F(TDBFDataSetTest, AddTagProgressEndsFull) {
@@ -507,6 +602,37 @@ TEST_F(TDBFDataSetTest, CopyToDBAndCopyStruct) {
   EXPECT_EQ(copy->Get("IMPORTE").number(), 10);
   EXPECT_EQ(copy->Get("CAJA").text(), "0002");
   copy->CommitTrans();
+}
+
+TEST_F(TDBFDataSetTest, BadArgumentsFromScriptsRaise) {
+  auto dataset = OpenMovs();
+  auto field = [](Value name, Value type, Value length, Value decimals) {
+    Value item = Value::NewArray();
+    item.array() = {name, type, length, decimals};
+    Value list = Value::NewArray();
+    list.array().push_back(item);
+    return list;
+  };
+  struct Case {
+    const char* method;
+    std::vector<Value> args;
+  };
+  const Case cases[] = {
+      {"CopyStruct", {Value::Text("x"), field(Value::Text("A"), Value::Text("C"), Value::Number(1e20), Value::Integer(0))}},
+      {"CopyStruct", {Value::Text("x"), field(Value::Text("A"), Value::Text("N"), Value::Integer(5), Value::Number(-1))}},
+      {"CopyStruct", {Value::Text("x"), field(Value::Text("A"), Value::Text("C"), Value::Number(std::nan("")), Value())}},
+      {"FilLock", {Value::Number(std::nan(""))}},
+      {"GetSeekExp", {Value::Integer(1)}},
+      {"GetFilterExp", {Value::Text("grid")}},
+      {"CopyToDB", {Value::FromObject(dataset)}},
+      {"Seek", {}},
+      {"SetScope", {}},
+  };
+  for (const Case& test : cases) {
+    EXPECT_THROW(dataset->Send(test.method, test.args), xbase::Error) << test.method;
+  }
+  EXPECT_EQ(dataset->lUpdLinked(), true);
+  EXPECT_FALSE(std::filesystem::exists(folder_.File("x.dbf")));
 }
 
 TEST_F(TDBFDataSetTest, RelatedChildrenFollowUntilTheyClose) {

@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/xbase/dates.h"
+#include "platform/xbase/error.h"
 
 namespace {
 
@@ -42,6 +44,16 @@ TEST(TMemDataSetTest, FieldTakesItsTypeLengthAndDecimalsFromTheValue) {
   EXPECT_EQ(fields[5].len, 10u);
   EXPECT_EQ(fields[6].len, 12u);
   EXPECT_EQ(fields[6].dec, 2u);
+
+  // A length or decimals no field can have is refused, never allocated.
+  for (const double size : {1e12, 70000.0, -1.0, std::nan("")}) {
+    const std::vector<Value> wide = {Value::Text("ANCHO"), Value::Text(""), Value::Text("C"), Value::Number(size)};
+    EXPECT_THROW(memory->Send("Field", wide), xbase::Error) << size;
+    const std::vector<Value> decimals = {Value::Text("DECS"), Value::Number(0), Value::Text("N"), Value::Integer(10),
+                                         Value::Number(size)};
+    EXPECT_THROW(memory->Send("Field", decimals), xbase::Error) << size;
+  }
+  EXPECT_EQ(memory->engine().FieldCount(), 7u);
 }
 
 TEST(TMemDataSetTest, UpdateIsRefusedAfterAMoveAndFieldsAreMembers) {
