@@ -113,38 +113,14 @@ Status Tree::Sibling(const Node& from, bool right, std::shared_ptr<const Node>& 
   return Status::Ok();
 }
 
-Status Tree::Next(Position& position) {
-  if (!position.valid()) return Status::Ok();
-  if (position.index + 1 < position.leaf->size()) {
-    ++position.index;
-    return Status::Ok();
-  }
-  const Node& from = *position.leaf;
-  std::shared_ptr<const Node> leaf = position.leaf;
-  for (uint64_t hops = 0;; ++hops) {
-    if (hops > file_->page_count()) return file_->Damaged(tag_, from.offset, "sibling chain loops");
-    std::shared_ptr<const Node> next;
-    if (Status status = Sibling(*leaf, true, next); !status.ok()) return status;
-    if (!next) {
-      position = {};
-      return Status::Ok();
-    }
-    leaf = std::move(next);
-    if (leaf->size() == 0) continue;
-    // Each step must go strictly forward: a chain that turns back is damage, and this check is
-    // what keeps a full skip from running for ever.
-    if (from.size() > 0 && CompareEntry(leaf->keys.front(), leaf->records.front(), from.keys.back(),
-                                        from.records.back()) <= 0)
-      return file_->Damaged(tag_, leaf->offset, "keys out of order along the sibling chain");
-    position = {leaf, 0};
-    return Status::Ok();
-  }
-}
+Status Tree::Next(Position& position) { return Walk(position, true); }
 
-Status Tree::Previous(Position& position) {
+Status Tree::Previous(Position& position) { return Walk(position, false); }
+
+Status Tree::Walk(Position& position, bool forward) {
   if (!position.valid()) return Status::Ok();
-  if (position.index > 0) {
-    --position.index;
+  if (forward ? position.index + 1 < position.leaf->size() : position.index > 0) {
+    position.index = forward ? position.index + 1 : position.index - 1;
     return Status::Ok();
   }
   const Node& from = *position.leaf;
@@ -152,17 +128,23 @@ Status Tree::Previous(Position& position) {
   for (uint64_t hops = 0;; ++hops) {
     if (hops > file_->page_count()) return file_->Damaged(tag_, from.offset, "sibling chain loops");
     std::shared_ptr<const Node> next;
-    if (Status status = Sibling(*leaf, false, next); !status.ok()) return status;
+    if (Status status = Sibling(*leaf, forward, next); !status.ok()) return status;
     if (!next) {
       position = {};
       return Status::Ok();
     }
     leaf = std::move(next);
     if (leaf->size() == 0) continue;
-    if (from.size() > 0 && CompareEntry(leaf->keys.back(), leaf->records.back(), from.keys.front(),
-                                        from.records.front()) >= 0)
-      return file_->Damaged(tag_, leaf->offset, "keys out of order along the sibling chain");
-    position = {leaf, leaf->size() - 1};
+    // Each step must go strictly on in its direction: a chain that turns back is damage, and
+    // this check is what keeps a full skip from running for ever.
+    if (from.size() > 0) {
+      const int order = forward ? CompareEntry(leaf->keys.front(), leaf->records.front(), from.keys.back(),
+                                               from.records.back())
+                                : CompareEntry(from.keys.front(), from.records.front(), leaf->keys.back(),
+                                               leaf->records.back());
+      if (order <= 0) return file_->Damaged(tag_, leaf->offset, "keys out of order along the sibling chain");
+    }
+    position = {leaf, forward ? 0 : leaf->size() - 1};
     return Status::Ok();
   }
 }

@@ -86,6 +86,8 @@ class Tree {
   bool Before(const Node& node, size_t index, Target target, std::string_view key, uint32_t record) const;
   int CompareEntry(std::string_view key_a, uint32_t record_a, std::string_view key_b, uint32_t record_b) const;
   Status Sibling(const Node& from, bool right, std::shared_ptr<const Node>& sibling);
+  // Next (forward) or Previous: the neighbouring entry, across leaves along the sibling chain.
+  Status Walk(Position& position, bool forward);
   Status Edge(bool last, Position& position);
 
   Status WriteLeaf(Node& leaf, std::vector<Step>& path);

@@ -5,6 +5,17 @@
 
 namespace kit {
 
+BoundControl::BoundControl() = default;
+BoundControl::~BoundControl() = default;
+
+bool BoundControl::BindField(XDataSet& dataset, std::string_view field) {
+  binding_.reset();
+  binding_ = FieldBinding::Make(dataset, field, *this);
+  return binding_ != nullptr;
+}
+
+void BoundControl::Unbind() { binding_.reset(); }
+
 std::unique_ptr<FieldBinding> FieldBinding::Make(XDataSet& dataset, std::string_view field, BoundControl& control) {
   if (!dataset.FieldExist(field) && dataset.CalcFieldIndex(field) < 0) return nullptr;
   // The field's own spelling, for the messages.

@@ -12,7 +12,6 @@ XCheckBox::XCheckBox(std::shared_ptr<const xbase::ClassInfo> info) : XControl(st
 
 XCheckBox::~XCheckBox() = default;
 
-void XCheckBox::Unbind() { binding_.reset(); }
 
 std::shared_ptr<const xbase::ClassInfo> XCheckBox::Class() {
   static const auto info = xbase::ClassBuilder<XCheckBox>("XCHECKBOX", XControl::Class()).Build();
@@ -31,7 +30,7 @@ QWidget* XCheckBox::MakeWidget(QWidget* parent) {
       self->RaiseEvent("OnChange");
       self->UserToggled();
     });
-    if (self->binding_ && self->binding_->Write(xbase::Value::Logical(self->checked_)) && self->widget()) {
+    if (self->binding() && self->binding()->Write(xbase::Value::Logical(self->checked_)) && self->widget()) {
       self->widget()->setToolTip(QString());
     }
   });
@@ -50,12 +49,6 @@ void XCheckBox::SetText(const QString& text) {
 void XCheckBox::SetChecked(bool checked) {
   checked_ = checked;
   ShowState();
-}
-
-bool XCheckBox::BindField(XDataSet& dataset, std::string_view field) {
-  binding_.reset();
-  binding_ = FieldBinding::Make(dataset, field, *this);
-  return binding_ != nullptr;
 }
 
 void XCheckBox::ShowFieldValue(const xbase::Value& value) { SetChecked(value.is_logical() && value.logical()); }

@@ -10,8 +10,6 @@
 
 namespace kit {
 
-class FieldBinding;
-class XDataSet;
 
 // A check box. Its state is stored in the object, so it may be set before the window exists;
 // the window's check mark follows the stored state. Every state change goes through the virtual
@@ -37,11 +35,6 @@ class XCheckBox : public XControl, public BoundControl {
   // here). The default does nothing.
   virtual void UserToggled() {}
 
-  // False, and nothing bound, when the dataset has no such field. Replaces a former binding.
-  // requires: the dataset outlives the binding (Unbind before it goes).
-  bool BindField(XDataSet& dataset, std::string_view field);
-  void Unbind();
-  FieldBinding* binding() const { return binding_.get(); }
   void ShowFieldValue(const xbase::Value& value) override;
   void ShowWriteError(const QString& reason) override;
 
@@ -52,7 +45,6 @@ class XCheckBox : public XControl, public BoundControl {
   void ShowState();
 
   bool checked_ = false;
-  std::unique_ptr<FieldBinding> binding_;
 };
 
 }  // namespace kit

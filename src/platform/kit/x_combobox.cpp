@@ -29,7 +29,7 @@ QWidget* XComboBox::MakeWidget(QWidget* parent) {
       self->RaiseEvent("OnChange");
       self->UserSelected();
     });
-    if (self->binding_ && self->binding_->Write(self->ItemValue(index)) && self->widget()) {
+    if (self->binding() && self->binding()->Write(self->ItemValue(index)) && self->widget()) {
       self->widget()->setToolTip(QString());
     }
   });
@@ -77,13 +77,6 @@ int XComboBox::ItemOf(const xbase::Value& value) const {
   return int(items_.indexOf(text));
 }
 
-bool XComboBox::BindField(XDataSet& dataset, std::string_view field) {
-  binding_.reset();
-  binding_ = FieldBinding::Make(dataset, field, *this);
-  return binding_ != nullptr;
-}
-
-void XComboBox::Unbind() { binding_.reset(); }
 
 void XComboBox::ShowFieldValue(const xbase::Value& value) { Select(ItemOf(value)); }
 

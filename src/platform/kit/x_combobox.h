@@ -11,8 +11,6 @@
 
 namespace kit {
 
-class FieldBinding;
-class XDataSet;
 
 // A drop-down list of texts. Positions here are 0-based; -1 is "no item selected". The items and
 // the selection are stored in the object, so they may be set before the window exists. A
@@ -45,11 +43,6 @@ class XComboBox : public XControl, public BoundControl {
   virtual xbase::Value ItemValue(int index) const;
   virtual int ItemOf(const xbase::Value& value) const;
 
-  // False, and nothing bound, when the dataset has no such field. Replaces a former binding.
-  // requires: the dataset outlives the binding (Unbind before it goes).
-  bool BindField(XDataSet& dataset, std::string_view field);
-  void Unbind();
-  FieldBinding* binding() const { return binding_.get(); }
   void ShowFieldValue(const xbase::Value& value) override;
   void ShowWriteError(const QString& reason) override;
 
@@ -61,7 +54,6 @@ class XComboBox : public XControl, public BoundControl {
 
   QStringList items_;
   int selected_ = -1;
-  std::unique_ptr<FieldBinding> binding_;
 };
 
 }  // namespace kit

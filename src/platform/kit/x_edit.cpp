@@ -209,7 +209,7 @@ void XEdit::Blank() { SetText(QString()); }
 
 void XEdit::Create(XControl& parent) {
   XControl::Create(parent);
-  if (binding_) binding_->Refresh();
+  if (binding()) binding()->Refresh();
 }
 
 xbase::Value XEdit::EditedValue() {
@@ -232,19 +232,12 @@ void XEdit::ShowValue(const xbase::Value& value) {
   SetText(shown);
 }
 
-bool XEdit::BindField(XDataSet& dataset, std::string_view field) {
-  binding_.reset();
-  binding_ = FieldBinding::Make(dataset, field, *this);
-  return binding_ != nullptr;
-}
-
-void XEdit::Unbind() { binding_.reset(); }
 
 bool XEdit::CommitToField() {
-  if (!binding_ || widget() == nullptr) return true;
+  if (!binding() || widget() == nullptr) return true;
   const xbase::Value edited = EditedValue();
   if (edited.Identical(field_value_shown_)) return true;
-  if (!binding_->Write(edited)) return false;
+  if (!binding()->Write(edited)) return false;
   field_value_shown_ = edited;
   widget()->setToolTip(QString());
   return true;

@@ -16,8 +16,6 @@ class QKeyEvent;
 
 namespace kit {
 
-class FieldBinding;
-class XDataSet;
 
 // A text label.
 class XLabel : public XControl {
@@ -91,11 +89,6 @@ class XEdit : public XControl, public BoundControl {
   // writes it.
   virtual void ShowValue(const xbase::Value& value);
 
-  // False, and nothing bound, when the dataset has no such field. Replaces a former binding.
-  // requires: the dataset outlives the binding (Unbind before it goes).
-  bool BindField(XDataSet& dataset, std::string_view field);
-  void Unbind();
-  FieldBinding* binding() const { return binding_.get(); }
   // Writes the edited value to the bound field when it differs from the one shown last. Answers
   // false when the field refused it; true when it was written or there was nothing to write.
   bool CommitToField();
@@ -108,7 +101,6 @@ class XEdit : public XControl, public BoundControl {
   QWidget* MakeWidget(QWidget* parent) override;
 
  private:
-  std::unique_ptr<FieldBinding> binding_;
   xbase::Value field_value_shown_;
   std::optional<FocusStyle> focus_style_;
   bool upper_case_ = false;
