@@ -3,13 +3,13 @@
 #include <memory>
 #include <string_view>
 
-#include <QFile>
 #include <QGuiApplication>
 #include <QIcon>
 
 #include "funds/initsystem.h"
 #include "helpers/vappdata.h"
 #include "helpers/vindex.h"
+#include "platform/kit/pictures.h"
 #include "platform/os/debug_output.h"
 #include "platform/xbase/convert.h"
 #include "platform/xbase/dates.h"
@@ -94,8 +94,8 @@ void SetProductSettings() {
 
 void SetApplicationIdentity() {
   QGuiApplication::setApplicationDisplayName(QStringLiteral("Gestión de Fondo Fijo"));
-  const QString icon = QStringLiteral(":/Application_icoVelko");
-  if (QFile::exists(icon)) QGuiApplication::setWindowIcon(QIcon(icon));
+  const QIcon icon = kit::PictureIcon(QStringLiteral("Application_icoVelko"));
+  if (!icon.isNull()) QGuiApplication::setWindowIcon(icon);
 }
 
 std::string PeriodKey(xbase::Date date) { return PeriodKey(date, Setting("CONFIG_TipoCaja")); }
