@@ -15,6 +15,7 @@
 #include "helpers/vfilefunctions.h"
 #include "helpers/vtoolsimages.h"
 #include "platform/xbase/expression.h"
+#include "support/killing_env.h"
 #include "support/temp_folder.h"
 
 namespace {
@@ -31,14 +32,7 @@ std::string ReadBytes(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// Runs body in a child process and answers its exit code (-1 when it did not exit normally).
-int RunInChild(const std::function<int()>& body) {
-  const pid_t pid = fork();
-  if (pid == 0) _exit(body());
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
+using testing_support::RunInChild;
 
 std::shared_ptr<vFile> OpenFile(const std::string& path, int mode = 2) {
   auto file = std::make_shared<vFile>();

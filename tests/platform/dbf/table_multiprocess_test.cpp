@@ -12,6 +12,7 @@
 #include "platform/dbf/field_codec.h"
 #include "platform/dbf/table.h"
 #include "platform/dbf/table_swap.h"
+#include "support/killing_env.h"
 #include "support/temp_folder.h"
 #include "table_test_support.h"
 
@@ -19,16 +20,8 @@ namespace dbf {
 namespace {
 
 using dbf_testing::OpenTable;
-
-// Runs `body` in a child process and answers its exit code, or -signal when it was killed.
-int RunInChild(const std::function<int()>& body) {
-  pid_t pid = fork();
-  if (pid == 0) _exit(body());
-  int status = 0;
-  waitpid(pid, &status, 0);
-  if (WIFSIGNALED(status)) return -WTERMSIG(status);
-  return WEXITSTATUS(status);
-}
+using testing_support::KillingEnv;
+using testing_support::RunInChild;
 
 int OpenKind(const std::string& path, OpenMode mode) {
   std::unique_ptr<Table> table;
@@ -136,61 +129,6 @@ TEST_F(TableMultiprocessTest, ExclusiveAndSharedOpensRefuseEachOther) {
   }
   EXPECT_EQ(RunInChild([&] { return OpenKind(path, OpenMode::kExclusive); }), static_cast<int>(ErrorKind::kOk));
 }
-
-// Kills its own process at the n-th write, flush, rename or removal it forwards.
-class KillingEnv : public os::EnvWrapper {
- public:
-  KillingEnv(os::Env* target, int kill_at) : os::EnvWrapper(target), kill_at_(kill_at) {}
-
-  void Step() {
-    if (++steps_ == kill_at_) kill(getpid(), SIGKILL);
-  }
-
-  class KillingFile : public os::FileWrapper {
-   public:
-    KillingFile(std::unique_ptr<os::File> file, KillingEnv* env) : FileWrapper(std::move(file)), env_(env) {}
-    os::Status WriteAt(uint64_t offset, std::span<const std::byte> data) override {
-      env_->Step();
-      return FileWrapper::WriteAt(offset, data);
-    }
-    os::Status Truncate(uint64_t size) override {
-      env_->Step();
-      return FileWrapper::Truncate(size);
-    }
-    os::Status Sync() override {
-      env_->Step();
-      return FileWrapper::Sync();
-    }
-
-   private:
-    KillingEnv* env_;
-  };
-
-  os::Status OpenFile(const std::string& path, const os::OpenOptions& options,
-                      std::unique_ptr<os::File>& file) override {
-    os::Status status = target()->OpenFile(path, options, file);
-    if (status.ok()) file = std::make_unique<KillingFile>(std::move(file), this);
-    return status;
-  }
-  os::Status RenameFile(const std::string& from, const std::string& to) override {
-    Step();
-    os::Status status = target()->RenameFile(from, to);
-    Step();
-    return status;
-  }
-  os::Status SyncFolder(const std::string& path) override {
-    Step();
-    return target()->SyncFolder(path);
-  }
-  os::Status RemoveFile(const std::string& path) override {
-    Step();
-    return target()->RemoveFile(path);
-  }
-
- private:
-  int kill_at_;
-  int steps_ = 0;
-};
 
 void FillTable(const std::string& path, const std::string& prefix, int records) {
   ASSERT_TRUE(Table::Create(os::Env::Default(), path, dbf_testing::MixedFields()).ok());
