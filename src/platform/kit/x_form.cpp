@@ -6,8 +6,11 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDialog>
+#include <QKeyEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPainter>
+#include <QPointer>
 #include <QResizeEvent>
 #include <QScreen>
 
@@ -82,6 +85,38 @@ class DialogWindow final : public QDialog {
     QDialog::resizeEvent(event);
     BusyScope busy(link);
     if (link.form != nullptr) link.form->LayoutDocked();
+  }
+  void paintEvent(QPaintEvent* event) override {
+    QDialog::paintEvent(event);
+    if (link.form == nullptr) return;
+    QPainter painter(this);
+    PaintPicture(painter, rect(), link.form->background_picture(), link.form->background_layout());
+    if (link.form->border_style() == XForm::BorderStyle::kSplash) {
+      painter.setPen(palette().color(QPalette::Shadow));
+      painter.drawRect(rect().adjusted(0, 0, -1, -1));
+    }
+  }
+  void keyPressEvent(QKeyEvent* event) override {
+    if (link.form != nullptr && link.form->IsEventAssigned("OnChar")) {
+      int key = 0;
+      if (event->key() == Qt::Key_Escape) {
+        key = 27;
+      } else if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        key = 13;
+      } else if (!event->text().isEmpty()) {
+        key = event->text().at(0).unicode();
+      }
+      if (key != 0) {
+        QPointer<DialogWindow> alive(this);
+        {
+          BusyScope busy(link);
+          XForm* form = link.form;
+          RunAtBoundary([&] { form->KeyTyped(key); });
+        }
+        if (alive.isNull() || !isVisible()) return;
+      }
+    }
+    QDialog::keyPressEvent(event);
   }
 };
 
@@ -195,7 +230,63 @@ void XForm::SetCaption(const QString& caption) {
 QString XForm::caption() const { return widget() != nullptr ? widget()->windowTitle() : QString(); }
 
 void XForm::SetClientSize(int width, int height) {
-  if (widget() != nullptr) widget()->resize(width, height);
+  if (widget() == nullptr) return;
+  if (border_style_ != BorderStyle::kSizeable && kind_ != Kind::kMdiChild) widget()->setMinimumSize(0, 0);
+  if (border_style_ != BorderStyle::kSizeable && kind_ != Kind::kMdiChild) widget()->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+  widget()->resize(width, height);
+  ApplyFixedSize();
+}
+
+void XForm::ApplyFixedSize() {
+  QWidget* window = widget();
+  if (window == nullptr || kind_ == Kind::kMdiChild) return;
+  if (border_style_ == BorderStyle::kSizeable) {
+    window->setMinimumSize(0, 0);
+    window->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+  } else {
+    window->setFixedSize(window->size());
+  }
+}
+
+void XForm::SetBorderStyle(BorderStyle style) {
+  border_style_ = style;
+  QWidget* window = widget();
+  if (window == nullptr || kind_ == Kind::kMdiChild) return;
+  const Qt::WindowFlags base = kind_ == Kind::kMdiFrame ? Qt::Window : Qt::Dialog;
+  Qt::WindowFlags flags = base;
+  switch (style) {
+    case BorderStyle::kSizeable:
+      break;
+    case BorderStyle::kDialog:
+      flags = base | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
+              Qt::MSWindowsFixedSizeDialogHint;
+      break;
+    case BorderStyle::kNone:
+      flags = base | Qt::FramelessWindowHint;
+      break;
+    case BorderStyle::kSplash:
+      flags = Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint;
+      break;
+  }
+  window->setWindowFlags(flags);
+  window->setAttribute(Qt::WA_QuitOnClose, style != BorderStyle::kSplash);
+  ApplyFixedSize();
+}
+
+void XForm::SetOpacity(double opacity) {
+  opacity_ = std::clamp(opacity, 0.0, 1.0);
+  if (widget() != nullptr) widget()->setWindowOpacity(opacity_);
+}
+
+void XForm::SetBackgroundPicture(const QPixmap& picture, PictureLayout layout) {
+  background_ = picture;
+  background_layout_ = layout;
+  if (widget() != nullptr) widget()->update();
+}
+
+void XForm::KeyTyped(int key) {
+  xbase::Value args[] = {xbase::Value::Integer(key)};
+  RaiseEvent("OnChar", args);
 }
 
 QMdiSubWindow* XForm::subwindow() const {

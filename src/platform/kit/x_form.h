@@ -2,9 +2,11 @@
 
 #include <memory>
 
+#include <QPixmap>
 #include <QString>
 
 #include "platform/kit/captions.h"
+#include "platform/kit/picture_layout.h"
 #include "platform/kit/x_component.h"
 
 class QMdiArea;
@@ -24,10 +26,18 @@ class XMenuItem;
 // ShowModal. A shown non-modal form is kept alive by the kit until its window closes.
 //
 // Events (see event_binding.h): OnInitialize (after the layout), OnCheckState (the form's own
-// enabling), OnCloseQuery (an answer .F. refuses a close request), OnClose (the window closed).
+// enabling), OnCloseQuery (an answer .F. refuses a close request), OnClose (the window closed),
+// OnChar (nKey) for a key pressed in a dialog: 27 for Esc, 13 for Enter, else the typed
+// character's code; a handler that closes the form ends the key there, otherwise the dialog's
+// own handling (Esc cancels, Enter presses the default button) follows.
 class XForm : public XControl {
  public:
   enum class Kind { kDialog, kMdiFrame, kMdiChild };
+  // The window's frame. kSizeable is the standard resizable window; kDialog a fixed-size window
+  // with a title and a close box; kNone a fixed-size window without frame or title; kSplash a
+  // fixed-size pop-up without title, with a thin frame, above every other window, whose closing
+  // never ends the application.
+  enum class BorderStyle { kSizeable, kDialog, kNone, kSplash };
 
   explicit XForm(Kind kind = Kind::kDialog, std::shared_ptr<const xbase::ClassInfo> info = Class());
   ~XForm() override;
@@ -50,6 +60,19 @@ class XForm : public XControl {
   QString caption() const;
   // The size of the client area.
   void SetClientSize(int width, int height);
+  // The frame (see BorderStyle). requires: the window is not shown yet (changing the frame of
+  // a shown window hides it). MDI children keep the frame of their MDI window.
+  void SetBorderStyle(BorderStyle style);
+  BorderStyle border_style() const { return border_style_; }
+  // The window's opacity, from 0 (invisible) to 1 (opaque); where the window system cannot
+  // blend windows the window stays opaque.
+  void SetOpacity(double opacity);
+  double opacity() const { return opacity_; }
+  // A picture drawn over the client area's background, under the controls. An empty pixmap
+  // removes it.
+  void SetBackgroundPicture(const QPixmap& picture, PictureLayout layout = PictureLayout::kStretch);
+  const QPixmap& background_picture() const { return background_; }
+  PictureLayout background_layout() const { return background_layout_; }
 
   // Shows the form without blocking: a dialog centred on its owner (on the screen without one),
   // an MDI child maximised in its owner's frame, or else in the main form's frame.
@@ -90,13 +113,21 @@ class XForm : public XControl {
   // Closed runs once the window has closed.
   bool AcceptClose(int requested_result);
   virtual void Closed();
+  // Raises OnChar with `key` (see above).
+  void KeyTyped(int key);
   void FocusMoved(QWidget* old_focus, QWidget* new_focus);
 
  private:
   void CenterOnOwner();
   QMdiSubWindow* subwindow() const;
 
+  void ApplyFixedSize();
+
   Kind kind_;
+  BorderStyle border_style_ = BorderStyle::kSizeable;
+  double opacity_ = 1.0;
+  QPixmap background_;
+  PictureLayout background_layout_ = PictureLayout::kStretch;
   std::weak_ptr<XForm> owner_;
   std::shared_ptr<XMenu> popup_menu_;
   QMdiArea* mdi_area_ = nullptr;

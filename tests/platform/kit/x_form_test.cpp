@@ -269,3 +269,70 @@ TEST(CaptionsTest, StandardCaptionsFollowTheLocaleWithEnglishAsFallback) {
 
 }  // namespace
 }  // namespace kit
+
+namespace kit {
+namespace {
+
+TEST_F(XFormTest, BorderStylesSetTheFrameAndOnlyTheSizeableOneResizes) {
+  struct Case {
+    const char* name;
+    XForm::BorderStyle style;
+    bool frameless, on_top, splash, fixed, quits;
+  } cases[] = {
+      {"sizeable", XForm::BorderStyle::kSizeable, false, false, false, false, true},
+      {"dialog", XForm::BorderStyle::kDialog, false, false, false, true, true},
+      {"none", XForm::BorderStyle::kNone, true, false, false, true, true},
+      {"splash", XForm::BorderStyle::kSplash, true, true, true, true, false},
+  };
+  for (const Case& c : cases) {
+    auto form = std::make_shared<XForm>();
+    form->New();
+    form->SetBorderStyle(c.style);
+    form->SetClientSize(300, 200);
+    QWidget* window = form->widget();
+    Qt::WindowFlags flags = window->windowFlags();
+    EXPECT_EQ(flags.testFlag(Qt::FramelessWindowHint), c.frameless) << c.name;
+    EXPECT_EQ(flags.testFlag(Qt::WindowStaysOnTopHint), c.on_top) << c.name;
+    EXPECT_EQ(window->windowType() == Qt::SplashScreen, c.splash) << c.name;
+    EXPECT_EQ(window->minimumSize() == window->maximumSize(), c.fixed) << c.name;
+    EXPECT_EQ(window->testAttribute(Qt::WA_QuitOnClose), c.quits) << c.name;
+    EXPECT_EQ(window->size(), QSize(300, 200)) << c.name;
+  }
+}
+
+TEST_F(XFormTest, OpacityIsKeptWithinZeroAndOne) {
+  auto form = NewForm();
+  form->SetOpacity(164 / 255.0);
+  EXPECT_NEAR(form->opacity(), 164 / 255.0, 1e-9);
+  EXPECT_NEAR(form->widget()->windowOpacity(), 164 / 255.0, 0.01);
+  form->SetOpacity(2);
+  EXPECT_EQ(form->opacity(), 1.0);
+}
+
+TEST_F(XFormTest, OnCharSeesTheKeyAndAHandlerThatClosesEndsIt) {
+  auto form = NewForm();
+  std::vector<int> keys;
+  int closed_events = 0;
+  form->SetEvent("OnChar", Handler::Block(Block([&](std::span<const xbase::Value> args) {
+                   int key = static_cast<int>(args[1].number());
+                   keys.push_back(key);
+                   if (key == 27) form->Close(true);
+                   return xbase::Value();
+                 })));
+  form->SetEvent("OnClose", Handler::Block(Block([&](std::span<const xbase::Value>) {
+                   ++closed_events;
+                   return xbase::Value();
+                 })));
+  form->Show();
+  QKeyEvent letter(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+  QApplication::sendEvent(form->widget(), &letter);
+  EXPECT_TRUE(form->widget()->isVisible());
+  QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+  QApplication::sendEvent(form->widget(), &escape);
+  EXPECT_FALSE(form->widget()->isVisible());
+  EXPECT_EQ(keys, (std::vector<int>{'a', 27}));
+  EXPECT_EQ(closed_events, 1);
+}
+
+}  // namespace
+}  // namespace kit
