@@ -388,7 +388,8 @@ Status Tree::Build(std::string_view keys, const std::vector<uint32_t>& records, 
   if (count == 0) {
     Node empty;
     empty.attributes = kAttributeRoot | kAttributeLeaf;
-    if (Status status = file_->AllocatePage(tag_, empty.offset); !status.ok()) return status;
+    // From the end of the file, as every build: a build never takes pages off the free list.
+    if (Status status = file_->AppendPages(1, empty.offset); !status.ok()) return status;
     root = empty.offset;
     return file_->WriteNode(empty, key_length_, filler_, tag_);
   }

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/dbf/lock_scheme.h"
 #include "platform/dbf/memo_file.h"
 #include "platform/dbf/record_observer.h"
 #include "platform/dbf/status.h"
@@ -90,6 +91,8 @@ class Table {
 
   // Appends a blank record (or the given record buffer) under the header lock and leaves it
   // locked; `record_number` is its number. kLockRefused when another open holds the header lock.
+  // Whole or nothing: when the record cannot be written, counted and keyed in every index, it is
+  // taken back and its lock released.
   Status Append(uint32_t& record_number);
   Status AppendRecord(std::string_view record, uint32_t& record_number);
 
@@ -124,7 +127,9 @@ class Table {
   // open. Crash-safe: the new file is written beside, flushed with its folder, and renamed over
   // the table, so a crash leaves the old table or the new one. Pack keeps the memo file as it is
   // (the kept records still point into it); zap replaces it with an empty one after the table.
-  // Observers get TableRewritten.
+  // Whole or nothing: when the observers cannot build their keys for the new table, the table
+  // stays as it was. Observers get PrepareRewrite, CommitRewrite and FinishRewrite (or
+  // AbandonRewrite) inside one change.
   Status Pack();
   Status Zap();
 
@@ -146,12 +151,19 @@ class Table {
   Status TryHeaderLock(bool& taken);
   void ReleaseHeaderLock(bool taken);
   Status NotifyChanged(uint32_t record_number, std::string_view before, std::string_view after);
-  Status NotifyRewritten();
+  // Brackets a change for the observers (see record_observer.h).
+  Status BeginObservers();
+  void EndObservers(bool whole);
+  // Pack and zap: the table written beside (`records` of it) goes in place with the observers'
+  // rebuilt keys, or, when either cannot be done, the table and its observers stay as they were.
+  Status RewriteWith(std::unique_ptr<os::File> file, const std::string& beside_path, const TableHeader& header);
   Status CheckOpen() const;
   Status CheckRewritable(const char* operation) const;
   // Installs a table file written beside in place of this one and reopens it exclusively. When
   // the reopen fails the table is left closed (every call then answers kIo).
-  Status SwapIn(std::unique_ptr<os::File> file, const std::string& beside_path, const TableHeader& header);
+  // `replaced` says whether the new file took the table's place.
+  Status SwapIn(std::unique_ptr<os::File> file, const std::string& beside_path, const TableHeader& header,
+                bool& replaced);
 
   os::Env* env_;
   std::string path_;
@@ -160,6 +172,8 @@ class Table {
   std::unique_ptr<os::File> file_;
   std::unique_ptr<MemoFile> memo_;
   TableHeader header_;
+  // Chosen at open by whether the table has a structural index (see lock_scheme.h).
+  LockScheme locks_ = IndexedTableLocks();
   std::set<uint32_t> locked_records_;
   bool file_locked_ = false;
   std::vector<RecordObserver*> observers_;
