@@ -63,8 +63,41 @@ class BusyScope {
   FormLink& link_;
 };
 
-// Dialogs and MDI children. Every way of closing a dialog (Esc, the close box, done, reject)
-// ends in done(), which asks the form first.
+// The form's background picture, and the frame of a splash.
+void PaintForm(QWidget& window, FormLink& link) {
+  if (link.form == nullptr) return;
+  QPainter painter(&window);
+  PaintPicture(painter, window.rect(), link.form->background_picture(), link.form->background_layout());
+  if (link.form->border_style() == XForm::BorderStyle::kSplash) {
+    painter.setPen(window.palette().color(QPalette::Shadow));
+    painter.drawRect(window.rect().adjusted(0, 0, -1, -1));
+  }
+}
+
+// Hands a key to the form's OnChar; answers whether the window's own handling may follow (the
+// window is still there and shown).
+bool TypeToForm(QWidget& window, FormLink& link, const QKeyEvent& event) {
+  if (link.form == nullptr || !link.form->IsEventAssigned("OnChar")) return true;
+  int key = 0;
+  if (event.key() == Qt::Key_Escape) {
+    key = 27;
+  } else if (event.key() == Qt::Key_Return || event.key() == Qt::Key_Enter) {
+    key = 13;
+  } else if (!event.text().isEmpty()) {
+    key = event.text().at(0).unicode();
+  }
+  if (key == 0) return true;
+  QPointer<QWidget> alive(&window);
+  {
+    BusyScope busy(link);
+    XForm* form = link.form;
+    RunAtBoundary([&] { form->KeyTyped(key); });
+  }
+  return !alive.isNull() && window.isVisible();
+}
+
+// Dialogs. Every way of closing a dialog (Esc, the close box, done, reject) ends in done(),
+// which asks the form first.
 class DialogWindow final : public QDialog {
  public:
   explicit DialogWindow(XForm* form, QWidget* parent) : QDialog(parent) { link.form = form; }
@@ -75,10 +108,6 @@ class DialogWindow final : public QDialog {
     BusyScope busy(link);
     if (link.form != nullptr && !link.form->AcceptClose(result)) return;
     QDialog::done(result);
-    if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget())) {
-      // The frame around an MDI child goes with it, once this handler has returned.
-      QMetaObject::invokeMethod(sub, [sub] { sub->close(); }, Qt::QueuedConnection);
-    }
     if (link.form != nullptr) link.form->Closed();
   }
   void resizeEvent(QResizeEvent* event) override {
@@ -88,39 +117,16 @@ class DialogWindow final : public QDialog {
   }
   void paintEvent(QPaintEvent* event) override {
     QDialog::paintEvent(event);
-    if (link.form == nullptr) return;
-    QPainter painter(this);
-    PaintPicture(painter, rect(), link.form->background_picture(), link.form->background_layout());
-    if (link.form->border_style() == XForm::BorderStyle::kSplash) {
-      painter.setPen(palette().color(QPalette::Shadow));
-      painter.drawRect(rect().adjusted(0, 0, -1, -1));
-    }
+    PaintForm(*this, link);
   }
   void keyPressEvent(QKeyEvent* event) override {
-    if (link.form != nullptr && link.form->IsEventAssigned("OnChar")) {
-      int key = 0;
-      if (event->key() == Qt::Key_Escape) {
-        key = 27;
-      } else if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        key = 13;
-      } else if (!event->text().isEmpty()) {
-        key = event->text().at(0).unicode();
-      }
-      if (key != 0) {
-        QPointer<DialogWindow> alive(this);
-        {
-          BusyScope busy(link);
-          XForm* form = link.form;
-          RunAtBoundary([&] { form->KeyTyped(key); });
-        }
-        if (alive.isNull() || !isVisible()) return;
-      }
-    }
+    if (!TypeToForm(*this, link, *event)) return;
     QDialog::keyPressEvent(event);
   }
 };
 
-// The top-level frame of an MDI application.
+// The top-level frame of an MDI application, and an MDI child: a plain window, which has no
+// key of its own that closes it (a stray Esc in a grid must not drop the window).
 class FrameWindow final : public QWidget {
  public:
   explicit FrameWindow(XForm* form) : QWidget(nullptr) { link.form = form; }
@@ -140,6 +146,14 @@ class FrameWindow final : public QWidget {
     QWidget::resizeEvent(event);
     BusyScope busy(link);
     if (link.form != nullptr) link.form->LayoutDocked();
+  }
+  void paintEvent(QPaintEvent* event) override {
+    QWidget::paintEvent(event);
+    PaintForm(*this, link);
+  }
+  void keyPressEvent(QKeyEvent* event) override {
+    if (!TypeToForm(*this, link, *event)) return;
+    QWidget::keyPressEvent(event);
   }
 };
 
@@ -204,6 +218,8 @@ void XForm::New(const std::shared_ptr<XControl>& parent) {
   if (kind_ == Kind::kMdiFrame) {
     window = new FrameWindow(this);
     mdi_area_ = new QMdiArea(window);
+  } else if (kind_ == Kind::kMdiChild) {
+    window = new FrameWindow(this);
   } else {
     QWidget* owner_window = nullptr;
     if (auto owner_form = owner(); owner_form && kind_ == Kind::kDialog) owner_window = owner_form->widget();
@@ -422,41 +438,8 @@ void XForm::RequestFormState() {
 void XForm::LayoutDocked() {
   QWidget* window = widget();
   if (window == nullptr) return;
-  QRect free = window->rect();
   bool client_placed = false;
-  for (const auto& control : controls()) {
-    QWidget* child = control->widget();
-    if (child == nullptr || child->isHidden()) continue;
-    switch (control->align()) {
-      case Align::kNone:
-        break;
-      case Align::kTop: {
-        int height = child->height() > 0 ? child->height() : child->sizeHint().height();
-        child->setGeometry(free.left(), free.top(), free.width(), height);
-        free.setTop(free.top() + height);
-        break;
-      }
-      case Align::kBottom: {
-        int height = child->height() > 0 ? child->height() : child->sizeHint().height();
-        child->setGeometry(free.left(), free.bottom() + 1 - height, free.width(), height);
-        free.setBottom(free.bottom() - height);
-        break;
-      }
-      case Align::kLeft: {
-        int width = child->width() > 0 ? child->width() : child->sizeHint().width();
-        child->setGeometry(free.left(), free.top(), width, free.height());
-        free.setLeft(free.left() + width);
-        break;
-      }
-      case Align::kClient:
-        break;
-    }
-  }
-  for (const auto& control : controls()) {
-    if (control->align() != Align::kClient || control->widget() == nullptr) continue;
-    control->widget()->setGeometry(free);
-    client_placed = true;
-  }
+  const QRect free = LayoutDockedControls(*this, window->rect(), &client_placed);
   if (mdi_area_ != nullptr && !client_placed) mdi_area_->setGeometry(free);
 }
 
