@@ -14,7 +14,10 @@ function(fondo_layer name dir)
 endfunction()
 
 # fondo_layer_tests(NAME DIR): one test program per layer folder, made of every *_test.cpp
-# below tests/DIR, with each GoogleTest case registered in CTest.
+# below tests/DIR, with each GoogleTest case registered in CTest, and the whole program once more
+# as one CTest case (test_NAME.whole) that runs every case in one process in a shuffled order, so
+# that a case that leans on what another left behind (the settings object, the current folder)
+# fails. A failing shuffled run prints its seed; --gtest_random_seed=N repeats the order.
 function(fondo_layer_tests name dir)
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/tests/${dir}/*_test.cpp")
   if(NOT sources)
@@ -28,6 +31,13 @@ function(fondo_layer_tests name dir)
     PROPERTIES
       TIMEOUT 600
       ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+  add_test(NAME test_${name}.whole COMMAND test_${name} --gtest_shuffle --gtest_brief=1)
+  # The longest case of the program: started first, so that it overlaps the single cases.
+  set_tests_properties(test_${name}.whole PROPERTIES
+    TIMEOUT 1800
+    COST 100000
+    LABELS whole
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
   # Where tests find the source tree (shipped files under share/) and the build.
   target_compile_definitions(test_${name} PRIVATE
     FONDO_SOURCE_DIR="${CMAKE_SOURCE_DIR}" FONDO_BINARY_DIR="${CMAKE_BINARY_DIR}")

@@ -15,6 +15,8 @@
 #include "funds/fondofijo.h"
 #include "funds/startup.h"
 #include "helpers/vappdata.h"
+#include "platform/kit/qt_text.h"
+#include "platform/os/codepage.h"
 #include "platform/os/debug_output.h"
 #include "screen/vmessage.h"
 
@@ -59,7 +61,12 @@ int main(int argc, char* argv[]) {
   QApplication application(argc, argv);
   funds::RegisterSystemFunctions();
   InstallMessageBoxes();
-  funds::PrepareSettings();
+  if (const std::string refusal = funds::PrepareSettings(); !refusal.empty()) {
+    os::DebugOutput(os::Cp1252ToUtf8(refusal));
+    VMSGSTOP(kit::FromCp1252(refusal), QStringLiteral("Fondo Fijo"));
+    ResetAppData();
+    return 1;
+  }
   funds::SetApplicationIdentity();
 
   QMainWindow window;

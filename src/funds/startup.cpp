@@ -4,6 +4,7 @@
 #include "funds/initsystem.h"
 #include "funds/tappdata.h"
 #include "helpers/settings_functions.h"
+#include "helpers/vcipherkeys.h"
 #include "helpers/vappdata.h"
 #include "helpers/vdatabases.h"
 #include "helpers/vfilefunctions.h"
@@ -29,10 +30,13 @@ void RegisterSystemFunctions() {
   RegisterFundsFunctions();
 }
 
-void PrepareSettings() {
+std::string PrepareSettings() {
   CreateTAppData();
   SetProductSettings();
   INITSYSTEM(AppData().Get("cFileIni"));
+  const std::string problem = CipherKeyProblem();
+  if (problem.empty()) return "";
+  return problem + "\r\nCorrija " + AppData().Get("cFileIni").text() + "; el programa no puede iniciar.";
 }
 
 }  // namespace funds

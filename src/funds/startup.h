@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 namespace funds {
 
 // Registers by name every function that expressions and scripts may call: the record functions
@@ -10,7 +12,9 @@ void RegisterSystemFunctions();
 
 // The start of the program up to its main window: the product's settings object with its
 // values, the defaults and the application INI of the current folder (INITSYSTEM), and the
-// folders it names. requires: the current folder is the program's home folder.
-void PrepareSettings();
+// folders it names. Answers why the program must not start, in Spanish (a cipher key of the INI
+// of the wrong length: data enciphered with it would be unreadable at the other stations), or
+// "" to go on. requires: the current folder is the program's home folder.
+std::string PrepareSettings();
 
 }  // namespace funds

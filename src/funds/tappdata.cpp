@@ -1,9 +1,9 @@
 #include "funds/tappdata.h"
 
-#include <cassert>
 #include <string_view>
 
 #include "platform/xbase/dates.h"
+#include "platform/xbase/error.h"
 
 namespace {
 
@@ -32,7 +32,11 @@ xbase::Date ProcessStartDate() { return kProcessStart.empty() ? xbase::Today() :
 TAppData& CreateTAppData() {
   auto current = kit::XAppData::Initialize([] { return std::make_shared<TAppData>(); });
   auto* settings = dynamic_cast<TAppData*>(current.get());
-  assert(settings != nullptr && "the settings object was created before the product's");
+  if (settings == nullptr) {
+    xbase::Raise(xbase::ErrorCode::kCreate, "Create error",
+                 "TAPPDATA: the settings object " + current->class_name() + " was created before the product's", {},
+                 1004);
+  }
   return *settings;
 }
 
@@ -56,7 +60,7 @@ TAppData::~TAppData() = default;
 
 std::shared_ptr<const xbase::ClassInfo> TAppData::Class() {
   static const auto info = [] {
-    const Value none;
+    const Value none{};
     const Value yes = Value::Logical(true);
     const Value no = Value::Logical(false);
     const Value empty_text = Value::Text(std::string_view());

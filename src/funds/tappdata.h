@@ -32,8 +32,9 @@ namespace funds {
 xbase::Date ProcessStartDate();
 
 // Makes a TAppData the global AppData when the process has no settings object yet and answers
-// the global. requires: no plain VAppData was made current before (the product's start calls
-// this first thing).
+// the global. When another settings object is current already (a plain VAppData made by an
+// earlier AppData() call), raises xbase::Error (kCreate): the product's start calls this first
+// thing.
 TAppData& CreateTAppData();
 
 }  // namespace funds

@@ -5,10 +5,10 @@
 #include <vector>
 
 #include "helpers/verrormanager.h"
+#include "helpers/vtoolsdisk.h"
 #include "helpers/vtoolsstring.h"
 #include "platform/kit/ini_file.h"
 #include "platform/os/debug_output.h"
-#include "platform/os/path.h"
 #include "platform/xbase/error.h"
 #include "platform/xbase/names.h"
 #include "platform/xbase/numbers.h"
@@ -115,8 +115,7 @@ void LoadSections(const std::string& path, const Value& section_asked, const Val
   const bool one_entry = entry_asked.is_text();
   kit::IniText ini;
   os::Env& env = *os::Env::Default();
-  const std::string native = os::ResolvePath(env, os::FolderOf(path), os::FileNameOf(path));
-  const os::Status status = kit::IniFile(native, &env).Load(ini);
+  const os::Status status = kit::IniFile(helpers::NativeFileName(path, env), &env).Load(ini);
   if (!status.ok()) {
     if (one_section) result.sections.array().push_back(section_asked);
     if (status.kind() != os::ErrorKind::kNotFound) os::DebugOutput("DataFromIni: " + status.ToString());
@@ -168,7 +167,7 @@ void VAppData::FreshLists() {
 
 std::shared_ptr<const xbase::ClassInfo> VAppData::Class() {
   static const auto info = [] {
-    const Value none;
+    const Value none{};
     const Value yes = Value::Logical(true);
     const Value no = Value::Logical(false);
     const Value empty_text = Value::Text(std::string_view());

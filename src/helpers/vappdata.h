@@ -53,7 +53,10 @@ void ResetAppData();
 // output as "DataFromIni:" with the member's name and the error text (never the value), and loading
 // goes on. With lOnAppend nothing is assigned and each value is listed as nil.
 //
-// `cFile` is a native path; its file name is matched without regard to case. The answer is an
+// `cFile` is a file name as the settings hold it, resolved as every file helper resolves names
+// (helpers::NativeFileName): backslashes, a leading "\" for the home folder ("\EmpresaV.Ini" with
+// an empty DIR_Sistema), code-page 1252 letters, any case; an absolute native path stays one. The
+// answer is an
 // array {last converted value, sections processed, entry names of the last section, converted
 // values in reading order}. Never raises: a missing or unreadable file loads nothing.
 xbase::Value DATAFROMINI(std::string_view cFile, const xbase::Value& cSection = {},

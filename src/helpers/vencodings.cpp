@@ -131,7 +131,7 @@ std::string JAVA2UTF8(std::string_view cText) {
   return out;
 }
 
-bool VSTRISSCAPED(std::string_view cText) { return cText.find("\xC3\x83") != std::string_view::npos; }
+bool VSTRISSCAPED(std::string_view cText) { return cText.find('\xC3') != std::string_view::npos; }
 
 std::string VSTR2BASE64(std::string_view cText) { return helpers::Base64Encode(cText); }
 

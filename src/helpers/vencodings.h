@@ -29,7 +29,8 @@ std::string VUTF8TOASC(std::string_view cBytes, int64_t& nPos);
 std::string VUTF8TOSTR(std::string_view cText);
 // Every "\xHH" (backslash, "x", two hexadecimal digits) replaced by the byte of that value.
 std::string JAVA2UTF8(std::string_view cText);
-// True when the text holds "Ã" as UTF-8 taken for single bytes (the bytes C3 83).
+// True when the text holds "Ã" (the code-page 1252 byte C3): UTF-8 text of Spanish letters
+// read as single bytes, where "ñ" arrives as "Ã" followed by "±".
 bool VSTRISSCAPED(std::string_view cText);
 // The text unchanged.
 inline std::string VSCAPEDTOSTRING(std::string_view cText) { return std::string(cText); }

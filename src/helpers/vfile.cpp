@@ -148,9 +148,16 @@ void vFile::OpenNative(int mode) {
     return;
   }
   uint64_t size = 0;
-  if (file->Size(size).ok()) length_ = int64_t(size);
+  const bool size_known = file->Size(size).ok() && size > 0;
+  if (size_known) length_ = int64_t(size);
   file_ = std::move(file);
   handle_ = next_handle++;
+  // Files of /proc and the like report no size: a first byte that can be read makes nLen
+  // follow what the reads find (see ReadAt).
+  if (!size_known) {
+    std::string probe;
+    ReadAt(0, probe, 1);
+  }
 }
 
 void vFile::New(std::string_view cFileName, int nMode) {
@@ -198,19 +205,26 @@ void vFile::GoBottom() {
 
 size_t vFile::ReadAt(int64_t offset, std::string& buffer, size_t count) {
   buffer.assign(count, '\0');
-  size_t got = 0;
+  size_t total = 0;
   if (file_ && count > 0 && offset >= 0) {
-    size_t total = 0;
-    // ReadSomeAt may answer fewer bytes than asked before the end: read until the end.
+    // ReadSomeAt may answer fewer bytes than asked before the end: read until a read answers
+    // nothing.
     while (total < count) {
-      std::span<std::byte> rest = AsBytes(buffer).subspan(total);
-      if (!file_->ReadSomeAt(uint64_t(offset) + total, rest, got).ok() || got == 0) break;
+      size_t got = 0;
+      const os::Status status = file_->ReadSomeAt(uint64_t(offset) + total, AsBytes(buffer).subspan(total), got);
+      if (!status.ok()) error_ = WindowsErrorCode(status);
+      if (!status.ok() || got == 0) break;
       total += got;
     }
-    got = total;
+    // The file ends where the reads ended: nLen follows a file that another station made
+    // shorter, a failing disk, or a file whose size the system reported wrong (files of /sys
+    // answer 4096 and hold a few bytes), so a reader always reaches lEoF.
+    const int64_t reached = offset + int64_t(total);
+    if (reached > length_) length_ = reached;
+    if (total < count && reached < length_) length_ = reached;
   }
-  buffer.resize(got);
-  return got;
+  buffer.resize(total);
+  return total;
 }
 
 int64_t vFile::WriteAt(int64_t offset, std::string_view bytes) {

@@ -17,7 +17,13 @@
 // Members (language names): cName (the name as given), hFile (a handle number: 0 before New and
 // after Close, -1 when the last open failed), nLen (the length as the object knows it), nBufferLen
 // (2048, the block size of Seek, Count, InsBytes and DelBytes), nMode and nError (the Windows
-// error code of the last open, 0 = none; 32 when another open's share mode refuses it).
+// error code of the last open, 0 = none; 32 when another open's share mode refuses it; a read
+// that fails leaves its code here too).
+//
+// nLen follows what the reads find: a read that answers nothing, or fails, before nLen ends the
+// file there (another station made it shorter, or the system reported a size the file does not
+// hold), and a read past nLen moves it on (a file that grew, or one of /proc that reports no
+// size). So lEoF() always turns true for a reader that goes on reading.
 //
 // Open modes (nMode): access 0 read only, 1 or 2 read and write; plus a share mode: 0 or 64
 // deny none, 16 exclusive, 32 deny write, 48 deny read. The share modes hold between processes

@@ -12,7 +12,8 @@
 // The line for a list of values: each value as its text (a list as its elements, each preceded
 // by a blank, nested lists the same way), the values joined by single blanks. A text goes as it
 // is, a number without leading blanks, a logical as .T. or .F., nil as NIL; an object as its
-// class name in braces, a block as {||}, a hash as its values like a list. Never raises.
+// class name in braces, a block as {||}, a hash as its values like a list. Raises xbase::Error
+// only for a list that holds itself (see xbase::NestingPath).
 std::string DebugText(std::span<const xbase::Value> values);
 
 // Writes DebugText(values) to the debug output as one line.

@@ -8,7 +8,7 @@ using xbase::Value;
 constexpr std::string_view kTagLists[] = {"aTagsKey", "aTagsFor", "aTagsName", "aDescend", "aUnique"};
 
 const Value& Arg(std::span<const Value> args, size_t index) {
-  static const Value nil;
+  static const Value nil{};
   return index < args.size() ? args[index] : nil;
 }
 

@@ -2,6 +2,8 @@
 
 #include "helpers/vfilefunctions.h"
 
+#include <functional>
+
 #include "helpers/vblockcipher.h"
 #include "helpers/vencodings.h"
 #include "helpers/vencrypt.h"
@@ -35,19 +37,23 @@ xbase::Array& ArrayOrEmpty(const Call& call, size_t index, xbase::Array& empty) 
   return call.arg(index).is_nil() ? empty : call.ArrayArg(index);
 }
 
-void RegisterArrays() {
-  // VLIST2BLOCKARRAY and VARRAY2BLOCKARRAY compile with the registry they are called from: the
-  // safe registry's entry compiles against the safe registry, the full one's against the full.
+// A function that works with the registry it is called from: the safe registry's entry with the
+// safe registry, the full registry's entry with the full one.
+void PerRegistry(std::string_view name, int arity, const std::function<void(Call&, const xbase::Registry*)>& body) {
   for (const xbase::Registry* registry : {&xbase::SafeRegistry(), &xbase::FullRegistry()}) {
     const Safety safety = registry == &xbase::SafeRegistry() ? Safety::kSafe : Safety::kFullOnly;
-    xbase::RegisterFunction("VLIST2BLOCKARRAY", 2, safety, [registry](Call& call) {
-      call.result() = VLIST2BLOCKARRAY(TextArg(call, 0), TextArg(call, 1, ";"), registry);
-    });
-    xbase::RegisterFunction("VARRAY2BLOCKARRAY", 2, safety, [registry](Call& call) {
-      xbase::Array empty;
-      call.result() = VARRAY2BLOCKARRAY(ArrayOrEmpty(call, 0, empty), TextArg(call, 1), registry);
-    });
+    xbase::RegisterFunction(name, arity, safety, [body, registry](Call& call) { body(call, registry); });
   }
+}
+
+void RegisterArrays() {
+  PerRegistry("VLIST2BLOCKARRAY", 2, [](Call& call, const xbase::Registry* registry) {
+    call.result() = VLIST2BLOCKARRAY(TextArg(call, 0), TextArg(call, 1, ";"), registry);
+  });
+  PerRegistry("VARRAY2BLOCKARRAY", 2, [](Call& call, const xbase::Registry* registry) {
+    xbase::Array empty;
+    call.result() = VARRAY2BLOCKARRAY(ArrayOrEmpty(call, 0, empty), TextArg(call, 1), registry);
+  });
   Safe("VARRAY2LIST", 2, [](Call& call) {
     xbase::Array empty;
     call.result() = TextResult(VARRAY2LIST(ArrayOrEmpty(call, 0, empty), TextArg(call, 1, " ")));
@@ -88,7 +94,9 @@ void RegisterMiscellany() {
   FullOnly("VFINDFILE", 2, [](Call& call) { call.result() = VFINDFILE(TextArg(call, 0), TextArg(call, 1)); });
   Safe("VLOGICCHECK", 2, [](Call& call) { call.result() = Int(VLOGICCHECK(call.arg(0), IntArg(call, 1, 1))); });
   Safe("VCOLOR", 2, [](Call& call) { call.result() = VCOLOR(TextArg(call, 0), IntArg(call, 1, 0)); });
-  Safe("ISLINKED", 1, [](Call& call) { call.result() = Value::Logical(ISLINKED(TextArg(call, 0))); });
+  PerRegistry("ISLINKED", 1, [](Call& call, const xbase::Registry* registry) {
+    call.result() = Value::Logical(ISLINKED(TextArg(call, 0), *registry));
+  });
   FullOnly("__KEYBOARD", 1, [](Call& call) { TypeIntoFocusedEdit(call.arg(0)); });
 }
 

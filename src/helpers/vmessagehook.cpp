@@ -5,6 +5,7 @@
 
 #include "platform/os/codepage.h"
 #include "platform/os/debug_output.h"
+#include "platform/xbase/expression.h"
 
 namespace helpers {
 namespace {
@@ -20,7 +21,9 @@ void SetStopBoxHook(StopBoxHook hook) { InstalledHook() = std::move(hook); }
 
 void ShowStopBox(std::string_view text, std::string_view title) {
   const StopBoxHook& hook = InstalledHook();
-  if (hook) {
+  // Inside a key, condition, filter or print format the box would stop every record of a walk
+  // (and text from outside the program must not open windows): the message becomes a debug line.
+  if (hook && !xbase::EvaluatingSafeText()) {
     hook(text, title);
     return;
   }

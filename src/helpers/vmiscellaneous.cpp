@@ -147,7 +147,7 @@ Value VCOLOR(std::string_view cColor, int nOption) {
   return Value::Integer(kColours[position].value);
 }
 
-bool ISLINKED(std::string_view cExpression) {
+bool ISLINKED(std::string_view cExpression, const xbase::Registry& registry) {
   std::vector<std::string> names;
   if (cExpression.find('(') == std::string_view::npos) {
     names.emplace_back(Trimmed(cExpression));
@@ -161,7 +161,7 @@ bool ISLINKED(std::string_view cExpression) {
     }
   }
   for (const std::string& name : names) {
-    if (name.empty() || !xbase::IsLinked(name)) return false;
+    if (name.empty() || !registry.Has(name)) return false;
   }
   return true;
 }

@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/xbase/registry.h"
 #include "platform/xbase/value.h"
 
 // Miscellaneous helpers: empty values, paths, colour names, function checks and typing into
@@ -24,8 +25,9 @@ int64_t VLOGICCHECK(const xbase::Value& xValue, int64_t nPos = 1);
 // option but 0 and 1 the name's position (1 to 9).
 xbase::Value VCOLOR(std::string_view cColor, int nOption = 0);
 // True when every function named in the expression text (each name followed by "(", or the
-// whole text when it has no "(") is linked.
-bool ISLINKED(std::string_view cExpression);
+// whole text when it has no "(") is in `registry`: called from a script or filter, the safe
+// registry that the script itself can reach.
+bool ISLINKED(std::string_view cExpression, const xbase::Registry& registry = xbase::FullRegistry());
 
 namespace helpers {
 // __KEYBOARD(xValue): types into the widget that has the keyboard focus when it is an edit

@@ -10,6 +10,7 @@
 #include "platform/xbase/convert.h"
 #include "platform/xbase/error.h"
 #include "platform/xbase/expression.h"
+#include "platform/xbase/value_walk.h"
 
 namespace {
 
@@ -80,13 +81,6 @@ bool IsEmptyValue(const Value& value) {
   }
 }
 
-Value DeepCopy(const Value& value) {
-  if (!value.is_array()) return value;
-  Value copy = Value::NewArray();
-  for (const Value& element : value.array()) copy.array().push_back(DeepCopy(element));
-  return copy;
-}
-
 }  // namespace helpers
 
 Value VLIST2BLOCKARRAY(std::string_view cList, std::string_view cDelimiter, const xbase::Registry* registry) {
@@ -106,12 +100,15 @@ Value VARRAY2BLOCKARRAY(const Array& aList, std::string_view cLeft, const xbase:
   return blocks;
 }
 
-std::string VARRAY2LIST(const Array& aList, std::string_view cSep) {
-  std::string out;
+namespace {
+
+void WriteList(const Array& aList, std::string_view cSep, xbase::NestingPath& path, std::string& out) {
+  const xbase::NestingPath::Step step(path, aList);
   for (size_t i = 0; i < aList.size(); ++i) {
     const Value& element = aList[i];
     if (element.is_array()) {
-      out += VARRAY2LIST(element.array(), cSep) + "\r\n";
+      WriteList(element.array(), cSep, path, out);
+      out += "\r\n";
       continue;
     }
     try {
@@ -125,6 +122,14 @@ std::string VARRAY2LIST(const Array& aList, std::string_view cSep) {
     }
     if (i + 1 < aList.size()) out += cSep;
   }
+}
+
+}  // namespace
+
+std::string VARRAY2LIST(const Array& aList, std::string_view cSep) {
+  xbase::NestingPath path("VARRAY2LIST");
+  std::string out;
+  WriteList(aList, cSep, path, out);
   return out;
 }
 
@@ -133,6 +138,7 @@ int64_t VAAPPEND(Array& aArray, const Value& xData) {
   for (size_t i = 0; i < aArray.size(); ++i) {
     if (helpers::ArrayMatch(aArray[i], xData)) return int64_t(i) + 1;
   }
+  xbase::RefuseSelfHolding(aArray, xData, "VAAPPEND");
   aArray.push_back(xData);
   return int64_t(aArray.size());
 }
@@ -163,9 +169,9 @@ Array VAINSERT(const Array& aArray, const Value& xElement, int64_t nPos) {
 
 void VAASSIGN(Array& aArray, int64_t nPos, const Value& aData) {
   if (nPos >= 1 && nPos <= int64_t(aArray.size())) {
-    aArray[size_t(nPos - 1)] = helpers::DeepCopy(aData);
+    aArray[size_t(nPos - 1)] = xbase::DeepCopy(aData);
   } else if (nPos == int64_t(aArray.size()) + 1) {
-    aArray.push_back(helpers::DeepCopy(aData));
+    aArray.push_back(xbase::DeepCopy(aData));
   }
 }
 

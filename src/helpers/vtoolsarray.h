@@ -24,10 +24,12 @@ xbase::Value VARRAY2BLOCKARRAY(const xbase::Array& aList, std::string_view cLeft
 // The elements as texts joined with cSep (none after the last); an element that is itself an
 // array is written by the same rule followed by a carriage return and line feed (and no
 // separator). An element that has no text form is written as the debug text of the whole array.
+// An array that holds itself raises xbase::Error (see xbase::NestingPath).
 std::string VARRAY2LIST(const xbase::Array& aList, std::string_view cSep = " ");
 
 // Appends xData unless it is empty or an element matches it; answers its position (new or
-// existing), 0 for an empty value.
+// existing), 0 for an empty value. Raises xbase::Error rather than append an array that holds
+// aArray (see xbase::RefuseSelfHolding).
 int64_t VAAPPEND(xbase::Array& aArray, const xbase::Value& xData);
 // The distinct values in first-seen order, by the rule of VAAPPEND; of an element that is an
 // array its first item is taken.
@@ -62,6 +64,4 @@ bool ArrayMatch(const xbase::Value& element, const xbase::Value& wanted);
 // The Empty() of the language: nil, a text of blanks, 0, the empty date or timestamp, false,
 // an empty array or hash.
 bool IsEmptyValue(const xbase::Value& value);
-// A deep copy of arrays (and hashes inside them); other values as they are.
-xbase::Value DeepCopy(const xbase::Value& value);
 }  // namespace helpers

@@ -1,6 +1,9 @@
 #include "helpers/vtoolsdisk.h"
 
+#include <cstdlib>
 #include <memory>
+#include <mutex>
+#include <vector>
 
 #include "helpers/vfile.h"
 #include "platform/kit/x_app_data.h"
@@ -32,6 +35,27 @@ bool HoldsData(os::Env& env, const std::string& path) {
   return env.OpenFile(path, {}, file).ok() && file->Size(size).ok() && size > 0;
 }
 
+// The files of the names this process answered, until they are reclaimed.
+struct AnsweredFiles {
+  std::mutex mutex;
+  std::vector<std::string> paths;
+};
+
+AnsweredFiles& Answered() {
+  static AnsweredFiles* answered = new AnsweredFiles;  // used by the exit handler: never destroyed
+  return *answered;
+}
+
+void ReclaimAtExit() { helpers::ReclaimUnkeptTemporaryFiles(); }
+
+void Remember(const std::string& path) {
+  static const bool at_exit = (std::atexit(ReclaimAtExit), true);
+  (void)at_exit;
+  AnsweredFiles& answered = Answered();
+  std::lock_guard lock(answered.mutex);
+  answered.paths.push_back(path);
+}
+
 // The unique-name search shared by the three functions; answers the candidate's number.
 int64_t UniqueNumber(const std::string& folder, std::string_view extension, std::string_view root) {
   os::Env& env = *os::Env::Default();
@@ -47,7 +71,10 @@ int64_t UniqueNumber(const std::string& folder, std::string_view extension, std:
     if (status.kind() == os::ErrorKind::kExists && HoldsData(env, path) && env.RemoveFile(path).ok()) {
       status = env.OpenFile(path, create_new, file);
     }
-    if (status.ok()) return number;
+    if (status.ok()) {
+      Remember(path);
+      return number;
+    }
     // A folder that cannot hold new files would make the search endless: give the first name.
     if (status.kind() != os::ErrorKind::kExists && status.kind() != os::ErrorKind::kSharing && number >= 1000) {
       return 1;
@@ -74,6 +101,16 @@ std::string NativeFileName(std::string_view name, os::Env& env) {
   if (!name.empty() && name.front() == '/') return os::ResolvePath(env, "/", name);
   // Names from settings and scripts are code-page 1252 text; names on disk are UTF-8.
   return os::ResolvePath(env, ".", os::Cp1252ToUtf8(name));
+}
+
+void ReclaimUnkeptTemporaryFiles() {
+  os::Env& env = *os::Env::Default();
+  AnsweredFiles& answered = Answered();
+  std::lock_guard lock(answered.mutex);
+  std::erase_if(answered.paths, [&env](const std::string& path) {
+    if (!env.FileExists(path) || HoldsData(env, path)) return true;  // gone, or kept by its caller
+    return env.RemoveFile(path).ok();  // refused while an open holds it: tried again later
+  });
 }
 
 }  // namespace helpers

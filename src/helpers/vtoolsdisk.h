@@ -18,6 +18,11 @@ namespace helpers {
 // current folder (the program's home folder). Existing parts are matched without regard to case.
 std::string NativeFileName(std::string_view name, os::Env& env = *os::Env::Default());
 
+// Removes the files of the unique names this process answered that are still empty (their
+// callers did not keep them) and that no open holds. Runs by itself when the process exits;
+// a shut-down may call it earlier.
+void ReclaimUnkeptTemporaryFiles();
+
 }  // namespace helpers
 
 // The unique-name search: for n = 1, 2, ... the candidate cRoot + n + "." + cExtension in the
@@ -25,7 +30,8 @@ std::string NativeFileName(std::string_view name, os::Env& env = *os::Env::Defau
 // earlier use: it is erased when nothing holds it open, and created afresh. One that is in use,
 // or empty (a name just answered to another search), is passed over. The file that is answered
 // exists, empty: two searches never answer the same name, and a caller that writes the name
-// overwrites it. cPath nil means the system's temporary folder.
+// overwrites it. A name whose file is still empty when the process ends is removed (see
+// helpers::ReclaimUnkeptTemporaryFiles). cPath nil means the system's temporary folder.
 // VFILEUNIQUE(cPath, cExtension = "tmp", cRoot = "V_"): the candidate's name without folder.
 std::string VFILEUNIQUE(const xbase::Value& cPath = {}, std::string_view cExtension = "tmp",
                         std::string_view cRoot = "V_");

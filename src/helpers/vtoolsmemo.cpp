@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "helpers/vtoolsstring.h"
+
 namespace {
 
 std::vector<std::string_view> Lines(std::string_view text) {
@@ -50,6 +52,7 @@ bool IsBlankLine(std::string_view line) { return line.find_first_not_of(" \t") =
 
 std::string VMEMOSPLIT(std::string_view cText, int64_t nChars, std::string_view cSplit) {
   if (nChars < 1) return std::string(cText);
+  nChars = helpers::ClampWidth(nChars);
   std::vector<std::string> lines;
   for (std::string_view paragraph : Lines(cText)) WrapParagraph(paragraph, size_t(nChars), lines);
   std::string joined;

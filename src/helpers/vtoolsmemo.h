@@ -9,7 +9,8 @@
 
 // The text wrapped into lines of nChars characters: words are kept whole where a blank allows
 // it (a word longer than a line is cut), hard line breaks are kept, each line is padded with
-// blanks to nChars, and the lines are joined with cSplit. nChars below 1 answers the text as it is.
+// blanks to nChars, and the lines are joined with cSplit. nChars below 1 answers the text as it is;
+// above 255 it counts as 255, the widest line the other text helpers write.
 std::string VMEMOSPLIT(std::string_view cText, int64_t nChars, std::string_view cSplit = "\r\n");
 // The longest line (the first of equal length).
 std::string MEMOMAXSTR(std::string_view cText);

@@ -45,9 +45,7 @@ std::string DropDecimalZeros(std::string_view text) {
 
 namespace {
 
-constexpr int kMaxWidth = 255;
-
-int ClampWidth(int width) { return width < 0 ? 0 : width > kMaxWidth ? kMaxWidth : width; }
+int ClampWidth(int width) { return int(helpers::ClampWidth(width)); }
 
 }  // namespace
 

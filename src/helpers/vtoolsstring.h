@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -78,5 +79,10 @@ std::string_view TrimBlanks(std::string_view text);
 // The trailing "0"s and then a bare "." removed, when the text holds a ".": 12.50 -> 12.5,
 // 12.00 -> 12, 100 -> 100.
 std::string DropDecimalZeros(std::string_view text);
+
+// The widest text a width argument of the text helpers may ask for (VSTR, VFILLZERO,
+// VMEMOSPLIT), as the run time's Str() and PadL() allow; widths are held to 0..255.
+inline constexpr int kMaxWidth = 255;
+inline int64_t ClampWidth(int64_t width) { return width < 0 ? 0 : width > kMaxWidth ? kMaxWidth : width; }
 
 }  // namespace helpers

@@ -17,7 +17,7 @@ namespace dataset_args {
 using Args = std::span<const xbase::Value>;
 
 inline const xbase::Value& Arg(Args args, size_t index) {
-  static const xbase::Value nil;
+  static const xbase::Value nil{};
   return index < args.size() ? args[index] : nil;
 }
 

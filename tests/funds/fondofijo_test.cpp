@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <QGuiApplication>
+#include <QIcon>
+#include <QPixmap>
 
 #include "funds/initsystem.h"
 #include "funds/tappdata.h"
@@ -178,10 +180,13 @@ TEST_F(FondoFijoTest, ProductSettingsOfTheStart) {
   EXPECT_EQ(AppData().Get("cAppRegister").text(), "FondoFijoV");
 }
 
-TEST_F(FondoFijoTest, ApplicationTitle) {
+TEST_F(FondoFijoTest, ApplicationTitleAndIcon) {
   testing_support::QtApplication application;
   funds::SetApplicationIdentity();
   EXPECT_EQ(QGuiApplication::applicationDisplayName(), QStringLiteral("Gestión de Fondo Fijo"));
+  // The program carries the picture "Application_icoVelko": the application's icon is set.
+  EXPECT_FALSE(QGuiApplication::windowIcon().isNull());
+  EXPECT_FALSE(QGuiApplication::windowIcon().pixmap(32, 32).isNull());
 }
 
 }  // namespace

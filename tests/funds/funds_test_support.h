@@ -23,19 +23,28 @@ inline std::string ReadFile(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// A fresh TAppData as the global settings object and an empty home folder made the current
-// folder for the test's life; the old current folder and an empty settings slot come back after.
-class ProductHome {
+// A fresh TAppData as the global settings object for the test's life, and an empty settings slot
+// after it, so that no test leaves a settings object (a plain VAppData above all, which the
+// product's CreateTAppData refuses) to the tests that run after it in the same process.
+class ProductSettings {
  public:
-  ProductHome() : saved_folder_(std::filesystem::current_path()) {
+  ProductSettings() {
     ResetAppData();
     funds::CreateTAppData();
-    std::filesystem::current_path(home_.path());
   }
+  ~ProductSettings() { ResetAppData(); }
+  ProductSettings(const ProductSettings&) = delete;
+  ProductSettings& operator=(const ProductSettings&) = delete;
+};
+
+// ProductSettings, and an empty home folder made the current folder for the test's life; the old
+// current folder comes back after.
+class ProductHome {
+ public:
+  ProductHome() : saved_folder_(std::filesystem::current_path()) { std::filesystem::current_path(home_.path()); }
   ~ProductHome() {
     std::error_code error;
     std::filesystem::current_path(saved_folder_, error);
-    ResetAppData();
   }
   ProductHome(const ProductHome&) = delete;
   ProductHome& operator=(const ProductHome&) = delete;
@@ -44,6 +53,7 @@ class ProductHome {
   std::string File(const std::string& name) const { return home_.File(name); }
 
  private:
+  ProductSettings settings_;
   std::filesystem::path saved_folder_;
   testing_support::TempFolder home_;
 };

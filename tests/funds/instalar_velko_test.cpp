@@ -89,7 +89,13 @@ const FieldLine* Find(const TableSection& table, const std::string& name) {
   return nullptr;
 }
 
-TEST(InstalarVelkoTest, FileFollowsTheDictionaryLayout) {
+// The product's functions read the settings object: each test has a fresh one of its own.
+class InstalarVelkoTest : public ::testing::Test {
+ protected:
+  funds_testing::ProductSettings settings_;
+};
+
+TEST_F(InstalarVelkoTest, FileFollowsTheDictionaryLayout) {
   const std::string bytes = Dictionary();
   ASSERT_GT(bytes.size(), 80u);
   EXPECT_EQ(bytes.find_first_of("\r\n"), 78u);  // the header is exactly 78 characters
@@ -104,7 +110,7 @@ TEST(InstalarVelkoTest, FileFollowsTheDictionaryLayout) {
   EXPECT_EQ(line_start, bytes.size()) << "the last line ends in CR LF";
 }
 
-TEST(InstalarVelkoTest, HoldsTheFiveProductTablesWithTheirWidths) {
+TEST_F(InstalarVelkoTest, HoldsTheFiveProductTablesWithTheirWidths) {
   const std::vector<TableSection> tables = Parse(Dictionary());
   Value opened;
   CARGADBFS(opened);
@@ -202,7 +208,7 @@ std::unique_ptr<dbf::CdxIndex> BuildTags(const testing_support::TempFolder& fold
   return index;
 }
 
-TEST(InstalarVelkoTest, DeclaredTagsBuildOnTheDictionaryTables) {
+TEST_F(InstalarVelkoTest, DeclaredTagsBuildOnTheDictionaryTables) {
   testing_support::TempFolder folder;
   CreateTables(folder);
   const Value declarations = CARGAINDICES();
@@ -221,7 +227,7 @@ TEST(InstalarVelkoTest, DeclaredTagsBuildOnTheDictionaryTables) {
 }
 
 // A fund period's header is found by seeking its period key on the tag Fecha of FondFijo.
-TEST(InstalarVelkoTest, PeriodKeyFindsThePeriodHeader) {
+TEST_F(InstalarVelkoTest, PeriodKeyFindsThePeriodHeader) {
   testing_support::TempFolder folder;
   CreateTables(folder);
   std::unique_ptr<dbf::Table> table = OpenExclusive(folder.File("FondFijo.dbf"));
@@ -266,7 +272,7 @@ TEST(InstalarVelkoTest, PeriodKeyFindsThePeriodHeader) {
   }
 }
 
-TEST(InstalarVelkoTest, StructuresMakeRealTables) {
+TEST_F(InstalarVelkoTest, StructuresMakeRealTables) {
   testing_support::TempFolder folder;
   os::Env* env = os::Env::Default();
   for (const TableSection& section : Parse(Dictionary())) {

@@ -8,6 +8,8 @@
 #include "helpers/vappdata.h"
 #include "platform/xbase/convert.h"
 #include "platform/xbase/dates.h"
+#include "platform/xbase/error.h"
+#include "support/error_code.h"
 
 namespace {
 
@@ -121,6 +123,14 @@ TEST_F(TAppDataTest, CreateTAppDataMakesTheGlobalAppData) {
   EXPECT_EQ(AppData().class_name(), "TAPPDATA");
   // The framework's own members are there as well.
   EXPECT_TRUE(AppData().Get("lCuenxCob").logical());
+}
+
+// A plain settings object made before the product's (an AppData() call too early) is an error of
+// the run time, never a failed assertion or, in a build without assertions, a null dereference.
+TEST_F(TAppDataTest, CreateTAppDataRefusesAnEarlierPlainSettingsObject) {
+  AppData();
+  EXPECT_EQ(testing_support::ErrorCodeOf([] { funds::CreateTAppData(); }), xbase::ErrorCode::kCreate);
+  EXPECT_EQ(AppData().class_name(), "VAPPDATA");
 }
 
 }  // namespace

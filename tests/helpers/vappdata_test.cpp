@@ -1,5 +1,6 @@
 #include "helpers/vappdata.h"
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -253,6 +254,35 @@ TEST_F(VAppDataTest, FileNameIsMatchedWithoutRegardToCase) {
   WriteIni("fondofijov.ini", "[CONFIG]\r\nSalir=.T.\r\n");
   DATAFROMINI(folder_.File("FondoFijoV.Ini"));
   EXPECT_TRUE(AppData().Get("CONFIG_Salir").logical());
+}
+
+// Names as the settings write them resolve inside the home folder (the current folder) as every
+// file helper resolves them: a leading backslash (DIR_Sistema empty + "\EmpresaV.Ini"),
+// backslashes between folders, any case, and code-page 1252 letters for the UTF-8 names on disk.
+TEST_F(VAppDataTest, NamesAsTheSettingsWriteThemResolveInTheHomeFolder) {
+  std::filesystem::create_directory(folder_.path() / "Usuarios");
+  WriteIni("EmpresaV.Ini", "[EMPRESA]\r\nNombre=Papeleria\r\n");
+  WriteIni("Usuarios/juan.CFG", "[Vistas]\r\nMovtos_General=0&1101\r\n");
+  WriteIni("Configuraci\xC3\xB3n.ini", "[CONFIG]\r\nSalir=.T.\r\n");
+  const std::filesystem::path saved = std::filesystem::current_path();
+  std::filesystem::current_path(folder_.path());
+  const struct {
+    const char* file;
+    const char* section;
+    const char* member;
+  } cases[] = {
+      {"\\EmpresaV.Ini", nullptr, "EMPRESA_Nombre"},
+      {"Usuarios\\JUAN.cfg", "Vistas", "Vistas_Movtos_General"},
+      {"CONFIGURACI\xD3N.INI", nullptr, "CONFIG_Salir"},  // "Ó" in code page 1252
+  };
+  for (const auto& c : cases) {
+    const Value section = c.section != nullptr ? Value::Text(c.section) : Value();
+    const Value loaded = DATAFROMINI(c.file, section);
+    EXPECT_EQ(loaded.array()[3].array().size(), 1u) << c.file;
+    EXPECT_TRUE(AppData().HasMember(c.member)) << c.file;
+  }
+  std::filesystem::current_path(saved);
+  EXPECT_EQ(AppData().Get("Vistas_Movtos_General").text(), "1101");
 }
 
 // A product settings class with a member that only takes a list, and a read-only one.

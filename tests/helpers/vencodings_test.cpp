@@ -59,7 +59,8 @@ TEST(vEncodingsTest, OneSequenceAdvancesThePositionByItsLengthLessOne) {
 
 TEST(vEncodingsTest, EscapesBase64AndXmlCleaning) {
   EXPECT_EQ(JAVA2UTF8("a\\xC3\\xB1o\\x4"), "a\xC3\xB1o\\x4");
-  EXPECT_TRUE(VSTRISSCAPED("Espa\xC3\x83\xC2\xB1" "a"));
+  // "España" written in UTF-8 and read as single bytes: "Espa" + Chr(195) + Chr(177) + "a".
+  EXPECT_TRUE(VSTRISSCAPED("Espa\xC3\xB1" "a"));
   EXPECT_FALSE(VSTRISSCAPED("Espa\xF1" "a"));
   EXPECT_EQ(VSCAPEDTOSTRING("x"), "x");
   EXPECT_EQ(VSTR2BASE64("Man"), "TWFu");

@@ -1,5 +1,8 @@
 #include "helpers/vencrypt.h"
 
+#include <string>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include "cipher_test_util.h"
@@ -73,6 +76,38 @@ TEST(vEncryptTest, KeysComeFromTheSettingsWithDefaults) {
   AppData().AddData("CLAVES_USUARIOS", Value::Text(""));
   EXPECT_EQ(CompanyKey(), "Zq81pL");
   EXPECT_EQ(UserFileKey(), "Vz9");  // an empty setting keeps the default
+  ResetAppData();
+}
+
+// A key of the wrong length (a comment copied into the INI line) or one the loader turned into a
+// number would encipher with another key than the other stations: the start refuses it, naming
+// the entry.
+TEST(vEncryptTest, KeysOfTheWrongLengthOrTypeAreRefusedByName) {
+  struct Case {
+    Value company, users;
+    std::vector<std::string> named;  // entries the refusal names; none: the keys are usable
+  };
+  const Case cases[] = {
+      {Value(), Value(), {}},
+      {Value::Text("Zq81pL"), Value::Text("a1b"), {}},
+      {Value::Text(""), Value::Text(""), {}},
+      {Value::Text("Fj7#Kq     ; company key, six characters"), Value(), {"Empresa"}},
+      {Value::Text("Fj7#K"), Value::Text("Vz9 ; user-file key"), {"Empresa", "Usuarios"}},
+      {Value(), Value::Integer(123), {"Usuarios"}},
+      {Value::Logical(true), Value(), {"Empresa"}},
+  };
+  for (const Case& c : cases) {
+    ResetAppData();
+    if (!c.company.is_nil()) AppData().AddData("CLAVES_EMPRESA", c.company);
+    if (!c.users.is_nil()) AppData().AddData("CLAVES_USUARIOS", c.users);
+    const std::string refusal = CipherKeyProblem();
+    SCOPED_TRACE(refusal);
+    EXPECT_EQ(refusal.empty(), c.named.empty());
+    for (const std::string& entry : c.named) EXPECT_NE(refusal.find(entry + " de la secci\xF3n [Claves]"), std::string::npos);
+  }
+  ResetAppData();
+  AppData().AddData("CLAVES_EMPRESA", Value::Text("Fj7#Kq     ; company key, six characters"));
+  EXPECT_NE(CipherKeyProblem().find("debe tener 6 caracteres y tiene 40"), std::string::npos);
   ResetAppData();
 }
 

@@ -3,16 +3,19 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <memory>
+#include <span>
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "helpers/vfilefunctions.h"
+#include "helpers/vtoolsdisk.h"
 #include "helpers/vtoolsimages.h"
 #include "platform/xbase/expression.h"
 #include "support/killing_env.h"
@@ -196,6 +199,72 @@ TEST_F(vFileTest, ReadLineHandlesABreakAcrossItsReadBlocks) {
   EXPECT_EQ(file->ReadLine(), first);
   EXPECT_EQ(file->ReadLine(), second);
   EXPECT_EQ(file->ReadLine(), "c");
+}
+
+// A file whose reads answer nothing from `fail_from` on, with an I/O error: a failing disk.
+class FailingReadsEnv : public os::EnvWrapper {
+ public:
+  explicit FailingReadsEnv(uint64_t fail_from) : EnvWrapper(os::Env::Default()), fail_from_(fail_from) {}
+
+  os::Status OpenFile(const std::string& path, const os::OpenOptions& options,
+                      std::unique_ptr<os::File>& file) override {
+    os::Status status = target()->OpenFile(path, options, file);
+    if (status.ok()) file = std::make_unique<FailingFile>(std::move(file), fail_from_);
+    return status;
+  }
+
+ private:
+  class FailingFile : public os::FileWrapper {
+   public:
+    FailingFile(std::unique_ptr<os::File> file, uint64_t fail_from) : FileWrapper(std::move(file)), fail_from_(fail_from) {}
+    os::Status ReadSomeAt(uint64_t offset, std::span<std::byte> buffer, size_t& bytes_read) override {
+      bytes_read = 0;
+      if (offset >= fail_from_) return os::Status::Error(os::ErrorKind::kIo, 5, "disk", "read");
+      return FileWrapper::ReadSomeAt(offset, buffer.first(std::min<size_t>(buffer.size(), fail_from_ - offset)),
+                                     bytes_read);
+    }
+
+   private:
+    uint64_t fail_from_;
+  };
+  uint64_t fail_from_;
+};
+
+// A reader loop (`while !lEoF() ReadLine()`) must end whatever happens to the file under it:
+// another station makes it shorter, the disk fails, or the system reports a size the file does
+// not hold. Each case is read with a bound on the lines, so a hang shows as a failure.
+TEST_F(vFileTest, ReaderLoopsEndWhenTheFileEndsEarlierThanItsSize) {
+  auto read_all = [](vFile& file) {
+    std::string text;
+    int lines = 0;
+    while (file.Open() && !file.lEoF() && lines < 1000) {
+      text += file.ReadLine() + "|";
+      ++lines;
+    }
+    EXPECT_LT(lines, 1000) << "the reader never reached the end";
+    return text;
+  };
+
+  const std::string path = Make("uno\r\ndos\r\ntres\r\n" + std::string(3000, 'x') + "\r\n");
+  auto shrinking = OpenFile(path, 0);
+  EXPECT_EQ(shrinking->ReadLine(), "uno");
+  std::filesystem::resize_file(path, 8);  // another station rewrites it shorter
+  EXPECT_EQ(read_all(*shrinking), "dos|");
+  EXPECT_EQ(shrinking->nLen(), 8);
+
+  FailingReadsEnv failing(7);
+  vFile broken(&failing);
+  broken.New(path, 0);
+  EXPECT_EQ(read_all(broken), "uno|do|");
+  EXPECT_EQ(broken.nError(), 5);  // the read's failure is kept for the caller
+
+  // Files of /sys report 4096 bytes and hold a few; those of /proc report none.
+  for (const char* system_file : {"/sys/class/net/lo/mtu", "/proc/self/status"}) {
+    if (!std::filesystem::exists(system_file)) continue;
+    auto file = OpenFile(system_file, 0);
+    EXPECT_FALSE(read_all(*file).empty()) << system_file;
+    EXPECT_FALSE(VREADFILE(system_file).empty()) << system_file;
+  }
 }
 
 TEST_F(vFileTest, CountFindsNonOverlappingOccurrencesAcrossBlocksAndKeepsThePosition) {

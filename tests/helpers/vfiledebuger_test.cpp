@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/os/debug_output.h"
+#include "platform/xbase/error.h"
 #include "platform/xbase/object.h"
 #include "support/temp_folder.h"
 
@@ -41,11 +42,12 @@ TEST(VFileDebugerTest, ValuesBecomeOneLineJoinedByBlanks) {
   for (const Case& c : cases) EXPECT_EQ(DebugText(c.values), c.expected) << c.name;
 }
 
-TEST(VFileDebugerTest, ListThatHoldsItselfDoesNotLoopForever) {
+// Twice, so that a walk bounded only by its depth would take 2^depth steps.
+TEST(VFileDebugerTest, ListThatHoldsItselfEndsWithTheRunTimesError) {
   Value list = Value::NewArray();
-  list.array().push_back(list);
+  list.array() = {list, list};
   const std::vector<Value> values = {list};
-  EXPECT_FALSE(DebugText(values).empty());
+  EXPECT_THROW(DebugText(values), xbase::Error);
   list.array().clear();  // break the cycle so the list is freed
 }
 

@@ -13,6 +13,7 @@
 
 #include "helpers/vfilefunctions.h"
 #include "platform/os/codepage.h"
+#include "platform/xbase/expression.h"
 #include "support/temp_folder.h"
 
 namespace {
@@ -77,6 +78,16 @@ TEST(vMiscellaneousTest, IsLinkedChecksEveryFunctionNamed) {
   EXPECT_TRUE(ISLINKED("Upper(VCOLOR('a', 1)[1]) + Str(1)"));
   EXPECT_FALSE(ISLINKED("Upper(NOSUCHFUNCTION(1))"));
   EXPECT_FALSE(ISLINKED("NOSUCHFUNCTION"));
+  // A script or filter asks about what it may call itself: the safe registry.
+  const struct {
+    const char* question;
+    bool from_script, from_program;
+  } cases[] = {{"ISLINKED(\"MYRUN\")", false, true}, {"ISLINKED(\"VERASE(x)\")", false, true},
+               {"ISLINKED(\"VCOLOR\")", true, true}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(xbase::EvaluateText(c.question, {&xbase::SafeRegistry(), nullptr}).logical(), c.from_script) << c.question;
+    EXPECT_EQ(xbase::EvaluateText(c.question, {&xbase::FullRegistry(), nullptr}).logical(), c.from_program) << c.question;
+  }
 }
 
 class vMiscellaneousKeyboardTest : public ::testing::Test {

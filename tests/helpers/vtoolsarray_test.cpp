@@ -5,6 +5,8 @@
 #include "helpers/vfilefunctions.h"
 #include "platform/xbase/error.h"
 #include "platform/xbase/expression.h"
+#include "support/error_code.h"
+#include "support/leak_check.h"
 
 namespace {
 
@@ -103,6 +105,27 @@ TEST(vToolsArrayTest, ArrayToListWritesSubListsOnTheirOwnLines) {
   EXPECT_EQ(VARRAY2LIST({T("a"), N(5), Value::Logical(true)}, ", "), "a, 5, .T.");
   EXPECT_EQ(VARRAY2LIST({T("a"), inner, T("b")}), "a x 1\r\nb");
   EXPECT_EQ(VARRAY2LIST({}), "");
+}
+
+// A filter or print format may try to write an array that holds itself: the store is refused
+// with the run time's error (the program goes on, and the refused array is released), and a
+// cycle built by native code ends the list writers with the same error instead of a stack
+// overflow.
+TEST(vToolsArrayTest, ArraysThatWouldHoldThemselvesAreRefused) {
+  RegisterFileFunctions();
+  const xbase::CompileOptions safe{&xbase::SafeRegistry(), nullptr};
+  for (const char* text : {"Eval({|a| VARRAY2LIST(AAdd(a, a))}, {})", "Eval({|a| VAAPPEND(a, {a})}, {1})"}) {
+    EXPECT_EQ(testing_support::ErrorCodeOf([&] { xbase::EvaluateText(text, safe); }), xbase::ErrorCode::kArgument)
+        << text;
+  }
+  EXPECT_TRUE(testing_support::NothingLeaked());
+
+  Value looped = Value::NewArray();
+  looped.array() = {T("a"), looped, looped};
+  EXPECT_THROW(VARRAY2LIST(looped.array()), xbase::Error);
+  Array holder = {looped};
+  EXPECT_THROW(VAASSIGN(holder, 1, looped), xbase::Error);
+  looped.array().clear();  // break the cycle
 }
 
 TEST(vToolsArrayTest, ListTextsBecomeCallableValues) {

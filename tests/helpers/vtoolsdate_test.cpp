@@ -7,10 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "helpers/vfunctions.h"
 #include "helpers/vmessagehook.h"
 #include "platform/os/codepage.h"
 #include "platform/os/debug_output.h"
 #include "platform/xbase/dates.h"
+#include "platform/xbase/expression.h"
 #include "support/temp_folder.h"
 
 namespace {
@@ -85,6 +87,28 @@ TEST(VToolsDateTest, WithoutAMessageBoxTheStopBoxIsADebugLine) {
   std::ifstream file(log, std::ios::binary);
   const std::string written((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
   EXPECT_EQ(written, "vStrMonth: Tipo de Dato Inválido\n");
+}
+
+// A filter or print format evaluates VSTRMONTH once per record: inside text compiled against the
+// safe registry the stop box is a debug line, while the program's own expressions keep the box.
+TEST(VToolsDateTest, InsideAFilterTheStopBoxIsADebugLine) {
+  RegisterTextDateNumberFunctions();
+  testing_support::TempFolder folder;
+  const std::string log = folder.File("debug.log");
+  os::SetDebugFile(log);
+  int boxes = 0;
+  helpers::SetStopBoxHook([&](std::string_view, std::string_view) { ++boxes; });
+  const auto filter = xbase::Expression::Compile("Empty(VSTRMONTH(13))", {&xbase::SafeRegistry(), nullptr});
+  for (int record = 0; record < 3; ++record) EXPECT_TRUE(filter.Evaluate().logical());
+  EXPECT_EQ(boxes, 0);
+  xbase::EvaluateText("VSTRMONTH(13)", {&xbase::FullRegistry(), nullptr});
+  EXPECT_EQ(boxes, 1);
+  helpers::SetStopBoxHook(nullptr);
+  os::SetDebugFile("");
+  std::ifstream file(log, std::ios::binary);
+  const std::string written((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  const std::string line = "vStrMonth: Tipo de Dato Inválido\n";
+  EXPECT_EQ(written, line + line + line);
 }
 
 TEST(VToolsDateTest, CalendarFacts) {

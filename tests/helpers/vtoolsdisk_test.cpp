@@ -56,6 +56,26 @@ TEST_F(vToolsDiskTest, UniqueNamesAnsweredOneAfterAnotherNeverRepeat) {
   EXPECT_TRUE(std::filesystem::exists(folder_.File("R1.txt")));
 }
 
+// Each answered name exists as an empty file until its caller writes it; those the callers did
+// not keep are removed when the process ends (by the same call as here), but not one in use.
+TEST_F(vToolsDiskTest, UnkeptUniqueNamesAreReclaimed) {
+  const std::string names[] = {VFILEUNIQUE(Folder()), VFILEUNIQUE(Folder()), VFILEUNIQUE(Folder())};
+  for (const std::string& name : names) EXPECT_TRUE(std::filesystem::exists(folder_.File(name))) << name;
+  WriteBytes(folder_.File(names[1]), "kept");
+  auto holder = std::make_shared<vFile>();
+  holder->New(folder_.File(names[2]), 0);
+
+  helpers::ReclaimUnkeptTemporaryFiles();
+  EXPECT_FALSE(std::filesystem::exists(folder_.File(names[0])));
+  EXPECT_EQ(ReadBytes(folder_.File(names[1])), "kept");
+  EXPECT_TRUE(std::filesystem::exists(folder_.File(names[2])));
+
+  holder->Close();
+  helpers::ReclaimUnkeptTemporaryFiles();
+  EXPECT_FALSE(std::filesystem::exists(folder_.File(names[2])));
+  EXPECT_EQ(ReadBytes(folder_.File(names[1])), "kept");
+}
+
 TEST_F(vToolsDiskTest, TempNameIsTheWorkingDateAndTheTime) {
   ResetAppData();
   AppData().AddData("bFechadeTrabajo", Value::FromDate(xbase::MakeDate(2024, 12, 5)));

@@ -1,5 +1,7 @@
 #include "helpers/vtoolsmemo.h"
 
+#include <string>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -24,6 +26,9 @@ TEST(vToolsMemoTest, SplitWrapsAtBlanksPadsLinesAndKeepsHardBreaks) {
   }
   EXPECT_EQ(VMEMOSPLIT("ab cd", 2), "ab\r\ncd");
   EXPECT_EQ(VMEMOSPLIT("ab cd", 0), "ab cd");
+  // Widths from scripts are held to 255, as VSTR and VFILLZERO hold theirs: a format that asks
+  // for 2000000000 gets lines of 255, not a text of gigabytes.
+  EXPECT_EQ(VMEMOSPLIT("ab", 2000000000), "ab" + std::string(253, ' '));
 }
 
 TEST(vToolsMemoTest, LongestLineAndBlankLines) {

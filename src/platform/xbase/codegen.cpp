@@ -422,6 +422,7 @@ std::shared_ptr<Program> Generate(const Node& root, std::string_view text, const
   auto program = std::make_shared<Program>();
   program->text = std::string(text);
   program->work_areas = options.work_areas;
+  program->registry = options.registry;
   Generator(*program, options).GenerateMain(root);
   return program;
 }

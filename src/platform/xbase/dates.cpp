@@ -225,6 +225,9 @@ bool ReadByPattern(std::string_view text, std::string_view pattern, bool time, i
   for (size_t position = 0; position < pattern.size();) {
     const std::string_view token = TokenAt(pattern, position, time);
     if (token.empty()) {
+      // A time may stop before any separator of its pattern: "09:15" and "09:15:00" fit
+      // "hh:mm:ss.fff", the parts left out counting 0.
+      if (time && position > 0 && at == text.size()) return true;
       if (at >= text.size() || text[at] != pattern[position]) return false;
       ++at;
       ++position;

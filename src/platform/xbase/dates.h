@@ -51,8 +51,10 @@ Timestamp TextToTimestamp(std::string_view text);
 // Dates and times by a pattern: in a date pattern "yyyy", "yy", "mm" and "dd" stand for the
 // year, the year's last two digits, the month and the day; in a time pattern "hh", "mm", "ss"
 // and "fff" for hours, minutes, seconds and milliseconds (letters in any case). Other
-// characters are copied when formatting and must match when parsing. Parsing anything that
-// does not fit gives the empty date, or -1 for a time.
+// characters are copied when formatting and must match when parsing. A time being parsed may
+// end before any separator of its pattern (the seconds and milliseconds are optional: "09:15"
+// and "09:15:00" fit "hh:mm:ss.fff"). Parsing anything that does not fit gives the empty date,
+// or -1 for a time.
 std::string FormatDate(Date date, std::string_view pattern);
 Date ParseDate(std::string_view text, std::string_view pattern);
 std::string FormatTime(int64_t millis_of_day, std::string_view pattern);

@@ -68,6 +68,11 @@ class Expression {
   std::shared_ptr<const Program> program_;
 };
 
+// Whether this thread is evaluating, at any depth, text compiled against the safe registry: an
+// index key or condition, a filter, a print format. What runs inside it (a helper, a calculated
+// field) must not open a window: a record walk would show one per record.
+bool EvaluatingSafeText();
+
 // Compiles and evaluates once.
 Value EvaluateText(std::string_view text, const CompileOptions& options = {}, const EvalContext& context = {});
 

@@ -6,6 +6,7 @@
 
 #include "platform/xbase/dates.h"
 #include "platform/xbase/error.h"
+#include "platform/xbase/value_walk.h"
 
 namespace xbase {
 namespace {
@@ -70,8 +71,8 @@ void WriteNumber(const Value& value, std::string& out) {
   out.append(digits);
 }
 
-void Write(const Value& value, std::string& out, int depth) {
-  if (depth > kMaxDepth) Raise(ErrorCode::kArgument, "Argument error", "expression text: nested too deeply", {}, 1099);
+void Write(const Value& value, std::string& out, NestingPath& path) {
+  const NestingPath::Step step(path, value);
   switch (value.type()) {
     case Type::kNil: out += "NIL"; return;
     case Type::kText: WriteText(value.text(), out); return;
@@ -89,7 +90,7 @@ void Write(const Value& value, std::string& out, int depth) {
       const Array& array = value.array();
       for (size_t i = 0; i < array.size(); ++i) {
         if (i > 0) out += ", ";
-        Write(array[i], out, depth + 1);
+        Write(array[i], out, path);
       }
       out += "}";
       return;
@@ -101,7 +102,7 @@ void Write(const Value& value, std::string& out, int depth) {
         if (!first) out += ", ";
         WriteText(key, out);
         out += ", ";
-        Write(element, out, depth + 1);
+        Write(element, out, path);
         first = false;
       }
       out += ")";
@@ -123,7 +124,8 @@ void Write(const Value& value, std::string& out, int depth) {
 
 std::string ToExpressionText(const Value& value) {
   std::string out;
-  Write(value, out, 0);
+  NestingPath path("expression text", kMaxDepth);
+  Write(value, out, path);
   return out;
 }
 

@@ -15,8 +15,8 @@ namespace xbase {
 //   needs; date: StoD("yyyymmdd") (StoD("") for the empty date); timestamp:
 //   HB_StoT("yyyymmddhhmmssfff"); logical: .T. / .F.; nil: NIL;
 // - array: {a, b}; hash: HB_Hash("k", v, ...); a compiled block: its own text.
-// Objects, native blocks and arrays nested deeper than 64 levels (or holding themselves) raise
-// kArgument.
+// Objects, native blocks and arrays holding themselves raise kArgument; arrays nested deeper
+// than 64 levels raise kComplexity.
 std::string ToExpressionText(const Value& value);
 
 }  // namespace xbase

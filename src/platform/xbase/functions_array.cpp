@@ -6,6 +6,7 @@
 #include "platform/xbase/expression.h"
 #include "platform/xbase/operators.h"
 #include "platform/xbase/standard_functions.h"
+#include "platform/xbase/value_walk.h"
 
 namespace xbase {
 namespace {
@@ -26,14 +27,6 @@ void Range(Call& call, size_t size, size_t start_index, size_t& first, size_t& e
   first = start < 1 ? 0 : size_t(std::min(start - 1, double(size)));
   const double last = double(first) + std::max(0.0, std::trunc(count));
   end = size_t(std::min(last, double(size)));
-}
-
-Value DeepCopy(const Value& value, int depth) {
-  if (!value.is_array()) return value;
-  if (depth > 256) Raise(ErrorCode::kComplexity, "Array nested too deeply", "ACLONE", {}, 1451);
-  Value copy = Value::NewArray();
-  for (const Value& element : value.array()) copy.array().push_back(DeepCopy(element, depth + 1));
-  return copy;
 }
 
 Value NewArray(Call& call, size_t dimension) {
@@ -84,14 +77,16 @@ void AddArrayFunctions(StandardFunctions& f) {
     c.result() = NewArray(c, 0);
   });
   f.Add("AAdd", 2, [](Call& c) {
-    c.ArrayArg(0).push_back(c.arg(1));
+    Array& array = c.ArrayArg(0);
+    RefuseSelfHolding(c.arg(0), c.arg(1), "AADD");
+    array.push_back(c.arg(1));
     c.result() = c.arg(1);
   });
   f.Add("ASize", 2, [](Call& c) {
     c.ArrayArg(0).resize(Size(c, 1));
     c.result() = c.arg(0);
   });
-  f.Add("AClone", 1, [](Call& c) { c.result() = c.arg(0).is_array() ? DeepCopy(c.arg(0), 0) : Value(); });
+  f.Add("AClone", 1, [](Call& c) { c.result() = c.arg(0).is_array() ? DeepCopy(c.arg(0)) : Value(); });
   f.Add("ATail", 1, [](Call& c) {
     const Array& array = c.ArrayArg(0);
     c.result() = array.empty() ? Value() : array.back();
@@ -100,6 +95,7 @@ void AddArrayFunctions(StandardFunctions& f) {
     Array& array = c.ArrayArg(0);
     size_t first, end;
     Range(c, array.size(), 2, first, end);
+    if (first < end) RefuseSelfHolding(c.arg(0), c.arg(1), "AFILL");
     for (size_t i = first; i < end; ++i) array[i] = c.arg(1);
     c.result() = c.arg(0);
   });

@@ -2,6 +2,7 @@
 
 #include "platform/xbase/error.h"
 #include "platform/xbase/standard_functions.h"
+#include "platform/xbase/value_walk.h"
 
 namespace xbase {
 namespace {
@@ -39,7 +40,9 @@ void AddHashFunctions(StandardFunctions& f) {
     c.result() = found ? *found : c.arg(2);
   });
   f.Add("HB_HSet", 3, [](Call& c) {
-    HashArg(c).Set(c.Text(1), c.arg(2));
+    Hash& hash = HashArg(c);
+    RefuseSelfHolding(c.arg(0), c.arg(2), "HB_HSET");
+    hash.Set(c.Text(1), c.arg(2));
     c.result() = c.arg(0);
   });
   f.Add("HB_HHasKey", 2, [](Call& c) { c.result().SetLogical(HashArg(c).Find(c.Text(1)) != nullptr); });

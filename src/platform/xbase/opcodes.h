@@ -99,6 +99,7 @@ struct Program {
   std::vector<FieldRef> fields;
   std::vector<CallSite> calls;
   WorkAreas* work_areas = nullptr;
+  const Registry* registry = nullptr;  // the functions it was compiled against
 };
 
 }  // namespace xbase

@@ -31,7 +31,7 @@ Registries& TheRegistries() {
 }  // namespace
 
 const Value& Call::Nil() {
-  static const Value nil;
+  static const Value nil{};
   return nil;
 }
 

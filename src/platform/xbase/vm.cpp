@@ -5,6 +5,7 @@
 #include "platform/xbase/error.h"
 #include "platform/xbase/object.h"
 #include "platform/xbase/operators.h"
+#include "platform/xbase/value_walk.h"
 
 namespace xbase {
 namespace {
@@ -17,6 +18,9 @@ struct Machine {
   size_t top = 0;
   int depth = 0;
 };
+
+// Evaluations under way on this thread of text compiled against the safe registry.
+thread_local int safe_depth = 0;
 
 Machine& ThisThreadMachine() {
   thread_local Machine machine;
@@ -157,6 +161,8 @@ void Execute(const std::shared_ptr<const Program>& program_ref, size_t proto_ind
   }
   machine.top = base + frame_size;
   ++machine.depth;
+  const int safe_step = program.registry == &SafeRegistry() ? 1 : 0;
+  safe_depth += safe_step;
 
   int area_tokens[kMaxSelectedAreas];
   int area_count = 0;
@@ -208,6 +214,7 @@ void Execute(const std::shared_ptr<const Program>& program_ref, size_t proto_ind
           break;
         }
         case Op::kStoreIndex: {
+          RefuseSelfHolding(stack[sp - 3], stack[sp - 1], "array assignment");
           *Element(stack[sp - 3], stack[sp - 2], true) = stack[sp - 1];
           stack[sp - 3] = stack[sp - 1];
           sp -= 2;
@@ -287,6 +294,7 @@ void Execute(const std::shared_ptr<const Program>& program_ref, size_t proto_ind
           ReleaseSlots(locals, frame_size);
           machine.top = base;
           --machine.depth;
+          safe_depth -= safe_step;
           return;
       }
     }
@@ -295,8 +303,11 @@ void Execute(const std::shared_ptr<const Program>& program_ref, size_t proto_ind
     ReleaseSlots(locals, frame_size);
     machine.top = base;
     --machine.depth;
+    safe_depth -= safe_step;
     throw;
   }
 }
+
+bool EvaluatingSafeText() { return safe_depth > 0; }
 
 }  // namespace xbase

@@ -181,6 +181,10 @@ const Case kCases[] = {
     {"HB_TtoC(HB_StoT(\"20240105134510\"), \"yyyy-mm-dd\", \"hh:mm\")", "C:2024-01-05 13:45"},
     {"HB_TtoS(HB_CtoT(\"2024-01-05 07:08\", \"YYYY-MM-DD\", \"HH:MM\"))", "C:20240105070800000"},
     {"Empty(HB_CtoT(\"31/02/2024 10:00:00.000\"))", "L:.T."},
+    // The milliseconds and seconds of a time are optional; a time cut inside a part is not.
+    {"HB_TtoS(HB_CtoT(\"05/12/2024 09:15:00\"))", "C:20241205091500000"},
+    {"HB_TtoS(HB_CtoT(\"05/12/2024 09:15\"))", "C:20241205091500000"},
+    {"Empty(HB_CtoT(\"05/12/2024 09:1\")) .AND. Empty(HB_CtoT(\"05/12/2024 09:15:\"))", "L:.T."},
     // Assignment, increments, lists.
     {"x := 5, x += 2, x", "N:         7"},
     {"x := 1, y := x++, Str(x, 1) + Str(y, 1)", "C:21"},

@@ -7,18 +7,12 @@
 #include "platform/xbase/dates.h"
 #include "platform/xbase/error.h"
 #include "platform/xbase/expression.h"
+#include "support/error_code.h"
 
 namespace xbase {
 namespace {
 
-ErrorCode CodeOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const Error& error) {
-    return error.object().general_code;
-  }
-  return ErrorCode::kNone;
-}
+using testing_support::ErrorCodeOf;
 
 // A C++ class exposing stored members, a member backed by its own field, and methods.
 class Window : public Object {
@@ -72,10 +66,10 @@ TEST(ObjectTest, DeclaredMembersHaveDefaultsAndIgnoreCase) {
 
 TEST(ObjectTest, MissingMembersRaiseOnReadAndWrite) {
   Window window;
-  EXPECT_EQ(CodeOf([&] { window.Get("cNothing"); }), ErrorCode::kNoVarMethod);
-  EXPECT_EQ(CodeOf([&] { window.Set("cNothing", Value::Integer(1)); }), ErrorCode::kNoVarMethod);
-  EXPECT_EQ(CodeOf([&] { window.Send("Nothing", {}); }), ErrorCode::kNoMethod);
-  EXPECT_EQ(CodeOf([&] { window.Set("nArea", Value::Integer(1)); }), ErrorCode::kReadOnly);
+  EXPECT_EQ(ErrorCodeOf([&] { window.Get("cNothing"); }), ErrorCode::kNoVarMethod);
+  EXPECT_EQ(ErrorCodeOf([&] { window.Set("cNothing", Value::Integer(1)); }), ErrorCode::kNoVarMethod);
+  EXPECT_EQ(ErrorCodeOf([&] { window.Send("Nothing", {}); }), ErrorCode::kNoMethod);
+  EXPECT_EQ(ErrorCodeOf([&] { window.Set("nArea", Value::Integer(1)); }), ErrorCode::kReadOnly);
 }
 
 struct ConversionCase {
@@ -112,8 +106,8 @@ TEST(ObjectTest, AssignmentConvertsToTheDeclaredType) {
     EXPECT_EQ(Shown(window.Get(c.member)), c.expected) << c.member << " := " << Shown(c.assigned);
   }
   Window window;
-  EXPECT_EQ(CodeOf([&] { window.Set("aItems", Value::Text("x")); }), ErrorCode::kDataType);
-  EXPECT_EQ(CodeOf([&] { window.Set("cTitle", Value::NewArray()); }), ErrorCode::kDataType);
+  EXPECT_EQ(ErrorCodeOf([&] { window.Set("aItems", Value::Text("x")); }), ErrorCode::kDataType);
+  EXPECT_EQ(ErrorCodeOf([&] { window.Set("cTitle", Value::NewArray()); }), ErrorCode::kDataType);
 }
 
 TEST(ObjectTest, AddedMembersTakeAnyValueAndReplaceTheType) {

@@ -1,0 +1,93 @@
+#include "platform/xbase/value_walk.h"
+
+#include <memory>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "platform/xbase/error.h"
+#include "platform/xbase/expression.h"
+#include "platform/xbase/expression_text.h"
+#include "support/error_code.h"
+#include "support/leak_check.h"
+
+namespace xbase {
+namespace {
+
+// Evaluates with memory variables, as scripts do.
+Value RunScript(const char* text) {
+  EvalContext context;
+  context.variables = std::make_shared<Variables>();
+  return EvaluateText(text, {}, context);
+}
+
+using testing_support::ErrorCodeOf;
+
+// Every way a script stores a value into an array or hash refuses one that would make the
+// container hold itself, directly or through the containers inside the value; nothing is stored.
+TEST(ValueWalkTest, StoresThatWouldMakeAContainerHoldItselfAreRefused) {
+  const char* refused[] = {
+      "Eval({|a| AAdd(a, a)}, {})",
+      "Eval({|a| a[1] := a}, {NIL})",
+      "Eval({|a, b| AAdd(b, {1, {a}}), AAdd(a, b)}, {}, {})",
+      "Eval({|a| AFill(a, {a})}, {1, 2})",
+      "Eval({|h| h[\"k\"] := {h}}, HB_Hash())",
+      "Eval({|h| HB_HSet(h, \"k\", h)}, HB_Hash())",
+      "Eval({|a, h| h[\"k\"] := a, AAdd(a, h)}, {}, HB_Hash())",
+  };
+  for (const char* text : refused) {
+    SCOPED_TRACE(text);
+    EXPECT_EQ(ErrorCodeOf([&] { RunScript(text); }), ErrorCode::kArgument);
+  }
+  // The values the refused scripts made were all released.
+  EXPECT_TRUE(testing_support::NothingLeaked());
+}
+
+TEST(ValueWalkTest, SharedButAcyclicValuesAreStored) {
+  const struct {
+    const char* text;
+    const char* expected;
+  } cases[] = {
+      {"a := {}, b := {1}, AAdd(a, b), AAdd(a, b), a[1] == a[2]", ".T."},
+      {"a := {1}, b := {a, a}, c := {}, AAdd(c, b), AAdd(c, a), Len(c)", "2"},
+      {"a := {{1}}, a[1] := a[1][1], a[1]", "1"},
+      {"h := HB_Hash(), a := {h}, h[\"x\"] := {1, {2}}, a[1][\"x\"][2][1]", "2"},
+  };
+  for (const auto& c : cases) {
+    const Value result = RunScript(c.text);
+    EXPECT_EQ(result.is_logical() ? (result.logical() ? ".T." : ".F.") : std::to_string(int(result.number())),
+              c.expected)
+        << c.text;
+  }
+}
+
+// A cycle that native code builds all the same ends each recursive walk with the run time's
+// error, immediately, even when the array holds itself twice (a depth limit alone would walk
+// 2^depth paths).
+TEST(ValueWalkTest, WalksRefuseACycleBuiltByNativeCode) {
+  Value looped = Value::NewArray();
+  looped.array() = {looped, Value::Integer(1), looped};
+  EXPECT_EQ(ErrorCodeOf([&] { DeepCopy(looped); }), ErrorCode::kArgument);
+  EXPECT_EQ(ErrorCodeOf([&] { ToExpressionText(looped); }), ErrorCode::kArgument);
+  looped.array().clear();  // break the cycle
+
+  Value deep = Value::NewArray();
+  for (int level = 0; level < 300; ++level) {
+    Value outer = Value::NewArray();
+    outer.array().push_back(deep);
+    deep = outer;
+  }
+  EXPECT_EQ(ErrorCodeOf([&] { DeepCopy(deep); }), ErrorCode::kComplexity);
+}
+
+TEST(ValueWalkTest, DeepCopyCopiesArraysAndSharesTheRest) {
+  const Value copy = RunScript("h := HB_Hash(), b := {1, {2}, h}, c := AClone(b), c[2][1] := 9, "
+                                  "{b[2][1], c[3] == h, c[2] == b[2]}");
+  ASSERT_EQ(copy.array().size(), 3u);
+  EXPECT_EQ(copy.array()[0].number(), 2);
+  EXPECT_TRUE(copy.array()[1].logical());
+  EXPECT_FALSE(copy.array()[2].logical());
+}
+
+}  // namespace
+}  // namespace xbase
