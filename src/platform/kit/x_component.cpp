@@ -1,5 +1,7 @@
 #include "platform/kit/x_component.h"
 
+#include <algorithm>
+
 #include <QApplication>
 
 #include "platform/kit/x_form.h"
@@ -104,6 +106,24 @@ QRect LayoutDockedControls(const XControl& parent, QRect area, bool* client_plac
   }
   if (client_placed != nullptr) *client_placed = placed;
   return free;
+}
+
+std::shared_ptr<XControl> XControl::RemoveControl(const XControl* control) {
+  auto found = std::find_if(controls_.begin(), controls_.end(), [&](const auto& item) { return item.get() == control; });
+  if (found == controls_.end()) return nullptr;
+  std::shared_ptr<XControl> removed = *found;
+  controls_.erase(found);
+  removed->parent_ = nullptr;
+  if (removed->widget_ && WindowsAlive()) {
+    removed->widget_->hide();
+    removed->widget_->deleteLater();
+  }
+  return removed;
+}
+
+void XControl::MoveControlToFront(const XControl* control) {
+  auto found = std::find_if(controls_.begin(), controls_.end(), [&](const auto& item) { return item.get() == control; });
+  if (found != controls_.end()) std::rotate(controls_.begin(), found, found + 1);
 }
 
 XForm* XControl::form() { return parent_ ? parent_->form() : nullptr; }

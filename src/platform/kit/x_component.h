@@ -103,6 +103,11 @@ class XControl : public XComponent {
   // Takes a window made elsewhere (forms make their own).
   void AttachWidget(QWidget* widget) { widget_ = widget; }
   void AppendControl(std::shared_ptr<XControl> control) { controls_.push_back(std::move(control)); }
+  // Takes `control` out of this control's list (its window goes with it) and answers it, or
+  // nullptr when it is not listed.
+  std::shared_ptr<XControl> RemoveControl(const XControl* control);
+  // Puts a listed control first, where docking places it before the others.
+  void MoveControlToFront(const XControl* control);
 
  private:
   QPointer<QWidget> widget_;

@@ -9,6 +9,7 @@
 #include <QStyleOptionGroupBox>
 
 #include "platform/kit/error_handler.h"
+#include "platform/kit/x_imagelist.h"
 
 namespace kit {
 namespace {
@@ -66,6 +67,23 @@ std::shared_ptr<const xbase::ClassInfo> XPanel::Class() {
 }
 
 QWidget* XPanel::MakeWidget(QWidget* parent) { return new PanelWidget(weak_from_this(), parent); }
+
+XReBar::XReBar(std::shared_ptr<const xbase::ClassInfo> info)
+    : XPanel(std::move(info)), image_list_(std::make_shared<XImageList>()) {
+  set_align(Align::kTop);
+}
+
+std::shared_ptr<const xbase::ClassInfo> XReBar::Class() {
+  static const auto info = xbase::ClassBuilder<XReBar>("XREBAR", XPanel::Class()).Build();
+  return info;
+}
+
+QWidget* XReBar::MakeWidget(QWidget* parent) {
+  auto* band = new QFrame(parent);
+  band->setFrameShape(QFrame::StyledPanel);
+  band->setFrameShadow(QFrame::Raised);
+  return band;
+}
 
 XGroupBox::XGroupBox(std::shared_ptr<const xbase::ClassInfo> info) : XControl(std::move(info)) {}
 

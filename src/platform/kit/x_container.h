@@ -9,6 +9,8 @@
 
 namespace kit {
 
+class XImageList;
+
 // A plain panel that holds controls.
 class XPanel : public XControl {
  public:
@@ -18,6 +20,22 @@ class XPanel : public XControl {
 
  protected:
   QWidget* MakeWidget(QWidget* parent) override;
+};
+
+// The band across the top of a frame window that holds its tool bar: docked at the top at the
+// height given with SetBounds, raised, with a 16 x 16 image list of its own. Its bands are fixed:
+// a control placed in it keeps the bounds it is given.
+class XReBar : public XPanel {
+ public:
+  explicit XReBar(std::shared_ptr<const xbase::ClassInfo> info = Class());
+  static std::shared_ptr<const xbase::ClassInfo> Class();
+  std::shared_ptr<XImageList> image_list() const { return image_list_; }
+
+ protected:
+  QWidget* MakeWidget(QWidget* parent) override;
+
+ private:
+  std::shared_ptr<XImageList> image_list_;
 };
 
 // A framed box with a title that holds controls. MouseMoved and MouseLeft report the mouse

@@ -16,6 +16,7 @@
 
 #include "platform/kit/error_handler.h"
 #include "platform/kit/qt_text.h"
+#include "platform/kit/x_application.h"
 #include "platform/kit/x_menu.h"
 
 namespace kit {
@@ -113,7 +114,7 @@ class DialogWindow final : public QDialog {
   void resizeEvent(QResizeEvent* event) override {
     QDialog::resizeEvent(event);
     BusyScope busy(link);
-    if (link.form != nullptr) link.form->LayoutDocked();
+    if (link.form != nullptr) link.form->Resized();
   }
   void paintEvent(QPaintEvent* event) override {
     QDialog::paintEvent(event);
@@ -145,7 +146,7 @@ class FrameWindow final : public QWidget {
   void resizeEvent(QResizeEvent* event) override {
     QWidget::resizeEvent(event);
     BusyScope busy(link);
-    if (link.form != nullptr) link.form->LayoutDocked();
+    if (link.form != nullptr) link.form->Resized();
   }
   void paintEvent(QPaintEvent* event) override {
     QWidget::paintEvent(event);
@@ -339,15 +340,26 @@ void XForm::Show() {
       sub->setAttribute(Qt::WA_DeleteOnClose);
       sub->showMaximized();
       window->show();
+      RaiseShow();
       return;
     }
   }
   if (subwindow() != nullptr) {
     subwindow()->showMaximized();
-    return;
+  } else {
+    if (kind_ != Kind::kMdiFrame) CenterOnOwner();
+    window->show();
   }
-  CenterOnOwner();
-  window->show();
+  RaiseShow();
+}
+
+void XForm::RaiseShow() {
+  if (IsEventAssigned("OnShow")) RaiseEvent("OnShow");
+}
+
+void XForm::Resized() {
+  LayoutDocked();
+  if (IsEventAssigned("OnSize")) RunAtBoundary([&] { RaiseEvent("OnSize"); });
 }
 
 int XForm::ShowModal() {
@@ -415,6 +427,8 @@ void XForm::Closed() {
   RunAtBoundary([&] { RaiseEvent("OnClose"); });
   auto& open = OpenForms();
   open.erase(std::remove(open.begin(), open.end(), self), open.end());
+  // The message loop runs for as long as the main form: its window is gone, so is the loop.
+  if (MainForm() == self) Application().Terminate();
 }
 
 void XForm::FocusMoved(QWidget* old_focus, QWidget* new_focus) {
@@ -450,6 +464,16 @@ XMenuBar* XForm::menu_bar() const {
   return nullptr;
 }
 
+void XForm::SetMenuBar(const std::shared_ptr<XMenuBar>& bar) {
+  std::vector<const XControl*> others;
+  for (const auto& control : controls()) {
+    if (control != bar && dynamic_cast<XMenuBar*>(control.get()) != nullptr) others.push_back(control.get());
+  }
+  for (const XControl* other : others) RemoveControl(other);
+  if (bar) MoveControlToFront(bar.get());
+  LayoutDocked();
+}
+
 std::shared_ptr<XForm> XForm::active_child() const {
   if (mdi_area_ == nullptr || mdi_area_->activeSubWindow() == nullptr) return nullptr;
   QWidget* child_window = mdi_area_->activeSubWindow()->widget();
@@ -457,6 +481,28 @@ std::shared_ptr<XForm> XForm::active_child() const {
     if (form->widget() == child_window) return form;
   }
   return nullptr;
+}
+
+std::vector<std::shared_ptr<XForm>> XForm::mdi_children() const {
+  std::vector<std::shared_ptr<XForm>> children;
+  if (mdi_area_ == nullptr) return children;
+  for (QMdiSubWindow* sub : mdi_area_->subWindowList()) {
+    QWidget* child_window = sub->widget();
+    if (child_window == nullptr || child_window->isHidden()) continue;
+    for (const auto& form : OpenForms()) {
+      if (form->widget() == child_window) children.push_back(form);
+    }
+  }
+  return children;
+}
+
+void XForm::Activate() {
+  if (QMdiSubWindow* sub = subwindow(); sub != nullptr && sub->mdiArea() != nullptr) {
+    sub->mdiArea()->setActiveSubWindow(sub);
+  } else if (widget() != nullptr) {
+    widget()->activateWindow();
+  }
+  if (widget() != nullptr) widget()->setFocus();
 }
 
 void XForm::MenuHovered(XMenuItem*, XMenu*) {}

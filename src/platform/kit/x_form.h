@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
 #include <QPixmap>
 #include <QString>
@@ -26,10 +27,12 @@ class XMenuItem;
 // ShowModal. A shown non-modal form is kept alive by the kit until its window closes.
 //
 // Events (see event_binding.h): OnInitialize (after the layout), OnCheckState (the form's own
-// enabling), OnCloseQuery (an answer .F. refuses a close request), OnClose (the window closed),
-// OnChar (nKey) for a key pressed in a dialog: 27 for Esc, 13 for Enter, else the typed
-// character's code; a handler that closes the form ends the key there, otherwise the dialog's
-// own handling (Esc cancels, Enter presses the default button) follows.
+// enabling), OnShow (at the end of every Show, once the window is visible; errors reach the
+// caller of Show), OnSize (the window's size changed), OnCloseQuery (an answer .F. refuses a
+// close request), OnClose (the window closed; closing the main form ends the message loop,
+// XApplication::Terminate), OnChar (nKey) for a key pressed in a dialog: 27 for Esc, 13 for
+// Enter, else the typed character's code; a handler that closes the form ends the key there,
+// otherwise the dialog's own handling (Esc cancels, Enter presses the default button) follows.
 class XForm : public XControl {
  public:
   enum class Kind { kDialog, kMdiFrame, kMdiChild };
@@ -75,7 +78,8 @@ class XForm : public XControl {
   PictureLayout background_layout() const { return background_layout_; }
 
   // Shows the form without blocking: a dialog centred on its owner (on the screen without one),
-  // an MDI child maximised in its owner's frame, or else in the main form's frame.
+  // an MDI child maximised in its owner's frame, or else in the main form's frame; a frame where
+  // its geometry puts it. Then raises OnShow.
   void Show();
   // Shows the form modally, centred on its owner, and answers its modal result (ModalResult).
   int ShowModal();
@@ -98,10 +102,18 @@ class XForm : public XControl {
 
   // The form's menu bar (the first among its controls) and its pop-up menu, or nullptr.
   XMenuBar* menu_bar() const;
+  // Makes `bar` (a menu bar created on this form) the form's menu bar: any other menu bar of
+  // the form goes, and `bar` is docked first, above every other top bar.
+  void SetMenuBar(const std::shared_ptr<XMenuBar>& bar);
   XMenu* popup_menu() const { return popup_menu_.get(); }
   void SetPopupMenu(std::shared_ptr<XMenu> menu) { popup_menu_ = std::move(menu); }
   // The MDI child that is active in this frame, or nullptr.
   std::shared_ptr<XForm> active_child() const;
+  // The MDI children open in this frame, in the frame's order; a child whose window has been
+  // closed or hidden is not listed.
+  std::vector<std::shared_ptr<XForm>> mdi_children() const;
+  // Gives the focus to this MDI child inside its frame.
+  void Activate();
   // Called while a menu of the form is open: `item` of `menu` is hovered; both are nullptr when
   // the menu closes. The default does nothing.
   virtual void MenuHovered(XMenuItem* item, XMenu* menu);
@@ -112,7 +124,9 @@ class XForm : public XControl {
 
   // Called by the window. AcceptClose answers whether a close request goes ahead;
   // Closed runs once the window has closed.
-  bool AcceptClose(int requested_result);
+  virtual bool AcceptClose(int requested_result);
+  // The window's size changed: the docked controls are placed again and OnSize is raised.
+  void Resized();
   virtual void Closed();
   // Raises OnChar with `key` (see above).
   void KeyTyped(int key);
@@ -120,6 +134,7 @@ class XForm : public XControl {
 
  private:
   void CenterOnOwner();
+  void RaiseShow();
   QMdiSubWindow* subwindow() const;
 
   void ApplyFixedSize();

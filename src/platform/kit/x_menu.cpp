@@ -30,20 +30,35 @@ std::shared_ptr<const xbase::ClassInfo> XMenuItem::Class() {
 
 void XMenuItem::Create(XMenu& menu, const QString& text, bool separator) {
   menu_ = &menu;
+  owner_ = menu.owner();
   QMenu* qmenu = menu.qmenu();
   action_ = separator ? qmenu->addSeparator() : qmenu->addAction(text);
+  Connect();
+  menu.AppendItem(std::static_pointer_cast<XMenuItem>(shared_from_this()));
+}
+
+void XMenuItem::Create(XMenuBar& bar, const QString& text, bool separator) {
+  owner_ = &bar;
+  QMenuBar* menu_bar = bar.menu_bar();
+  action_ = separator ? menu_bar->addSeparator() : menu_bar->addAction(text);
+  Connect();
+  bar.AppendItem(std::static_pointer_cast<XMenuItem>(shared_from_this()));
+}
+
+void XMenuItem::Connect() {
   action_->setEnabled(enabled());
   std::weak_ptr<xbase::Object> weak_self = weak_from_this();
   QObject::connect(action_, &QAction::triggered, action_, [weak_self] {
     auto self = std::static_pointer_cast<XMenuItem>(weak_self.lock());
     if (self) RunAtBoundary([&] { self->RaiseEvent("OnClick"); });
   });
-  menu.AppendItem(std::static_pointer_cast<XMenuItem>(shared_from_this()));
 }
+
+QString XMenuItem::text() const { return action_ ? action_->text() : QString(); }
 
 XMenu& XMenuItem::submenu() {
   if (!submenu_) {
-    submenu_ = std::make_shared<XMenu>(*menu_->owner());
+    submenu_ = std::make_shared<XMenu>(*owner_);
     if (action_) action_->setMenu(submenu_->qmenu());
   }
   return *submenu_;
@@ -133,16 +148,18 @@ QWidget* XMenuBar::MakeWidget(QWidget* parent) { return new QMenuBar(parent); }
 QMenuBar* XMenuBar::menu_bar() const { return qobject_cast<QMenuBar*>(widget()); }
 
 std::shared_ptr<XMenu> XMenuBar::AddMenu(const QString& text) {
-  auto menu = std::make_shared<XMenu>(*this);
-  menu->qmenu()->setTitle(text);
-  menu_bar()->addMenu(menu->qmenu());
-  menus_.push_back(menu);
-  return menu;
+  auto item = std::make_shared<XMenuItem>();
+  item->Create(*this, text);
+  item->submenu().qmenu()->setTitle(text);
+  return std::shared_ptr<XMenu>(item, &item->submenu());
 }
 
 XMenuItem* XMenuBar::FindItem(int id) {
-  for (const auto& menu : menus_) {
-    if (XMenuItem* found = menu->FindItem(id)) return found;
+  for (const auto& item : items_) {
+    if (item->id() == id) return item.get();
+    if (item->has_submenu()) {
+      if (XMenuItem* found = item->submenu().FindItem(id)) return found;
+    }
   }
   return nullptr;
 }

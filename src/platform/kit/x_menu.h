@@ -15,8 +15,9 @@ class QMenuBar;
 namespace kit {
 
 class XMenu;
+class XMenuBar;
 
-// One item of a menu: a command (OnClick) or the title of a submenu. `message` is the item's
+// One item of a menu or of a menu bar: a command (OnClick) or the title of a submenu. `message` is the item's
 // help text (`cMessage`), which the form may show while the item is hovered. Each time a menu
 // opens, the kit applies RequestState to every item of that menu and of its submenus: an
 // OnCheckState answer other than nil becomes the enabled state.
@@ -27,9 +28,14 @@ class XMenuItem : public XComponent {
 
   // Adds the item at the end of `menu`. requires: held by a std::shared_ptr; called once.
   virtual void Create(XMenu& menu, const QString& text, bool separator = false);
+  // Adds the item at the end of the menu bar `bar`: a command, or a drop-down once it has a
+  // submenu. requires: as above.
+  virtual void Create(XMenuBar& bar, const QString& text, bool separator = false);
 
   QAction* action() const { return action_; }
+  // The menu the item sits in; nullptr for an item of a menu bar.
   XMenu* menu() const { return menu_; }
+  QString text() const;
   // The submenu under this item, made on first use.
   XMenu& submenu();
   bool has_submenu() const { return submenu_ != nullptr; }
@@ -41,8 +47,10 @@ class XMenuItem : public XComponent {
   void RequestState() override;
 
  private:
+  void Connect();
   QPointer<QAction> action_;
   XMenu* menu_ = nullptr;
+  XControl* owner_ = nullptr;  // the window that owns the menus: a form or a menu bar
   std::shared_ptr<XMenu> submenu_;
   QString message_;
   int id_ = 0;
@@ -72,23 +80,25 @@ class XMenu : public XComponent {
   std::vector<std::shared_ptr<XMenuItem>> items_;
 };
 
-// The menu bar of a form, docked at the top. Its drop-downs are items with submenus.
+// The menu bar of a form, docked at the top. Its top items are XMenuItems in bar order: a
+// drop-down is an item with a submenu, a command item ("&Salir") has none.
 class XMenuBar : public XControl {
  public:
   explicit XMenuBar(std::shared_ptr<const xbase::ClassInfo> info = Class());
   static std::shared_ptr<const xbase::ClassInfo> Class();
   QMenuBar* menu_bar() const;
-  // Adds a drop-down titled `text`.
+  // Adds a drop-down titled `text` and answers its menu.
   std::shared_ptr<XMenu> AddMenu(const QString& text);
-  const std::vector<std::shared_ptr<XMenu>>& menus() const { return menus_; }
-  // The item with `id` in any drop-down, or nullptr.
+  const std::vector<std::shared_ptr<XMenuItem>>& items() const { return items_; }
+  void AppendItem(std::shared_ptr<XMenuItem> item) { items_.push_back(std::move(item)); }
+  // The item with `id` on the bar or in any drop-down, or nullptr.
   XMenuItem* FindItem(int id);
 
  protected:
   QWidget* MakeWidget(QWidget* parent) override;
 
  private:
-  std::vector<std::shared_ptr<XMenu>> menus_;
+  std::vector<std::shared_ptr<XMenuItem>> items_;
 };
 
 }  // namespace kit

@@ -1,13 +1,18 @@
 #include "platform/kit/x_statusbar.h"
 
+#include <functional>
+
 #include <QDateTime>
 #include <QFrame>
 #include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
 #include <QResizeEvent>
 #include <QTimer>
 
 #include "platform/kit/error_handler.h"
 #include "platform/kit/plain_text.h"
+#include "platform/kit/x_imagelist.h"
 
 namespace kit {
 namespace {
@@ -32,9 +37,46 @@ class StatusBarWidget final : public QFrame {
   std::weak_ptr<xbase::Object> control_;
 };
 
+constexpr int kTextMargin = 3;
+
+// One panel: its frame and text, a picture in the left margin, and a click.
+class PanelLabel final : public QLabel {
+ public:
+  PanelLabel(QWidget* parent, std::function<void()> clicked) : QLabel(parent), clicked_(std::move(clicked)) {
+    MakePlain(*this);
+    setFrameShape(QFrame::Panel);
+    setFrameShadow(QFrame::Sunken);
+    SetPicture(QPixmap());
+  }
+  void SetPicture(const QPixmap& picture) {
+    picture_ = picture;
+    const int left = picture_.isNull() ? kTextMargin : kTextMargin + picture_.width() + 2;
+    setContentsMargins(left, 0, kTextMargin, 0);
+    update();
+  }
+  const QPixmap& picture() const { return picture_; }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override {
+    QLabel::paintEvent(event);
+    if (picture_.isNull()) return;
+    QPainter painter(this);
+    painter.drawPixmap(kTextMargin, (height() - picture_.height()) / 2, picture_);
+  }
+  void mouseReleaseEvent(QMouseEvent* event) override {
+    QLabel::mouseReleaseEvent(event);
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) clicked_();
+  }
+
+ private:
+  std::function<void()> clicked_;
+  QPixmap picture_;
+};
+
 }  // namespace
 
-XStatusBar::XStatusBar(std::shared_ptr<const xbase::ClassInfo> info) : XControl(std::move(info)) {
+XStatusBar::XStatusBar(std::shared_ptr<const xbase::ClassInfo> info)
+    : XControl(std::move(info)), image_list_(std::make_shared<XImageList>()) {
   set_align(Align::kBottom);
 }
 
@@ -53,15 +95,16 @@ int XStatusBar::AddPanel(int width, int min_width, bool auto_size, PanelKind kin
   panel.min_width = min_width;
   panel.auto_size = auto_size;
   panel.kind = kind;
-  panel.label = NewPlainLabel(widget());
-  panel.label->setFrameShape(QFrame::Panel);
-  panel.label->setFrameShadow(QFrame::Sunken);
-  panel.label->setContentsMargins(3, 0, 3, 0);
+  const int position = static_cast<int>(panels_.size());
+  std::weak_ptr<xbase::Object> weak_bar = weak_from_this();
+  panel.label = new PanelLabel(widget(), [weak_bar, position] {
+    if (auto self = std::static_pointer_cast<XStatusBar>(weak_bar.lock())) RunAtBoundary([&] { self->ClickPanel(position); });
+  });
   panel.label->show();
   panels_.push_back(std::move(panel));
   if (kind != PanelKind::kText && clock_timer_ == nullptr) {
     clock_timer_ = new QTimer(widget());
-    clock_timer_->setInterval(1000);
+    clock_timer_->setInterval(kClockIntervalMs);
     std::weak_ptr<xbase::Object> weak_self = weak_from_this();
     QObject::connect(clock_timer_, &QTimer::timeout, clock_timer_, [weak_self] {
       if (auto self = std::static_pointer_cast<XStatusBar>(weak_self.lock())) self->UpdateClock();
@@ -76,6 +119,52 @@ void XStatusBar::SetPanelText(int panel, const QString& text) {
   if (panel < 0 || panel >= static_cast<int>(panels_.size())) return;
   panels_[panel].text = text;
   if (panels_[panel].label) panels_[panel].label->setText(text);
+}
+
+void XStatusBar::SetPanelImage(int panel, int image) {
+  if (panel < 0 || panel >= static_cast<int>(panels_.size())) return;
+  panels_[panel].image = image;
+  ShowPanelImage(panels_[panel]);
+}
+
+void XStatusBar::ShowPanelImage(Panel& panel) {
+  auto* label = dynamic_cast<PanelLabel*>(panel.label.data());
+  if (label == nullptr) return;
+  const QIcon icon = image_list_->image(panel.image);
+  label->SetPicture(icon.isNull() ? QPixmap() : icon.pixmap(image_size_));
+}
+
+void XStatusBar::SetImageSize(int width, int height) {
+  image_size_ = QSize(width, height);
+  for (Panel& panel : panels_) ShowPanelImage(panel);
+}
+
+void XStatusBar::SetPanelAlignment(int panel, Qt::Alignment alignment) {
+  if (panel < 0 || panel >= static_cast<int>(panels_.size()) || !panels_[panel].label) return;
+  panels_[panel].label->setAlignment(alignment);
+}
+
+void XStatusBar::SetPanelRaised(int panel, bool raised) {
+  if (panel < 0 || panel >= static_cast<int>(panels_.size()) || !panels_[panel].label) return;
+  panels_[panel].label->setFrameShadow(raised ? QFrame::Raised : QFrame::Sunken);
+}
+
+void XStatusBar::SetPanelClick(int panel, Handler handler) {
+  if (panel < 0 || panel >= static_cast<int>(panels_.size())) return;
+  panels_[panel].on_click = std::move(handler);
+}
+
+void XStatusBar::StopPanelClock(int panel) {
+  if (panel < 0 || panel >= static_cast<int>(panels_.size())) return;
+  panels_[panel].clock_stopped = true;
+}
+
+void XStatusBar::ClickPanel(int panel) {
+  if (panel < 0 || panel >= static_cast<int>(panels_.size()) || !panels_[panel].on_click.assigned()) return;
+  // The handler may change the panels: call a copy.
+  const Handler handler = panels_[panel].on_click;
+  const xbase::Value args[] = {xbase::Value::Integer(panel + 1)};
+  handler.Call(SelfValue(), args);
 }
 
 void XStatusBar::EmbedControl(int panel, std::shared_ptr<XControl> control) {
@@ -108,6 +197,7 @@ void XStatusBar::LayoutPanels() {
 void XStatusBar::UpdateClock() {
   const QDateTime now = QDateTime::currentDateTime();
   for (int i = 0; i < static_cast<int>(panels_.size()); ++i) {
+    if (panels_[i].clock_stopped) continue;
     if (panels_[i].kind == PanelKind::kDate) SetPanelText(i, now.toString(QStringLiteral("dd/MM/yyyy")));
     if (panels_[i].kind == PanelKind::kTime) SetPanelText(i, now.toString(QStringLiteral("HH:mm")));
   }

@@ -3,20 +3,29 @@
 #include <memory>
 #include <vector>
 
+#include <QIcon>
 #include <QLabel>
 #include <QPointer>
 #include <QString>
 
+#include "platform/kit/event_binding.h"
 #include "platform/kit/x_component.h"
 
 class QTimer;
 
 namespace kit {
 
+class XImageList;
+
 // A status bar, docked at the bottom of its form, made of panels laid left to right. A panel
 // has a width, a minimum width and a resize style; an automatic panel is one whose width the
 // bar may change when its size changes (see Resize). Date and time panels show the clock, kept
-// up to date by the bar's clock timer, which starts off.
+// up to date every 500 ms by the bar's clock timer, which starts off; a panel whose clock is
+// stopped keeps the text written into it.
+//
+// A panel may show a picture of the bar's image list left of its text, align its text, look
+// raised instead of sunken, and answer a click with its handler (raised with the bar as the
+// sender and the panel's 1-based position).
 class XStatusBar : public XControl {
  public:
   enum class PanelKind { kText, kDate, kTime };
@@ -28,7 +37,11 @@ class XStatusBar : public XControl {
     QString text;
     QPointer<QLabel> label;
     std::shared_ptr<XControl> embedded;  // a control shown inside the panel
+    int image = 0;                       // 1-based position in the bar's image list; 0 none
+    bool clock_stopped = false;
+    Handler on_click;
   };
+  static constexpr int kClockIntervalMs = 500;
 
   explicit XStatusBar(std::shared_ptr<const xbase::ClassInfo> info = Class());
   ~XStatusBar() override;
@@ -39,6 +52,20 @@ class XStatusBar : public XControl {
   std::vector<Panel>& panels() { return panels_; }
   const std::vector<Panel>& panels() const { return panels_; }
   void SetPanelText(int panel, const QString& text);
+  // The panel's picture: position `image` of the image list (0 removes it).
+  void SetPanelImage(int panel, int image);
+  void SetPanelAlignment(int panel, Qt::Alignment alignment);
+  // A raised panel (the kit's border style 512) instead of a sunken one.
+  void SetPanelRaised(int panel, bool raised);
+  void SetPanelClick(int panel, Handler handler);
+  // Stops the clock of a date or time panel: it keeps the text written into it from now on.
+  void StopPanelClock(int panel);
+  // Clicks the panel: raises its handler, when it has one.
+  void ClickPanel(int panel);
+  // The pictures the panels show; made empty with the bar, at 16 x 16.
+  XImageList& image_list() { return *image_list_; }
+  void SetImageSize(int width, int height);
+  QSize image_size() const { return image_size_; }
   // Shows `control` (made inside this bar) inside `panel`.
   void EmbedControl(int panel, std::shared_ptr<XControl> control);
   // The width of the window the bar sits in.
@@ -55,7 +82,10 @@ class XStatusBar : public XControl {
 
  private:
   void UpdateClock();
+  void ShowPanelImage(Panel& panel);
   std::vector<Panel> panels_;
+  std::shared_ptr<XImageList> image_list_;
+  QSize image_size_{16, 16};
   QTimer* clock_timer_ = nullptr;  // owned by the bar's window; made with the first clock panel
 };
 

@@ -1,5 +1,6 @@
 #include "platform/kit/x_form.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -320,6 +321,41 @@ TEST(CaptionsTest, StandardCaptionsFollowTheLocaleWithEnglishAsFallback) {
   const QLocale german(QLocale::German, QLocale::Germany);
   EXPECT_EQ(StandardCaption(Caption::kOk, german), QStringLiteral("&OK"));
   EXPECT_EQ(StandardCaption(Caption::kCancel, german), QStringLiteral("&Cancel"));
+}
+
+TEST_F(XFormTest, AMenuBarListsItsDropDownsAndCommandsAndANewBarReplacesIt) {
+  auto form = NewForm();
+  auto first = CreateControl<XMenuBar>(*form);
+  first->AddMenu(QStringLiteral("&Viejo"));
+  auto panel = CreateControl<XPanel>(*form);
+  panel->set_align(XControl::Align::kTop);
+  panel->SetBounds(0, 0, 100, 30);
+  auto bar = CreateControl<XMenuBar>(*form);
+  auto exit = std::make_shared<XMenuItem>();
+  exit->Create(*bar, QStringLiteral("&Salir"));
+  auto file_menu = bar->AddMenu(QStringLiteral("&Archivo"));
+  int clicks = 0;
+  exit->SetEvent("OnClick", Handler::Block(Block([&](std::span<const xbase::Value>) {
+                   ++clicks;
+                   return xbase::Value();
+                 })));
+  form->SetMenuBar(bar);
+  Activate(*form);
+
+  EXPECT_EQ(form->menu_bar(), bar.get());
+  EXPECT_EQ(form->controls().front(), bar);
+  EXPECT_EQ(std::count_if(form->controls().begin(), form->controls().end(),
+                          [](const auto& control) { return dynamic_cast<XMenuBar*>(control.get()) != nullptr; }),
+            1);
+  ASSERT_EQ(bar->items().size(), 2u);
+  EXPECT_EQ(bar->items()[0]->text(), QStringLiteral("&Salir"));
+  EXPECT_FALSE(bar->items()[0]->has_submenu());
+  EXPECT_TRUE(bar->items()[1]->has_submenu());
+  EXPECT_EQ(&bar->items()[1]->submenu(), file_menu.get());
+  EXPECT_LE(bar->widget()->geometry().bottom(), panel->widget()->geometry().top());
+  bar->items()[0]->action()->trigger();
+  EXPECT_EQ(clicks, 1);
+  form->Close(true);
 }
 
 }  // namespace
