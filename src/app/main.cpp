@@ -8,15 +8,13 @@
 #include <system_error>
 
 #include <QApplication>
-#include <QMainWindow>
-#include <QMdiArea>
-#include <QScreen>
 
 #include "funds/fondofijo.h"
 #include "funds/startup.h"
 #include "helpers/vappdata.h"
 #include "platform/kit/qt_text.h"
 #include "platform/os/codepage.h"
+#include "platform/kit/x_application.h"
 #include "platform/os/debug_output.h"
 #include "screen/vmessage.h"
 
@@ -61,6 +59,7 @@ int main(int argc, char* argv[]) {
   QApplication application(argc, argv);
   funds::RegisterSystemFunctions();
   InstallMessageBoxes();
+  kit::Application().Set("cDirectory", xbase::Value::Text(home.string()));
   if (const std::string refusal = funds::PrepareSettings(); !refusal.empty()) {
     os::DebugOutput(os::Cp1252ToUtf8(refusal));
     VMSGSTOP(kit::FromCp1252(refusal), QStringLiteral("Fondo Fijo"));
@@ -68,14 +67,8 @@ int main(int argc, char* argv[]) {
     return 1;
   }
   funds::SetApplicationIdentity();
-
-  QMainWindow window;
-  window.setWindowTitle(QStringLiteral("Gestión Fondo Fijo"));
-  window.setCentralWidget(new QMdiArea(&window));
-  // Without a window manager a maximise request is not honoured: start at the screen's size.
-  window.setGeometry(window.screen()->availableGeometry());
-  window.showMaximized();
-  const int exit_code = application.exec();
+  const int exit_code = funds::RunMainWindow();
   ResetAppData();
+  kit::ResetApplication();
   return exit_code;
 }

@@ -8,7 +8,9 @@
 
 #include "helpers/vappdata.h"
 #include "helpers/vcipherkeys.h"
+#include "platform/kit/x_application.h"
 #include "platform/xbase/registry.h"
+#include "support/qt_application.h"
 #include "support/temp_folder.h"
 
 namespace funds {
@@ -30,16 +32,25 @@ TEST(StartupTest, ScriptsReachTheHelpersButNotTheFunctionsWithEffects) {
   }
 }
 
-TEST(StartupTest, PreparedSettingsCreateTheFoldersInTheHomeFolder) {
+TEST(StartupTest, TheMainWindowLoadsTheProductsSettingsAndCreatesItsFoldersInTheHomeFolder) {
+  testing_support::QtApplication app;
   testing_support::TempFolder home;
   const auto previous = std::filesystem::current_path();
   std::filesystem::current_path(home.path());
+  kit::ResetApplication();
   ResetAppData();
   RegisterSystemFunctions();
   EXPECT_EQ(PrepareSettings(), "");
-  const std::string data_folder = AppData().Get("DIR_Datos").text();
-  EXPECT_EQ(data_folder, "Datos\\");
-  EXPECT_TRUE(std::filesystem::is_directory(home.path() / "Datos"));
+  {
+    auto window = std::make_shared<StartWindow>();
+    window->New();
+    EXPECT_EQ(AppData().Get("DIR_Datos").text(), "Datos\\");
+    EXPECT_TRUE(std::filesystem::is_directory(home.path() / "Datos"));
+    EXPECT_EQ(window->caption(), QStringLiteral("Gesti\u00f3n Fondo Fijo"));
+    EXPECT_TRUE(window->Close(true));
+  }
+  kit::XForm::SetMainForm(nullptr);
+  kit::ResetApplication();
   ResetAppData();
   std::filesystem::current_path(previous);
 }

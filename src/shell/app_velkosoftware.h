@@ -1,0 +1,141 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/kit/x_statusbar.h"
+#include "platform/xbase/value.h"
+#include "screen/tform.h"
+
+namespace kit {
+class XMenuItem;
+class XMenuBar;
+class XReBar;
+class XStatusBar;
+}  // namespace kit
+class TToolBar;
+
+// The framework's main window: a maximised MDI frame with a menu bar, a rebar holding the tool
+// bar, and a status bar. The product derives its main window from it and fills the hooks
+// FormInitialize, UseDataBases, BarMenu and ButtonBar.
+//
+// Construction (New) builds the settings (INITSYSTEM by name, then "EmpresaV.Ini" of the system
+// folder), the window and its bars, the splash, the data sources, the desktop picture and the
+// status bar, then raises OnAppInit (bound to UseDataBases; not in multi-company mode) and
+// OnPostAppInit. The first Show runs the start-up (FormShow): connection check, update check,
+// splash held, login, BarMenu, ButtonBar, the lock on the user's file, splash released, the
+// tool bar's and menu's enabling, OnUseEnterprise. A failed connection check, login or lock
+// closes the frame and ends the message loop.
+//
+// xbase members: oReBar1, oToolBar1, oStatusBar1, oMenu, oTBUpdate (the item number of the
+// version panel), oLabelBand, oTimerTimbre, oExplorerBarDashBoard, oPanelDashboard,
+// oDashbUserItem, oDashbUserName (declared for subclasses), aToolBarItems, aMenuItems, aTBImages
+// (picture names added to the status bar's image list at the end of New). Events: OnAppInit,
+// OnPostAppInit, OnUseEnterprise, OnItemsFromUser, OnPostUser, OnPictureEdit (each with the
+// sender first), and the never raised OnUseAlmacenes, OnUpdate, OnInvoiceBalance. Every method
+// below is also reachable by name.
+class App_VelkoSoftware : public TForm {
+ public:
+  App_VelkoSoftware();
+  explicit App_VelkoSoftware(std::shared_ptr<const xbase::ClassInfo> info);
+  ~App_VelkoSoftware() override;
+  static std::shared_ptr<const xbase::ClassInfo> Class();
+
+  // The construction, in the order above. requires: the object is held by a std::shared_ptr.
+  void New(const std::shared_ptr<kit::XControl>& parent = nullptr) override;
+  // Settings, window, menu bar, rebar, tool bar and status bar (the kit calls it from New).
+  void CreateForm() override;
+  // Closes every child window, every table of AppData:oDBF, every data source, and the frame.
+  // A child that refuses to close stops it: the answer is false and the tables stay open. The
+  // close box takes the same path.
+  bool Close(bool dont_ask = false) override;
+
+  // The product's hooks; the framework's versions do nothing.
+  virtual void FormInitialize() {}
+  virtual void UseDataBases() {}
+  virtual void BarMenu() {}
+  virtual void ButtonBar() {}
+  // The update notice: nothing yet (AppData:lUpdateVS stays false).
+  virtual void UpdateCheck() {}
+
+  void SQLCreate();
+  void Sets();
+  void DataSourceCreate();
+  // The desktop picture AppData:Desktop_Image in the mode AppData:Desktop_Position names.
+  void App_VCreate();
+  void StatusBar1Create();
+  void ActiveStatusBar(kit::XStatusBar& bar);
+  void FormShow();
+  void FormSize() {}
+
+  // Opens `window` (a form not yet built) as a child of the frame. With `unique`, an open child
+  // of the same class (class_name) gets the focus instead and `window` is dropped; otherwise the
+  // window's oParent2 becomes the frame (unless `unique` is false) and it is built and shown.
+  // While a child is open, the tool bar's last item (and in multi-company or multi-branch mode
+  // its first) is disabled.
+  void Launch(const std::shared_ptr<kit::XForm>& window, bool unique = true);
+
+  // The rights entries (see rights_entries.h) of the menu bar's items 2 to n-2, of the tool
+  // bar, and of the application (OnItemsFromUser).
+  xbase::Value GetItemsMenu();
+  xbase::Value GetItemsToolBar();
+  xbase::Value GetItemsFromUser();
+  // The enabling of the tool bar's buttons (TToolBar::RefreshButtons) and of the menu bar's
+  // items 2 to n-2 (descending into enabled submenus only).
+  void BarState();
+  void MenuState();
+
+  // A key reaching the frame: F1 (112) shows the help. Answers 0 (handled).
+  int WMKeyDown(int key);
+  // The help's contents (or, with a number, that context): nothing without Application:oHelp;
+  // an information box when the viewer cannot be started.
+  void ShowHelp(const xbase::Value& help_id = {});
+  // The working-date dialog; on acceptance AppData:dFechadeTrabajo and the date panel take the
+  // chosen date and the panel's clock stops.
+  void SysDate();
+  // The information box about the program and the user; answers its text.
+  std::string AppInfo();
+  // The maker's web page, for supervisors only.
+  void ImageClick();
+
+  kit::XMenuBar* menu_bar_object() const;
+  kit::XReBar* rebar() const;
+  TToolBar* tool_bar() const;
+  kit::XStatusBar* status_bar() const;
+  // The status bar's item `position` (1-based) shifted by the bar's Cargo, 0-based for the kit;
+  // -1 without a bar.
+  int StatusPanel(int position) const;
+  // The MDI children that are open (a child being closed is not).
+  std::vector<std::shared_ptr<kit::XForm>> Children() const;
+
+ protected:
+  // The steps that the splash, the users and the update subsystems supply.
+  virtual void OpenSplash();
+  virtual void SplashMessage(const std::string& text);
+  virtual void HoldSplash();
+  virtual void ReleaseSplash();
+  // The login: true with AppData:TAppUser set and shown in the user panel.
+  virtual bool LogIn();
+  // The lock on the logged-in user's file: false (after telling the user) when it fails.
+  virtual bool LockUser();
+  // Shows the working-date dialog; true with `date` set when the user accepted a date.
+  virtual bool AskWorkingDate(xbase::Date& date);
+
+  bool AcceptClose(int requested_result) override;
+
+ private:
+  bool CloseChildren();
+  void SetToolItemsForChildren();
+  bool started_ = false;
+  bool close_refused_ = false;
+};
+
+// VSETS(): the run time's fixed settings (Spanish, code page 1252, epoch 2000, four-digit years,
+// "dd/mm/yyyy"). They are built into the run time; the function changes nothing.
+void VSETS();
+// VAPPVERSION(): Application:cVersion.
+std::string VAPPVERSION();
+
+// Registers VSETS and VAPPVERSION by name (safe: they only answer).
+void RegisterFrameFunctions();

@@ -1,0 +1,246 @@
+// The running frame: its start-up, child windows, rights entries, help, working date and
+// shut-down.
+
+#include <cstdlib>
+#include <string>
+
+#include <QMdiArea>
+
+#include "helpers/vappdata.h"
+#include "helpers/vdatabases.h"
+#include "helpers/vtoolsdate.h"
+#include "platform/kit/qt_text.h"
+#include "platform/kit/x_application.h"
+#include "platform/kit/x_help.h"
+#include "platform/kit/x_menu.h"
+#include "platform/kit/x_statusbar.h"
+#include "platform/os/debug_output.h"
+#include "platform/os/process.h"
+#include "platform/xbase/dates.h"
+#include "platform/xbase/error.h"
+#include "screen/msgedit.h"
+#include "screen/tdatasource.h"
+#include "screen/ttoolbar.h"
+#include "screen/vmessage.h"
+#include "shell/app_velkosoftware.h"
+#include "shell/frame_settings.h"
+#include "shell/rights_entries.h"
+
+namespace {
+
+using xbase::Value;
+
+// The maker's web page that the maker's mark leads supervisors to.
+constexpr char kMakerAddress[] = "https://velkosoftware.example/";
+
+bool DataConnected() {
+  const Value source = Setting("oDataSource");
+  if (!source.is_object()) return true;  // no DBF data source: nothing to ask
+  auto* data_source = dynamic_cast<TDataSource*>(&source.object());
+  return data_source == nullptr || data_source->kit_source().lConnected;
+}
+
+// Sends `message` to the object in `value`, ignoring every error; nil when it is no object.
+Value SendQuietly(const Value& value, std::string_view message) {
+  Value answer;
+  if (!value.is_object()) return answer;
+  xbase::GuardedStep([&] { answer = value.object().Send(message, {}); }, [](const xbase::ErrorRef&) {});
+  return answer;
+}
+
+}  // namespace
+
+void App_VelkoSoftware::FormShow() {
+  if (started_) return;
+  started_ = true;
+  auto keep_alive = shared_from_this();
+  auto end_run = [this] {
+    Close();
+    kit::Application().Terminate();
+  };
+  if (!DataConnected()) {
+    VMSGINFO(QStringLiteral("No se encontró conexión al Servidor de Datos"));
+    return end_run();
+  }
+  UpdateCheck();
+  HoldSplash();
+  if (!LogIn()) return end_run();
+  BarMenu();
+  if (!SettingIsOn("lDashboard")) ButtonBar();
+  if (!LockUser()) return end_run();
+  ReleaseSplash();
+  xbase::GuardedStep(
+      [&] {
+        if (!SettingIsOn("lDashboard")) BarState();
+        MenuState();
+      },
+      [](const xbase::ErrorRef&) {});
+  if (IsEventAssigned("OnUseEnterprise")) RaiseEvent("OnUseEnterprise");
+}
+
+std::vector<std::shared_ptr<kit::XForm>> App_VelkoSoftware::Children() const { return mdi_children(); }
+
+void App_VelkoSoftware::Launch(const std::shared_ptr<kit::XForm>& window, bool unique) {
+  auto keep_alive = shared_from_this();
+  std::shared_ptr<kit::XForm> open;
+  for (const auto& child : Children()) {
+    if (child->class_name() == window->class_name()) {
+      open = child;
+      break;
+    }
+  }
+  if (unique && open) {
+    open->Activate();
+  } else {
+    if (unique && window->HasMember("oParent2")) {
+      xbase::GuardedStep([&] { window->Set("oParent2", SelfValue()); }, [](const xbase::ErrorRef&) {});
+    }
+    window->New(std::static_pointer_cast<kit::XControl>(shared_from_this()));
+    window->Show();
+  }
+  SetToolItemsForChildren();
+}
+
+void App_VelkoSoftware::SetToolItemsForChildren() {
+  TToolBar* bar = tool_bar();
+  if (bar == nullptr || bar->buttons().empty() || Children().empty()) return;
+  if (SettingIsOn("lMultiEmpresas") || SettingIsOn("lMultiAlmacenes")) bar->buttons().front()->SetEnabled(false);
+  if (!SettingIsOn("lDashboard")) bar->buttons().back()->SetEnabled(false);
+}
+
+Value App_VelkoSoftware::GetItemsMenu() {
+  Value entries = Value::NewArray();
+  entries.array().push_back(RightsEntry('m', 1, "Accesos", 0));
+  if (kit::XMenuBar* bar = menu_bar()) {
+    AppendMenuEntries(bar->items(), entries, 1, 2, static_cast<int>(bar->items().size()) - 2);
+  }
+  return entries;
+}
+
+Value App_VelkoSoftware::GetItemsToolBar() {
+  if (TToolBar* bar = tool_bar()) return ToolBarEntries(*bar);
+  Value entries = Value::NewArray();
+  entries.array().push_back(RightsEntry('m', 1, "Botones", 0));
+  return entries;
+}
+
+Value App_VelkoSoftware::GetItemsFromUser() {
+  Value entries = Value::NewArray();
+  entries.array().push_back(RightsEntry('m', 1, "Otros Controles", 0));
+  if (IsEventAssigned("OnItemsFromUser")) {
+    const Value args[] = {entries};
+    entries = RaiseEvent("OnItemsFromUser", args);
+  }
+  return entries;
+}
+
+void App_VelkoSoftware::BarState() {
+  if (TToolBar* bar = tool_bar()) bar->RefreshButtons();
+}
+
+void App_VelkoSoftware::MenuState() {
+  if (kit::XMenuBar* bar = menu_bar()) RefreshMenuItems(bar->items(), 2, static_cast<int>(bar->items().size()) - 2);
+}
+
+int App_VelkoSoftware::WMKeyDown(int key) {
+  if (key == kF1Key) ShowHelp();
+  return 0;
+}
+
+void App_VelkoSoftware::ShowHelp(const Value& help_id) {
+  const Value help = kit::Application().Get("oHelp");
+  if (!help.is_object()) return;
+  auto* viewer = dynamic_cast<kit::XHelp*>(&help.object());
+  if (viewer == nullptr) return;
+  bool opened = false;
+  if (help_id.is_nil() || (help_id.is_text() && TrimmedText(help_id).empty())) {
+    opened = viewer->Contents();
+  } else {
+    const int context = help_id.is_number() ? static_cast<int>(help_id.number()) : std::atoi(TrimmedText(help_id).c_str());
+    opened = viewer->Context(context);
+  }
+  if (!opened) {
+    VMSGINFO(QStringLiteral("No se pudo abrir el archivo de ayuda:\r\n") + QString::fromStdString(viewer->file()));
+  }
+}
+
+void App_VelkoSoftware::SysDate() {
+  xbase::Date date = xbase::Today();
+  if (!AskWorkingDate(date)) return;
+  AppData().AddData("dFechadeTrabajo", Value::FromDate(date));
+  kit::XStatusBar* bar = status_bar();
+  if (bar == nullptr) return;
+  const int panel = StatusPanel(5);
+  bar->SetPanelText(panel, kit::FromCp1252(VDTOSTR(Value::FromDate(date), "dd-mmm-yyyy")));
+  bar->StopPanelClock(panel);
+}
+
+std::string App_VelkoSoftware::AppInfo() {
+  const Value user = Setting("TAppUser");
+  auto member = [&](std::string_view name) {
+    Value value;
+    if (user.is_object()) {
+      xbase::GuardedStep([&] { value = user.object().Get(name); }, [](const xbase::ErrorRef&) {});
+    }
+    return TrimmedText(value);
+  };
+  const ProgramInformation info = ProgramInfo();
+  std::string text = info.trademark + "\r\n" + info.owner_notice + " " + info.company + " " + info.description +
+                     "  Versi\xF3n: " + VAPPVERSION() + "\r\n\r\n" + "\r\n" + "Usuario de Sistema: " + member("cName") +
+                     "\r\n" + "   Red: " + member("cNetName") + "\r\n" + "   IP: " + member("cIP") + "\r\n" +
+                     "   Nivel: " + member("nLevel");
+  VMSGINFO(kit::FromCp1252(text), QStringLiteral("Información sobre la aplicación."));
+  return text;
+}
+
+void App_VelkoSoftware::ImageClick() {
+  const Value supervisor = SendQuietly(Setting("TAppUser"), "UsrSupervisor");
+  if (!(supervisor.is_logical() && supervisor.logical())) return;
+  if (!os::OpenWithDefaultProgram(kMakerAddress)) os::DebugOutput(std::string("ImageClick: no se pudo abrir ") + kMakerAddress);
+}
+
+bool App_VelkoSoftware::Close(bool dont_ask) {
+  auto keep_alive = shared_from_this();
+  close_refused_ = false;
+  const bool closed = TForm::Close(dont_ask);
+  return closed && !close_refused_;
+}
+
+bool App_VelkoSoftware::CloseChildren() {
+  for (const auto& child : Children()) {
+    child->Close();
+    for (const auto& still_open : Children()) {
+      if (still_open == child) return false;
+    }
+  }
+  return true;
+}
+
+bool App_VelkoSoftware::AcceptClose(int requested_result) {
+  if (!CloseChildren() || !TForm::AcceptClose(requested_result)) {
+    close_refused_ = true;
+    return false;
+  }
+  VCLOSEDATABASES();
+  VDATASOURCECLOSEALL();
+  return true;
+}
+
+// The steps of the splash, the users and the update subsystems, until they join the frame.
+
+void App_VelkoSoftware::OpenSplash() {}
+
+void App_VelkoSoftware::SplashMessage(const std::string& text) { os::DebugOutput(text); }
+
+void App_VelkoSoftware::HoldSplash() {}
+
+void App_VelkoSoftware::ReleaseSplash() { AppData().Set("oAcerca", Value()); }
+
+bool App_VelkoSoftware::LogIn() { return true; }
+
+bool App_VelkoSoftware::LockUser() { return true; }
+
+bool App_VelkoSoftware::AskWorkingDate(xbase::Date& date) {
+  xbase::Date until = date;
+  return MSGDATE(QStringLiteral("Fecha de trabajo"), QStringLiteral("Fecha de Trabajo del Sistema"), date, until);
+}

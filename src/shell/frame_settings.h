@@ -1,0 +1,59 @@
+#pragma once
+
+#include <string>
+
+#include <QPixmap>
+#include <QString>
+
+#include "platform/xbase/value.h"
+
+class TDataSource;
+
+// What the main frame reads from the settings and the home folder while it builds itself,
+// without a window.
+
+inline constexpr int kF1Key = 112;
+
+// A setting of AppData, nil when the member does not exist.
+xbase::Value Setting(std::string_view member);
+// Whether the setting is the logical .T.
+bool SettingIsOn(std::string_view member);
+// The setting's text, "" when it is missing or not a text.
+std::string SettingText(std::string_view member);
+// A value's text form without leading and trailing blanks ("" for nil).
+std::string TrimmedText(const xbase::Value& value);
+
+// INITSYSTEM(AppData:cFileIni), called by name: the product's defaults, its application INI and
+// folders. Without a function of that name a debug line says so and nothing else happens.
+void RunInitSystem();
+
+// The native path of a file named by a setting-style name (folders with "\") inside the home
+// folder (Application:cDirectory), each part found in any case.
+std::string HomePath(const std::string& windows_name);
+
+// Loads the company INI, AppData:DIR_Sistema + "\EmpresaV.Ini" (an empty DIR_Sistema is the
+// home folder), whole, over the settings. A missing file changes nothing.
+void LoadCompanyIni();
+
+// DIR_Sistema + "Ayuda\" + cFHelp + ".chm", as a native path inside the home folder.
+std::string HelpFilePath();
+
+// The data folder must exist and be listable; otherwise the data source is marked not
+// connected and a debug line names the folder.
+void CheckDataFolder(TDataSource& data_source);
+
+// The desktop picture: a file named by the setting (inside the home folder), or else one of the
+// program's pictures by that name. A null pixmap when neither exists.
+QPixmap LoadDesktopPicture(const std::string& name);
+
+// The texts of the program's version information that the information box shows.
+struct ProgramInformation {
+  std::string trademark;
+  std::string owner_notice;
+  std::string company;
+  std::string description;
+};
+ProgramInformation ProgramInfo();
+
+// The first status panel's text: the maker and the years from 2005 to `year`.
+QString MakersMark(int year);
