@@ -16,7 +16,6 @@
 
 #include "helpers/vappdata.h"
 #include "helpers/vtoolsnumber.h"
-#include "platform/kit/desktop_picture.h"
 #include "platform/kit/error_handler.h"
 #include "platform/kit/font_map.h"
 #include "platform/kit/pictures.h"
@@ -273,12 +272,11 @@ void App_VelkoSoftware::DataSourceCreate() {
 }
 
 void App_VelkoSoftware::App_VCreate() {
-  if (mdi_area() == nullptr) return;
   const std::string image = SettingText("Desktop_Image");
   if (image.empty()) return;
-  QPixmap picture = LoadDesktopPicture(image);
-  const auto mode = kit::DesktopModeNamed(SettingText("Desktop_Position"));
-  kit::SetDesktopPicture(*mdi_area(), picture, mode.value_or(kit::kDefaultDesktopMode));
+  const auto layout = DesktopLayoutNamed(SettingText("Desktop_Position"));
+  // Any other position keeps the kit's own layout.
+  SetBackgroundPicture(LoadDesktopPicture(image), layout.value_or(background_layout()));
 }
 
 void App_VelkoSoftware::StatusBar1Create() {

@@ -81,6 +81,14 @@ QPixmap LoadDesktopPicture(const std::string& name) {
   return kit::HasPicture(picture_name) ? kit::Picture(picture_name) : QPixmap();
 }
 
+std::optional<kit::PictureLayout> DesktopLayoutNamed(std::string_view name) {
+  if (name == "Normal") return kit::PictureLayout::kTopLeft;
+  if (name == "Centrado") return kit::PictureLayout::kCenter;
+  if (name == "Mosaico") return kit::PictureLayout::kTile;
+  if (name == "Expandir") return kit::PictureLayout::kStretch;
+  return std::nullopt;
+}
+
 QString MakersMark(int year) { return QStringLiteral("Velko \u00a9 2005-%1").arg(year, 4, 10, QLatin1Char('0')); }
 
 ProgramInformation ProgramInfo() {

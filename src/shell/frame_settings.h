@@ -1,10 +1,13 @@
 #pragma once
 
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include <QPixmap>
 #include <QString>
 
+#include "platform/kit/picture_layout.h"
 #include "platform/xbase/value.h"
 
 class TDataSource;
@@ -54,6 +57,10 @@ struct ProgramInformation {
   std::string description;
 };
 ProgramInformation ProgramInfo();
+
+// The picture layout a desktop setting names: "Normal" (top left), "Centrado", "Mosaico" (tiled)
+// or "Expandir" (stretched), compared exactly; none for any other text.
+std::optional<kit::PictureLayout> DesktopLayoutNamed(std::string_view name);
 
 // The first status panel's text: the maker and the years from 2005 to `year`.
 QString MakersMark(int year);

@@ -16,7 +16,6 @@
 #include <gtest/gtest.h>
 
 #include "platform/kit/data_source.h"
-#include "platform/kit/desktop_picture.h"
 #include "platform/kit/x_container.h"
 #include "platform/kit/x_imagelist.h"
 #include "platform/kit/x_menu.h"
@@ -214,22 +213,24 @@ TEST_F(FrameTest, TheStartUpRunsItsStepsAndEndsTheRunAtEachFailure) {
   }
 }
 
-TEST_F(FrameTest, TheDesktopPictureTakesTheModeItsSettingNames) {
+TEST_F(FrameTest, TheDesktopPictureTakesTheLayoutItsSettingNames) {
+  const kit::PictureLayout kit_default = std::make_shared<kit::XForm>()->background_layout();
   struct Case {
     const char* image;
     const char* position;
-    std::optional<kit::DesktopMode> mode;
+    kit::PictureLayout layout;
   };
   const Case cases[] = {
-      {"bDate", "Normal", kit::DesktopMode::kPlain},      {"bDate", "Centrado", kit::DesktopMode::kCentred},
-      {"bDate", "Mosaico", kit::DesktopMode::kTiled},     {"bDate", "Expandir", kit::DesktopMode::kStretched},
-      {"bDate", "Centrar", kit::kDefaultDesktopMode},     {"", "Centrado", std::nullopt},
+      {"bDate", "Normal", kit::PictureLayout::kTopLeft}, {"bDate", "Centrado", kit::PictureLayout::kCenter},
+      {"bDate", "Mosaico", kit::PictureLayout::kTile},   {"bDate", "Expandir", kit::PictureLayout::kStretch},
+      {"bDate", "Centrar", kit_default},                 {"", "Centrado", kit_default},
   };
   for (const Case& c : cases) {
     AppData().AddData("Desktop_Image", Value::Text(c.image));
     AppData().AddData("Desktop_Position", Value::Text(c.position));
     auto frame = NewFrame();
-    EXPECT_EQ(kit::DesktopPictureMode(*frame->mdi_area()), c.mode) << c.image << " " << c.position;
+    EXPECT_EQ(frame->background_picture().isNull(), *c.image == '\0') << c.image << " " << c.position;
+    EXPECT_EQ(frame->background_layout(), c.layout) << c.image << " " << c.position;
     EXPECT_TRUE(frame->Close(true));
   }
 }

@@ -158,6 +158,39 @@ class FrameWindow final : public QWidget {
   }
 };
 
+// The picture of an MDI frame lies on its client area, under the children: drawn into the
+// area's background brush whenever the area's size changes. A child of the area.
+class MdiBackground final : public QObject {
+ public:
+  static constexpr char kName[] = "kit_frame_background";
+  MdiBackground(QMdiArea& area, QPixmap picture, PictureLayout layout)
+      : QObject(&area), area_(area), picture_(std::move(picture)), layout_(layout) {
+    setObjectName(QLatin1String(kName));
+    area.installEventFilter(this);
+    Paint();
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == &area_ && event->type() == QEvent::Resize) Paint();
+    return false;
+  }
+
+ private:
+  void Paint() {
+    QPixmap canvas(area_.size().expandedTo(QSize(1, 1)));
+    canvas.fill(area_.palette().color(QPalette::Dark));
+    QPainter painter(&canvas);
+    PaintPicture(painter, canvas.rect(), picture_, layout_);
+    painter.end();
+    area_.setBackground(QBrush(canvas));
+  }
+
+  QMdiArea& area_;
+  QPixmap picture_;
+  PictureLayout layout_;
+};
+
 FormLink* LinkOf(QWidget* window) {
   if (auto* dialog = dynamic_cast<DialogWindow*>(window)) return &dialog->link;
   if (auto* frame = dynamic_cast<FrameWindow*>(window)) return &frame->link;
@@ -298,6 +331,14 @@ void XForm::SetOpacity(double opacity) {
 void XForm::SetBackgroundPicture(const QPixmap& picture, PictureLayout layout) {
   background_ = picture;
   background_layout_ = layout;
+  if (mdi_area_ != nullptr) {
+    delete mdi_area_->findChild<QObject*>(QLatin1String(MdiBackground::kName), Qt::FindDirectChildrenOnly);
+    if (picture.isNull()) {
+      mdi_area_->setBackground(mdi_area_->palette().brush(QPalette::Dark));
+    } else {
+      new MdiBackground(*mdi_area_, picture, layout);
+    }
+  }
   if (widget() != nullptr) widget()->update();
 }
 

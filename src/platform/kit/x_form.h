@@ -71,8 +71,9 @@ class XForm : public XControl {
   // blend windows the window stays opaque.
   void SetOpacity(double opacity);
   double opacity() const { return opacity_; }
-  // A picture drawn over the client area's background, under the controls. An empty pixmap
-  // removes it.
+  // A picture drawn over the client area's background, under the controls (an MDI frame's
+  // under its children, drawn again whenever the area's size changes). An empty pixmap removes
+  // it.
   void SetBackgroundPicture(const QPixmap& picture, PictureLayout layout = PictureLayout::kStretch);
   const QPixmap& background_picture() const { return background_; }
   PictureLayout background_layout() const { return background_layout_; }

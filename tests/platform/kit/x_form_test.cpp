@@ -425,5 +425,26 @@ TEST_F(XFormTest, OnCharSeesTheKeyAndAHandlerThatClosesEndsIt) {
   EXPECT_EQ(closed_events, 1);
 }
 
+TEST_F(XFormTest, AFramesPictureFillsItsClientAreaAndFollowsItsSize) {
+  auto frame = std::make_shared<XForm>(XForm::Kind::kMdiFrame);
+  frame->New();
+  frame->widget()->resize(300, 200);
+  frame->Show();
+  QPixmap red(10, 10);
+  red.fill(Qt::red);
+  frame->SetBackgroundPicture(red, PictureLayout::kStretch);
+  QMdiArea& area = *frame->mdi_area();
+  EXPECT_EQ(area.background().texture().size(), area.size());
+  EXPECT_EQ(area.background().texture().toImage().pixelColor(area.width() - 5, area.height() - 5), QColor(Qt::red));
+  frame->widget()->resize(400, 260);
+  EXPECT_EQ(area.background().texture().size(), area.size());
+
+  frame->SetBackgroundPicture(red, PictureLayout::kCenter);
+  const QImage centred = area.background().texture().toImage();
+  EXPECT_EQ(centred.pixelColor(area.width() / 2, area.height() / 2), QColor(Qt::red));
+  EXPECT_NE(centred.pixelColor(2, 2), QColor(Qt::red));
+  frame->Close(true);
+}
+
 }  // namespace
 }  // namespace kit
