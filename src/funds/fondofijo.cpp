@@ -28,11 +28,7 @@ Value Pair(std::string_view file, std::string_view alias) {
 
 bool IsOn(const Value& value) { return value.is_logical() && value.logical(); }
 
-// A setting read without raising: nil when the member does not exist.
-Value Setting(std::string_view member) {
-  VAppData& settings = AppData();
-  return settings.HasMember(member) ? settings.Get(member) : Value();
-}
+Value Setting(std::string_view member) { return OptionalSetting(member); }
 
 void AddTag(vIndex& declaration, std::string_view tag, std::string_view key, std::string_view condition) {
   declaration.AddTag(Value::Text(tag), Value::Text(key), Value::Text(condition), Value::Logical(false));

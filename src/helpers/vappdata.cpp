@@ -235,6 +235,11 @@ std::shared_ptr<VAppData> AppDataRef() {
 
 VAppData& AppData() { return *AppDataRef(); }
 
+Value OptionalSetting(std::string_view name) {
+  VAppData& settings = AppData();
+  return settings.HasMember(name) ? settings.Get(name) : Value();
+}
+
 void ResetAppData() { kit::XAppData::Release(); }
 
 Value DATAFROMINI(std::string_view cFile, const Value& cSection, const Value& cEntry, bool lOnAppend) {

@@ -33,6 +33,9 @@ class VAppData : public kit::XAppData {
 VAppData& AppData();
 std::shared_ptr<VAppData> AppDataRef();
 
+// The member `name` of AppData, or nil when it was never declared nor added (optional settings).
+xbase::Value OptionalSetting(std::string_view name);
+
 // Lets the current settings object go (raising its OnClose), so that the next AppData() starts
 // from the defaults. Used at shut-down, and by tests between cases.
 void ResetAppData();

@@ -18,11 +18,7 @@ using xbase::Value;
 
 constexpr std::string_view kUnknownBackEnd = "No se ha definido Tipo de Servidor de Archivos";
 
-// An optional setting: nil when AppData lacks it.
-Value Setting(std::string_view name) {
-  VAppData& settings = AppData();
-  return settings.HasMember(name) ? settings.Get(name) : Value();
-}
+Value Setting(std::string_view name) { return OptionalSetting(name); }
 
 bool SettingIs(std::string_view name, std::string_view text) {
   const Value value = Setting(name);

@@ -18,12 +18,12 @@
 #include "platform/os/process.h"
 #include "platform/xbase/dates.h"
 #include "platform/xbase/error.h"
-#include "screen/msgedit.h"
 #include "screen/tdatasource.h"
 #include "screen/ttoolbar.h"
 #include "screen/vmessage.h"
 #include "shell/app_velkosoftware.h"
 #include "shell/frame_settings.h"
+#include "shell/frame_stand_ins.h"
 #include "shell/rights_entries.h"
 
 namespace {
@@ -226,21 +226,18 @@ bool App_VelkoSoftware::AcceptClose(int requested_result) {
   return true;
 }
 
-// The steps of the splash, the users and the update subsystems, until they join the frame.
+// The steps of the splash, the users and the working date (see frame_stand_ins.h).
 
 void App_VelkoSoftware::OpenSplash() {}
 
-void App_VelkoSoftware::SplashMessage(const std::string& text) { os::DebugOutput(text); }
+void App_VelkoSoftware::SplashMessage(const std::string& text) { StandInSplashMessage(text); }
 
 void App_VelkoSoftware::HoldSplash() {}
 
 void App_VelkoSoftware::ReleaseSplash() { AppData().Set("oAcerca", Value()); }
 
-bool App_VelkoSoftware::LogIn() { return true; }
+bool App_VelkoSoftware::LogIn() { return StandInLogIn(); }
 
-bool App_VelkoSoftware::LockUser() { return true; }
+bool App_VelkoSoftware::LockUser() { return StandInLockUser(); }
 
-bool App_VelkoSoftware::AskWorkingDate(xbase::Date& date) {
-  xbase::Date until = date;
-  return MSGDATE(QStringLiteral("Fecha de trabajo"), QStringLiteral("Fecha de Trabajo del Sistema"), date, until);
-}
+bool App_VelkoSoftware::AskWorkingDate(xbase::Date& date) { return StandInWorkingDate(date); }

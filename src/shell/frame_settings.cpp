@@ -15,10 +15,7 @@
 
 using xbase::Value;
 
-Value Setting(std::string_view member) {
-  VAppData& settings = AppData();
-  return settings.HasMember(member) ? settings.Get(member) : Value();
-}
+Value Setting(std::string_view member) { return OptionalSetting(member); }
 
 bool SettingIsOn(std::string_view member) {
   const Value value = Setting(member);
