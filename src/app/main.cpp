@@ -13,8 +13,8 @@
 #include "funds/startup.h"
 #include "helpers/vappdata.h"
 #include "platform/kit/qt_text.h"
-#include "platform/os/codepage.h"
 #include "platform/kit/x_application.h"
+#include "platform/os/codepage.h"
 #include "platform/os/debug_output.h"
 #include "screen/vmessage.h"
 
