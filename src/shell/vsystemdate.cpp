@@ -1,6 +1,6 @@
 #include "shell/vsystemdate.h"
 
-#include <QPushButton>
+#include <QLocale>
 
 #include "helpers/vappdata.h"
 #include "platform/kit/font_map.h"
@@ -50,6 +50,8 @@ void vSystemDate::CreateForm() {
   oMonthCalendar->SetEvent("OnCreate", self, "MonthCalendarCreate");
   oMonthCalendar->SetEvent("OnChange", self, "MonthCalendarChange");
   oMonthCalendar->Create(*this);
+  // Month and day names in Spanish, whatever the desktop's language.
+  oMonthCalendar->SetLocale(QLocale(QLocale::Spanish, QLocale::Mexico));
   oMonthCalendar->SetBounds(0, 54, 276, 178);
   oMonthCalendar->set_align(Align::kTop);
 

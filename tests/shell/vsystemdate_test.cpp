@@ -42,6 +42,9 @@ TEST_F(VSystemDateTest, OpensBorderlessOnTheWorkingDateWithOnlyCancelEnabled) {
   EXPECT_EQ(dialog->oMonthCalendar->date(), working_);
   EXPECT_EQ(dialog->oMonthCalendar->calendar()->selectedDate(), QDate(2024, 2, 29));
   EXPECT_EQ(dialog->oMonthCalendar->calendar()->verticalHeaderFormat(), QCalendarWidget::ISOWeekNumbers);
+  // Spanish names, and still the ISO weeks' Monday first.
+  EXPECT_EQ(dialog->oMonthCalendar->calendar()->locale().monthName(2), QStringLiteral("febrero"));
+  EXPECT_EQ(dialog->oMonthCalendar->calendar()->firstDayOfWeek(), Qt::Monday);
   EXPECT_FALSE(dialog->oBtnAplicar->widget()->isEnabled());
   EXPECT_TRUE(dialog->oBtnBmp1->widget()->isEnabled());
 }

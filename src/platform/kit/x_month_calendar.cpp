@@ -46,6 +46,13 @@ void XMonthCalendar::Create(XControl& parent) {
   RaiseEvent("OnCreate");
 }
 
+void XMonthCalendar::SetLocale(const QLocale& locale) {
+  QCalendarWidget* window = calendar();
+  if (window == nullptr) return;
+  window->setLocale(locale);
+  window->setFirstDayOfWeek(Qt::Monday);
+}
+
 QCalendarWidget* XMonthCalendar::calendar() const { return qobject_cast<QCalendarWidget*>(widget()); }
 
 void XMonthCalendar::SetDate(xbase::Date date) {

@@ -6,6 +6,7 @@
 #include "platform/xbase/value.h"
 
 class QCalendarWidget;
+class QLocale;
 
 namespace kit {
 
@@ -23,6 +24,8 @@ class XMonthCalendar : public XControl {
   void Create(XControl& parent) override;
   xbase::Date date() const { return date_; }
   void SetDate(xbase::Date date);
+  // The language of the month and day names; the weeks still start on Monday.
+  void SetLocale(const QLocale& locale);
   QCalendarWidget* calendar() const;
 
  protected:
