@@ -43,12 +43,6 @@ TDirDatos::~TDirDatos() = default;
 
 std::shared_ptr<const xbase::ClassInfo> TDirDatos::Class() {
   using Self = TDirDatos;
-  auto method = [](void (Self::*call)()) {
-    return [call](xbase::Object& self, std::span<const xbase::Value>) {
-      (static_cast<Self&>(self).*call)();
-      return xbase::Value();
-    };
-  };
   static const auto info =
       xbase::ClassBuilder<Self>("TDIRDATOS", TForm::Class())
           .Method("FolderClick",
@@ -58,10 +52,10 @@ std::shared_ptr<const xbase::ClassInfo> TDirDatos::Class() {
                     }
                     return xbase::Value();
                   })
-          .Method("ServerChange", method(&Self::ServerChange))
-          .Method("SistemaChange", method(&Self::SistemaChange))
-          .Method("BtnAceptarClick", method(&Self::BtnAceptarClick))
-          .Method("FormInitialize", method(&Self::FormInitialize))
+          .Method("ServerChange", HandlerMethod(&Self::ServerChange))
+          .Method("SistemaChange", HandlerMethod(&Self::SistemaChange))
+          .Method("BtnAceptarClick", HandlerMethod(&Self::BtnAceptarClick))
+          .Method("FormInitialize", HandlerMethod(&Self::FormInitialize))
           .Build();
   return info;
 }

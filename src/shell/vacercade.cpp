@@ -20,6 +20,7 @@
 #include "platform/os/process.h"
 #include "screen/msg_controls.h"
 #include "screen/tprogressbar.h"
+#include "shell/shell_controls.h"
 #include "shell/version_info.h"
 
 namespace {
@@ -121,12 +122,6 @@ vAcercade::vAcercade() : TForm(Kind::kDialog, Class()), opener_(&os::OpenWithDef
 
 std::shared_ptr<const xbase::ClassInfo> vAcercade::Class() {
   using Self = vAcercade;
-  auto method = [](void (Self::*call)()) {
-    return [call](xbase::Object& self, std::span<const xbase::Value>) {
-      (static_cast<Self&>(self).*call)();
-      return xbase::Value();
-    };
-  };
   auto object = [](auto member) {
     return std::function<xbase::Value(const Self&)>([member](const Self& self) {
       return self.*member ? xbase::Value::FromObject(self.*member) : xbase::Value();
@@ -136,8 +131,8 @@ std::shared_ptr<const xbase::ClassInfo> vAcercade::Class() {
       xbase::ClassBuilder<Self>("VACERCADE", TForm::Class())
           .Property("oMessage", xbase::MemberType::kObject, object(&Self::oMessage), nullptr)
           .Property("oProgressBar", xbase::MemberType::kObject, object(&Self::oProgressBar), nullptr)
-          .Method("Timer1Timer", method(&Self::Timer1Timer))
-          .Method("HyperLink3Click", method(&Self::HyperLink3Click))
+          .Method("Timer1Timer", HandlerMethod(&Self::Timer1Timer))
+          .Method("HyperLink3Click", HandlerMethod(&Self::HyperLink3Click))
           .Method("FormChar",
                   [](xbase::Object& self, std::span<const xbase::Value> args) {
                     // The sender first, then the key.
@@ -146,10 +141,10 @@ std::shared_ptr<const xbase::ClassInfo> vAcercade::Class() {
                     }
                     return xbase::Value();
                   })
-          .Method("FormClose", method(&Self::FormClose))
-          .Method("FormInitialize", method(&Self::FormInitialize))
-          .Method("Label4Create", method(&Self::Label4Create))
-          .Method("Label2Create", method(&Self::Label2Create))
+          .Method("FormClose", HandlerMethod(&Self::FormClose))
+          .Method("FormInitialize", HandlerMethod(&Self::FormInitialize))
+          .Method("Label4Create", HandlerMethod(&Self::Label4Create))
+          .Method("Label2Create", HandlerMethod(&Self::Label2Create))
           .Build();
   return info;
 }

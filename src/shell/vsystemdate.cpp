@@ -24,11 +24,7 @@ std::shared_ptr<const xbase::ClassInfo> vSystemDate::Class() {
                     if (args.size() > 1 && args[1].is_date()) static_cast<vSystemDate&>(self).MonthCalendarChange(args[1].date());
                     return xbase::Value();
                   })
-          .Method("MonthCalendarCreate",
-                  [](xbase::Object& self, std::span<const xbase::Value>) {
-                    static_cast<vSystemDate&>(self).MonthCalendarCreate();
-                    return xbase::Value();
-                  })
+          .Method("MonthCalendarCreate", HandlerMethod(&vSystemDate::MonthCalendarCreate))
           .Build();
   return info;
 }
