@@ -122,7 +122,7 @@ class XForm : public XControl {
   void CenterOnOwner();
   QMdiSubWindow* subwindow() const;
 
-  void ApplyFixedSize();
+  bool HasFixedSize() const;
 
   Kind kind_;
   BorderStyle border_style_ = BorderStyle::kSizeable;
