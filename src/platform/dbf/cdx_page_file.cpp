@@ -1,5 +1,6 @@
 #include "platform/dbf/cdx_page_file.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <span>
@@ -283,16 +284,29 @@ Status PageFile::WritePages(uint32_t offset, const unsigned char* bytes, size_t 
   return Status::FromOs(file_->WriteAt(offset, Bytes(bytes, page_count * kPageSize)));
 }
 
-Status PageFile::AppendPages(size_t count, uint32_t& offset) {
-  const uint64_t end = (file_size_ + kPageSize - 1) / kPageSize * kPageSize;
+Status PageFile::AppendPages(size_t count, uint32_t& offset, const unsigned char* bytes) {
+  const uint64_t end = append_offset();
   if (end + count * kPageSize > 0xFFFFFE00ull)
     return Status::Error(ErrorKind::kNoSpace, path_, "compound index would pass 4 GB");
   offset = uint32_t(end);
   file_size_ = end + count * kPageSize;
   changed_ = true;
   // Claims the pages now, so that a failure half-way leaves no pointer past the end of the file.
-  std::vector<unsigned char> zeros(count * kPageSize, 0);
-  return Status::FromOs(file_->WriteAt(offset, Bytes(zeros.data(), zeros.size())));
+  std::vector<unsigned char> zeros;
+  if (!bytes) {
+    zeros.assign(count * kPageSize, 0);
+    bytes = zeros.data();
+  }
+  return Status::FromOs(file_->WriteAt(offset, Bytes(bytes, count * kPageSize)));
+}
+
+Status PageFile::ReadPageRun(uint32_t offset, size_t max_pages, const std::string& tag,
+                             std::vector<unsigned char>& bytes) {
+  if (Status status = EnsureLocked(); !status.ok()) return status;
+  if (!IsPage(offset)) return Damaged(tag, offset, "page pointer outside the file");
+  const size_t pages = size_t(std::min<uint64_t>(max_pages, (file_size_ - offset) / kPageSize));
+  bytes.resize(pages * kPageSize);
+  return Status::FromOs(file_->ReadAt(offset, Bytes(bytes.data(), bytes.size())));
 }
 
 Status PageFile::AllocatePage(const std::string& tag, uint32_t& offset) {

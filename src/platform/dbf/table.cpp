@@ -4,6 +4,7 @@
 #include <cctype>
 #include <span>
 
+#include "platform/dbf/block_cache.h"
 #include "platform/dbf/field_codec.h"
 #include "platform/dbf/lock_scheme.h"
 
@@ -68,6 +69,7 @@ Status Table::Open(os::Env* env, const std::string& path, const OpenOptions& opt
     }
     return Status::FromOs(status);
   }
+  opened->CacheIfExclusive();
   if (Status loaded = opened->LoadHeader(); !loaded.ok()) return loaded;
   if (opened->header_.HasMemoFields()) {
     Status memo = MemoFile::Open(env, MemoPathFor(path), file_options, opened->memo_);
@@ -80,6 +82,12 @@ Status Table::Open(os::Env* env, const std::string& path, const OpenOptions& opt
   }
   table = std::move(opened);
   return Status::Ok();
+}
+
+void Table::CacheIfExclusive() {
+  // Nobody else writes the file: reads may come from memory. Shared opens always read the file,
+  // where other stations' writes are.
+  if (mode_ == OpenMode::kExclusive) file_ = NewBlockCachedFile(std::move(file_));
 }
 
 Status Table::LoadHeader() {
@@ -144,6 +152,26 @@ Status Table::ReadRecord(uint32_t record_number, std::string& record) {
     if (read.kind() == os::ErrorKind::kTruncated) {
       return Status::Error(ErrorKind::kDamaged, path_,
                            "record " + std::to_string(record_number) + " lies past the end of the file");
+    }
+    return Status::FromOs(read);
+  }
+  return Status::Ok();
+}
+
+Status Table::ReadRecords(uint32_t first, uint32_t count, std::string& records) {
+  records.clear();
+  if (Status open = CheckOpen(); !open.ok()) return open;
+  if (count == 0) return Status::Ok();
+  if (Status status = CheckRecordNumber(first); !status.ok()) return status;
+  if (Status status = CheckRecordNumber(first + count - 1); !status.ok()) return status;
+  records.resize(size_t(count) * header_.record_length);
+  uint64_t offset = header_.header_length + uint64_t{first - 1} * header_.record_length;
+  os::Status read = file_->ReadAt(offset, AsWritableBytes(records));
+  if (!read.ok()) {
+    if (read.kind() == os::ErrorKind::kTruncated) {
+      return Status::Error(ErrorKind::kDamaged, path_,
+                           "records " + std::to_string(first) + " to " + std::to_string(first + count - 1) +
+                               " lie past the end of the file");
     }
     return Status::FromOs(read);
   }

@@ -34,10 +34,11 @@ struct CreateOptions {
 
 // One open table (.dbf) with its memo file (.fpt, named like the table, when it has memo fields).
 //
-// Nothing read from the file is cached except the structure: every record read goes to the file,
-// so what another station wrote is seen at once, and in particular after a lock is taken. Every
-// write goes to the file before the call returns, so it is there before the lock is released.
-// In a shared open the record count is read from the file each time it is asked for.
+// In a shared open nothing read from the file is cached except the structure: every record read
+// goes to the file, so what another station wrote is seen at once, and in particular after a lock
+// is taken, and the record count is read from the file each time it is asked for. An exclusive
+// open, which nobody else can write, reads through a block cache (block_cache.h). Every write
+// goes to the file before the call returns, so it is there before the lock is released.
 //
 // Record numbers start at 1. Locks are non-blocking tries (kLockRefused); the caller retries.
 // Locks belong to this open: two Table objects on one file exclude each other, even in one
@@ -77,6 +78,8 @@ class Table {
 
   // The whole record buffer, delete flag in byte 0. kInvalidArgument for a number out of range.
   Status ReadRecord(uint32_t record_number, std::string& record);
+  // `count` records from `first`, laid end to end, in one read.
+  Status ReadRecords(uint32_t first, uint32_t count, std::string& records);
   // Writes a whole record buffer. requires (shared open): the record or the file locked.
   // Observers are told, under the lock, with the record as the file held it before.
   Status WriteRecord(uint32_t record_number, std::string_view record);
@@ -138,6 +141,7 @@ class Table {
  private:
   Table(os::Env* env, std::string path, OpenMode mode, bool read_only);
 
+  void CacheIfExclusive();
   Status LoadHeader();
   Status CheckWritable(uint32_t record_number) const;
   Status CheckRecordNumber(uint32_t record_number);

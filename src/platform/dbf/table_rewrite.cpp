@@ -139,6 +139,7 @@ Status Table::SwapIn(std::unique_ptr<os::File> file, const std::string& beside_p
     file_.reset();
     return installed.ok() ? InUse(reopened, path_) : installed;
   }
+  CacheIfExclusive();
   if (!installed.ok()) return installed;
   header_ = header;
   return Status::Ok();
