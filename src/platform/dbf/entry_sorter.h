@@ -48,7 +48,7 @@ class EntrySorter final : public SortedEntries {
   Status Next(bool& more, std::string_view& key, uint32_t& record) override;
 
   uint64_t size() const { return added_; }
-  size_t spilled_runs() const { return runs_.size(); }
+  size_t spilled_runs() const { return run_paths_.size(); }
 
  private:
   class Run;
