@@ -12,6 +12,9 @@ namespace dbf {
 namespace {
 
 constexpr int kHeaderLockTries = 64;
+// Appends an exclusive open keeps before writing them: records, and bytes.
+constexpr size_t kAppendBatchRecords = 4096;
+constexpr size_t kAppendBatchBytes = size_t{1} << 20;
 
 std::span<const std::byte> AsBytes(std::string_view text) {
   return {reinterpret_cast<const std::byte*>(text.data()), text.size()};
@@ -43,7 +46,9 @@ Table::Table(os::Env* env, std::string path, OpenMode mode, bool read_only)
     : env_(env), path_(std::move(path)), mode_(mode), read_only_(read_only) {}
 
 Table::~Table() {
-  // Closing the file releases its locks; nothing to report from a destructor.
+  // Closing writes the appends still kept, then releases the locks; nothing to report from a
+  // destructor (Flush reports).
+  if (file_) (void)WritePendingAppends();
   file_.reset();
   memo_.reset();
 }
@@ -145,6 +150,11 @@ Status Table::CheckRecordNumber(uint32_t record_number) {
 Status Table::ReadRecord(uint32_t record_number, std::string& record) {
   if (Status open = CheckOpen(); !open.ok()) return open;
   if (Status status = CheckRecordNumber(record_number); !status.ok()) return status;
+  if (!pending_appends_.empty() && record_number > written_count_) {
+    record.assign(pending_appends_, size_t(record_number - written_count_ - 1) * header_.record_length,
+                  header_.record_length);
+    return Status::Ok();
+  }
   record.resize(header_.record_length);
   uint64_t offset = header_.header_length + uint64_t{record_number - 1} * header_.record_length;
   os::Status read = file_->ReadAt(offset, AsWritableBytes(record));
@@ -162,6 +172,7 @@ Status Table::ReadRecords(uint32_t first, uint32_t count, std::string& records) 
   records.clear();
   if (Status open = CheckOpen(); !open.ok()) return open;
   if (count == 0) return Status::Ok();
+  if (Status written = WritePendingAppends(); !written.ok()) return written;
   if (Status status = CheckRecordNumber(first); !status.ok()) return status;
   if (Status status = CheckRecordNumber(first + count - 1); !status.ok()) return status;
   records.resize(size_t(count) * header_.record_length);
@@ -202,6 +213,7 @@ Status Table::WriteRecord(uint32_t record_number, std::string_view record) {
 
 Status Table::UpdateRecord(uint32_t record_number, const std::function<Status(std::string& record)>& change) {
   if (Status status = CheckWritable(record_number); !status.ok()) return status;
+  if (Status status = WritePendingAppends(); !status.ok()) return status;
   std::string before;
   if (Status status = ReadRecord(record_number, before); !status.ok()) return status;
   std::string after = before;
@@ -281,6 +293,9 @@ Status Table::AppendRecord(std::string_view record, uint32_t& record_number) {
   if (record.size() != header_.record_length) {
     return Status::Error(ErrorKind::kInvalidArgument, path_, "record buffer of the wrong length");
   }
+  if (mode_ == OpenMode::kExclusive && observers_.empty()) return AppendKept(record, record_number);
+  // Kept appends go first: a count is never written past records still in memory.
+  if (Status status = WritePendingAppends(); !status.ok()) return status;
   bool header_locked = false;
   if (Status status = TryHeaderLock(header_locked); !status.ok()) return status;
   struct Release {
@@ -311,6 +326,33 @@ Status Table::AppendRecord(std::string_view record, uint32_t& record_number) {
   }
   record_number = number;
   return NotifyChanged(number, std::string_view(), record);
+}
+
+Status Table::AppendKept(std::string_view record, uint32_t& record_number) {
+  if (header_.record_count >= kMaxLockableRecord) return Status::Error(ErrorKind::kNoSpace, path_, "table full");
+  if (pending_appends_.empty()) written_count_ = header_.record_count;
+  pending_appends_.append(record);
+  const uint32_t number = ++header_.record_count;
+  if (header_.record_count - written_count_ >= kAppendBatchRecords || pending_appends_.size() >= kAppendBatchBytes) {
+    if (Status status = WritePendingAppends(); !status.ok()) return status;
+  }
+  record_number = number;
+  return Status::Ok();
+}
+
+Status Table::WritePendingAppends() {
+  if (pending_appends_.empty()) return Status::Ok();
+  std::string bytes;
+  bytes.swap(pending_appends_);
+  bytes.push_back(kEndOfFile);
+  const uint32_t count = header_.record_count;
+  // The records first, the count after them: a stop in between leaves the table as it was.
+  const uint64_t offset = header_.header_length + uint64_t{written_count_} * header_.record_length;
+  Status status = Status::FromOs(file_->WriteAt(offset, AsBytes(bytes)));
+  if (status.ok()) status = WriteCountAndStamp(count);
+  // Failed: the kept records are lost, and the table is what the file says.
+  if (!status.ok()) header_.record_count = written_count_;
+  return status;
 }
 
 Status Table::ReadMemo(std::string_view record, const Field& field, std::string& text) {
@@ -433,6 +475,7 @@ Status Table::UnlockAll() {
 Status Table::Flush() {
   if (Status open = CheckOpen(); !open.ok()) return open;
   if (read_only_) return Status::Ok();
+  if (Status written = WritePendingAppends(); !written.ok()) return written;
   if (os::Status synced = file_->Sync(); !synced.ok()) return Status::FromOs(synced);
   if (memo_) return memo_->Sync();
   return Status::Ok();
@@ -456,7 +499,12 @@ Status Table::SetStructuralIndexFlag(bool present) {
   return result;
 }
 
-void Table::AddObserver(RecordObserver* observer) { observers_.push_back(observer); }
+void Table::AddObserver(RecordObserver* observer) {
+  // From here on every append is written and told at once; the ones kept go first (a failure
+  // shows at the next write, read of them or Flush, which find them missing).
+  if (file_) (void)WritePendingAppends();
+  observers_.push_back(observer);
+}
 
 void Table::RemoveObserver(RecordObserver* observer) {
   observers_.erase(std::remove(observers_.begin(), observers_.end(), observer), observers_.end());

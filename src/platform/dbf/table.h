@@ -93,6 +93,11 @@ class Table {
 
   // Appends a blank record (or the given record buffer) under the header lock and leaves it
   // locked; `record_number` is its number. kLockRefused when another open holds the header lock.
+  // An exclusive open without observers keeps appended records in memory and writes them, then
+  // the count, a few thousand at a time, and at Flush, before any other write and at closing:
+  // a stop loses at most the records kept, and never leaves a count past the written records.
+  // The records kept are read and counted as if written; a failure to write them is answered by
+  // the call that writes them (and they are lost).
   Status Append(uint32_t& record_number);
   Status AppendRecord(std::string_view record, uint32_t& record_number);
 
@@ -147,6 +152,8 @@ class Table {
   Status CheckRecordNumber(uint32_t record_number);
   Status WriteRecordBytes(uint32_t record_number, std::string_view record);
   Status WriteCountAndStamp(uint32_t record_count);
+  Status AppendKept(std::string_view record, uint32_t& record_number);
+  Status WritePendingAppends();
   Status TryHeaderLock(bool& taken);
   void ReleaseHeaderLock(bool taken);
   Status NotifyChanged(uint32_t record_number, std::string_view before, std::string_view after);
@@ -164,6 +171,8 @@ class Table {
   std::unique_ptr<os::File> file_;
   std::unique_ptr<MemoFile> memo_;
   TableHeader header_;
+  std::string pending_appends_;  // appended records not yet written, end to end
+  uint32_t written_count_ = 0;  // the records the file holds while some are kept
   std::set<uint32_t> locked_records_;
   bool file_locked_ = false;
   std::vector<RecordObserver*> observers_;

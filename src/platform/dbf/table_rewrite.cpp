@@ -147,6 +147,7 @@ Status Table::SwapIn(std::unique_ptr<os::File> file, const std::string& beside_p
 
 Status Table::Pack() {
   if (Status status = CheckRewritable("pack"); !status.ok()) return status;
+  if (Status status = WritePendingAppends(); !status.ok()) return status;
   std::string header_bytes(header_.header_length, '\0');
   if (os::Status read = file_->ReadAt(0, AsWritableBytes(header_bytes)); !read.ok()) return Status::FromOs(read);
 
@@ -191,6 +192,7 @@ Status Table::Pack() {
 
 Status Table::Zap() {
   if (Status status = CheckRewritable("zap"); !status.ok()) return status;
+  if (Status status = WritePendingAppends(); !status.ok()) return status;
   std::string bytes(header_.header_length, '\0');
   if (os::Status read = file_->ReadAt(0, AsWritableBytes(bytes)); !read.ok()) return Status::FromOs(read);
   TableHeader zapped = header_;
