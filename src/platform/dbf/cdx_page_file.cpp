@@ -7,6 +7,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/dbf/block_cache.h"
+
 namespace dbf::cdx {
 
 namespace {
@@ -46,6 +48,8 @@ Status PageFile::Open(os::Env* env, const std::string& path, const Options& opti
   open_options.create = options.create ? os::Create::kTruncate : os::Create::kOpenExisting;
   std::unique_ptr<os::File> os_file;
   if (Status status = Status::FromOs(env->OpenFile(path, open_options, os_file)); !status.ok()) return status;
+  // Nobody else writes a file this open has alone: its pages may be read from memory.
+  if (options.exclusive) os_file = NewBlockCachedFile(std::move(os_file));
   std::unique_ptr<PageFile> opened(new PageFile(path, std::move(os_file), options));
 
   if (options.create) {

@@ -330,7 +330,12 @@ Status Table::AppendRecord(std::string_view record, uint32_t& record_number) {
 
 Status Table::AppendKept(std::string_view record, uint32_t& record_number) {
   if (header_.record_count >= kMaxLockableRecord) return Status::Error(ErrorKind::kNoSpace, path_, "table full");
-  if (pending_appends_.empty()) written_count_ = header_.record_count;
+  if (pending_appends_.empty()) {
+    written_count_ = header_.record_count;
+    // One buffer serves batch after batch: room for a batch and the end-of-file mark.
+    pending_appends_.reserve(std::min(kAppendBatchBytes, kAppendBatchRecords * header_.record_length) +
+                             header_.record_length + 1);
+  }
   pending_appends_.append(record);
   const uint32_t number = ++header_.record_count;
   if (header_.record_count - written_count_ >= kAppendBatchRecords || pending_appends_.size() >= kAppendBatchBytes) {
@@ -342,13 +347,12 @@ Status Table::AppendKept(std::string_view record, uint32_t& record_number) {
 
 Status Table::WritePendingAppends() {
   if (pending_appends_.empty()) return Status::Ok();
-  std::string bytes;
-  bytes.swap(pending_appends_);
-  bytes.push_back(kEndOfFile);
+  pending_appends_.push_back(kEndOfFile);
   const uint32_t count = header_.record_count;
   // The records first, the count after them: a stop in between leaves the table as it was.
   const uint64_t offset = header_.header_length + uint64_t{written_count_} * header_.record_length;
-  Status status = Status::FromOs(file_->WriteAt(offset, AsBytes(bytes)));
+  Status status = Status::FromOs(file_->WriteAt(offset, AsBytes(pending_appends_)));
+  pending_appends_.clear();
   if (status.ok()) status = WriteCountAndStamp(count);
   // Failed: the kept records are lost, and the table is what the file says.
   if (!status.ok()) header_.record_count = written_count_;
