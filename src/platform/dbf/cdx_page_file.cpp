@@ -328,6 +328,24 @@ Status PageFile::AllocatePage(const std::string& tag, uint32_t& offset) {
   return Status::Ok();
 }
 
+Status PageFile::FreePages(std::vector<uint32_t> offsets) {
+  if (offsets.empty()) return Status::Ok();
+  // Chained in file order, the last to the old head, and written a run of neighbours at a time.
+  std::sort(offsets.begin(), offsets.end());
+  std::vector<unsigned char> pages;
+  for (size_t first = 0; first < offsets.size();) {
+    size_t end = first + 1;
+    while (end < offsets.size() && offsets[end] == offsets[end - 1] + kPageSize) ++end;
+    pages.assign((end - first) * kPageSize, 0);
+    for (size_t i = first; i < end; ++i)
+      PutLe32(pages.data() + (i - first) * kPageSize, i + 1 < offsets.size() ? offsets[i + 1] : file_header_.free_list);
+    if (Status status = WritePages(offsets[first], pages.data(), end - first); !status.ok()) return status;
+    first = end;
+  }
+  file_header_.free_list = offsets.front();
+  return Status::Ok();
+}
+
 Status PageFile::FreePage(uint32_t offset) {
   Page page;
   page.fill(0);

@@ -84,6 +84,8 @@ class PageFile {
   // without the node cache: for walks that read only the heads of pages. requires: a section.
   Status ReadPageRun(uint32_t offset, size_t max_pages, const std::string& tag, std::vector<unsigned char>& bytes);
   Status FreePage(uint32_t offset);
+  // The same for many pages at once (each once), in as few writes as their places allow.
+  Status FreePages(std::vector<uint32_t> offsets);
   // Whether `offset` can be a tree page of this file.
   bool IsPage(uint32_t offset) const;
   uint64_t page_count() const { return file_size_ / kPageSize; }

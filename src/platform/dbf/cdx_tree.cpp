@@ -574,10 +574,7 @@ Status Tree::FreeTree(uint32_t root) {
     if (Status status = Read(offset, node); !status.ok()) return status;
     if (!node->leaf()) pending.insert(pending.end(), node->children.rbegin(), node->children.rend());
   }
-  for (uint32_t offset : pages) {
-    if (Status status = file_->FreePage(offset); !status.ok()) return status;
-  }
-  return Status::Ok();
+  return file_->FreePages(std::move(pages));
 }
 
 // The head of a leaf page (its key count and right sibling) read straight from the file, runs of

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 #include <random>
 #include <span>
@@ -16,6 +17,8 @@ namespace {
 // Below this many entries one thread sorts faster than several start.
 constexpr size_t kParallelFrom = 1 << 16;
 constexpr size_t kMaxThreads = 8;
+// Entries sampled per thread to choose the splitters of a parallel sort.
+constexpr size_t kSamplePerThread = 256;
 // What each spilled run reads or writes at a time.
 constexpr size_t kRunBuffer = size_t{1} << 20;
 // Per entry in memory while sorting, besides its bytes and their sorted copy: its Item, twice.
@@ -35,6 +38,12 @@ const std::array<unsigned char, 256>& ByteOfWeight() {
 
 // Eight bytes of the entry from `from`, most significant first, zeros past its end.
 uint64_t Word(const unsigned char* entry, size_t length, size_t from) {
+  if (from + 8 <= length) {
+    uint64_t word;
+    std::memcpy(&word, entry + from, 8);
+    if constexpr (std::endian::native == std::endian::little) word = __builtin_bswap64(word);
+    return word;
+  }
   uint64_t word = 0;
   for (size_t i = from; i < from + 8; ++i) word = word << 8 | (i < length ? entry[i] : 0);
   return word;
@@ -156,36 +165,39 @@ void EntrySorter::SortMemory() {
   };
   size_t threads = 1;
   if (count >= kParallelFrom) threads = std::clamp<size_t>(std::thread::hardware_concurrency(), 1, kMaxThreads);
-  // Each thread sorts a stretch; then neighbouring stretches are merged pairwise, the pairs of a
-  // round in parallel, until one sorted stretch is left.
-  std::vector<size_t> bounds;
-  for (size_t t = 0; t <= threads; ++t) bounds.push_back(count * t / threads);
   auto in_parallel = [](size_t tasks, const auto& task) {
     std::vector<std::thread> workers;
     for (size_t i = 1; i < tasks; ++i) workers.emplace_back([&task, i] { task(i); });
     if (tasks > 0) task(0);
     for (std::thread& worker : workers) worker.join();
   };
-  in_parallel(threads, [&](size_t t) { std::sort(items.begin() + long(bounds[t]), items.begin() + long(bounds[t + 1]), less); });
-  std::vector<Item> merged(threads > 1 ? count : 0);
-  while (bounds.size() > 2) {
-    const size_t pairs = (bounds.size() - 1) / 2;
-    in_parallel(pairs, [&](size_t p) {
-      std::merge(items.begin() + long(bounds[2 * p]), items.begin() + long(bounds[2 * p + 1]),
-                 items.begin() + long(bounds[2 * p + 1]), items.begin() + long(bounds[2 * p + 2]),
-                 merged.begin() + long(bounds[2 * p]), less);
-    });
-    // An odd stretch at the end stays as it is.
-    if ((bounds.size() - 1) % 2 == 1) {
-      std::copy(items.begin() + long(bounds[bounds.size() - 2]), items.end(),
-                merged.begin() + long(bounds[bounds.size() - 2]));
+  // A sample sort: splitters taken from a sorted sample cut the entries into one bucket per
+  // thread, every entry of a bucket before every entry of the next; each thread sorts a bucket,
+  // and the buckets side by side are the whole order, with no merge after.
+  std::vector<Item> merged;
+  std::vector<size_t> bounds{0, count};
+  if (threads > 1) {
+    std::vector<Item> sample;
+    const size_t sample_size = threads * kSamplePerThread;
+    for (size_t i = 0; i < sample_size; ++i) sample.push_back(items[count * i / sample_size]);
+    std::sort(sample.begin(), sample.end(), less);
+    std::vector<Item> splitters;
+    for (size_t t = 1; t < threads; ++t) splitters.push_back(sample[sample_size * t / threads]);
+    std::vector<uint8_t> bucket_of(count);
+    std::vector<size_t> sizes(threads, 0);
+    for (size_t i = 0; i < count; ++i) {
+      bucket_of[i] = uint8_t(std::upper_bound(splitters.begin(), splitters.end(), items[i], less) - splitters.begin());
+      ++sizes[bucket_of[i]];
     }
+    bounds.assign(threads + 1, 0);
+    for (size_t t = 0; t < threads; ++t) bounds[t + 1] = bounds[t] + sizes[t];
+    merged.resize(count);
+    std::vector<size_t> next(bounds.begin(), bounds.end() - 1);
+    for (size_t i = 0; i < count; ++i) merged[next[bucket_of[i]]++] = items[i];
     items.swap(merged);
-    std::vector<size_t> next;
-    for (size_t i = 0; i < bounds.size(); i += 2) next.push_back(bounds[i]);
-    if (next.back() != count) next.push_back(count);
-    bounds = std::move(next);
   }
+  in_parallel(bounds.size() - 1,
+              [&](size_t t) { std::sort(items.begin() + long(bounds[t]), items.begin() + long(bounds[t + 1]), less); });
   merged.clear();
   merged.shrink_to_fit();
   // The entries are copied into their order, so that reading them back goes through memory in
