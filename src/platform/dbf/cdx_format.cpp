@@ -220,6 +220,9 @@ std::string DecodeNode(const Page& page, uint32_t offset, size_t key_length, cha
 
   if (!node.leaf()) {
     if (count > InteriorCapacity(key_length)) return "too many keys in an interior page";
+    node.keys.reserve(count);
+    node.records.reserve(count);
+    node.children.reserve(count);
     const unsigned char* entry = page.data() + 12;
     for (size_t i = 0; i < count; ++i) {
       node.keys.emplace_back(reinterpret_cast<const char*>(entry), key_length);
