@@ -15,7 +15,8 @@
 //
 // File header (offset 0, 1024 bytes) and each tag header (1024 bytes, two pages) share one form:
 //     0  u32  root page of the tree
-//     4  u32  first free page, 0xFFFFFFFF when none (kept in the file header only)
+//     4  u32  first free page, 0xFFFFFFFF when none (some engines write 0; kept in the file
+//             header only)
 //     8  u32  change counter: incremented by every change of the file (file header) or tag
 //    12  u16  key length (10 in the file header: tag names)
 //    14  u8   options: 0x01 unique, 0x08 has a FOR condition, 0x20 compact, 0x40 compound,
@@ -61,7 +62,7 @@
 // descending tag keeps the same stored order and is read backwards.
 //
 // Free pages form a list from the file header: the first four bytes of a free page hold the next
-// free page, 0xFFFFFFFF ending the list.
+// free page, 0xFFFFFFFF (or 0, as some engines write) ending the list.
 namespace dbf::cdx {
 
 inline constexpr uint32_t kPageSize = 512;

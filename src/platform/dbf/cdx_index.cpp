@@ -6,6 +6,7 @@
 
 #include "platform/dbf/cdx_page_file.h"
 #include "platform/dbf/cdx_tree.h"
+#include "platform/os/debug_output.h"
 #include "platform/os/system_info.h"
 
 namespace dbf {
@@ -57,9 +58,12 @@ os::Status ToOs(const Status& status) {
 }  // namespace
 
 CdxIndex::CdxIndex(os::Env* env, std::string path, std::unique_ptr<PageFile> file, const Options& options)
-    : env_(env), path_(std::move(path)), file_(std::move(file)), options_(options) {}
+    : env_(env), path_(std::move(path)), file_(std::move(file)), options_(options) {
+  file_->set_repair_handler([this](bool& repaired) { return RepairCutShort(repaired); });
+}
 
 CdxIndex::~CdxIndex() {
+  if (change_) EndChange(false);
   tags_.clear();
   file_.reset();
   if (options_.temporary) (void)env_->RemoveFile(path_);
@@ -74,6 +78,7 @@ Status CdxIndex::Open(os::Env* env, const std::string& path, const KeyBinder& bi
   if (Status status = PageFile::Open(env, path, file_options, file); !status.ok()) return status;
   std::unique_ptr<CdxIndex> opened(new CdxIndex(env, path, std::move(file), options));
   if (Status status = opened->ReadDirectory(binder); !status.ok()) return status;
+  opened->ready_ = true;
   index = std::move(opened);
   return Status::Ok();
 }
@@ -86,6 +91,7 @@ Status CdxIndex::Create(os::Env* env, const std::string& path, const Options& op
   std::unique_ptr<PageFile> file;
   if (Status status = PageFile::Open(env, path, file_options, file); !status.ok()) return status;
   index.reset(new CdxIndex(env, path, std::move(file), options));
+  index->ready_ = true;
   return Status::Ok();
 }
 
@@ -258,29 +264,140 @@ Status CdxIndex::DeleteTag(std::string_view name) {
   return section.Finish();
 }
 
-Status CdxIndex::ReplaceTree(CdxTag& tag, SortedEntries& entries) {
-  PageFile::Section section(*file_, true);
-  if (!section.status().ok()) return section.status();
-  cdx::Header header;
-  if (Status status = file_->ReadHeader(tag.header_offset(), tag.name(), header); !status.ok()) return status;
-  const uint32_t old_root = header.root;
-  uint32_t root;
-  if (Status status = tag.tree().Build(entries, root); !status.ok()) return status;
-  if (Status status = tag.tree().SetRoot(root); !status.ok()) return status;
-  (void)tag.tree().FreeTree(old_root);
-  return section.Finish();
-}
-
-Status CdxIndex::Rebuild(RecordSource& records) {
-  if (options_.read_only) return Status::Error(ErrorKind::kReadOnly, path_, "index opened read-only");
+Status CdxIndex::BuildTrees(RecordSource& records, std::vector<uint32_t>& roots) {
+  roots.clear();
   for (auto& tag : tags_) {
     if (!tag->key_source()) return tag->bind_status();
     std::unique_ptr<EntrySorter> sorter = NewSorter(*tag, *tag->key_source());
     if (Status status = CollectKeys(*tag, *tag->key_source(), records, {}, *sorter); !status.ok()) return status;
-    if (Status status = ReplaceTree(*tag, *sorter); !status.ok()) return status;
+    uint32_t root;
+    if (Status status = tag->tree().Build(*sorter, root); !status.ok()) return status;
+    roots.push_back(root);
   }
   return Status::Ok();
 }
+
+// A failure half-way keeps the change mark: the next section repairs.
+Status CdxIndex::InstallTrees(const std::vector<uint32_t>& roots, std::vector<uint32_t>& old_roots) {
+  old_roots.clear();
+  for (size_t i = 0; i < tags_.size() && i < roots.size(); ++i) {
+    CdxTag& tag = *tags_[i];
+    cdx::Header header;
+    Status status = file_->ReadHeader(tag.header_offset(), tag.name(), header);
+    if (status.ok()) status = tag.tree().SetRoot(roots[i]);
+    if (!status.ok()) {
+      file_->KeepMark();
+      return status;
+    }
+    old_roots.push_back(header.root);
+  }
+  return Status::Ok();
+}
+
+// Gives the pages of these trees back (a damaged tree is left where it lies).
+void CdxIndex::FreeTrees(std::vector<uint32_t>& roots) {
+  for (size_t i = 0; i < tags_.size() && i < roots.size(); ++i) (void)tags_[i]->tree().FreeTree(roots[i]);
+  roots.clear();
+}
+
+Status CdxIndex::Rebuild(RecordSource& records) {
+  if (options_.read_only) return Status::Error(ErrorKind::kReadOnly, path_, "index opened read-only");
+  PageFile::Section section(*file_, true);
+  if (!section.status().ok()) return section.status();
+  std::vector<uint32_t> roots, old_roots;
+  Status status = BuildTrees(records, roots);
+  if (status.ok()) status = InstallTrees(roots, old_roots);
+  if (status.ok()) FreeTrees(old_roots);
+  Status finished = section.Finish();
+  return status.ok() ? finished : status;
+}
+
+Status CdxIndex::CheckCutShort() {
+  PageFile::Section section(*file_, false, true);
+  if (!section.status().ok()) return section.status();
+  return section.Finish();
+}
+
+// Builds every tag from the records without trusting anything the stopped change may have left:
+// neither the old trees nor the free list (its pages are lost; the next reindex gets them back).
+Status CdxIndex::RepairCutShort(bool& repaired) {
+  repaired = false;
+  if (!ready_) return Status::Ok();
+  if (options_.read_only || !records_)
+    return Status::Error(ErrorKind::kDamaged, path_,
+                         "a change to the index was cut short; it must be rebuilt by a station that can write");
+  for (auto& tag : tags_) {
+    if (!tag->key_source())
+      return Status::Error(ErrorKind::kDamaged, path_,
+                           "a change to the index was cut short and tag " + tag->name() +
+                               " cannot be rebuilt: " + tag->bind_status().message());
+  }
+  os::DebugOutput(path_ + ": a change to the index was cut short; every tag is built again");
+  file_->DropFreeList();
+  std::vector<uint32_t> roots;
+  if (Status status = BuildTrees(*records_, roots); !status.ok()) return status;
+  for (size_t i = 0; i < tags_.size(); ++i) {
+    if (Status status = tags_[i]->tree().SetRoot(roots[i]); !status.ok()) return status;
+  }
+  repaired = true;
+  return Status::Ok();
+}
+
+os::Status CdxIndex::BeginChange() {
+  if (options_.read_only) return ToOs(Status::Error(ErrorKind::kReadOnly, path_, "index opened read-only"));
+  if (change_) return os::Status::Ok();
+  auto section = std::make_unique<PageFile::Section>(*file_, true);
+  if (!section->status().ok()) return ToOs(section->status());
+  change_ = std::move(section);
+  return os::Status::Ok();
+}
+
+void CdxIndex::EndChange(bool whole) {
+  if (!change_) return;
+  if (!whole) file_->KeepMark();
+  (void)change_->Finish();
+  change_.reset();
+}
+
+os::Status CdxIndex::PrepareRewrite(RecordSource& records) {
+  if (options_.read_only) return ToOs(Status::Error(ErrorKind::kReadOnly, path_, "index opened read-only"));
+  PageFile::Section section(*file_, true);
+  if (!section.status().ok()) return ToOs(section.status());
+  Status status = BuildTrees(records, prepared_roots_);
+  if (!status.ok()) FreeTrees(prepared_roots_);
+  Status finished = section.Finish();
+  return ToOs(status.ok() ? finished : status);
+}
+
+os::Status CdxIndex::CommitRewrite() {
+  PageFile::Section section(*file_, true);
+  if (!section.status().ok()) return ToOs(section.status());
+  Status status = InstallTrees(prepared_roots_, replaced_roots_);
+  Status finished = section.Finish();
+  return ToOs(status.ok() ? finished : status);
+}
+
+void CdxIndex::FinishRewrite() {
+  PageFile::Section section(*file_, true);
+  if (section.status().ok()) FreeTrees(replaced_roots_);
+  prepared_roots_.clear();
+  replaced_roots_.clear();
+}
+
+void CdxIndex::AbandonRewrite() {
+  PageFile::Section section(*file_, true);
+  if (section.status().ok()) {
+    // The tags that were switched go back to their old trees.
+    std::vector<uint32_t> unused;
+    if (InstallTrees(replaced_roots_, unused).ok()) FreeTrees(prepared_roots_);
+  } else {
+    file_->KeepMark();
+  }
+  prepared_roots_.clear();
+  replaced_roots_.clear();
+}
+
+os::Status CdxIndex::Flushed() { return ToOs(file_->ClearExclusiveMark()); }
 
 Status CdxIndex::ApplyChange(uint32_t record_number, std::string_view before, std::string_view after) {
   if (options_.read_only) return Status::Error(ErrorKind::kReadOnly, path_, "index opened read-only");
@@ -328,13 +445,18 @@ Status CdxIndex::ApplyChange(uint32_t record_number, std::string_view before, st
 
   PageFile::Section section(*file_, true);
   if (!section.status().ok()) return section.status();
+  // A tree change that failed may have left the tree half-changed: the mark stays for a repair.
+  auto keep_tree = [&](Status status) {
+    if (!status.ok()) file_->KeepMark();
+    keep(std::move(status));
+  };
   for (Move& move : moves) {
     cdx::Tree& tree = move.tag->tree();
-    keep(file_->CountTagChange(move.tag->header_offset()));
+    keep_tree(file_->CountTagChange(move.tag->header_offset()));
     if (move.remove) {
       bool removed;
       if (Status status = tree.Remove(move.old_key, record_number, removed); !status.ok()) {
-        keep(status);
+        keep_tree(status);
         continue;
       }
     }
@@ -343,13 +465,13 @@ Status CdxIndex::ApplyChange(uint32_t record_number, std::string_view before, st
       // A unique tag holds the first record of each key only; later ones stay out.
       Position position;
       if (Status status = tree.Seek(move.new_key, false, position); !status.ok()) {
-        keep(status);
+        keep_tree(status);
         continue;
       }
       if (position.valid() && tree.Compare(position.key(), move.new_key) == 0) continue;
     }
     bool inserted;
-    keep(tree.Insert(move.new_key, record_number, inserted));
+    keep_tree(tree.Insert(move.new_key, record_number, inserted));
   }
   keep(section.Finish());
   return first_error;
@@ -359,10 +481,5 @@ os::Status CdxIndex::RecordChanged(uint32_t record_number, std::string_view befo
   return ToOs(ApplyChange(record_number, before, after));
 }
 
-os::Status CdxIndex::TableRewritten() {
-  if (!records_)
-    return ToOs(Status::Error(ErrorKind::kInvalidArgument, path_, "no records to rebuild the index from"));
-  return ToOs(Rebuild(*records_));
-}
 
 }  // namespace dbf

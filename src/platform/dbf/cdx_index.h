@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/dbf/cdx_key.h"
+#include "platform/dbf/cdx_page_file.h"
 #include "platform/dbf/cdx_tag.h"
 #include "platform/dbf/entry_sorter.h"
 #include "platform/dbf/record_observer.h"
@@ -15,10 +16,6 @@
 #include "platform/os/env.h"
 
 namespace dbf {
-
-namespace cdx {
-class PageFile;
-}
 
 // Compiles a tag's key expression and condition into a key source whose keys are `key_length`
 // bytes, the length the tag's header stores. An expression that does not compile, or whose keys
@@ -36,6 +33,12 @@ struct BuildProgress {
 
 // An open compound index file (.cdx) with its tags, and the observer that keeps every tag right
 // as the table's records change.
+//
+// A change cut short (a process stopped, or a change that failed half-way) leaves the change
+// mark of the file set (cdx_page_file.h); the next open that enters the file under its lock
+// writes a debug line and builds every tag again from the record source, before anything is read
+// through the index. Until a record source is set (and for a read-only open) such an index
+// answers kDamaged.
 //
 // Several opens, in this process or others, may share one file. Every change takes the index
 // lock exclusively and counts itself in the file header's change counter; every read takes it
@@ -72,8 +75,10 @@ class CdxIndex : public RecordObserver {
   Status AddTag(const TagDefinition& definition, std::unique_ptr<KeySource> source, RecordSource& records,
                 const BuildProgress& progress = {});
   Status DeleteTag(std::string_view name);
-  // Builds every tag again from the records (after pack and zap).
+  // Builds every tag again from the records: the new trees are written first, then put in use.
   Status Rebuild(RecordSource& records);
+  // Looks at the file under its lock, repairing a change cut short (see above).
+  Status CheckCutShort();
 
   // The records TableRewritten rebuilds from. Borrowed; may be null.
   void set_record_source(RecordSource* records) { records_ = records; }
@@ -81,8 +86,14 @@ class CdxIndex : public RecordObserver {
   // Keeps every bound tag right: the old key leaves, the new one enters, each only where the
   // tag's condition holds. A failure names the index and the tag, and leaves the other tags
   // done.
+  os::Status BeginChange() override;
+  void EndChange(bool whole) override;
   os::Status RecordChanged(uint32_t record_number, std::string_view before, std::string_view after) override;
-  os::Status TableRewritten() override;
+  os::Status PrepareRewrite(RecordSource& records) override;
+  os::Status CommitRewrite() override;
+  void FinishRewrite() override;
+  void AbandonRewrite() override;
+  os::Status Flushed() override;
 
   // The same as RecordChanged, with the table engine's status.
   Status ApplyChange(uint32_t record_number, std::string_view before, std::string_view after);
@@ -94,7 +105,12 @@ class CdxIndex : public RecordObserver {
   Status CollectKeys(CdxTag& tag, KeySource& source, RecordSource& records, const BuildProgress& progress,
                      EntrySorter& sorter);
   std::unique_ptr<EntrySorter> NewSorter(const CdxTag& tag, const KeySource& source) const;
-  Status ReplaceTree(CdxTag& tag, SortedEntries& entries);
+  // Writes a new tree for every tag from the records, in use by nobody yet.
+  Status BuildTrees(RecordSource& records, std::vector<uint32_t>& roots);
+  // Points every tag at the tree of `roots`, answering the roots they had.
+  Status InstallTrees(const std::vector<uint32_t>& roots, std::vector<uint32_t>& old_roots);
+  void FreeTrees(std::vector<uint32_t>& roots);
+  Status RepairCutShort(bool& repaired);
 
   os::Env* env_;
   std::string path_;
@@ -102,6 +118,11 @@ class CdxIndex : public RecordObserver {
   Options options_;
   std::vector<std::unique_ptr<CdxTag>> tags_;
   RecordSource* records_ = nullptr;
+  // The write section a table change holds from BeginChange to EndChange.
+  std::unique_ptr<cdx::PageFile::Section> change_;
+  std::vector<uint32_t> prepared_roots_;
+  std::vector<uint32_t> replaced_roots_;  // the old trees while a rewrite is committed
+  bool ready_ = false;  // the tags are read: a cut-short change can be repaired
 };
 
 }  // namespace dbf

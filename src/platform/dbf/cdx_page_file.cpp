@@ -20,11 +20,19 @@ constexpr uint64_t kLockLength = 1;
 constexpr auto kLockWait = std::chrono::seconds(60);
 // Decoded nodes kept before the cache starts over.
 constexpr size_t kCacheLimit = 8192;
+// The change mark: where it lies in the file header's reserved bytes, and the value that sets it
+// (any other value, the zeros other engines write included, means no change under way).
+constexpr uint64_t kMarkOffset = 480;
+constexpr uint32_t kMarkValue = 0x4D474843;  // "CHGM"
 
 std::span<std::byte> Bytes(unsigned char* data, size_t size) { return {reinterpret_cast<std::byte*>(data), size}; }
 std::span<const std::byte> Bytes(const unsigned char* data, size_t size) {
   return {reinterpret_cast<const std::byte*>(data), size};
 }
+
+// Other engines end the free list with 0 rather than 0xFFFFFFFF; page 0 is the file header, so 0
+// never names a free page.
+uint32_t FreeListLink(uint32_t value) { return value == 0 ? kNoPage : value; }
 
 std::string Hex(uint32_t value) {
   char text[16];
@@ -38,6 +46,7 @@ PageFile::PageFile(std::string path, std::unique_ptr<os::File> file, const Optio
     : path_(std::move(path)), file_(std::move(file)), options_(options) {}
 
 PageFile::~PageFile() {
+  (void)ClearExclusiveMark();
   if (locked_) (void)file_->Unlock(kLockOffset, kLockLength);
 }
 
@@ -84,6 +93,10 @@ Status PageFile::Open(os::Env* env, const std::string& path, const Options& opti
     problem = "pages of " + std::to_string(page_length) + " bytes";
   if (!problem.empty()) return Status::Error(ErrorKind::kDamaged, path, "not a compound index: " + problem);
   opened->file_header_ = header;
+  opened->file_header_.free_list = FreeListLink(header.free_list);
+  // Nobody else has an exclusive open's file: a mark found now is a change cut short. A shared
+  // open looks at the mark under the index lock (ReadCounter).
+  opened->cut_short_ = options.exclusive && GetLe32(bytes.data() + kMarkOffset) == kMarkValue;
   opened->file_size_ = size;
   file = std::move(opened);
   return Status::Ok();
@@ -121,16 +134,20 @@ Status PageFile::Lock(os::LockType type) {
   }
 }
 
-// Reads the root, free list and change counter of the file header. When the counter moved, the
-// cache goes and the file's size is read again.
+// Reads the root, free list, change counter and change mark of the file header. When the counter
+// moved, the cache goes and the file's size is read again. A mark counts as a move: without the
+// lock it may be a writer's at work (the caller looks again under the lock); under it, the pages
+// a stopped writer left are not to be trusted.
 Status PageFile::ReadCounter(bool& moved) {
-  unsigned char bytes[12];
+  unsigned char bytes[kMarkOffset + 4];
   if (Status status = Status::FromOs(file_->ReadAt(0, Bytes(bytes, sizeof bytes))); !status.ok()) return status;
   const uint32_t counter = GetLe32(bytes + 8);
-  moved = counter != file_header_.counter;
+  const bool marked = GetLe32(bytes + kMarkOffset) == kMarkValue;
+  if (locked_) cut_short_ = marked;
+  moved = counter != file_header_.counter || marked;
   if (moved) DropCache();
   file_header_.root = GetLe32(bytes);
-  file_header_.free_list = GetLe32(bytes + 4);
+  file_header_.free_list = FreeListLink(GetLe32(bytes + 4));
   file_header_.counter = counter;
   if (moved || holds_write_) return Status::FromOs(file_->Size(file_size_));
   return Status::Ok();
@@ -145,6 +162,9 @@ Status PageFile::Enter(bool write, bool lock_now) {
       locked_ = true;
     }
     holds_write_ = holds_write_ || write;
+    if (write && !mark_written_) {
+      if (Status status = WriteMark(true); !status.ok()) return status;
+    }
     ++depth_;
     return Status::Ok();
   }
@@ -152,7 +172,7 @@ Status PageFile::Enter(bool write, bool lock_now) {
   if (options_.exclusive) {
     // Nobody else has the file open: what this open holds in memory is what the file holds.
     depth_ = 1;
-    return Status::Ok();
+    return BeginChange(write);
   }
   if (write || lock_now) {
     if (Status status = Lock(write ? os::LockType::kExclusive : os::LockType::kShared); !status.ok()) return status;
@@ -175,7 +195,60 @@ Status PageFile::Enter(bool write, bool lock_now) {
     return status;
   }
   depth_ = 1;
+  return BeginChange(write);
+}
+
+// The outermost section is entered: a change cut short is repaired first, and a write section
+// sets the mark before anything else is written. On failure the section is left again.
+Status PageFile::BeginChange(bool write) {
+  Status status = cut_short_ ? Repair() : Status::Ok();
+  if (status.ok() && write && !mark_written_) status = WriteMark(true);
+  if (!status.ok()) {
+    (void)Leave(write);
+    return status;
+  }
   return Status::Ok();
+}
+
+Status PageFile::Repair() {
+  if (!repair_) return Status::Ok();
+  if (!options_.exclusive && !holds_write_) {
+    // The repair writes: the shared lock is given up and the exclusive one taken (two readers
+    // must not wait for each other), and the mark looked at again; another may have repaired.
+    if (locked_) (void)file_->Unlock(kLockOffset, kLockLength);
+    locked_ = false;
+    if (Status status = Lock(os::LockType::kExclusive); !status.ok()) return status;
+    locked_ = true;
+    holds_write_ = true;
+    bool moved = false;
+    if (Status status = ReadCounter(moved); !status.ok()) return status;
+    if (!cut_short_) return Status::Ok();
+  }
+  holds_write_ = true;
+  bool repaired = false;
+  if (Status status = repair_(repaired); !status.ok() || !repaired) return status;
+  changed_ = true;
+  if (Status status = WriteMark(false); !status.ok()) return status;
+  cut_short_ = false;
+  return Status::Ok();
+}
+
+Status PageFile::WriteMark(bool set) {
+  unsigned char bytes[4];
+  PutLe32(bytes, set ? kMarkValue : 0);
+  Status status = Status::FromOs(file_->WriteAt(kMarkOffset, Bytes(bytes, sizeof bytes)));
+  if (status.ok()) mark_written_ = set;
+  return status;
+}
+
+Status PageFile::ClearExclusiveMark() {
+  if (!options_.exclusive || !mark_written_ || cut_short_ || depth_ > 0) return Status::Ok();
+  return WriteMark(false);
+}
+
+void PageFile::DropFreeList() {
+  file_header_.free_list = kNoPage;
+  changed_ = true;
 }
 
 Status PageFile::EnsureLocked() {
@@ -184,7 +257,7 @@ Status PageFile::EnsureLocked() {
   locked_ = true;
   bool moved = false;
   if (Status status = ReadCounter(moved); !status.ok()) return status;
-  if (!moved) return Status::Ok();
+  if (!moved && !cut_short_) return Status::Ok();
   retry_ = true;
   return Status::Error(ErrorKind::kIo, path_, "index changed by another open during a read");
 }
@@ -202,6 +275,15 @@ Status PageFile::Leave(bool /*write*/) {
     PutLe32(bytes + 8, file_header_.counter);
     status = Status::FromOs(file_->WriteAt(0, Bytes(bytes, sizeof bytes)));
   }
+  // A change that did not finish keeps its mark for the repair, in this open too; an exclusive
+  // open keeps its mark until it flushes or closes.
+  if (keep_mark_ || !status.ok()) {
+    cut_short_ = cut_short_ || mark_written_;
+  } else if (mark_written_ && !options_.exclusive) {
+    status = WriteMark(false);
+  }
+  if (!options_.exclusive) mark_written_ = false;
+  keep_mark_ = false;
   if (locked_) {
     Status unlocked = Status::FromOs(file_->Unlock(kLockOffset, kLockLength));
     if (status.ok()) status = unlocked;
@@ -319,8 +401,11 @@ Status PageFile::AllocatePage(const std::string& tag, uint32_t& offset) {
   if (!IsPage(head)) return Damaged(tag, head, "free list points outside the file");
   unsigned char next[4];
   if (Status status = Status::FromOs(file_->ReadAt(head, Bytes(next, sizeof next))); !status.ok()) return status;
-  const uint32_t following = GetLe32(next);
+  const uint32_t following = FreeListLink(GetLe32(next));
   if (following != kNoPage && !IsPage(following)) return Damaged(tag, head, "free list points outside the file");
+  // The new head reaches the file before the page is used: the file never names a used page free.
+  PutLe32(next, following);
+  if (Status status = Status::FromOs(file_->WriteAt(4, Bytes(next, sizeof next))); !status.ok()) return status;
   file_header_.free_list = following;
   changed_ = true;
   nodes_.erase(head);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -25,6 +26,15 @@ namespace dbf::cdx {
 // stands still, the cached nodes are what the file holds. When the lock, once taken, shows that
 // the counter moved after all, the read fails and TakeRetry() answers true: the caller runs it
 // again in a section locked from the start.
+//
+// The change mark: four bytes in the reserved area of the file header (other engines leave them
+// alone) that say a change is under way. A shared open writes it when it enters a write section,
+// holding the index lock, and clears it when it leaves; an exclusive open writes it at its first
+// change and clears it when it flushes or closes. Whoever finds the mark set while holding the
+// index lock (or on opening the file exclusively) knows that a change was cut short: the kernel
+// dropped the writer's lock with its process. The open then repairs the index through the
+// repair handler before any read goes through it. A change that failed half-way keeps the mark
+// (KeepMark) and is repaired the same way.
 class PageFile {
  public:
   struct Options {
@@ -56,6 +66,19 @@ class PageFile {
 
   const std::string& path() const { return path_; }
   bool read_only() const { return options_.read_only; }
+
+  // Rebuilds the index after a cut-short change, inside the write section that found it;
+  // `repaired` false leaves the mark for later (the index is not ready to be rebuilt yet).
+  using RepairHandler = std::function<Status(bool& repaired)>;
+  void set_repair_handler(RepairHandler handler) { repair_ = std::move(handler); }
+  // Whether the file holds the mark of a change cut short that is not repaired yet.
+  bool cut_short() const { return cut_short_; }
+  // The change of the current write section did not finish: its mark stays for a repair.
+  void KeepMark() { keep_mark_ = true; }
+  // Clears the mark an exclusive open keeps while it changes the file (at flush and close).
+  Status ClearExclusiveMark();
+  // Forgets the free list (its pages are lost) so that a rebuild takes new pages only.
+  void DropFreeList();
   // Moves whenever cached pages may no longer be what the file holds.
   uint64_t generation() const { return generation_; }
 
@@ -106,6 +129,9 @@ class PageFile {
   Status Leave(bool write);
   Status Lock(os::LockType type);
   void DropCache();
+  Status BeginChange(bool write);
+  Status WriteMark(bool set);
+  Status Repair();
 
   std::string path_;
   std::unique_ptr<os::File> file_;
@@ -115,6 +141,10 @@ class PageFile {
   bool locked_ = false;
   bool retry_ = false;
   bool changed_ = false;
+  bool mark_written_ = false;  // this open's mark is on the file
+  bool keep_mark_ = false;
+  bool cut_short_ = false;
+  RepairHandler repair_;
   uint64_t generation_ = 1;
   uint64_t file_size_ = 0;
   Header file_header_;

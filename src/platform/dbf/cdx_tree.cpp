@@ -467,7 +467,8 @@ Status Tree::Build(SortedEntries& entries, uint32_t& root) {
   if (leaves == 0) {
     Node empty;
     empty.attributes = kAttributeRoot | kAttributeLeaf;
-    if (Status status = file_->AllocatePage(tag_, empty.offset); !status.ok()) return status;
+    // From the end of the file, as every build: a build never takes pages off the free list.
+    if (Status status = file_->AppendPages(1, empty.offset); !status.ok()) return status;
     root = empty.offset;
     return file_->WriteNode(empty, key_length_, filler_, tag_);
   }

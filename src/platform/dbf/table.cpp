@@ -109,7 +109,10 @@ Status Table::LoadHeader() {
   bytes.resize(got);
   uint64_t size = 0;
   if (os::Status sized = file_->Size(size); !sized.ok()) return Status::FromOs(sized);
-  return ParseHeader(bytes, size, path_, header_);
+  if (Status parsed = ParseHeader(bytes, size, path_, header_); !parsed.ok()) return parsed;
+  const bool indexed = (header_.table_flags & kFlagStructuralIndex) != 0 || env_->FileExists(IndexPathFor(path_));
+  locks_ = indexed ? IndexedTableLocks() : PlainTableLocks(header_.header_length, header_.record_length);
+  return Status::Ok();
 }
 
 const Field* Table::FindField(std::string_view name) const {
@@ -221,8 +224,22 @@ Status Table::UpdateRecord(uint32_t record_number, const std::function<Status(st
   if (after.size() != header_.record_length) {
     return Status::Error(ErrorKind::kInvalidArgument, path_, "record buffer of the wrong length");
   }
-  if (Status status = WriteRecordBytes(record_number, after); !status.ok()) return status;
-  return NotifyChanged(record_number, before, after);
+  if (Status status = BeginObservers(); !status.ok()) return status;
+  Status status = WriteRecordBytes(record_number, after);
+  bool notified = false;
+  if (status.ok()) {
+    status = NotifyChanged(record_number, before, after);
+    notified = true;
+  }
+  // Whole or nothing: a change the indexes could not take is taken back from the table and from
+  // the indexes that took it (an index that failed half-way repairs itself).
+  bool whole = status.ok();
+  if (!whole) {
+    whole = WriteRecordBytes(record_number, before).ok();
+    if (notified) (void)NotifyChanged(record_number, after, before);
+  }
+  EndObservers(whole);
+  return status;
 }
 
 Status Table::WriteField(uint32_t record_number, size_t field_index, std::string_view bytes) {
@@ -259,7 +276,7 @@ Status Table::TryHeaderLock(bool& taken) {
   // rarely see the refusal.
   os::Status locked;
   for (int tries = 0; tries < kHeaderLockTries; ++tries) {
-    locked = file_->TryLock(kHeaderLockOffset, 1, os::LockType::kExclusive);
+    locked = file_->TryLock(locks_.header_offset, 1, os::LockType::kExclusive);
     if (locked.kind() != os::ErrorKind::kLockRefused) break;
   }
   if (!locked.ok()) {
@@ -273,7 +290,7 @@ Status Table::TryHeaderLock(bool& taken) {
 }
 
 void Table::ReleaseHeaderLock(bool taken) {
-  if (taken) (void)file_->Unlock(kHeaderLockOffset, 1);
+  if (taken) (void)file_->Unlock(locks_.header_offset, 1);
 }
 
 Status Table::WriteCountAndStamp(uint32_t record_count) {
@@ -307,29 +324,53 @@ Status Table::AppendRecord(std::string_view record, uint32_t& record_number) {
   // The count is read under the header lock, so two stations appending at once both land.
   uint32_t count = 0;
   if (Status status = RecordCount(count); !status.ok()) return status;
-  if (count >= kMaxLockableRecord) return Status::Error(ErrorKind::kNoSpace, path_, "table full");
+  if (count >= locks_.max_record) return Status::Error(ErrorKind::kNoSpace, path_, "table full");
   uint32_t number = count + 1;
   bool record_lock_taken = false;
   if (mode_ == OpenMode::kShared && !file_locked_ && locked_records_.count(number) == 0) {
     if (Status status = LockRecord(number); !status.ok()) return status;
     record_lock_taken = true;
   }
+  Status status = BeginObservers();
+  if (!status.ok()) {
+    if (record_lock_taken) (void)UnlockRecord(number);
+    return status;
+  }
   std::string bytes(record);
   bytes.push_back(kEndOfFile);
-  Status written = Status::FromOs(
-      file_->WriteAt(header_.header_length + uint64_t{count} * header_.record_length, AsBytes(bytes)));
+  const uint64_t offset = header_.header_length + uint64_t{count} * header_.record_length;
+  status = Status::FromOs(file_->WriteAt(offset, AsBytes(bytes)));
   // The count goes last: a crash before it leaves the table as it was.
-  if (written.ok()) written = WriteCountAndStamp(number);
-  if (!written.ok()) {
-    if (record_lock_taken) (void)UnlockRecord(number);
-    return written;
+  bool counted = false;
+  if (status.ok()) {
+    status = WriteCountAndStamp(number);
+    counted = status.ok();
   }
-  record_number = number;
-  return NotifyChanged(number, std::string_view(), record);
+  bool notified = false;
+  if (status.ok()) {
+    status = NotifyChanged(number, std::string_view(), record);
+    notified = true;
+  }
+  if (status.ok()) {
+    EndObservers(true);
+    record_number = number;
+    return Status::Ok();
+  }
+  // Whole or nothing: the record is taken back (the count restored under the same header lock)
+  // and its lock released; the indexes repair what they half took.
+  bool whole = true;
+  if (counted) {
+    whole = WriteCountAndStamp(count).ok();
+    if (whole) (void)file_->WriteAt(offset, AsBytes(std::string(1, kEndOfFile)));
+  }
+  if (notified) (void)NotifyChanged(number, record, std::string_view());
+  EndObservers(whole);
+  if (record_lock_taken) (void)UnlockRecord(number);
+  return status;
 }
 
 Status Table::AppendKept(std::string_view record, uint32_t& record_number) {
-  if (header_.record_count >= kMaxLockableRecord) return Status::Error(ErrorKind::kNoSpace, path_, "table full");
+  if (header_.record_count >= locks_.max_record) return Status::Error(ErrorKind::kNoSpace, path_, "table full");
   if (pending_appends_.empty()) {
     written_count_ = header_.record_count;
     // One buffer serves batch after batch: room for a batch and the end-of-file mark.
@@ -408,10 +449,10 @@ Status Table::LockRecord(uint32_t record_number) {
     // A record being appended by this open is locked before the count says it exists.
     if (!(status.kind() == ErrorKind::kInvalidArgument && record_number == header_.record_count + 1)) return status;
   }
-  if (record_number > kMaxLockableRecord) return Status::Error(ErrorKind::kInvalidArgument, path_, "record not lockable");
+  if (record_number > locks_.max_record) return Status::Error(ErrorKind::kInvalidArgument, path_, "record not lockable");
   if (locked_records_.count(record_number) != 0) return Status::Ok();
   if (mode_ == OpenMode::kShared && !file_locked_) {
-    os::Status locked = file_->TryLock(RecordLockOffset(record_number), 1, os::LockType::kExclusive);
+    os::Status locked = file_->TryLock(locks_.RecordOffset(record_number), 1, os::LockType::kExclusive);
     if (!locked.ok()) {
       if (locked.kind() == os::ErrorKind::kLockRefused) {
         return Status::Error(ErrorKind::kLockRefused, path_,
@@ -428,7 +469,7 @@ Status Table::UnlockRecord(uint32_t record_number) {
   if (locked_records_.erase(record_number) == 0 || !file_) return Status::Ok();
   // Under the file lock the byte belongs to the file lock's range: leave it.
   if (mode_ == OpenMode::kShared && !file_locked_) {
-    return Status::FromOs(file_->Unlock(RecordLockOffset(record_number), 1));
+    return Status::FromOs(file_->Unlock(locks_.RecordOffset(record_number), 1));
   }
   return Status::Ok();
 }
@@ -442,7 +483,7 @@ Status Table::LockFile() {
   if (read_only_) return Status::Error(ErrorKind::kReadOnly, path_, "opened read-only");
   if (file_locked_) return Status::Ok();
   if (mode_ == OpenMode::kShared) {
-    os::Status locked = file_->TryLock(kFileLockOffset, kFileLockLength, os::LockType::kExclusive);
+    os::Status locked = file_->TryLock(locks_.file_offset, locks_.file_length, os::LockType::kExclusive);
     if (!locked.ok()) {
       if (locked.kind() == os::ErrorKind::kLockRefused) {
         return Status::Error(ErrorKind::kLockRefused, path_, "table locked by another user");
@@ -460,7 +501,7 @@ Status Table::UnlockFile() {
   if (!file_locked_) return Status::Ok();
   file_locked_ = false;
   if (!file_) return Status::Ok();
-  if (mode_ == OpenMode::kShared) return Status::FromOs(file_->Unlock(kFileLockOffset, kFileLockLength));
+  if (mode_ == OpenMode::kShared) return Status::FromOs(file_->Unlock(locks_.file_offset, locks_.file_length));
   return Status::Ok();
 }
 
@@ -470,7 +511,7 @@ Status Table::UnlockAll() {
   held.swap(locked_records_);
   for (uint32_t record_number : held) {
     if (mode_ != OpenMode::kShared || !file_) continue;
-    Status status = Status::FromOs(file_->Unlock(RecordLockOffset(record_number), 1));
+    Status status = Status::FromOs(file_->Unlock(locks_.RecordOffset(record_number), 1));
     if (result.ok() && !status.ok()) result = status;
   }
   return result;
@@ -481,8 +522,15 @@ Status Table::Flush() {
   if (read_only_) return Status::Ok();
   if (Status written = WritePendingAppends(); !written.ok()) return written;
   if (os::Status synced = file_->Sync(); !synced.ok()) return Status::FromOs(synced);
-  if (memo_) return memo_->Sync();
-  return Status::Ok();
+  if (memo_) {
+    if (Status synced = memo_->Sync(); !synced.ok()) return synced;
+  }
+  Status result;
+  for (RecordObserver* observer : observers_) {
+    Status status = Status::FromOs(observer->Flushed());
+    if (result.ok() && !status.ok()) result = status;
+  }
+  return result;
 }
 
 Status Table::SetStructuralIndexFlag(bool present) {
@@ -523,13 +571,19 @@ Status Table::NotifyChanged(uint32_t record_number, std::string_view before, std
   return result;
 }
 
-Status Table::NotifyRewritten() {
-  Status result;
-  for (RecordObserver* observer : observers_) {
-    Status status = Status::FromOs(observer->TableRewritten());
-    if (result.ok() && !status.ok()) result = status;
+Status Table::BeginObservers() {
+  for (size_t i = 0; i < observers_.size(); ++i) {
+    Status status = Status::FromOs(observers_[i]->BeginChange());
+    if (!status.ok()) {
+      while (i-- > 0) observers_[i]->EndChange(true);
+      return status;
+    }
   }
-  return result;
+  return Status::Ok();
+}
+
+void Table::EndObservers(bool whole) {
+  for (RecordObserver* observer : observers_) observer->EndChange(whole);
 }
 
 Status Table::CheckOpen() const {

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/dbf/lock_scheme.h"
 #include "platform/dbf/memo_file.h"
 #include "platform/dbf/record_observer.h"
 #include "platform/dbf/status.h"
@@ -93,6 +94,8 @@ class Table {
 
   // Appends a blank record (or the given record buffer) under the header lock and leaves it
   // locked; `record_number` is its number. kLockRefused when another open holds the header lock.
+  // Whole or nothing: when the record cannot be written, counted and keyed in every index, it is
+  // taken back and its lock released.
   // An exclusive open without observers keeps appended records in memory and writes them, then
   // the count, a few thousand at a time, and at Flush, before any other write and at closing:
   // a stop loses at most the records kept, and never leaves a count past the written records.
@@ -132,7 +135,9 @@ class Table {
   // open. Crash-safe: the new file is written beside, flushed with its folder, and renamed over
   // the table, so a crash leaves the old table or the new one. Pack keeps the memo file as it is
   // (the kept records still point into it); zap replaces it with an empty one after the table.
-  // Observers get TableRewritten.
+  // Whole or nothing: when the observers cannot build their keys for the new table, the table
+  // stays as it was. Observers get PrepareRewrite, CommitRewrite and FinishRewrite (or
+  // AbandonRewrite) inside one change.
   Status Pack();
   Status Zap();
 
@@ -157,12 +162,19 @@ class Table {
   Status TryHeaderLock(bool& taken);
   void ReleaseHeaderLock(bool taken);
   Status NotifyChanged(uint32_t record_number, std::string_view before, std::string_view after);
-  Status NotifyRewritten();
+  // Brackets a change for the observers (see record_observer.h).
+  Status BeginObservers();
+  void EndObservers(bool whole);
+  // Pack and zap: the table written beside (`records` of it) goes in place with the observers'
+  // rebuilt keys, or, when either cannot be done, the table and its observers stay as they were.
+  Status RewriteWith(std::unique_ptr<os::File> file, const std::string& beside_path, const TableHeader& header);
   Status CheckOpen() const;
   Status CheckRewritable(const char* operation) const;
   // Installs a table file written beside in place of this one and reopens it exclusively. When
   // the reopen fails the table is left closed (every call then answers kIo).
-  Status SwapIn(std::unique_ptr<os::File> file, const std::string& beside_path, const TableHeader& header);
+  // `replaced` says whether the new file took the table's place.
+  Status SwapIn(std::unique_ptr<os::File> file, const std::string& beside_path, const TableHeader& header,
+                bool& replaced);
 
   os::Env* env_;
   std::string path_;
@@ -171,6 +183,8 @@ class Table {
   std::unique_ptr<os::File> file_;
   std::unique_ptr<MemoFile> memo_;
   TableHeader header_;
+  // Chosen at open by whether the table has a structural index (see lock_scheme.h).
+  LockScheme locks_ = IndexedTableLocks();
   std::string pending_appends_;  // appended records not yet written, end to end
   uint32_t written_count_ = 0;  // the records the file holds while some are kept
   std::set<uint32_t> locked_records_;

@@ -3,6 +3,7 @@
 
 #include <span>
 
+#include "platform/dbf/cdx_key.h"
 #include "platform/dbf/field_codec.h"
 #include "platform/dbf/table.h"
 #include "platform/dbf/table_swap.h"
@@ -90,6 +91,22 @@ Status InstallEmptyMemo(os::Env* env, const std::string& memo_path, uint32_t blo
   return Install(env, std::move(file), beside, memo_path);
 }
 
+// The records of a table file written beside, as its header says.
+class BesideRecords final : public RecordSource {
+ public:
+  BesideRecords(os::File& file, const TableHeader& header) : file_(file), header_(header) {}
+  uint32_t RecordCount() override { return header_.record_count; }
+  Status ReadRecord(uint32_t record_number, std::string& record) override {
+    record.resize(header_.record_length);
+    const uint64_t offset = header_.header_length + uint64_t{record_number - 1} * header_.record_length;
+    return Status::FromOs(file_.ReadAt(offset, AsWritableBytes(record)));
+  }
+
+ private:
+  os::File& file_;
+  const TableHeader& header_;
+};
+
 }  // namespace
 
 Status Table::Create(os::Env* env, const std::string& path, const std::vector<FieldSpec>& fields,
@@ -126,11 +143,21 @@ Status Table::Create(os::Env* env, const std::string& path, const std::vector<Fi
   return RemoveIfPresent(env, memo_path);
 }
 
-Status Table::SwapIn(std::unique_ptr<os::File> file, const std::string& beside_path, const TableHeader& header) {
+Status Table::SwapIn(std::unique_ptr<os::File> file, const std::string& beside_path, const TableHeader& header,
+                     bool& replaced) {
   // The table is closed for the instant of the rename; the rename itself is refused if another
   // station opened it in that instant, and the old table is taken back.
+  replaced = false;
+  if (os::Status synced = file->Sync(); !synced.ok()) return Status::FromOs(synced);
+  file.reset();
   file_.reset();
-  Status installed = Install(env_, std::move(file), beside_path, path_);
+  Status installed;
+  if (os::Status renamed = env_->RenameFile(beside_path, path_); !renamed.ok()) {
+    installed = InUse(renamed, path_);
+  } else {
+    replaced = true;
+    installed = Status::FromOs(env_->SyncFolder(FolderOf(path_)));
+  }
   locked_records_.clear();
   file_locked_ = false;
   os::OpenOptions options = ExclusiveOptions();
@@ -140,9 +167,8 @@ Status Table::SwapIn(std::unique_ptr<os::File> file, const std::string& beside_p
     return installed.ok() ? InUse(reopened, path_) : installed;
   }
   CacheIfExclusive();
-  if (!installed.ok()) return installed;
-  header_ = header;
-  return Status::Ok();
+  if (replaced) header_ = header;
+  return installed;
 }
 
 Status Table::Pack() {
@@ -186,8 +212,35 @@ Status Table::Pack() {
   if (os::Status written = file->WriteAt(1, AsBytes(std::string_view(file_header).substr(1, 7))); !written.ok()) {
     return Status::FromOs(written);
   }
-  if (Status status = SwapIn(std::move(file), beside, packed); !status.ok()) return status;
-  return NotifyRewritten();
+  return RewriteWith(std::move(file), beside, packed);
+}
+
+Status Table::RewriteWith(std::unique_ptr<os::File> file, const std::string& beside_path, const TableHeader& header) {
+  if (Status status = BeginObservers(); !status.ok()) return status;
+  // The observers' new keys are in use just before the new table is: whatever fails up to the
+  // rename leaves both as they were, and a stop in between leaves the change mark for a repair.
+  Status status;
+  size_t prepared = 0;
+  {
+    BesideRecords records(*file, header);
+    for (; status.ok() && prepared < observers_.size(); ++prepared) {
+      status = Status::FromOs(observers_[prepared]->PrepareRewrite(records));
+      if (!status.ok()) observers_[prepared]->AbandonRewrite();
+    }
+    if (!status.ok()) --prepared;
+  }
+  for (size_t i = 0; status.ok() && i < observers_.size(); ++i) status = Status::FromOs(observers_[i]->CommitRewrite());
+  bool replaced = false;
+  if (status.ok()) status = SwapIn(std::move(file), beside_path, header, replaced);
+  for (size_t i = 0; i < prepared; ++i) {
+    if (replaced) {
+      observers_[i]->FinishRewrite();
+    } else {
+      observers_[i]->AbandonRewrite();
+    }
+  }
+  EndObservers(true);
+  return status;
 }
 
 Status Table::Zap() {
@@ -207,7 +260,7 @@ Status Table::Zap() {
   std::unique_ptr<os::File> file;
   if (os::Status opened = env_->OpenFile(beside, NewFileOptions(), file); !opened.ok()) return Status::FromOs(opened);
   if (os::Status written = file->WriteAt(0, AsBytes(bytes)); !written.ok()) return Status::FromOs(written);
-  if (Status status = SwapIn(std::move(file), beside, zapped); !status.ok()) return status;
+  if (Status status = RewriteWith(std::move(file), beside, zapped); !status.ok()) return status;
 
   // The empty table no longer points into the memo file, so replacing it now is safe at any
   // point; the table is held exclusively again, so nobody reaches the memo file meanwhile.
@@ -220,7 +273,7 @@ Status Table::Zap() {
     if (!installed.ok()) return installed;
     if (!reopened.ok()) return reopened;
   }
-  return NotifyRewritten();
+  return Status::Ok();
 }
 
 Status ReplaceTable(os::Env* env, const std::string& table_path, const std::string& rebuilt_path) {

@@ -1,9 +1,15 @@
 #include "platform/os/share_mode.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/vfs.h>
 
 #include <cerrno>
+#include <mutex>
+#include <set>
 
+#include "platform/os/debug_output.h"
+#include "platform/os/path.h"
 #include "platform/os/posix_error.h"
 
 namespace os {
@@ -80,7 +86,52 @@ Status Sharing(const std::string& path) {
   return Status::Error(ErrorKind::kSharing, kSharingViolation, path, "open");
 }
 
+// statfs types of the network file systems that emulate flock() with byte-range locks.
+constexpr long kNfsType = 0x6969;
+constexpr long kSmbType = 0x517B;
+constexpr long kCifsType = 0xFF534D42;
+constexpr long kSmb2Type = 0xFE534D42;
+
+// One debug line per folder where flock() marks are left out.
+void NoteNetworkFolder(const std::string& path) {
+  static std::mutex mutex;
+  static std::set<std::string> noted;
+  const std::string folder = FolderOf(path);
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    if (!noted.insert(folder).second) return;
+  }
+  DebugOutput("share modes: " + (folder.empty() ? std::string(".") : folder) +
+              " is on a network file system; no flock() marks are taken there");
+}
+
+// Takes the whole-file flock() mark; -1 when another open holds a conflicting one, else 0 or an
+// errno value.
+int TakeFlockMark(int fd, Share share, const std::string& path) {
+  struct statfs info {};
+  int result;
+  do {
+    result = fstatfs(fd, &info);
+  } while (result != 0 && errno == EINTR);
+  if (result != 0) return errno;
+  if (!FlockMarksSafe(static_cast<long>(info.f_type))) {
+    NoteNetworkFolder(path);
+    return 0;
+  }
+  const int operation = (share == Share::kExclusive ? LOCK_EX : LOCK_SH) | LOCK_NB;
+  while (flock(fd, operation) != 0) {
+    if (errno == EWOULDBLOCK) return -1;
+    if (errno != EINTR) return errno;
+  }
+  return 0;
+}
+
 }  // namespace
+
+bool FlockMarksSafe(long file_system_type) {
+  const long type = file_system_type & 0xFFFFFFFFL;
+  return type != kNfsType && type != kSmbType && type != kCifsType && type != kSmb2Type;
+}
 
 Status AcquireShareMode(int fd, Access access, Share share, const std::string& path) {
   const bool writes = access == Access::kReadWrite;
@@ -116,6 +167,11 @@ Status AcquireShareMode(int fd, Access access, Share share, const std::string& p
     ClearMarks(fd);
     if (probe < 0) return Sharing(path);
     return ErrnoStatus(probe, path, "open");
+  }
+  if (int taken = TakeFlockMark(fd, share, path); taken != 0) {
+    ClearMarks(fd);
+    if (taken < 0) return Sharing(path);
+    return ErrnoStatus(taken, path, "open");
   }
   return Status::Ok();
 }

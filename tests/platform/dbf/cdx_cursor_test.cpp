@@ -18,7 +18,8 @@ class CdxCursorTest : public ::testing::Test {
     const char* names[] = {"PERA", "MANZANA", "UVA", "HIGO", "LIMA", "MORA"};
     for (int i = 0; i < 6; ++i) table_.records.push_back(cdx_test::MakeRecord("", "", "", names[i], i, i == 4));
     ASSERT_TRUE(CdxIndex::Create(os::Env::Default(), folder_.File("frutas.cdx"), {}, index_).ok());
-    ASSERT_TRUE(index_->AddTag({"NOMBRE", "Nombre", "!Deleted()", false, false}, cdx_test::NombreKey(), table_).ok());
+    Status added = index_->AddTag({"NOMBRE", "Nombre", "!Deleted()", false, false}, cdx_test::NombreKey(), table_);
+    ASSERT_TRUE(added.ok()) << added.ToString();
     cursor_ = NewTagCursor(index_->tag(0), table_);
   }
 

@@ -96,11 +96,13 @@ class CdxDamageTest : public ::testing::Test {
     change(file);
   }
 
-  // Opens the index and walks the NOMBRE tag both ways; answers the first error.
-  Status OpenAndWalk() {
+  // Opens the index (with the records it repairs from, when given) and walks the NOMBRE tag both
+  // ways; answers the first error.
+  Status OpenAndWalk(RecordSource* records = nullptr) {
     std::unique_ptr<CdxIndex> index;
     if (Status status = CdxIndex::Open(os::Env::Default(), path_, cdx_test::BindByName, {}, index); !status.ok())
       return status;
+    index->set_record_source(records);
     CdxTag* tag = index->FindTag("NOMBRE");
     walked_.clear();
     for (int direction : {1, -1}) {
@@ -191,7 +193,7 @@ TEST_F(CdxDamageTest, FullDiskFailsTheChangeAndKeepsTheOtherTags) {
   }
 }
 
-TEST_F(CdxDamageTest, FullDiskDuringWritesLosesNoKeyAlreadyThere) {
+TEST_F(CdxDamageTest, FullDiskDuringWritesIsRepairedFromTheRecords) {
   ASSERT_TRUE(OpenAndWalk().ok());
   const std::set<uint32_t> before = walked_;
   for (size_t budget : {size_t(0), size_t(700), size_t(3000), size_t(9000)}) {
@@ -205,9 +207,18 @@ TEST_F(CdxDamageTest, FullDiskDuringWritesLosesNoKeyAlreadyThere) {
       status = index->ApplyChange(number, "", cdx_test::MakeRecord("", "", "", "N101500" + std::to_string(number), 0));
     EXPECT_EQ(status.kind(), ErrorKind::kNoSpace) << status.ToString();
     index.reset();
-    const Status walked = OpenAndWalk();
+    // A change that stopped half-way is never read through: the index answers that it must be
+    // rebuilt, and rebuilds itself once it has its records.
+    const Status unrepaired = OpenAndWalk();
+    EXPECT_TRUE(unrepaired.ok() || unrepaired.kind() == ErrorKind::kDamaged) << unrepaired.ToString();
+    if (unrepaired.ok()) {
+      EXPECT_TRUE(std::includes(walked_.begin(), walked_.end(), before.begin(), before.end()));
+    }
+    const Status walked = OpenAndWalk(&table_);
     ASSERT_TRUE(walked.ok()) << walked.ToString();
-    EXPECT_TRUE(std::includes(walked_.begin(), walked_.end(), before.begin(), before.end()));
+    if (!unrepaired.ok()) {
+      EXPECT_EQ(walked_, before);
+    }
   }
 }
 

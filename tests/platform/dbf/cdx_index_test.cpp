@@ -412,7 +412,7 @@ TEST_F(CdxIndexTest, AnotherOpensChangesAreSeenAtTheNextMove) {
   EXPECT_EQ(count, before.size());
 }
 
-TEST_F(CdxIndexTest, TableRewrittenBuildsEveryTagAgain) {
+TEST_F(CdxIndexTest, RebuildBuildsEveryTagAgain) {
   Fill(1000, 8);
   auto index = CreateIndex();
   Add(*index, "NOMBRE", cdx_test::NombreKey());
@@ -422,8 +422,7 @@ TEST_F(CdxIndexTest, TableRewrittenBuildsEveryTagAgain) {
     if (!cdx_test::Deleted(record)) kept.push_back(record);
   }
   table_.records = kept;
-  index->set_record_source(&table_);
-  ASSERT_TRUE(index->TableRewritten().ok());
+  ASSERT_TRUE(index->Rebuild(table_).ok());
   EXPECT_EQ(Walk(index->tag(0)), Sorted(LiveNames(table_)));
 }
 

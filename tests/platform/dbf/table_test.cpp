@@ -296,7 +296,7 @@ class RecordingObserver : public RecordObserver {
                      ">" + std::string(after.substr(0, 1)));
     return os::Status::Ok();
   }
-  os::Status TableRewritten() override {
+  os::Status CommitRewrite() override {
     events.push_back("rewritten");
     return os::Status::Ok();
   }

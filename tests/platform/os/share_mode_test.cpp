@@ -161,5 +161,21 @@ TEST_F(ShareModeTest, RacingExclusiveOpensNeverBothSucceed) {
   EXPECT_GT(successes.load(), 0);
 }
 
+TEST(ShareModeFileSystemTest, FlockMarksAreLeftOutOnNetworkFileSystems) {
+  const struct {
+    long type;
+    bool safe;
+  } cases[] = {
+      {0xEF53, true},        // ext4
+      {0x01021994, true},    // tmpfs
+      {0x58465342, true},    // xfs
+      {0x6969, false},       // NFS
+      {0x517B, false},       // SMB
+      {0xFF534D42, false},   // CIFS
+      {0xFE534D42, false},   // SMB2
+  };
+  for (const auto& c : cases) EXPECT_EQ(FlockMarksSafe(c.type), c.safe) << std::hex << c.type;
+}
+
 }  // namespace
 }  // namespace os
