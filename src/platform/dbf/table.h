@@ -35,10 +35,11 @@ struct CreateOptions {
 
 // One open table (.dbf) with its memo file (.fpt, named like the table, when it has memo fields).
 //
-// Nothing read from the file is cached except the structure: every record read goes to the file,
-// so what another station wrote is seen at once, and in particular after a lock is taken. Every
-// write goes to the file before the call returns, so it is there before the lock is released.
-// In a shared open the record count is read from the file each time it is asked for.
+// In a shared open nothing read from the file is cached except the structure: every record read
+// goes to the file, so what another station wrote is seen at once, and in particular after a lock
+// is taken, and the record count is read from the file each time it is asked for. An exclusive
+// open, which nobody else can write, reads through a block cache (block_cache.h). Every write
+// goes to the file before the call returns, so it is there before the lock is released.
 //
 // Record numbers start at 1. Locks are non-blocking tries (kLockRefused); the caller retries.
 // Locks belong to this open: two Table objects on one file exclude each other, even in one
@@ -78,6 +79,8 @@ class Table {
 
   // The whole record buffer, delete flag in byte 0. kInvalidArgument for a number out of range.
   Status ReadRecord(uint32_t record_number, std::string& record);
+  // `count` records from `first`, laid end to end, in one read.
+  Status ReadRecords(uint32_t first, uint32_t count, std::string& records);
   // Writes a whole record buffer. requires (shared open): the record or the file locked.
   // Observers are told, under the lock, with the record as the file held it before.
   Status WriteRecord(uint32_t record_number, std::string_view record);
@@ -93,6 +96,11 @@ class Table {
   // locked; `record_number` is its number. kLockRefused when another open holds the header lock.
   // Whole or nothing: when the record cannot be written, counted and keyed in every index, it is
   // taken back and its lock released.
+  // An exclusive open without observers keeps appended records in memory and writes them, then
+  // the count, a few thousand at a time, and at Flush, before any other write and at closing:
+  // a stop loses at most the records kept, and never leaves a count past the written records.
+  // The records kept are read and counted as if written; a failure to write them is answered by
+  // the call that writes them (and they are lost).
   Status Append(uint32_t& record_number);
   Status AppendRecord(std::string_view record, uint32_t& record_number);
 
@@ -143,11 +151,14 @@ class Table {
  private:
   Table(os::Env* env, std::string path, OpenMode mode, bool read_only);
 
+  void CacheIfExclusive();
   Status LoadHeader();
   Status CheckWritable(uint32_t record_number) const;
   Status CheckRecordNumber(uint32_t record_number);
   Status WriteRecordBytes(uint32_t record_number, std::string_view record);
   Status WriteCountAndStamp(uint32_t record_count);
+  Status AppendKept(std::string_view record, uint32_t& record_number);
+  Status WritePendingAppends();
   Status TryHeaderLock(bool& taken);
   void ReleaseHeaderLock(bool taken);
   Status NotifyChanged(uint32_t record_number, std::string_view before, std::string_view after);
@@ -174,6 +185,8 @@ class Table {
   TableHeader header_;
   // Chosen at open by whether the table has a structural index (see lock_scheme.h).
   LockScheme locks_ = IndexedTableLocks();
+  std::string pending_appends_;  // appended records not yet written, end to end
+  uint32_t written_count_ = 0;  // the records the file holds while some are kept
   std::set<uint32_t> locked_records_;
   bool file_locked_ = false;
   std::vector<RecordObserver*> observers_;

@@ -166,12 +166,14 @@ Status Table::SwapIn(std::unique_ptr<os::File> file, const std::string& beside_p
     file_.reset();
     return installed.ok() ? InUse(reopened, path_) : installed;
   }
+  CacheIfExclusive();
   if (replaced) header_ = header;
   return installed;
 }
 
 Status Table::Pack() {
   if (Status status = CheckRewritable("pack"); !status.ok()) return status;
+  if (Status status = WritePendingAppends(); !status.ok()) return status;
   std::string header_bytes(header_.header_length, '\0');
   if (os::Status read = file_->ReadAt(0, AsWritableBytes(header_bytes)); !read.ok()) return Status::FromOs(read);
 
@@ -243,6 +245,7 @@ Status Table::RewriteWith(std::unique_ptr<os::File> file, const std::string& bes
 
 Status Table::Zap() {
   if (Status status = CheckRewritable("zap"); !status.ok()) return status;
+  if (Status status = WritePendingAppends(); !status.ok()) return status;
   std::string bytes(header_.header_length, '\0');
   if (os::Status read = file_->ReadAt(0, AsWritableBytes(bytes)); !read.ok()) return Status::FromOs(read);
   TableHeader zapped = header_;
