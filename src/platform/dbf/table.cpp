@@ -400,7 +400,7 @@ Status Table::WritePendingAppends() {
   return status;
 }
 
-Status Table::ReadMemo(std::string_view record, const Field& field, std::string& text) {
+Status Table::ReadMemo(std::string_view record, const Field& field, std::string& text, uint32_t record_number) {
   text.clear();
   if (field.type != FieldType::kMemo && field.type != FieldType::kGeneral && field.type != FieldType::kDouble) {
     return Status::Error(ErrorKind::kInvalidArgument, path_, "field " + field.name + " is not a memo field");
@@ -413,7 +413,14 @@ Status Table::ReadMemo(std::string_view record, const Field& field, std::string&
   if (!status.ok()) return Status::Error(status.kind(), path_, status.message());
   if (block == 0) return Status::Ok();
   if (!memo_) return Status::Error(ErrorKind::kDamaged, path_, "memo reference without a memo file");
-  return memo_->Read(block, text);
+  Status read = memo_->Read(block, text);
+  if (read.kind() == ErrorKind::kDamaged) {
+    // The damage is named with the record it was found through.
+    std::string where = "field " + field.name;
+    if (record_number != 0) where = "record " + std::to_string(record_number) + ", " + where;
+    return Status::Error(ErrorKind::kDamaged, read.path(), where + ": " + read.message());
+  }
+  return read;
 }
 
 Status Table::WriteMemo(uint32_t record_number, size_t field_index, std::string_view text) {
@@ -548,6 +555,11 @@ Status Table::SetStructuralIndexFlag(bool present) {
     result = Status::FromOs(file_->WriteAt(28, flags));
   }
   ReleaseHeaderLock(header_locked);
+  // Locks taken from now on follow the table's new scheme (none may be held across the change).
+  if (result.ok() && locked_records_.empty() && !file_locked_) {
+    const bool indexed = present || env_->FileExists(IndexPathFor(path_));
+    locks_ = indexed ? IndexedTableLocks() : PlainTableLocks(header_.header_length, header_.record_length);
+  }
   return result;
 }
 

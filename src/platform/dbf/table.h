@@ -104,8 +104,10 @@ class Table {
   Status Append(uint32_t& record_number);
   Status AppendRecord(std::string_view record, uint32_t& record_number);
 
-  // The memo text of a memo field of a record buffer read from this table.
-  Status ReadMemo(std::string_view record, const Field& field, std::string& text);
+  // The memo text of a memo field of a record buffer read from this table. kDamaged, naming the
+  // memo file, the field and the record (when its number is given), for a reference or a length
+  // that the memo file cannot hold.
+  Status ReadMemo(std::string_view record, const Field& field, std::string& text, uint32_t record_number = 0);
   // Stores the text of a memo field and its new block reference in the record. Memo blocks are
   // allocated under the header lock: kLockRefused while another open appends (try again).
   // requires (shared open): the record or the file locked.
