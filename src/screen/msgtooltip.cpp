@@ -19,6 +19,7 @@
 #include "platform/kit/x_tabctrl.h"
 #include "platform/xbase/registry.h"
 #include "screen/msg_controls.h"
+#include "platform/kit/plain_text.h"
 
 namespace {
 
@@ -111,13 +112,13 @@ void MSGTOOLTIP(kit::XControl* sender, const QString& text, const QString& title
   auto* closer = new ClickCloser(&note);
   note.installEventFilter(closer);
   if (measures.has_title) {
-    auto* banner = new QLabel(heading, &note);
+    auto* banner = kit::NewPlainLabel(&note, heading);
     banner->setObjectName(QStringLiteral("banner"));
     banner->setGeometry(layout.banner);
     PaintBanner(banner, Qt::white, QColor(0, 0, 255), QColor(0, 0, 128));
     banner->installEventFilter(closer);
   }
-  auto* label = new QLabel(body, &note);
+  auto* label = kit::NewPlainLabel(&note, body);
   label->setObjectName(QStringLiteral("text"));
   label->setGeometry(layout.label);
   label->setAlignment(measures.has_title ? Qt::AlignLeft | Qt::AlignTop : Qt::AlignCenter);

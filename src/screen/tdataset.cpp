@@ -171,7 +171,7 @@ xbase::Value TDataSet::Send(std::string_view name, std::span<const xbase::Value>
 }
 
 void TDataSet::SetDbBrowse(DataSetGrid* grid) {
-  grid_ = grid;
+  grid_.reset(grid);
   if (kit::XDataSet* engine = data_set()) engine->set_link(grid);
 }
 
@@ -308,7 +308,7 @@ bool TDataSet::SaveState(std::optional<bool> lStopUpdateLinked) {
   if (lStopUpdateLinked) SetUpdLinked(!*lStopUpdateLinked);
   state.record = engine->RecNo();
   state.filter = engine->FilterText();
-  state.grid_filter = grid_ != nullptr ? grid_->cOrgFilter() : "";
+  state.grid_filter = oDbBrowse() != nullptr ? oDbBrowse()->cOrgFilter() : "";
   FillState(state);
   states_.push_back(std::move(state));
   return true;
@@ -334,14 +334,14 @@ bool TDataSet::RestoreState(std::optional<bool> lRestoreUpdateLinked) {
     SetUpdLinked(upd_linked);
     throw;
   }
-  if (!state.grid_filter.empty() && grid_ != nullptr) grid_->set_cOrgFilter(state.grid_filter);
+  if (!state.grid_filter.empty() && oDbBrowse() != nullptr) oDbBrowse()->set_cOrgFilter(state.grid_filter);
   SetUpdLinked(upd_linked);
   return true;
 }
 
 void TDataSet::EngineOpened() {
   kit::XDataSet* engine = data_set();
-  engine->set_link(grid_);
+  engine->set_link(oDbBrowse());
   engine->set_lUpdLinked(upd_linked_);
 }
 

@@ -74,8 +74,9 @@ class TDataSet : public xbase::Object {
   void Set(std::string_view name, const xbase::Value& value) override;
   xbase::Value Send(std::string_view name, std::span<const xbase::Value> args) override;
 
-  // The linked grid (borrowed; null for none). It also becomes the engine's grid link.
-  DataSetGrid* oDbBrowse() const { return grid_; }
+  // The linked grid (borrowed; null for none, and once the grid is destroyed). It also becomes
+  // the engine's grid link.
+  DataSetGrid* oDbBrowse() const { return static_cast<DataSetGrid*>(grid_.get()); }
   void SetDbBrowse(DataSetGrid* grid);
   // Linked controls follow record moves while on (kept while the dataset is closed).
   bool lUpdLinked() const;
@@ -156,7 +157,7 @@ class TDataSet : public xbase::Object {
   void EngineClosing();
 
  private:
-  DataSetGrid* grid_ = nullptr;
+  kit::LinkSlot grid_;  // holds DataSetGrid objects only
   bool upd_linked_ = true;
   std::vector<SavedState> states_;
   std::vector<xbase::ObjectRef> field_objects_;

@@ -6,7 +6,9 @@
 
 #include <QString>
 
+#include "helpers/vappdata.h"
 #include "helpers/vmessagehook.h"
+#include "platform/os/path.h"
 #include "platform/kit/qt_text.h"
 #include "platform/xbase/error.h"
 #include "platform/xbase/names.h"
@@ -32,6 +34,18 @@ void ShowAppendAlert(std::string_view text, std::string_view title) {
 }
 
 constexpr const char* kCrLf = "\r\n";
+
+// Where a dataset's temporary tags go: the settings' temporary folder when it exists, else the
+// process's (empty).
+std::string TemporaryFolder(os::Env& env) {
+  VAppData& settings = AppData();
+  if (!settings.HasMember("DIR_Temp")) return "";
+  const xbase::Value dir = settings.Get("DIR_Temp");
+  if (!dir.is_text() || dir.text().empty()) return "";
+  const std::string& text = dir.text();
+  const std::string folder = text.front() == '/' ? text : os::ResolvePath(env, "", text);
+  return env.FolderExists(folder) ? folder : "";
+}
 
 }  // namespace
 
@@ -73,6 +87,7 @@ dbf::Status TDBFDataSet::Open() {
   options.waiter = waiter_;
   // Deleted records are hidden by the tags' conditions, not by a global switch.
   options.hide_deleted = false;
+  options.temp_folder = TemporaryFolder(*kit_source().env());
   std::unique_ptr<kit::XDbfDataSet> opened;
   dbf::Status status = kit_source().OpenDataSet(name_, options, opened);
   if (!status.ok()) return status;

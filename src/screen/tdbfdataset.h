@@ -170,6 +170,11 @@ class TDBFDataSet : public TDataSet, public kit::DataSourceClient {
               DataSetProgress* oPgBar = nullptr, bool lDescending = false, bool lTemporary = false,
               bool lUnique = false);
   std::string IndexKey(size_t nOrder = 0) override;
+  // Orders the records by cExp (an expression; a trailing " DESC" asks for falling order)
+  // through a temporary tag of this dataset, reused when the same order is asked again; the
+  // first record afterwards. lX is accepted and unused. False when the expression does not
+  // compile.
+  bool Sort(std::string_view cExp, bool lX = false);
   // Closes the index files: natural order.
   void ClearIndex();
   // Creates an empty table of aFields (this dataset's structure when empty) named cDbfName (in

@@ -9,6 +9,7 @@
 #include "platform/dbf/table.h"
 #include "platform/os/path.h"
 #include "platform/xbase/names.h"
+#include "platform/xbase/text1252.h"
 #include "screen/tdatasource.h"
 #include "screen/tdbfdataset.h"
 #include "screen/tdbfdataset_live.h"
@@ -246,6 +247,22 @@ std::string TDBFDataSet::GetFilterExp(DataSetGrid* oDbBrowse) {
     }
   }
   return BuildColumnFilter(grid->cOrgFilter(), columns);
+}
+
+bool TDBFDataSet::Sort(std::string_view cExp, bool) {
+  if (!engine_) return false;
+  std::string expression(cExp);
+  while (!expression.empty() && expression.back() == ' ') expression.pop_back();
+  bool descending = false;
+  if (expression.size() > 5) {
+    std::string tail = expression.substr(expression.size() - 5);
+    xbase::UpperInPlace(tail);
+    if (tail == " DESC") {
+      descending = true;
+      expression.resize(expression.size() - 5);
+    }
+  }
+  return AddTag("SORT", expression, {}, {}, nullptr, descending, true);
 }
 
 std::string TDBFDataSet::GetSeekExp(std::string_view field, std::optional<std::string_view> cSeek) {

@@ -30,6 +30,7 @@
 #include "screen/vmessage_layout.h"
 #include "screen/tprogressbar.h"
 #include "screen/vwait.h"
+#include "platform/kit/plain_text.h"
 
 namespace {
 
@@ -48,7 +49,7 @@ class MessageLabel : public kit::XControl {
 
  protected:
   QWidget* MakeWidget(QWidget* parent) override {
-    auto* label = new QLabel(parent);
+    auto* label = kit::NewPlainLabel(parent);
     label->setWordWrap(true);
     label->setAlignment(Qt::AlignCenter);
     label->setFocusPolicy(Qt::NoFocus);

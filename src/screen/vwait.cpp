@@ -12,6 +12,7 @@
 #include "platform/kit/font_map.h"
 #include "screen/tform.h"
 #include "screen/tprogressbar.h"
+#include "platform/kit/plain_text.h"
 
 namespace {
 
@@ -21,7 +22,7 @@ class WaitLabel : public kit::XControl {
 
  protected:
   QWidget* MakeWidget(QWidget* parent) override {
-    auto* label = new QLabel(parent);
+    auto* label = kit::NewPlainLabel(parent);
     label->setAlignment(Qt::AlignCenter);
     return label;
   }

@@ -20,7 +20,7 @@ using xbase::Value;
 
 class FilterGrid final : public DataSetGrid {
  public:
-  void DSNavigate(int) override {}
+  void DSNavigate(int, const xbase::Value&, const xbase::Value&) override {}
   std::string cOrgFilter() const override { return org_filter; }
   void set_cOrgFilter(const std::string& filter) override { org_filter = filter; }
   void OrderOff() override {}
@@ -182,7 +182,7 @@ TEST_F(DatasetFiltersTest, SeekExpressionsByFieldType) {
 // A grid that scripts hold as an object.
 class ScriptGrid final : public xbase::Object, public DataSetGrid {
  public:
-  void DSNavigate(int) override {}
+  void DSNavigate(int, const xbase::Value&, const xbase::Value&) override {}
   std::string cOrgFilter() const override { return ""; }
   void set_cOrgFilter(const std::string&) override {}
   void OrderOff() override {}

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
@@ -10,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "helpers/vappdata.h"
 #include "helpers/vmessagehook.h"
 #include "platform/dbf/field_codec.h"
 #include "platform/dbf/indexed_table.h"
@@ -30,7 +32,7 @@ using xbase::Value;
 // A grid that records what the dataset tells it.
 class RecordingGrid final : public DataSetGrid {
  public:
-  void DSNavigate(int operation) override { operations.push_back(operation); }
+  void DSNavigate(int operation, const Value&, const Value&) override { operations.push_back(operation); }
   std::string cOrgFilter() const override { return org_filter; }
   void set_cOrgFilter(const std::string& filter) override { org_filter = filter; }
   void OrderOff() override { ++order_offs; }
@@ -684,13 +686,50 @@ TEST_F(TDBFDataSetTest, AppendAlertWhileTheTimeOutIsZero) {
     alerts.push_back(std::string(title) + ": " + std::string(text));
   });
   waiter_.on_wait = [&](int waits) {
-    if (waits == 2) (void)holder->engine().Unlock();
+    if (waits == 4) (void)holder->engine().Unlock();
   };
   EXPECT_TRUE(dataset->engine().FastAddNew());
   TDBFDataSet::SetAppendAlert({});
+  // Refused at 0, 0.5, 1 and 1.5 seconds: the first second is silent.
   EXPECT_EQ(alerts.size(), 2u);
   EXPECT_EQ(alerts.front().rfind("Error en creaci\xF3n de nuevo registro en alias MOVS: No se pudo", 0), 0u)
       << alerts.front();
+}
+
+TEST_F(TDBFDataSetTest, SortBuildsItsTagInTheTemporaryFolderOnceAndFallsWithDesc) {
+  const std::filesystem::path temp = folder_.path() / "Temp";
+  std::filesystem::create_directory(temp);
+  ResetAppData();
+  AppData().AddData("DIR_Temp", Value::Text(temp.string() + "/"));
+  auto dataset = OpenMovs();
+  auto names = [&] {
+    std::vector<std::string> shown;
+    for (dataset->engine().GoTop(); !dataset->engine().Eof(); dataset->engine().Skip()) {
+      shown.push_back(dataset->Get("NOMBRE").text().substr(0, 6));
+    }
+    return shown;
+  };
+  auto files_in = [](const std::filesystem::path& folder) {
+    size_t count = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) count += entry.is_regular_file() ? 1 : 0;
+    return count;
+  };
+  const size_t data_files = files_in(folder_.path());
+  ASSERT_TRUE(dataset->Sort("Upper( NOMBRE )"));
+  const std::vector<std::string> rising = names();
+  EXPECT_TRUE(std::is_sorted(rising.begin(), rising.end()));
+  EXPECT_EQ(files_in(temp), 1u);
+  EXPECT_EQ(files_in(folder_.path()), data_files);
+  ASSERT_TRUE(dataset->Sort("Upper( NOMBRE ) DESC"));
+  std::vector<std::string> falling = names();
+  EXPECT_TRUE(std::is_sorted(falling.rbegin(), falling.rend()));
+  ASSERT_TRUE(dataset->Sort("Upper( NOMBRE )"));  // the first tag again, not a third file
+  EXPECT_EQ(names(), rising);
+  EXPECT_EQ(files_in(temp), 2u);
+  EXPECT_FALSE(dataset->Sort("Upper( NOMBRE"));
+  dataset->Close();
+  EXPECT_EQ(files_in(temp), 0u);
+  ResetAppData();
 }
 
 }  // namespace

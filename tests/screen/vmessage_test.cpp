@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -161,6 +162,22 @@ TEST_F(VMessageTest, SingleButtonBoxesShowTitleTextAndScheme) {
   }
   PressEscWhenShown();
   EXPECT_EQ(VMSGINFO(QStringLiteral("Hecho")), 0);
+
+  // Markup in the text is shown as typed.
+  const QString marked = QStringLiteral("Concepto <b>X</b> <img src=\"x.png\">");
+  std::vector<Qt::TextFormat> formats;
+  QString shown;
+  WhenBoxShown([&](QWidget* box) {
+    for (QLabel* label : box->findChildren<QLabel*>()) {
+      formats.push_back(label->textFormat());
+      if (label->text().contains(QStringLiteral("<b>"))) shown = label->text();
+    }
+    ButtonCaptioned(box, QStringLiteral("&Aceptar"))->click();
+  });
+  EXPECT_EQ(VMSGINFO(marked), 1);
+  EXPECT_TRUE(shown.startsWith(marked)) << shown.toStdString();
+  ASSERT_FALSE(formats.empty());
+  for (Qt::TextFormat format : formats) EXPECT_EQ(format, Qt::PlainText);
 }
 
 TEST_F(VMessageTest, StopBoxHookShowsTheErrorBox) {

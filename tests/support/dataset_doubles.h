@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <utility>
 #include <vector>
 
 #include "platform/kit/dataset_link.h"
@@ -23,15 +24,18 @@ class CountingWaiter final : public kit::LockWaiter {
   std::function<void(int)> on_wait;
 };
 
-// A control that records the codes a dataset tells it; `on_navigate` runs after each.
+// A control that records the codes a dataset tells it, with their parameters; `on_navigate`
+// runs after each.
 class RecordingLink final : public kit::DataSetLink {
  public:
-  void DSNavigate(int operation) override {
+  void DSNavigate(int operation, const xbase::Value& param1, const xbase::Value& param2) override {
     operations.push_back(operation);
+    params.push_back({param1, param2});
     if (on_navigate) on_navigate();
   }
   void DataSetGone() override { gone = true; }
   std::vector<int> operations;
+  std::vector<std::pair<xbase::Value, xbase::Value>> params;
   std::function<void()> on_navigate;
   bool gone = false;
 };

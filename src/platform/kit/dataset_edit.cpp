@@ -77,7 +77,8 @@ void XDbfDataSet::FieldPut(std::string_view name, const xbase::Value& value) {
     xbase::Raise(xbase::ErrorCode::kNoVariable, "No field " + std::string(name) + " in " + alias_);
   }
   if (!editing()) {
-    if (fast_) return FastPut(size_t(index), value);
+    // Fast mode writes only to the record it locked, and only while standing on it.
+    if (fast_ && !eof_ && record_number_ == fast_record_) return FastPut(size_t(index), value);
     xbase::Raise(xbase::ErrorCode::kUnlocked, "Field assignment outside an edit of " + alias_);
   }
   const dbf::Field& field = table_->table().fields()[size_t(index)];
@@ -152,7 +153,8 @@ bool XDbfDataSet::AppendBlank(uint32_t& record_number) {
     if (TimeOut() <= 0 && append_alert_) append_alert_(kAppendAlertText, alert_title);
   };
   dbf::Table& table = table_->table();
-  dbf::Status status = RetryLock([&] { return table.Append(record_number); }, TimeOut(), *waiter_, alert);
+  dbf::Status status = RetryLock([&] { return table.Append(record_number); }, TimeOut(), *waiter_,
+                                 AfterQuietPeriod(kAppendQuietPeriod, alert));
   if (!status.ok()) return Fail(alert_title);
   return true;
 }

@@ -1,5 +1,9 @@
 #pragma once
 
+#include <vector>
+
+#include "platform/xbase/value.h"
+
 namespace kit {
 
 // What a dataset tells the control linked to it (a grid) after a move or a change, so that the
@@ -8,11 +12,11 @@ enum class NavigateOp : int {
   kTop = 0,
   kBottom = 1,
   kRecord = 2,          // GoTo
-  kKeyPosition = 3,     // KeyGoto
-  kSkip = 4,
-  kSeek = 5,
-  kLocate = 6,
-  kContinue = 7,
+  kKeyPosition = 3,     // KeyGoto (param1: the key position)
+  kSkip = 4,            // param1: the records asked (signed), param2: the records moved
+  kSeek = 5,            // param1: the value sought, param2: whether it was found
+  kLocate = 6,          // param1: the condition, param2: whether it was found
+  kContinue = 7,        // param1: whether it was found
   kAppended = 8,        // a new record written by Update
   kDeleted = 9,
   kSaved = 10,          // an edited record written by Update
@@ -22,14 +26,45 @@ enum class NavigateOp : int {
   kRefreshCurrent = 14,
 };
 
-// The control linked to a dataset. It only receives: DSNavigate must not throw and must not
-// move the dataset that calls it.
+class LinkSlot;
+
+// The control linked to a dataset. It receives the operation and its parameters (see
+// NavigateOp); DSNavigate must not throw. It may move the dataset that calls it (a grid steps
+// back to fill its rows) while the dataset's linked updates are off, or inside a quiet scope
+// (XDataSet::QuietMoves); the dataset is back where it was when DSNavigate returns.
+//
+// A link that dies first clears every LinkSlot that still points at it, so a dataset never
+// calls a grid that is gone.
 class DataSetLink {
  public:
-  virtual ~DataSetLink() = default;
-  virtual void DSNavigate(int operation) = 0;
+  DataSetLink() = default;
+  DataSetLink(const DataSetLink&) {}
+  DataSetLink& operator=(const DataSetLink&) { return *this; }
+  virtual ~DataSetLink();
+
+  virtual void DSNavigate(int operation, const xbase::Value& param1, const xbase::Value& param2) = 0;
   // The dataset is being destroyed: the follower must forget it and never call it again.
   virtual void DataSetGone() {}
+
+ private:
+  friend class LinkSlot;
+  std::vector<LinkSlot*> slots_;
+};
+
+// A borrowed pointer to a link that becomes null when the link is destroyed.
+class LinkSlot {
+ public:
+  LinkSlot() = default;
+  ~LinkSlot() { reset(nullptr); }
+  LinkSlot(const LinkSlot&) = delete;
+  LinkSlot& operator=(const LinkSlot&) = delete;
+
+  DataSetLink* get() const { return link_; }
+  void reset(DataSetLink* link);
+
+ private:
+  friend class DataSetLink;
+  DataSetLink* link_ = nullptr;
 };
 
 }  // namespace kit

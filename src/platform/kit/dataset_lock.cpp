@@ -17,6 +17,13 @@ LockWaiter& SleepingLockWaiter() {
   return waiter;
 }
 
+std::function<void()> AfterQuietPeriod(std::chrono::milliseconds quiet, std::function<void()> alert) {
+  return [quiet, alert = std::move(alert), elapsed = std::chrono::milliseconds(0)]() mutable {
+    if (elapsed >= quiet && alert) alert();
+    elapsed += kLockRetryInterval;
+  };
+}
+
 dbf::Status RetryLock(const std::function<dbf::Status()>& attempt, int timeout_seconds, LockWaiter& waiter,
                       const std::function<void()>& after_refusal) {
   const bool for_ever = timeout_seconds <= 0;

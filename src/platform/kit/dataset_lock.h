@@ -26,6 +26,14 @@ inline constexpr std::chrono::milliseconds kLockRetryInterval{500};
 // left, by a wait of half a second and another try: a time-out of 5 gives eleven tries with ten
 // waits between them. A time-out of 0 (or less) tries for ever. `after_refusal` (may be empty)
 // runs after each refused try, before the wait. Answers the last try's status.
+// How long a failed append keeps retrying in silence before the alert of a time-out of 0 shows
+// (contention between stations appending at once lasts milliseconds).
+inline constexpr std::chrono::milliseconds kAppendQuietPeriod{1000};
+
+// An after_refusal for RetryLock that runs `alert` only for the refusals that come once `quiet`
+// has passed since the first try (each refusal is followed by one kLockRetryInterval).
+std::function<void()> AfterQuietPeriod(std::chrono::milliseconds quiet, std::function<void()> alert);
+
 dbf::Status RetryLock(const std::function<dbf::Status()>& attempt, int timeout_seconds, LockWaiter& waiter,
                       const std::function<void()>& after_refusal = {});
 

@@ -43,6 +43,7 @@ uint64_t XDbfDataSet::KeyNo() {
 
 bool XDbfDataSet::KeyGoto(uint64_t key_number) {
   Notice notice(*this, NavigateOp::kKeyPosition);
+  notice.SetParams(xbase::Value::Integer(int64_t(key_number)));
   auto no_place = [&] {
     notice.Withdraw();
     return Fail("No key number " + std::to_string(key_number) + " in " + alias_);
@@ -76,7 +77,9 @@ bool XDbfDataSet::Locate(std::string_view condition) {
   Notice notice(*this, NavigateOp::kLocate);
   if (!CompileLocate(condition, notice)) return false;
   cursor_->First();
-  return ScanLocate();
+  const bool found = ScanLocate();
+  notice.SetParams(xbase::Value::Text(std::string(condition)), xbase::Value::Logical(found));
+  return found;
 }
 
 bool XDbfDataSet::Continue() {
@@ -88,7 +91,9 @@ bool XDbfDataSet::Continue() {
   } else {
     cursor_->First();
   }
-  return ScanLocate();
+  const bool found = ScanLocate();
+  notice.SetParams(xbase::Value::Logical(found));
+  return found;
 }
 
 bool XDbfDataSet::ScanLocate() {

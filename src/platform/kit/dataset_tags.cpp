@@ -7,6 +7,7 @@
 #include "platform/dbf/expression_key.h"
 #include "platform/kit/dbf_dataset.h"
 #include "platform/os/path.h"
+#include "platform/os/system_info.h"
 
 namespace kit {
 namespace {
@@ -50,6 +51,21 @@ dbf::CdxIndex* XDbfDataSet::FindIndex(const std::string& index_path) {
   return nullptr;
 }
 
+dbf::CdxTag* XDbfDataSet::FindTemporaryTag(const dbf::TagDefinition& definition) {
+  for (ExtraIndex& extra : extra_indexes_) {
+    if (!extra.temporary) continue;
+    for (size_t i = 0; i < extra.index->tag_count(); ++i) {
+      dbf::CdxTag& tag = extra.index->tag(i);
+      const dbf::TagDefinition& made = tag.definition();
+      if (made.key_expression == definition.key_expression && made.for_expression == definition.for_expression &&
+          made.descending == definition.descending && made.unique == definition.unique) {
+        return &tag;
+      }
+    }
+  }
+  return nullptr;
+}
+
 size_t XDbfDataSet::OrderOf(const dbf::CdxTag* tag) {
   for (size_t order = 1; tag != nullptr && order <= TagCount(); ++order) {
     if (TagAt(order) == tag) return order;
@@ -86,6 +102,16 @@ bool XDbfDataSet::AddTag(std::string_view tag, std::string_view key, const TagOp
   Notice notice(*this, NavigateOp::kRefreshReload);
   const dbf::TagDefinition definition{std::string(tag), std::string(key), options.for_expression,
                                       options.descending, options.unique};
+  if (options.temporary && options.index_file.empty()) {
+    // A sort asked again on the same expression takes the tag it already made.
+    if (dbf::CdxTag* made = FindTemporaryTag(definition)) {
+      order_ = OrderOf(made);
+      MakeCursor();
+      GoTop();
+      if (options.progress) options.progress(1, 1);
+      return true;
+    }
+  }
   const BarPlan bar = PlanBar(RecCount());
   uint32_t shown = 0;
   dbf::BuildProgress progress;
@@ -116,10 +142,12 @@ bool XDbfDataSet::AddTag(std::string_view tag, std::string_view key, const TagOp
     if (!options.index_file.empty()) {
       index_path = IndexPath(options.index_file);
     } else {
-      // A temporary tag of its own: a fresh name beside the table.
+      // A temporary tag of its own: a fresh name in the temporary folder, so that nothing of
+      // one station's sort is left in the shared data folder.
+      const std::string folder = options_.temp_folder.empty() ? os::TempFolder() : options_.temp_folder;
       std::random_device random;
       do {
-        index_path = IndexPath("~" + std::to_string(random() % 100000000u));
+        index_path = os::JoinPath(folder, "~" + std::to_string(random() % 100000000u) + ".cdx");
       } while (env_->FileExists(index_path));
     }
     target = FindIndex(index_path);

@@ -192,45 +192,57 @@ void XDbfDataSet::GoTo(uint32_t record_number) {
   bof_ = false;
 }
 
-void XDbfDataSet::Skip(int64_t count) {
+int64_t XDbfDataSet::Skip(int64_t count) {
   Notice notice(*this, NavigateOp::kSkip);
+  int64_t moved = 0;
+  struct Told {
+    Notice& notice;
+    int64_t asked;
+    int64_t& moved;
+    ~Told() { notice.SetParams(xbase::Value::Integer(asked), xbase::Value::Integer(moved)); }
+  } told{notice, count, moved};
   if (count == 0) {
     if (!eof_) StandOn(record_number_);
-    return;
+    return 0;
   }
   bof_ = false;
   if (count > 0) {
-    if (eof_) return;
+    if (eof_) return 0;
     if (!Resync()) {
       // Off the order: the first visible record is the first step.
       cursor_->First();
       SeekVisible(true);
+      if (cursor_->Valid()) ++moved;
       --count;
     }
     for (; count > 0 && cursor_->Valid(); --count) {
       cursor_->Next();
       SeekVisible(true);
+      if (cursor_->Valid()) ++moved;
     }
     Settle();
-    return;
+    return moved;
   }
   if (!Resync()) {
     // At the end or off the order: the last visible record is the first step back.
     cursor_->Last();
     SeekVisible(false);
+    if (cursor_->Valid()) --moved;
     ++count;
   }
   for (; count < 0 && cursor_->Valid(); ++count) {
     cursor_->Previous();
     SeekVisible(false);
+    if (cursor_->Valid()) --moved;
   }
   if (cursor_->Valid()) {
     Settle();
-    return;
+    return moved;
   }
   // Ran off the top: stand on the first visible record (none: at the end).
   GoTop();
   bof_ = true;
+  return moved;
 }
 
 uint32_t XDbfDataSet::RecCount() {
@@ -295,6 +307,7 @@ bool XDbfDataSet::Seek(const xbase::Value& value, bool soft, bool last) {
     found = matches();
   }
   areas_.SetFound(area_, found);
+  notice.SetParams(value, xbase::Value::Logical(found));
   if (found || soft) {
     Settle();
     bof_ = false;

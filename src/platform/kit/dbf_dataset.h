@@ -33,6 +33,9 @@ struct DbfDataSetOptions {
   LockWaiter* waiter = nullptr;
   // Hide deleted records from navigation (SET DELETED ON).
   bool hide_deleted = false;
+  // The folder of the temporary index files AddTag makes without a file name (the process's
+  // temporary folder when empty); never the shared data folder.
+  std::string temp_folder;
 };
 
 // What a tag build tells a progress bar: (value, maximum), first (0, maximum), then as the
@@ -50,7 +53,9 @@ struct TagOptions {
   std::string index_file;
   bool descending = false;
   // A temporary tag goes into an index file of its own, for this dataset alone, removed when
-  // the dataset closes (the named file, else a new file in the table's folder).
+  // the dataset closes: the named file, else a new file in the options' temp_folder. Without a
+  // file name, a temporary tag of this dataset on the same key, condition, direction and
+  // uniqueness is reused (made the current order) instead of built again.
   bool temporary = false;
   bool unique = false;
   TagProgress progress;
@@ -102,7 +107,7 @@ class XDbfDataSet final : public XDataSet {
   // Navigation in the current order within scope and filter.
   void GoTop() override;
   void GoBottom() override;
-  void Skip(int64_t count = 1) override;
+  int64_t Skip(int64_t count = 1) override;
   void GoTo(uint32_t record_number) override;
   bool Eof() const override { return eof_; }
   bool Bof() const override { return bof_; }
@@ -168,7 +173,8 @@ class XDbfDataSet final : public XDataSet {
   // Puts a value into the edit buffer, or in fast mode straight into the fast record. Raises
   // xbase::Error: kNoVariable for an unknown field, kReadOnly for a calculated one, kDataType for
   // a value of another type, kDataWidth for a number that does not fit, kUnlocked when no edit
-  // is under way, kWrite when the fast write fails.
+  // is under way (in fast mode: while the dataset stands on another record than the one the
+  // fast edit locked), kWrite when the fast write fails.
   void FieldPut(std::string_view name, const xbase::Value& value) override;
 
   // Fast mode: FastEdit locks the current record (under the retry rule; a lock already held is
@@ -301,6 +307,8 @@ class XDbfDataSet final : public XDataSet {
   // Opens (or with `create`, creates) a further index file and keeps it right as records change.
   dbf::Status AttachIndex(const std::string& index_path, bool temporary, bool create, dbf::CdxIndex*& attached);
   dbf::CdxIndex* FindIndex(const std::string& index_path);
+  // A tag of a temporary index file made like `definition`; null when there is none.
+  dbf::CdxTag* FindTemporaryTag(const dbf::TagDefinition& definition);
   // The order number of `tag` among the open index files; 0 when it is not open.
   size_t OrderOf(const dbf::CdxTag* tag);
   void Follow(CompiledRelation& relation);

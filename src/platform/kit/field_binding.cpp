@@ -35,7 +35,7 @@ FieldBinding::~FieldBinding() {
   if (dataset_ != nullptr) dataset_->RemoveLink(this);
 }
 
-void FieldBinding::DSNavigate(int) { Refresh(); }
+void FieldBinding::DSNavigate(int, const xbase::Value&, const xbase::Value&) { Refresh(); }
 
 void FieldBinding::DataSetGone() {
   dataset_ = nullptr;

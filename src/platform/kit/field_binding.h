@@ -33,7 +33,7 @@ class FieldBinding final : public DataSetLink {
   XDataSet* dataset() const { return dataset_; }
   const std::string& field() const { return field_; }
 
-  void DSNavigate(int operation) override;
+  void DSNavigate(int operation, const xbase::Value& param1, const xbase::Value& param2) override;
   void DataSetGone() override;
   // Shows the current record's value in the control.
   void Refresh();

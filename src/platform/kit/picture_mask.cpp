@@ -36,16 +36,34 @@ PictureMask::PictureMask(const QString& picture, Kind kind) : picture_(picture),
   if (integer_digits > 0 || decimals_ > 0) integer_digits_ = integer_digits;
 }
 
-std::optional<QChar> PictureMask::Filter(QChar typed, int position) const {
+std::optional<QChar> PictureMask::Filter(QChar typed, const QString& text, int position) const {
   if (kind_ == Kind::kNumber) {
-    if (typed.isDigit()) return typed;
-    if (typed == QLatin1Char('-') && position == 0) return typed;
     const QChar decimal_point = european_ ? QLatin1Char(',') : QLatin1Char('.');
-    if (typed == QLatin1Char('.') || typed == decimal_point) {
-      if (integer_digits_ >= 0 && decimals_ == 0) return std::nullopt;
-      return decimal_point;
+    std::optional<QChar> shown;
+    if (typed.isDigit()) {
+      shown = typed;
+    } else if (typed == QLatin1Char('-') && position == 0) {
+      shown = typed;
+    } else if (typed == QLatin1Char('.') || typed == decimal_point) {
+      if ((integer_digits_ >= 0 && decimals_ == 0) || text.contains(decimal_point)) return std::nullopt;
+      shown = decimal_point;
     }
-    return std::nullopt;
+    if (!shown || integer_digits_ < 0) return shown;
+    // The text as it would be, counted the way ParseNumber counts it.
+    const QString after = text.left(position) + *shown + text.mid(position);
+    const qsizetype point = after.indexOf(decimal_point);
+    int integer_digits = 0;
+    int decimals = 0;
+    for (qsizetype i = 0; i < after.size(); ++i) {
+      if (!after[i].isDigit()) continue;
+      if (point >= 0 && i > point) {
+        ++decimals;
+      } else if (after[i] != QLatin1Char('0') || integer_digits > 0) {
+        ++integer_digits;  // leading zeros take no room
+      }
+    }
+    if (integer_digits > integer_digits_ || decimals > decimals_) return std::nullopt;
+    return shown;
   }
   QChar shown = upper_ ? typed.toUpper() : typed;
   if (template_.isEmpty()) return shown;
@@ -72,7 +90,7 @@ std::optional<QChar> PictureMask::Filter(QChar typed, int position) const {
 
 QString PictureMask::Type(QString text, const QString& keys) const {
   for (QChar key : keys) {
-    if (auto shown = Filter(key, int(text.size()))) text.append(*shown);
+    if (auto shown = Filter(key, text, int(text.size()))) text.append(*shown);
   }
   return text;
 }
@@ -143,7 +161,7 @@ std::optional<xbase::Value> PictureMask::ParseText(const QString& text, QString*
   for (QChar c : text) {
     const int position = int(checked.size());
     // Blanks fill the positions the user left empty.
-    const auto shown = c == QLatin1Char(' ') ? std::optional<QChar>(c) : Filter(c, position);
+    const auto shown = c == QLatin1Char(' ') ? std::optional<QChar>(c) : Filter(c, checked, position);
     if (!shown || (!template_.isEmpty() && position >= template_.size())) {
       *reason = QStringLiteral("«%1» no corresponde al formato %2").arg(text, picture_);
       return std::nullopt;

@@ -27,9 +27,11 @@ class PictureMask {
   Kind kind() const { return kind_; }
   const QString& picture() const { return picture_; }
 
-  // The character to insert when `typed` is typed at `position` of the text, or nothing when
-  // the picture refuses it.
-  std::optional<QChar> Filter(QChar typed, int position) const;
+  // The character to insert when `typed` is typed at `position` of `text` (what the edit holds,
+  // without a selection the typing replaces), or nothing when the picture refuses it. A number
+  // refuses a digit that would give it more integer digits or decimals than the template holds,
+  // and a second decimal separator.
+  std::optional<QChar> Filter(QChar typed, const QString& text, int position) const;
 
   // Types `keys` one by one at the end of `text`, dropping what Filter refuses.
   QString Type(QString text, const QString& keys) const;

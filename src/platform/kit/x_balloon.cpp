@@ -1,4 +1,5 @@
 #include "platform/kit/x_balloon.h"
+#include "platform/kit/plain_text.h"
 
 #include <QLabel>
 
@@ -15,7 +16,7 @@ std::shared_ptr<const xbase::ClassInfo> XBalloon::Class() {
 
 void XBalloon::Show(QWidget* anchor, const QString& text, QPoint global_position) {
   Destroy();
-  window_ = new QLabel(text, anchor, Qt::ToolTip);
+  window_ = NewPlainLabel(anchor, text, Qt::ToolTip);
   window_->setStyleSheet(QStringLiteral(
       "QLabel { background: #ffffe1; color: #000000; border: 1px solid #767676; border-radius: 6px; padding: 6px; }"));
   window_->adjustSize();

@@ -5,6 +5,7 @@
 
 #include "platform/kit/error_handler.h"
 #include "platform/kit/field_binding.h"
+#include "platform/kit/plain_text.h"
 
 namespace kit {
 
@@ -54,7 +55,7 @@ void XCheckBox::SetChecked(bool checked) {
 void XCheckBox::ShowFieldValue(const xbase::Value& value) { SetChecked(value.is_logical() && value.logical()); }
 
 void XCheckBox::ShowWriteError(const QString& reason) {
-  if (widget() != nullptr) widget()->setToolTip(reason);
+  if (widget() != nullptr) widget()->setToolTip(PlainToolTip(reason));
 }
 
 void XCheckBox::ShowState() {

@@ -6,6 +6,7 @@
 #include "platform/kit/error_handler.h"
 #include "platform/kit/field_binding.h"
 #include "platform/kit/qt_text.h"
+#include "platform/kit/plain_text.h"
 
 namespace kit {
 
@@ -81,7 +82,7 @@ int XComboBox::ItemOf(const xbase::Value& value) const {
 void XComboBox::ShowFieldValue(const xbase::Value& value) { Select(ItemOf(value)); }
 
 void XComboBox::ShowWriteError(const QString& reason) {
-  if (widget() != nullptr) widget()->setToolTip(reason);
+  if (widget() != nullptr) widget()->setToolTip(PlainToolTip(reason));
 }
 
 }  // namespace kit

@@ -59,7 +59,51 @@ void XControl::Create(XControl& parent) {
   widget_->setEnabled(enabled());
   parent.AppendControl(std::static_pointer_cast<XControl>(shared_from_this()));
   if (parent.container_widget() != nullptr && parent.container_widget()->isVisible()) widget_->show();
-  if (align_ != Align::kNone && parent.form() == &parent) parent.form()->LayoutDocked();
+  if (align_ != Align::kNone) parent.LayoutDocked();
+}
+
+void XControl::LayoutDocked() {
+  QWidget* window = container_widget();
+  if (window != nullptr) (void)LayoutDockedControls(*this, window->contentsRect());
+}
+
+QRect LayoutDockedControls(const XControl& parent, QRect area, bool* client_placed) {
+  QRect free = area;
+  for (const auto& control : parent.controls()) {
+    QWidget* child = control->widget();
+    if (child == nullptr || child->isHidden()) continue;
+    const int height = child->height() > 0 ? child->height() : child->sizeHint().height();
+    const int width = child->width() > 0 ? child->width() : child->sizeHint().width();
+    switch (control->align()) {
+      case XControl::Align::kNone:
+      case XControl::Align::kClient:
+        break;
+      case XControl::Align::kTop:
+        child->setGeometry(free.left(), free.top(), free.width(), height);
+        free.setTop(free.top() + height);
+        break;
+      case XControl::Align::kBottom:
+        child->setGeometry(free.left(), free.bottom() + 1 - height, free.width(), height);
+        free.setBottom(free.bottom() - height);
+        break;
+      case XControl::Align::kLeft:
+        child->setGeometry(free.left(), free.top(), width, free.height());
+        free.setLeft(free.left() + width);
+        break;
+      case XControl::Align::kRight:
+        child->setGeometry(free.right() + 1 - width, free.top(), width, free.height());
+        free.setRight(free.right() - width);
+        break;
+    }
+  }
+  bool placed = false;
+  for (const auto& control : parent.controls()) {
+    if (control->align() != XControl::Align::kClient || control->widget() == nullptr) continue;
+    control->widget()->setGeometry(free);
+    placed = true;
+  }
+  if (client_placed != nullptr) *client_placed = placed;
+  return free;
 }
 
 XForm* XControl::form() { return parent_ ? parent_->form() : nullptr; }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include <QPointer>
+#include <QRect>
 #include <QWidget>
 
 #include "platform/kit/event_binding.h"
@@ -57,9 +58,11 @@ class XComponent : public xbase::Object {
 // whoever else holds a reference). Controls are made with CreateControl below.
 class XControl : public XComponent {
  public:
-  // Where a control sits when its parent lays out docked controls: the form puts top and bottom
-  // bars across its width, a left bar down the remaining height, and a client control in the rest.
-  enum class Align { kNone, kTop, kBottom, kLeft, kClient };
+  // Where a control sits when its parent (a form, a panel, a group box) lays out docked
+  // controls: in the order they were made, top and bottom bars across the free width, left and
+  // right bars down the free height, each taking its side of what is left, and client controls
+  // in the rest.
+  enum class Align { kNone, kTop, kBottom, kLeft, kRight, kClient };
 
   explicit XControl(std::shared_ptr<const xbase::ClassInfo> info = Class());
   ~XControl() override;
@@ -82,6 +85,9 @@ class XControl : public XComponent {
   void SetBounds(int left, int top, int width, int height);
   Align align() const { return align_; }
   void set_align(Align align) { align_ = align; }
+  // Places this container's docked controls inside its window (a group box: inside its frame).
+  // The kit calls it whenever the window is resized and when a docked control is made.
+  virtual void LayoutDocked();
 
   void SetEnabled(bool enabled) override;
   // The kit's rule for standard controls; when the answer disables the control that has the
@@ -112,6 +118,10 @@ std::shared_ptr<T> CreateControl(XControl& parent, Args&&... args) {
   control->Create(parent);
   return control;
 }
+
+// Places the docked controls of `parent` inside `area` (see XControl::Align); answers the part
+// of `area` the bars left free, and sets `client_placed` when a client control took it.
+QRect LayoutDockedControls(const XControl& parent, QRect area, bool* client_placed = nullptr);
 
 // Whether windows may still be deleted: false once the application object is gone or going.
 // Objects of the kit that outlive it (a form still open at exit) leave their windows alone.

@@ -4,11 +4,29 @@
 #include <QFrame>
 #include <QGroupBox>
 #include <QMouseEvent>
+#include <QResizeEvent>
+#include <QStyle>
+#include <QStyleOptionGroupBox>
 
 #include "platform/kit/error_handler.h"
 
 namespace kit {
 namespace {
+
+// A panel's window: lays its docked controls out again when resized.
+class PanelWidget final : public QFrame {
+ public:
+  PanelWidget(std::weak_ptr<xbase::Object> control, QWidget* parent) : QFrame(parent), control_(std::move(control)) {}
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override {
+    QFrame::resizeEvent(event);
+    if (auto self = std::static_pointer_cast<XControl>(control_.lock())) RunAtBoundary([&] { self->LayoutDocked(); });
+  }
+
+ private:
+  std::weak_ptr<xbase::Object> control_;
+};
 
 class GroupBoxWidget final : public QGroupBox {
  public:
@@ -29,6 +47,10 @@ class GroupBoxWidget final : public QGroupBox {
     QGroupBox::leaveEvent(event);
     if (auto self = std::static_pointer_cast<XGroupBox>(control_.lock())) RunAtBoundary([&] { self->MouseLeft(); });
   }
+  void resizeEvent(QResizeEvent* event) override {
+    QGroupBox::resizeEvent(event);
+    if (auto self = std::static_pointer_cast<XGroupBox>(control_.lock())) RunAtBoundary([&] { self->LayoutDocked(); });
+  }
 
  private:
   std::weak_ptr<xbase::Object> control_;
@@ -43,7 +65,7 @@ std::shared_ptr<const xbase::ClassInfo> XPanel::Class() {
   return info;
 }
 
-QWidget* XPanel::MakeWidget(QWidget* parent) { return new QFrame(parent); }
+QWidget* XPanel::MakeWidget(QWidget* parent) { return new PanelWidget(weak_from_this(), parent); }
 
 XGroupBox::XGroupBox(std::shared_ptr<const xbase::ClassInfo> info) : XControl(std::move(info)) {}
 
@@ -53,6 +75,18 @@ std::shared_ptr<const xbase::ClassInfo> XGroupBox::Class() {
 }
 
 QWidget* XGroupBox::MakeWidget(QWidget* parent) { return new GroupBoxWidget(weak_from_this(), parent); }
+
+void XGroupBox::LayoutDocked() {
+  auto* box = qobject_cast<QGroupBox*>(widget());
+  if (box == nullptr) return;
+  // Inside the frame, below the title.
+  QStyleOptionGroupBox option;
+  option.initFrom(box);
+  option.text = box->title();
+  option.subControls = QStyle::SC_GroupBoxFrame | QStyle::SC_GroupBoxLabel;
+  const QRect inside = box->style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxContents, box);
+  (void)LayoutDockedControls(*this, inside.isValid() ? inside : box->contentsRect());
+}
 
 void XGroupBox::SetText(const QString& text) {
   if (auto* box = qobject_cast<QGroupBox*>(widget())) box->setTitle(text);

@@ -28,6 +28,7 @@ class XGroupBox : public XControl {
   static std::shared_ptr<const xbase::ClassInfo> Class();
   bool IsContainer() const override { return true; }
   void SetText(const QString& text);
+  void LayoutDocked() override;
 
   virtual void MouseMoved(QPoint) {}
   virtual void MouseLeft() {}

@@ -20,21 +20,40 @@ XDataSet::~XDataSet() {
   for (DataSetLink* follower : followers) follower->DataSetGone();
 }
 
+DataSetLink::~DataSetLink() {
+  for (LinkSlot* slot : slots_) slot->link_ = nullptr;
+}
+
+void LinkSlot::reset(DataSetLink* link) {
+  if (link_ != nullptr) link_->slots_.erase(std::remove(link_->slots_.begin(), link_->slots_.end(), this), link_->slots_.end());
+  link_ = link;
+  if (link_ != nullptr) link_->slots_.push_back(this);
+}
+
 XDataSet::Notice::Notice(XDataSet& dataset, NavigateOp op) : dataset_(dataset), op_(op) {
-  if (dataset_.notice_depth_++ == 0 && IsMove(op_) && dataset_.OnBeforeScroll) {
+  if (dataset_.notice_depth_++ == 0 && IsMove(op_) && dataset_.OnBeforeScroll && !dataset_.quiet()) {
     (void)RunAtBoundary([&] { dataset_.OnBeforeScroll(dataset_); });
   }
 }
 
 XDataSet::Notice::~Notice() {
-  if (--dataset_.notice_depth_ == 0 && !withdrawn_) dataset_.Tell(op_);
+  if (--dataset_.notice_depth_ == 0 && !withdrawn_) dataset_.Tell(op_, param1_, param2_);
 }
 
 void XDataSet::NotifyNow(NavigateOp op) {
   if (notice_depth_ == 0) Tell(op);
 }
 
-void XDataSet::Tell(NavigateOp op) {
+int64_t XDataSet::nSkip(int64_t count) {
+  Notice notice(*this, NavigateOp::kSkip);
+  const int64_t moved = Skip(count);
+  if (count > 0 && Eof()) (void)Skip(-1);
+  notice.SetParams(xbase::Value::Integer(count), xbase::Value::Integer(moved));
+  return moved;
+}
+
+void XDataSet::Tell(NavigateOp op, const xbase::Value& param1, const xbase::Value& param2) {
+  if (quiet()) return;
   // Told from a destructor at the end of an operation: an error raised by a handler or a related
   // dataset goes to the kit's error handler, never out of here.
   (void)RunAtBoundary([&] {
@@ -44,12 +63,12 @@ void XDataSet::Tell(NavigateOp op) {
   });
   if (!upd_linked_) return;
   (void)RunAtBoundary([&] {
-    if (link_ != nullptr) link_->DSNavigate(int(op));
+    if (link_.get() != nullptr) link_.get()->DSNavigate(int(op), param1, param2);
     // A follower may remove itself (or another) while it is told.
     const std::vector<DataSetLink*> followers = followers_;
     for (DataSetLink* follower : followers) {
       if (std::find(followers_.begin(), followers_.end(), follower) != followers_.end()) {
-        follower->DSNavigate(int(op));
+        follower->DSNavigate(int(op), param1, param2);
       }
     }
   });
@@ -204,7 +223,11 @@ bool XDataSet::Fail(std::string text) {
 bool XDataSet::SetFilter(std::string_view text, bool go_top) {
   Notice notice(*this, NavigateOp::kRefreshReload);
   xbase::Expression filter;
-  if (!text.empty() && !CompileCondition(text, "Filter", filter)) return false;
+  if (!text.empty() && !CompileCondition(text, "Filter", filter)) {
+    // A refused filter changed nothing: nobody hears of it.
+    notice.Withdraw();
+    return false;
+  }
   filter_ = std::move(filter);
   if (go_top) GoTop();
   return true;

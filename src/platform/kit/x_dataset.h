@@ -62,10 +62,11 @@ using CalcGetter = std::function<xbase::Value(XDataSet& dataset)>;
 // to the kit's error handler (error_handler.h): the move has happened and stays.
 //
 // Linked updates: while lUpdLinked() is on (the default) every public move or change sends one
-// NavigateOp, when the outermost operation ends, to the grid link and then to every follower,
-// in the order they were added. Events and relations do not depend on lUpdLinked. Moves made
-// inside another operation (the walk of SaveToArray, a filter's return to the top) are not
-// told on their own.
+// NavigateOp with its parameters, when the outermost operation ends, to the grid link and then
+// to every follower, in the order they were added. Events and relations do not depend on
+// lUpdLinked. Moves made inside another operation (the walk of SaveToArray, a filter's return to
+// the top) are not told on their own. Inside a QuietMoves scope moves tell nobody: no links, no
+// relations, no scroll events; whoever opens one puts the dataset back before it closes.
 //
 // Failures are answered as false and the last one stays in last_error(), in code page 1252 as
 // the run time holds its texts. Not thread-safe.
@@ -81,7 +82,12 @@ class XDataSet {
   // Navigation in the current order within scope and filter.
   virtual void GoTop() = 0;
   virtual void GoBottom() = 0;
-  virtual void Skip(int64_t count = 1) = 0;
+  // Answers the records actually moved (signed): a step onto the end, or back past the first
+  // record, is not a move.
+  virtual int64_t Skip(int64_t count = 1) = 0;
+  // The grid's skipper: Skip, but never left standing at the end: a step forward past the last
+  // record comes back to it. Told as one skip (asked, moved). Answers the records moved.
+  int64_t nSkip(int64_t count = 1);
   virtual void GoTo(uint32_t record_number) = 0;
   virtual bool Eof() const = 0;
   virtual bool Bof() const = 0;
@@ -160,14 +166,28 @@ class XDataSet {
   // `names` is empty). The position comes back; linked controls do not follow.
   std::vector<std::vector<xbase::Value>> SaveToArray(const std::vector<std::string>& names = {});
 
-  // The grid link (borrowed; null for none) and further followers (borrowed; each must be
-  // removed before it dies, or outlive the dataset).
-  void set_link(DataSetLink* link) { link_ = link; }
-  DataSetLink* link() const { return link_; }
+  // The grid link (borrowed; null for none; cleared when the link dies first) and further
+  // followers (borrowed; each must be removed before it dies, or outlive the dataset).
+  void set_link(DataSetLink* link) { link_.reset(link); }
+  DataSetLink* link() const { return link_.get(); }
   void AddLink(DataSetLink* follower);
   void RemoveLink(DataSetLink* follower);
   bool lUpdLinked() const { return upd_linked_; }
   void set_lUpdLinked(bool on) { upd_linked_ = on; }
+
+  // While one lives, the dataset's moves tell nobody (see the class comment). Nests; the dataset
+  // must outlive it.
+  class QuietMoves {
+   public:
+    explicit QuietMoves(XDataSet& dataset) : dataset_(dataset) { ++dataset_.quiet_; }
+    ~QuietMoves() { --dataset_.quiet_; }
+    QuietMoves(const QuietMoves&) = delete;
+    QuietMoves& operator=(const QuietMoves&) = delete;
+
+   private:
+    XDataSet& dataset_;
+  };
+  bool quiet() const { return quiet_ > 0; }
 
   // Events; see the class comment.
   std::function<bool(XDataSet&)> OnBeforeInsert, OnBeforeEdit, OnBeforePost, OnBeforeDelete, OnBeforeCancel;
@@ -202,11 +222,17 @@ class XDataSet {
     Notice& operator=(const Notice&) = delete;
     // Nothing changed: nothing to tell.
     void Withdraw() { withdrawn_ = true; }
+    // The parameters told with the operation (when this is the outermost one).
+    void SetParams(xbase::Value param1, xbase::Value param2 = {}) {
+      param1_ = std::move(param1);
+      param2_ = std::move(param2);
+    }
 
    private:
     XDataSet& dataset_;
     NavigateOp op_;
     bool withdrawn_ = false;
+    xbase::Value param1_, param2_;
   };
   // Tells `op` at once when no public operation is under way.
   void NotifyNow(NavigateOp op);
@@ -233,11 +259,12 @@ class XDataSet {
 
  private:
   static bool IsMove(NavigateOp op) { return int(op) <= int(NavigateOp::kContinue); }
-  void Tell(NavigateOp op);
+  void Tell(NavigateOp op, const xbase::Value& param1 = {}, const xbase::Value& param2 = {});
 
   std::vector<XField> fields_;
   std::vector<CalcField> calc_fields_;
-  DataSetLink* link_ = nullptr;
+  LinkSlot link_;
+  int quiet_ = 0;
   std::vector<DataSetLink*> followers_;
   bool upd_linked_ = true;
   int notice_depth_ = 0;

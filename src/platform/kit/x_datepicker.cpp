@@ -12,6 +12,7 @@
 #include "platform/kit/error_handler.h"
 #include "platform/kit/qt_text.h"
 #include "platform/xbase/dates.h"
+#include "platform/kit/plain_text.h"
 
 namespace kit {
 
@@ -82,7 +83,7 @@ void XDatePicker::Show() {
   // The empty date shows as nothing, so that there is room to type.
   const QString shown = date_.empty() ? QString() : FromCp1252(xbase::DateToText(date_));
   if (line->text() != shown) line->setText(shown);
-  line->setToolTip(reason_);
+  line->setToolTip(PlainToolTip(reason_));
 }
 
 bool XDatePicker::Commit() {

@@ -11,6 +11,7 @@
 #include "platform/kit/field_binding.h"
 #include "platform/kit/qt_text.h"
 #include "platform/xbase/transform.h"
+#include "platform/kit/plain_text.h"
 
 namespace kit {
 
@@ -21,7 +22,7 @@ std::shared_ptr<const xbase::ClassInfo> XLabel::Class() {
   return info;
 }
 
-QWidget* XLabel::MakeWidget(QWidget* parent) { return new QLabel(parent); }
+QWidget* XLabel::MakeWidget(QWidget* parent) { return NewPlainLabel(parent); }
 
 void XLabel::SetText(const QString& text) {
   if (auto* label = qobject_cast<QLabel*>(widget())) label->setText(text);
@@ -250,7 +251,7 @@ void XEdit::ShowFieldValue(const xbase::Value& value) {
 }
 
 void XEdit::ShowWriteError(const QString& reason) {
-  if (widget() != nullptr) widget()->setToolTip(reason);
+  if (widget() != nullptr) widget()->setToolTip(PlainToolTip(reason));
 }
 
 }  // namespace kit

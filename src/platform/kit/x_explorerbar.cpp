@@ -7,6 +7,7 @@
 
 #include "platform/kit/error_handler.h"
 #include "platform/kit/x_form.h"
+#include "platform/kit/plain_text.h"
 
 namespace kit {
 namespace {
@@ -67,7 +68,7 @@ void XOptionList::Create(XExplorerBar& bar, const QString& title) {
   auto* layout = new QVBoxLayout(frame_);
   layout->setContentsMargins(4, 0, 4, 6);
   layout->setSpacing(0);
-  auto* heading = new QLabel(title, frame_);
+  auto* heading = NewPlainLabel(frame_, title);
   heading->setStyleSheet(QStringLiteral(
       "QLabel { font-weight: bold; color: #ffffff; padding: 4px;"
       " background: qlineargradient(x1:0, y1:0, x2:1, y2:0, stop:0 #2f5f9e, stop:1 #6f9ad3); }"));
@@ -104,7 +105,7 @@ void XExplorerBar::AppendList(std::shared_ptr<XOptionList> list) { lists_.push_b
 void XExplorerBar::SetWidth(int width) {
   if (widget() == nullptr) return;
   widget()->resize(width, widget()->height());
-  if (XForm* owner_form = form()) owner_form->LayoutDocked();
+  if (XControl* holder = parent()) holder->LayoutDocked();
 }
 
 }  // namespace kit

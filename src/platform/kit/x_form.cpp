@@ -63,8 +63,8 @@ class BusyScope {
   FormLink& link_;
 };
 
-// Dialogs and MDI children. Every way of closing a dialog (Esc, the close box, done, reject)
-// ends in done(), which asks the form first.
+// Dialogs. Every way of closing a dialog (Esc, the close box, done, reject) ends in done(),
+// which asks the form first.
 class DialogWindow final : public QDialog {
  public:
   explicit DialogWindow(XForm* form, QWidget* parent) : QDialog(parent) { link.form = form; }
@@ -75,10 +75,6 @@ class DialogWindow final : public QDialog {
     BusyScope busy(link);
     if (link.form != nullptr && !link.form->AcceptClose(result)) return;
     QDialog::done(result);
-    if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget())) {
-      // The frame around an MDI child goes with it, once this handler has returned.
-      QMetaObject::invokeMethod(sub, [sub] { sub->close(); }, Qt::QueuedConnection);
-    }
     if (link.form != nullptr) link.form->Closed();
   }
   void resizeEvent(QResizeEvent* event) override {
@@ -120,7 +116,8 @@ class DialogWindow final : public QDialog {
   }
 };
 
-// The top-level frame of an MDI application.
+// The top-level frame of an MDI application, and an MDI child: a plain window, which has no
+// key of its own that closes it (a stray Esc in a grid must not drop the window).
 class FrameWindow final : public QWidget {
  public:
   explicit FrameWindow(XForm* form) : QWidget(nullptr) { link.form = form; }
@@ -204,6 +201,8 @@ void XForm::New(const std::shared_ptr<XControl>& parent) {
   if (kind_ == Kind::kMdiFrame) {
     window = new FrameWindow(this);
     mdi_area_ = new QMdiArea(window);
+  } else if (kind_ == Kind::kMdiChild) {
+    window = new FrameWindow(this);
   } else {
     QWidget* owner_window = nullptr;
     if (auto owner_form = owner(); owner_form && kind_ == Kind::kDialog) owner_window = owner_form->widget();
@@ -422,41 +421,8 @@ void XForm::RequestFormState() {
 void XForm::LayoutDocked() {
   QWidget* window = widget();
   if (window == nullptr) return;
-  QRect free = window->rect();
   bool client_placed = false;
-  for (const auto& control : controls()) {
-    QWidget* child = control->widget();
-    if (child == nullptr || child->isHidden()) continue;
-    switch (control->align()) {
-      case Align::kNone:
-        break;
-      case Align::kTop: {
-        int height = child->height() > 0 ? child->height() : child->sizeHint().height();
-        child->setGeometry(free.left(), free.top(), free.width(), height);
-        free.setTop(free.top() + height);
-        break;
-      }
-      case Align::kBottom: {
-        int height = child->height() > 0 ? child->height() : child->sizeHint().height();
-        child->setGeometry(free.left(), free.bottom() + 1 - height, free.width(), height);
-        free.setBottom(free.bottom() - height);
-        break;
-      }
-      case Align::kLeft: {
-        int width = child->width() > 0 ? child->width() : child->sizeHint().width();
-        child->setGeometry(free.left(), free.top(), width, free.height());
-        free.setLeft(free.left() + width);
-        break;
-      }
-      case Align::kClient:
-        break;
-    }
-  }
-  for (const auto& control : controls()) {
-    if (control->align() != Align::kClient || control->widget() == nullptr) continue;
-    control->widget()->setGeometry(free);
-    client_placed = true;
-  }
+  const QRect free = LayoutDockedControls(*this, window->rect(), &client_placed);
   if (mdi_area_ != nullptr && !client_placed) mdi_area_->setGeometry(free);
 }
 

@@ -92,8 +92,9 @@ class XForm : public XControl {
   // between the form's controls and whenever one of its folder pages is shown.
   void RequestFormState();
 
-  // Places docked controls (see XControl::Align) inside the client area.
-  void LayoutDocked();
+  // Places docked controls (see XControl::Align) inside the client area; the MDI client area of
+  // a frame takes what they leave, unless a client control does.
+  void LayoutDocked() override;
 
   // The form's menu bar (the first among its controls) and its pop-up menu, or nullptr.
   XMenuBar* menu_bar() const;

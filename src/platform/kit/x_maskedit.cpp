@@ -4,6 +4,7 @@
 #include <QLineEdit>
 
 #include "platform/kit/qt_text.h"
+#include "platform/kit/plain_text.h"
 
 namespace kit {
 
@@ -53,7 +54,7 @@ void XMaskEdit::Show() {
     shown.truncate(end);
   }
   if (edit->text() != shown) edit->setText(shown);
-  edit->setToolTip(value_.reason());
+  edit->setToolTip(PlainToolTip(value_.reason()));
 }
 
 bool XMaskEdit::Commit() {
@@ -80,9 +81,16 @@ bool XMaskEdit::KeyDown(QKeyEvent& event) {
 }
 
 QString XMaskEdit::FilterTyped(const QString& typed, int position) {
+  // What the edit will hold around the typing: its text without the selection typed over.
+  QString held;
+  if (auto* edit = qobject_cast<QLineEdit*>(widget())) {
+    held = edit->text();
+    if (edit->hasSelectedText()) held.remove(edit->selectionStart(), edit->selectedText().size());
+  }
   QString shown;
   for (QChar c : XEdit::FilterTyped(typed, position)) {
-    if (auto accepted = value_.mask().Filter(c, position + int(shown.size()))) shown.append(*accepted);
+    const QString current = held.left(position) + shown + held.mid(position);
+    if (auto accepted = value_.mask().Filter(c, current, position + int(shown.size()))) shown.append(*accepted);
   }
   return shown;
 }

@@ -1,11 +1,13 @@
 #include "platform/kit/x_mem_dataset.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <utility>
 
 #include "platform/dbf/work_area.h"
 #include "platform/kit/dataset_areas.h"
+#include "platform/xbase/collation.h"
 #include "platform/xbase/error.h"
 #include "platform/xbase/names.h"
 #include "platform/xbase/registry.h"
@@ -211,13 +213,56 @@ void XMemDataSet::GoTo(uint32_t record_number) {
   bof_ = false;
 }
 
-void XMemDataSet::Skip(int64_t count) {
+bool XMemDataSet::SortBy(std::string_view field, bool descending) {
+  const int index = FieldIndexOf(field);
+  if (index < 0) return Fail("No field " + std::string(field) + " in " + alias_);
+  if (editing() || fast_) return Fail("SortBy during an edit of " + alias_);
+  Notice notice(*this, NavigateOp::kRefreshReload);
+  auto compare = [index](const Row& left, const Row& right) {
+    const xbase::Value& a = left.values[size_t(index)];
+    const xbase::Value& b = right.values[size_t(index)];
+    if (a.is_text() && b.is_text()) return xbase::CollateCompare(a.text(), b.text());
+    if (a.is_number() && b.is_number()) return a.number() < b.number() ? -1 : (b.number() < a.number() ? 1 : 0);
+    if (a.is_date() && b.is_date()) return a.date() < b.date() ? -1 : (b.date() < a.date() ? 1 : 0);
+    if (a.is_logical() && b.is_logical()) return int(a.logical()) - int(b.logical());
+    return 0;
+  };
+  const bool at_end = Eof();
+  const Row* stood = at_end ? nullptr : &records_[current_];
+  std::vector<size_t> order(records_.size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(), [&](size_t left, size_t right) {
+    const int result = compare(records_[left], records_[right]);
+    return descending ? result > 0 : result < 0;
+  });
+  std::vector<Row> sorted;
+  sorted.reserve(records_.size());
+  size_t new_current = records_.size();
+  for (size_t i = 0; i < order.size(); ++i) {
+    if (stood == &records_[order[i]]) new_current = i;
+    sorted.push_back(std::move(records_[order[i]]));
+  }
+  records_ = std::move(sorted);
+  current_ = at_end ? records_.size() : new_current;
+  return true;
+}
+
+int64_t XMemDataSet::Skip(int64_t count) {
   Notice notice(*this, NavigateOp::kSkip);
-  if (count == 0) return;
+  const int64_t asked = count;
+  int64_t moved = 0;
+  auto told = [&] {
+    notice.SetParams(xbase::Value::Integer(asked), xbase::Value::Integer(moved));
+    return moved;
+  };
+  if (count == 0) return told();
   bof_ = false;
   if (count > 0) {
-    for (; count > 0 && !Eof(); --count) current_ = NextVisible(current_ + 1);
-    return;
+    for (; count > 0 && !Eof(); --count) {
+      current_ = NextVisible(current_ + 1);
+      if (!Eof()) ++moved;
+    }
+    return told();
   }
   for (; count < 0; ++count) {
     const size_t previous = PreviousVisible(current_);
@@ -225,10 +270,12 @@ void XMemDataSet::Skip(int64_t count) {
       // Ran off the top: stand on the first visible record (none: at the end).
       current_ = NextVisible(0);
       bof_ = true;
-      return;
+      return told();
     }
     current_ = previous;
+    --moved;
   }
+  return told();
 }
 
 uint64_t XMemDataSet::KeyCount() {
@@ -246,6 +293,7 @@ uint64_t XMemDataSet::KeyNo() {
 
 bool XMemDataSet::KeyGoto(uint64_t key_number) {
   Notice notice(*this, NavigateOp::kKeyPosition);
+  notice.SetParams(xbase::Value::Integer(int64_t(key_number)));
   uint64_t place = 0;
   for (size_t i = 0; key_number > 0 && i < records_.size(); ++i) {
     if (Visible(i) && ++place == key_number) {
@@ -291,14 +339,19 @@ bool XMemDataSet::ScanLocate(size_t from) {
 
 bool XMemDataSet::Locate(std::string_view condition) {
   Notice notice(*this, NavigateOp::kLocate);
-  return CompileLocate(condition, notice) && ScanLocate(0);
+  if (!CompileLocate(condition, notice)) return false;
+  const bool found = ScanLocate(0);
+  notice.SetParams(xbase::Value::Text(std::string(condition)), xbase::Value::Logical(found));
+  return found;
 }
 
 bool XMemDataSet::Continue() {
   Notice notice(*this, NavigateOp::kContinue);
   if (locate_.empty()) return Fail("Continue without a Locate in " + alias_);
   if (Eof()) return false;
-  return ScanLocate(current_ + 1);
+  const bool found = ScanLocate(current_ + 1);
+  notice.SetParams(xbase::Value::Logical(found));
+  return found;
 }
 
 bool XMemDataSet::Recall() {
@@ -338,7 +391,7 @@ void XMemDataSet::FieldPut(std::string_view name, const xbase::Value& value) {
   xbase::Value stored = Coerce(size_t(index), value);
   if (editing()) {
     buffer_.values[size_t(index)] = std::move(stored);
-  } else if (fast_ && fast_record_ <= records_.size()) {
+  } else if (fast_ && !Eof() && fast_record_ == current_ + 1) {
     records_[fast_record_ - 1].values[size_t(index)] = std::move(stored);
   } else {
     xbase::Raise(xbase::ErrorCode::kUnlocked, "Field assignment outside an edit of " + alias_);

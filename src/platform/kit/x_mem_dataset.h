@@ -36,10 +36,15 @@ class XMemDataSet final : public XDataSet {
                 const xbase::Value& initial = xbase::Value());
   // Removes every record.
   void Zap();
+  // Puts the records in the order of `field`'s values (texts in the collation tags use, numbers,
+  // dates, false before true), falling with `descending`; equal values keep their order. Record
+  // numbers follow the new order; the dataset stays on the record it stood on. False for no such
+  // field or an edit under way.
+  bool SortBy(std::string_view field, bool descending = false);
 
   void GoTop() override;
   void GoBottom() override;
-  void Skip(int64_t count = 1) override;
+  int64_t Skip(int64_t count = 1) override;
   void GoTo(uint32_t record_number) override;
   bool Eof() const override { return current_ >= records_.size(); }
   bool Bof() const override { return bof_; }

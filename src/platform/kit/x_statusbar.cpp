@@ -7,6 +7,7 @@
 #include <QTimer>
 
 #include "platform/kit/error_handler.h"
+#include "platform/kit/plain_text.h"
 
 namespace kit {
 namespace {
@@ -52,7 +53,7 @@ int XStatusBar::AddPanel(int width, int min_width, bool auto_size, PanelKind kin
   panel.min_width = min_width;
   panel.auto_size = auto_size;
   panel.kind = kind;
-  panel.label = new QLabel(widget());
+  panel.label = NewPlainLabel(widget());
   panel.label->setFrameShape(QFrame::Panel);
   panel.label->setFrameShadow(QFrame::Sunken);
   panel.label->setContentsMargins(3, 0, 3, 0);

@@ -13,6 +13,7 @@
 #include "platform/kit/error_handler.h"
 #include "platform/kit/x_dataset.h"
 #include "platform/kit/x_mem_dataset.h"
+#include "platform/xbase/convert.h"
 #include "platform/xbase/error.h"
 #include "support/dataset_doubles.h"
 #include "support/movement_tables.h"
@@ -314,6 +315,109 @@ TEST_P(DataSetEnginesTest, FastModeWritesStraightToTheRecord) {
   EXPECT_FALSE(dataset.FastUpdate());
   EXPECT_THROW(dataset.FieldPut("IMPORTE", xbase::Value::Number(12)), xbase::Error);
   EXPECT_EQ(dataset.SaveToArray({"IMPORTE"})[3][0].number(), 11);
+
+  // Away from the record it locked, fast mode refuses to write (the record read and shown is
+  // another one); back on it, it writes again, until FastUpdate.
+  dataset.GoTo(1);
+  ASSERT_TRUE(dataset.FastEdit());
+  dataset.Skip();
+  try {
+    dataset.FieldPut("IMPORTE", xbase::Value::Number(20));
+    ADD_FAILURE() << "a fast write away from the fast record was taken";
+  } catch (const xbase::Error& error) {
+    EXPECT_EQ(error.object().general_code, xbase::ErrorCode::kUnlocked);
+  }
+  EXPECT_TRUE(dataset.fast());
+  dataset.GoTo(1);
+  dataset.FieldPut("IMPORTE", xbase::Value::Number(21));
+  ASSERT_TRUE(dataset.FastUpdate());
+  const auto importes = dataset.SaveToArray({"IMPORTE"});
+  EXPECT_EQ(importes[0][0].number(), 21);
+  EXPECT_EQ(importes[1][0].number(), 200);
+}
+
+TEST_P(DataSetEnginesTest, MovesTellTheirParametersAndSkipAnswersTheRecordsMoved) {
+  XDataSet& dataset = *dataset_;
+  RecordingLink grid;
+  dataset.set_link(&grid);
+  struct Case {
+    const char* name;
+    std::function<int64_t()> move;
+    int64_t moved;
+    int op;
+    xbase::Value param1, param2;
+  };
+  using xbase::Value;
+  const Case cases[] = {
+      {"forward", [&] { dataset.GoTop(); return dataset.Skip(2); }, 2, 4, Value::Integer(2), Value::Integer(2)},
+      {"onto the end", [&] { dataset.GoTo(5); return dataset.Skip(3); }, 1, 4, Value::Integer(3), Value::Integer(1)},
+      {"past the top", [&] { dataset.GoTo(2); return dataset.Skip(-4); }, -1, 4, Value::Integer(-4), Value::Integer(-1)},
+      {"from the end", [&] { dataset.GoBottom(); dataset.Skip(); return dataset.Skip(-2); }, -2, 4, Value::Integer(-2),
+       Value::Integer(-2)},
+      // The grid's skipper never stays at the end.
+      {"nSkip past the last", [&] { dataset.GoTo(5); return dataset.nSkip(3); }, 1, 4, Value::Integer(3),
+       Value::Integer(1)},
+      {"key position", [&] { return int64_t(dataset.KeyGoto(4)); }, 1, 3, Value::Integer(4), Value()},
+      {"locate", [&] { return int64_t(dataset.Locate("Importe > 250")); }, 1, 6, Value::Text("Importe > 250"),
+       Value::Logical(true)},
+      {"continue", [&] { return int64_t(dataset.Continue()); }, 0, 7, Value::Logical(false), Value()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int64_t moved = c.move();
+    EXPECT_EQ(moved, c.moved);
+    ASSERT_FALSE(grid.operations.empty());
+    EXPECT_EQ(grid.operations.back(), c.op);
+    EXPECT_TRUE(grid.params.back().first.Identical(c.param1)) << xbase::TextForm(grid.params.back().first);
+    EXPECT_TRUE(grid.params.back().second.Identical(c.param2)) << xbase::TextForm(grid.params.back().second);
+  }
+  dataset.GoTo(5);
+  EXPECT_EQ(dataset.nSkip(3), 1);
+  EXPECT_FALSE(dataset.Eof());
+  EXPECT_EQ(dataset.RecNo(), 6u);
+}
+
+TEST_P(DataSetEnginesTest, QuietMovesAndRefusedFiltersTellNobody) {
+  XDataSet& dataset = *dataset_;
+  RecordingLink grid, follower;
+  dataset.set_link(&grid);
+  dataset.AddLink(&follower);
+  int scrolls = 0;
+  dataset.OnBeforeScroll = [&](XDataSet&) { ++scrolls; };
+  dataset.OnAfterScroll = [&](XDataSet&) { ++scrolls; };
+  // A grid steps the dataset from inside its own notification, quietly, and comes back.
+  grid.on_navigate = [&] {
+    if (dataset.quiet()) return;
+    XDataSet::QuietMoves quiet(dataset);
+    const uint32_t record = dataset.RecNo();
+    dataset.Skip(-1);
+    dataset.GoTo(record);
+  };
+  dataset.GoTo(4);
+  EXPECT_EQ(grid.operations, (std::vector<int>{2}));
+  EXPECT_EQ(follower.operations, (std::vector<int>{2}));
+  EXPECT_EQ(scrolls, 2);
+  EXPECT_EQ(dataset.RecNo(), 4u);
+  grid.on_navigate = nullptr;
+
+  EXPECT_FALSE(dataset.SetFilter("IMPORTE >"));
+  EXPECT_EQ(grid.operations, (std::vector<int>{2}));
+  EXPECT_EQ(dataset.RecNo(), 4u);
+  dataset.RemoveLink(&follower);
+}
+
+TEST_P(DataSetEnginesTest, AGridDestroyedFirstIsNeverToldAgain) {
+  XDataSet& dataset = *dataset_;
+  auto grid = std::make_unique<RecordingLink>();
+  dataset.set_link(grid.get());
+  dataset.GoTop();
+  grid.reset();
+  EXPECT_EQ(dataset.link(), nullptr);
+  dataset.GoBottom();  // would reach freed memory under the sanitizer
+  RecordingLink other;
+  dataset.set_link(&other);
+  dataset.GoTop();
+  EXPECT_EQ(other.operations, (std::vector<int>{0}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, DataSetEnginesTest,

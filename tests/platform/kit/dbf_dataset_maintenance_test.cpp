@@ -39,6 +39,7 @@ class DbfDataSetMaintenanceTest : public ::testing::Test {
     options.shared = shared;
     options.timeout_seconds = timeout_seconds;
     options.waiter = &waiter_;
+    options.temp_folder = temp_folder_;
     std::unique_ptr<XDbfDataSet> dataset;
     dbf::Status status = XDbfDataSet::Open(os::Env::Default(), path.empty() ? path_ : path, options, dataset);
     EXPECT_TRUE(status.ok()) << status.ToString();
@@ -51,9 +52,10 @@ class DbfDataSetMaintenanceTest : public ::testing::Test {
     return records;
   }
 
-  std::vector<std::string> FolderFiles() const {
+  std::vector<std::string> FolderFiles(const std::string& folder = {}) const {
     std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder_.path())) {
+    for (const auto& entry : std::filesystem::directory_iterator(folder.empty() ? std::filesystem::path(folder_.path()) : std::filesystem::path(folder))) {
+      if (entry.is_directory()) continue;
       names.push_back(entry.path().filename().string());
     }
     std::sort(names.begin(), names.end());
@@ -62,6 +64,12 @@ class DbfDataSetMaintenanceTest : public ::testing::Test {
 
   testing_support::TempFolder folder_;
   std::string path_ = folder_.File("movs.dbf");
+  // Where temporary tags go: never the data folder.
+  std::string temp_folder_ = [this] {
+    const std::string folder = folder_.File("tmp");
+    std::filesystem::create_directory(folder);
+    return folder;
+  }();
   CountingWaiter waiter_;
 };
 
@@ -243,16 +251,29 @@ TEST_F(DbfDataSetMaintenanceTest, FurtherAndTemporaryIndexFiles) {
   EXPECT_EQ(dataset->GetTags()[0].name, "CAJA");  // production first again
   EXPECT_FALSE(dataset->OpenIndex("nada"));
 
-  // A temporary tag lives in a file of its own while the dataset is open.
+  // A temporary tag lives in a file of its own in the temporary folder while the dataset is
+  // open; a second one on the same key is the same tag.
   const std::vector<std::string> before = FolderFiles();
   TagOptions temporary;
   temporary.temporary = true;
   ASSERT_TRUE(dataset->AddTag("TMP", "Nombre", temporary)) << dataset->last_error();
-  EXPECT_EQ(FolderFiles().size(), before.size() + 1);
+  EXPECT_EQ(FolderFiles(), before);
+  EXPECT_EQ(FolderFiles(temp_folder_).size(), 1u);
   EXPECT_TRUE(dataset->IndexFiles().size() == 1u);
+  const size_t tags = dataset->GetTags().size();
+  const size_t order = dataset->OrdNumber();
+  dataset->OrdSetFocus("CAJA");
+  ASSERT_TRUE(dataset->AddTag("TMP2", "Nombre", temporary)) << dataset->last_error();
+  EXPECT_EQ(dataset->OrdNumber(), order);
+  EXPECT_EQ(dataset->GetTags().size(), tags);
+  EXPECT_EQ(FolderFiles(temp_folder_).size(), 1u);
+  temporary.descending = true;  // another order: a tag of its own
+  ASSERT_TRUE(dataset->AddTag("TMP3", "Nombre", temporary)) << dataset->last_error();
+  EXPECT_EQ(FolderFiles(temp_folder_).size(), 2u);
   dataset.reset();
   copy.reset();
   EXPECT_EQ(FolderFiles(), before);
+  EXPECT_TRUE(FolderFiles(temp_folder_).empty());
   auto reopened = Open();
   EXPECT_EQ(reopened->GetTags().size(), 1u);  // only the production index opens by itself
 }

@@ -326,28 +326,42 @@ TEST_F(XDbfDataSetTest, RetryGivesUpWhenTheTimeOutRunsOut) {
 }
 
 TEST_F(XDbfDataSetTest, TimeOutZeroTriesUntilTheLockComes) {
-  auto dataset = Open();  // time-out 0
-  auto holder = Open();
-  ASSERT_TRUE(holder->FilLock());
-  waiter_.on_wait = [&](int waits) {
-    if (waits == 3) {
-      EXPECT_TRUE(holder->Unlock());
-    }
+  // Tries come every half second; the append alert waits for the first second to pass, so that
+  // ordinary contention between stations shows nothing.
+  struct Case {
+    int waits_before_unlock;
+    size_t alerts;
   };
-  std::vector<std::string> alerts;
-  dataset->set_append_alert([&](const std::string& text, const std::string& title) {
-    alerts.push_back(title + ": " + text);
-  });
-  ASSERT_TRUE(dataset->AddNew());
-  dataset->FieldPut("NOMBRE", xbase::Value::Text("ESPERA"));
-  ASSERT_TRUE(dataset->Update()) << dataset->last_error();
-  EXPECT_EQ(waiter_.waits, 3);
-  ASSERT_EQ(alerts.size(), 3u);
-  EXPECT_EQ(alerts[0],
-            "Error en creaci\xF3n de nuevo registro en alias MOVS: No se pudo crear un nuevo registro, el programa no "
-            "parar\xE1 hasta conseguir su realizaci\xF3n");
-  EXPECT_EQ(dataset->RecCount(), 7u);
-  EXPECT_EQ(dataset->FieldGet("NOMBRE").text(), "ESPERA    ");
+  for (const Case& c : {Case{1, 0}, Case{2, 0}, Case{3, 1}, Case{5, 3}}) {
+    SCOPED_TRACE(c.waits_before_unlock);
+    auto dataset = Open();  // time-out 0
+    auto holder = Open();
+    ASSERT_TRUE(holder->FilLock());
+    waiter_.waits = 0;
+    waiter_.on_wait = [&](int waits) {
+      if (waits == c.waits_before_unlock) {
+        EXPECT_TRUE(holder->Unlock());
+      }
+    };
+    std::vector<std::string> alerts;
+    dataset->set_append_alert([&](const std::string& text, const std::string& title) {
+      alerts.push_back(title + ": " + text);
+    });
+    const uint32_t before = dataset->RecCount();
+    ASSERT_TRUE(dataset->AddNew());
+    dataset->FieldPut("NOMBRE", xbase::Value::Text("ESPERA"));
+    ASSERT_TRUE(dataset->Update()) << dataset->last_error();
+    EXPECT_EQ(waiter_.waits, c.waits_before_unlock);
+    ASSERT_EQ(alerts.size(), c.alerts);
+    if (!alerts.empty()) {
+      EXPECT_EQ(alerts[0],
+                "Error en creaci\xF3n de nuevo registro en alias MOVS: No se pudo crear un nuevo registro, el programa "
+                "no parar\xE1 hasta conseguir su realizaci\xF3n");
+    }
+    EXPECT_EQ(dataset->RecCount(), before + 1);
+    EXPECT_EQ(dataset->FieldGet("NOMBRE").text(), "ESPERA    ");
+    waiter_.on_wait = nullptr;
+  }
 }
 
 TEST_F(XDbfDataSetTest, KeyPositionsCountWhatNavigationShows) {

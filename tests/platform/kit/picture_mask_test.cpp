@@ -28,6 +28,9 @@ TEST(PictureMaskTest, TypingAndCommittingFollowThePicture) {
       {"@E 999,999.99", Kind::kNumber, "1234,5", "1234,5", "  1.234,50"},
       {"@E 999,999.99", Kind::kNumber, "1234.5", "1234,5", "  1.234,50"},
       {"9999999999", Kind::kNumber, "42.7", "427", "       427"},
+      // Digits beyond what the template holds are refused as they are typed.
+      {"@E 999,999.99", Kind::kNumber, "1234567,891", "123456,89", "123.456,89"},
+      {"999.99", Kind::kNumber, "0012345.6.78", "00123.67", "123.67"},
       {"@!", Kind::kText, "abc d1", "ABC D1", "ABC D1"},
       {"9999999999", Kind::kText, "12ab-345678901", "1234567890", "1234567890"},
       {"!XA9", Kind::kText, "ab1c2", "Abc2", "Abc2"},

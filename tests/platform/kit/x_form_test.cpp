@@ -253,8 +253,63 @@ TEST_F(XFormTest, MdiChildOpensMaximisedInsideItsFrame) {
   EXPECT_EQ(sub->widget(), child->widget());
   EXPECT_TRUE(sub->isMaximized());
 
+  // Esc in an edit of the child, or on the child itself, leaves the window open.
+  int closes = 0;
+  child->SetEvent("OnClose", Handler::Block(Block([&](std::span<const xbase::Value>) {
+                    ++closes;
+                    return xbase::Value();
+                  })));
+  auto edit = CreateControl<XEdit>(*child);
+  for (QWidget* target : {edit->widget(), child->widget()}) {
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(target, &escape);
+  }
+  QApplication::processEvents();
+  EXPECT_EQ(closes, 0);
+  EXPECT_TRUE(child->widget()->isVisible());
+
   EXPECT_TRUE(child->Close());
+  EXPECT_EQ(closes, 1);
   frame->Close(true);
+}
+
+TEST_F(XFormTest, DockedControlsFollowTheirContainerRightSideAndInsidePanels) {
+  auto form = std::make_shared<XForm>();
+  form->New();
+  form->SetClientSize(600, 400);
+  auto top = CreateControl<XPanel>(*form);
+  top->SetBounds(0, 0, 10, 30);
+  top->set_align(XControl::Align::kTop);
+  auto right = CreateControl<XPanel>(*form);
+  right->SetBounds(0, 0, 120, 10);
+  right->set_align(XControl::Align::kRight);
+  auto body = CreateControl<XGroupBox>(*form);
+  body->set_align(XControl::Align::kClient);
+  auto inner_left = CreateControl<XPanel>(*body);
+  inner_left->SetBounds(0, 0, 50, 10);
+  inner_left->set_align(XControl::Align::kLeft);
+  auto inner_client = CreateControl<XPanel>(*body);
+  inner_client->set_align(XControl::Align::kClient);
+  form->Show();
+
+  for (int width : {600, 900}) {
+    SCOPED_TRACE(width);
+    form->SetClientSize(width, 400);
+    QApplication::processEvents();
+    EXPECT_EQ(top->widget()->geometry(), QRect(0, 0, width, 30));
+    EXPECT_EQ(right->widget()->geometry(), QRect(width - 120, 30, 120, 370));
+    EXPECT_EQ(body->widget()->geometry(), QRect(0, 30, width - 120, 370));
+    // Inside the group box, within its frame.
+    const QRect left_box = inner_left->widget()->geometry();
+    const QRect client_box = inner_client->widget()->geometry();
+    EXPECT_EQ(left_box.width(), 50);
+    EXPECT_GT(left_box.top(), 0);
+    EXPECT_EQ(client_box.left(), left_box.right() + 1);
+    EXPECT_EQ(client_box.top(), left_box.top());
+    EXPECT_LT(client_box.right(), width - 120 - 1);
+    EXPECT_GT(client_box.width(), width - 120 - 50 - 20);
+  }
+  form->Close(true);
 }
 
 TEST(CaptionsTest, StandardCaptionsFollowTheLocaleWithEnglishAsFallback) {
