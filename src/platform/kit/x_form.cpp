@@ -63,6 +63,39 @@ class BusyScope {
   FormLink& link_;
 };
 
+// The form's background picture, and the frame of a splash.
+void PaintForm(QWidget& window, FormLink& link) {
+  if (link.form == nullptr) return;
+  QPainter painter(&window);
+  PaintPicture(painter, window.rect(), link.form->background_picture(), link.form->background_layout());
+  if (link.form->border_style() == XForm::BorderStyle::kSplash) {
+    painter.setPen(window.palette().color(QPalette::Shadow));
+    painter.drawRect(window.rect().adjusted(0, 0, -1, -1));
+  }
+}
+
+// Hands a key to the form's OnChar; answers whether the window's own handling may follow (the
+// window is still there and shown).
+bool TypeToForm(QWidget& window, FormLink& link, const QKeyEvent& event) {
+  if (link.form == nullptr || !link.form->IsEventAssigned("OnChar")) return true;
+  int key = 0;
+  if (event.key() == Qt::Key_Escape) {
+    key = 27;
+  } else if (event.key() == Qt::Key_Return || event.key() == Qt::Key_Enter) {
+    key = 13;
+  } else if (!event.text().isEmpty()) {
+    key = event.text().at(0).unicode();
+  }
+  if (key == 0) return true;
+  QPointer<QWidget> alive(&window);
+  {
+    BusyScope busy(link);
+    XForm* form = link.form;
+    RunAtBoundary([&] { form->KeyTyped(key); });
+  }
+  return !alive.isNull() && window.isVisible();
+}
+
 // Dialogs. Every way of closing a dialog (Esc, the close box, done, reject) ends in done(),
 // which asks the form first.
 class DialogWindow final : public QDialog {
@@ -84,34 +117,10 @@ class DialogWindow final : public QDialog {
   }
   void paintEvent(QPaintEvent* event) override {
     QDialog::paintEvent(event);
-    if (link.form == nullptr) return;
-    QPainter painter(this);
-    PaintPicture(painter, rect(), link.form->background_picture(), link.form->background_layout());
-    if (link.form->border_style() == XForm::BorderStyle::kSplash) {
-      painter.setPen(palette().color(QPalette::Shadow));
-      painter.drawRect(rect().adjusted(0, 0, -1, -1));
-    }
+    PaintForm(*this, link);
   }
   void keyPressEvent(QKeyEvent* event) override {
-    if (link.form != nullptr && link.form->IsEventAssigned("OnChar")) {
-      int key = 0;
-      if (event->key() == Qt::Key_Escape) {
-        key = 27;
-      } else if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        key = 13;
-      } else if (!event->text().isEmpty()) {
-        key = event->text().at(0).unicode();
-      }
-      if (key != 0) {
-        QPointer<DialogWindow> alive(this);
-        {
-          BusyScope busy(link);
-          XForm* form = link.form;
-          RunAtBoundary([&] { form->KeyTyped(key); });
-        }
-        if (alive.isNull() || !isVisible()) return;
-      }
-    }
+    if (!TypeToForm(*this, link, *event)) return;
     QDialog::keyPressEvent(event);
   }
 };
@@ -137,6 +146,14 @@ class FrameWindow final : public QWidget {
     QWidget::resizeEvent(event);
     BusyScope busy(link);
     if (link.form != nullptr) link.form->LayoutDocked();
+  }
+  void paintEvent(QPaintEvent* event) override {
+    QWidget::paintEvent(event);
+    PaintForm(*this, link);
+  }
+  void keyPressEvent(QKeyEvent* event) override {
+    if (!TypeToForm(*this, link, *event)) return;
+    QWidget::keyPressEvent(event);
   }
 };
 
