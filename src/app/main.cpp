@@ -19,6 +19,7 @@
 #include "platform/os/codepage.h"
 #include "platform/os/debug_output.h"
 #include "screen/vmessage.h"
+#include "shell/vuserlogin.h"
 
 namespace {
 
@@ -57,6 +58,12 @@ int main(int argc, char* argv[]) {
     return 1;
   }
   funds::SetApplicationIdentity();
+  // The log-in, and the lock on the user's file that marks him logged in for the whole run; no
+  // user files, "&Salir" or a refused lock end the program.
+  if (!LogInAndLock(nullptr)) {
+    ResetAppData();
+    return 0;
+  }
 
   QMainWindow window;
   window.setWindowTitle(QStringLiteral("Gestión Fondo Fijo"));

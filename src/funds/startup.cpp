@@ -17,6 +17,8 @@
 #include "screen/mkreindex.h"
 #include "screen/vdbuse.h"
 #include "screen/vmessage.h"
+#include "shell/vuser.h"
+#include "shell/vuserfirst.h"
 
 namespace funds {
 
@@ -30,6 +32,8 @@ void RegisterSystemFunctions() {
   RegisterDataSetFunctions();
   RegisterTableOpeningFunctions();
   RegisterReindexFunctions();
+  RegisterUserFunctions();
+  RegisterFirstUserFunction();
   RegisterFundsFunctions();
 }
 
