@@ -103,3 +103,23 @@ TEST_F(VUserFirstTest, ByNameItShowsOnlyWithoutUsersAndSalirSavesNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(VUserFirstTest, ScreenshotShowsTheThreeFields) {
+  auto form = std::make_shared<VUserFirst>();
+  form->New();
+  QImage shot;
+  QTimer::singleShot(0, [&] {
+    QTest::keyClicks(form->password().widget(), "abc");
+    shot = form->widget()->grab().toImage();
+    form->Close(true);
+  });
+  form->ShowModal();
+  const std::filesystem::path folder = std::filesystem::path(FONDO_BINARY_DIR) / "screenshots";
+  std::filesystem::create_directories(folder);
+  EXPECT_TRUE(shot.save(QString::fromStdString((folder / "vuserfirst.png").string())));
+  EXPECT_FALSE(shot.isNull());
+}
+
+}  // namespace

@@ -351,3 +351,28 @@ TEST_F(VUserLogInTest, TheToolsSupervisorLogsIn) {
 }
 
 }  // namespace
+
+namespace {
+
+// A picture of the window as a user sees it, in the build folder; its pixels show the navy panel
+// and the header pictures in place.
+TEST_F(VUserLogInTest, ScreenshotShowsTheHeaderAndTheNavyPanel) {
+  AddUser("SUPERVISOR", "Clave");
+  AddUser("CAJERO", "Clave");
+  auto form = NewLogIn();
+  QImage shot;
+  ShowWith(*form, [&] {
+    Type(*form, "abc");
+    shot = form->widget()->grab().toImage();
+    form->exit_button().Click();
+  });
+  ASSERT_EQ(shot.size() / shot.devicePixelRatio(), QSize(582, 414));
+  const std::filesystem::path folder = std::filesystem::path(FONDO_BINARY_DIR) / "screenshots";
+  std::filesystem::create_directories(folder);
+  EXPECT_TRUE(shot.save(QString::fromStdString((folder / "vuserlogin.png").string())));
+  const double scale = shot.devicePixelRatio();
+  EXPECT_EQ(shot.pixelColor(int(20 * scale), int(250 * scale)), QColor(0, 0, 128)) << "the navy panel";
+  EXPECT_NE(shot.pixelColor(int(291 * scale), int(53 * scale)), QColor(Qt::white)) << "the header picture";
+}
+
+}  // namespace
