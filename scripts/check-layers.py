@@ -17,6 +17,14 @@ def rank(path):
     return -1
 
 
+def bench_rank(name):
+    """A benchmark sits on the platform, or on the layer its name starts with ("shell_...")."""
+    for index, layer in enumerate(LAYERS):
+        if "/" not in layer and name.startswith(layer + "_"):
+            return index
+    return LAYERS.index("platform/kit")
+
+
 def main():
     root = pathlib.Path(sys.argv[1] if len(sys.argv) > 1 else ".")
     failures = []
@@ -25,7 +33,7 @@ def main():
             if file.suffix not in (".h", ".cpp"):
                 continue
             relative = file.relative_to(root / top).as_posix()
-            own = LAYERS.index("platform/kit") if top == "bench" else rank(relative)
+            own = bench_rank(file.name) if top == "bench" else rank(relative)
             if own < 0:
                 continue
             for target in INCLUDE.findall(file.read_text(errors="replace")):
