@@ -41,7 +41,7 @@ class VUser : public xbase::Object {
   void Open(std::optional<std::string_view> file_user = std::nullopt);
   // Writes the account as a "4.0" file, "<name>.AcV" by default cName: the password of cPassWord
   // recorded anew, or with keep_password the password as the last Open loaded it (an older form
-  // becomes a record). The new content goes to "<name>.AcV.tmp", is forced to disk and renamed
+  // becomes a record; with nothing loaded, cPassWord is recorded). The new content goes to "<name>.AcV.tmp", is forced to disk and renamed
   // over the file, so the file is whole at every moment. False, with nStatus, when the file is
   // held, the disk fails, the name is refused or the level is outside 1 to 5.
   bool Save(std::optional<std::string_view> file_user = std::nullopt, bool keep_password = false);

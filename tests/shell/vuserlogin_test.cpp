@@ -372,7 +372,9 @@ TEST_F(VUserLogInTest, ScreenshotShowsTheHeaderAndTheNavyPanel) {
   EXPECT_TRUE(shot.save(QString::fromStdString((folder / "vuserlogin.png").string())));
   const double scale = shot.devicePixelRatio();
   EXPECT_EQ(shot.pixelColor(int(20 * scale), int(250 * scale)), QColor(0, 0, 128)) << "the navy panel";
-  EXPECT_NE(shot.pixelColor(int(291 * scale), int(53 * scale)), QColor(Qt::white)) << "the header picture";
+  int drawn = 0;  // pixels of the header picture across the middle of the header
+  for (int x = 0; x < 582; ++x) drawn += shot.pixelColor(int(x * scale), int(53 * scale)) != QColor(Qt::white);
+  EXPECT_GT(drawn, 50) << "the header picture";
 }
 
 }  // namespace
