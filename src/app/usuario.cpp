@@ -7,6 +7,7 @@
 
 #include "funds/startup.h"
 #include "helpers/vappdata.h"
+#include "platform/os/codepage.h"
 #include "shell/user_tool.h"
 
 int main(int argc, char* argv[]) {
@@ -19,7 +20,7 @@ int main(int argc, char* argv[]) {
       return false;
     }
     if (const std::string refusal = funds::PrepareSettings(); !refusal.empty()) {
-      std::fprintf(stderr, "%s\n", refusal.c_str());
+      std::fprintf(stderr, "%s\n", os::Cp1252ToUtf8(refusal).c_str());
       return false;
     }
     return true;
