@@ -1,5 +1,8 @@
 #include "funds/startup.h"
 
+#include <cstdlib>
+#include <system_error>
+
 #include "funds/fondofijo.h"
 #include "funds/initsystem.h"
 #include "funds/tappdata.h"
@@ -14,6 +17,8 @@
 #include "screen/mkreindex.h"
 #include "screen/vdbuse.h"
 #include "screen/vmessage.h"
+#include "shell/vuser.h"
+#include "shell/vuserfirst.h"
 
 namespace funds {
 
@@ -27,6 +32,8 @@ void RegisterSystemFunctions() {
   RegisterDataSetFunctions();
   RegisterTableOpeningFunctions();
   RegisterReindexFunctions();
+  RegisterUserFunctions();
+  RegisterFirstUserFunction();
   RegisterFundsFunctions();
 }
 
@@ -37,6 +44,20 @@ std::string PrepareSettings() {
   const std::string problem = CipherKeyProblem();
   if (problem.empty()) return "";
   return problem + "\r\nCorrija " + AppData().Get("cFileIni").text() + "; el programa no puede iniciar.";
+}
+
+std::filesystem::path HomeFolder() {
+  if (const char* home = std::getenv("FONDOFIJO_HOME"); home != nullptr && *home != '\0') return home;
+  const char* user_home = std::getenv("HOME");
+  return std::filesystem::path(user_home != nullptr ? user_home : ".") / "FondoFijo";
+}
+
+bool EnterFolder(const std::filesystem::path& folder, std::string& error_text) {
+  std::error_code error;
+  std::filesystem::create_directories(folder, error);
+  if (!error) std::filesystem::current_path(folder, error);
+  if (error) error_text = error.message();
+  return !error;
 }
 
 }  // namespace funds

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <string>
 
 namespace funds {
@@ -16,5 +17,13 @@ void RegisterSystemFunctions();
 // of the wrong length: data enciphered with it would be unreadable at the other stations), or
 // "" to go on. requires: the current folder is the program's home folder.
 std::string PrepareSettings();
+
+// The program's home folder, where "FondoFijoV.Ini" lives and against which the relative folders
+// of the settings resolve: $FONDOFIJO_HOME, or ~/FondoFijo.
+std::filesystem::path HomeFolder();
+
+// Creates `folder` when missing and makes it the current folder; false, with the reason in
+// `error_text`, when it cannot.
+bool EnterFolder(const std::filesystem::path& folder, std::string& error_text);
 
 }  // namespace funds
