@@ -61,6 +61,7 @@ int main(int argc, char* argv[]) {
   InstallMessageBoxes();
   funds::PrepareSettings();
   funds::SetApplicationIdentity();
+  funds::OpenFirstData(QCoreApplication::applicationDirPath().toStdString() + "/share/Instalar.Velko");
 
   QMainWindow window;
   window.setWindowTitle(QStringLiteral("Gestión Fondo Fijo"));

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 namespace funds {
 
 // Registers by name every function that expressions and scripts may call: the record functions
@@ -12,5 +14,12 @@ void RegisterSystemFunctions();
 // values, the defaults and the application INI of the current folder (INITSYSTEM), and the
 // folders it names. requires: the current folder is the program's home folder.
 void PrepareSettings();
+
+// The first start of the data, until the main window takes it over: AppData:oDataSource becomes
+// the data source of DIR_Datos (CDX_DATASOURCE); the shipped dictionary `shipped_dictionary` is
+// copied into DIR_Drivers when none is there (any case); and when the data folder holds no table
+// the installation runs unattended (VDBFInstall mode 1 with lAuto). A data folder that cannot be
+// listed is not empty. requires: PrepareSettings ran; a QApplication exists.
+void OpenFirstData(const std::string& shipped_dictionary);
 
 }  // namespace funds

@@ -33,6 +33,8 @@ struct DbfDataSetOptions {
   LockWaiter* waiter = nullptr;
   // Hide deleted records from navigation (SET DELETED ON).
   bool hide_deleted = false;
+  // Open the table's production index with it.
+  bool production_index = true;
 };
 
 // What a tag build tells a progress bar: (value, maximum), first (0, maximum), then as the
