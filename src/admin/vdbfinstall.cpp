@@ -240,6 +240,10 @@ void VDBFInstall::Button1Click() {
         _INSTALAR(*this);
       }
       break;
+    case 2:
+      oZap->SetEnabled(false);
+      _DBUPDATE(*this);
+      break;
     default:
       break;
   }

@@ -88,6 +88,13 @@ class VDBFInstall : public TForm {
 // first supervisor of a new installation.
 void _INSTALAR(VDBFInstall& oWindow);
 
+// _DBUPDATE(oWindow): mode 2: every table of the dictionary in the folder of the window's edit is
+// normalised (without refilling keys; with "Versión D.O.S." its text is converted from code page
+// 850 as it is copied), then every declared index but Params's is rebuilt through a data source on
+// that folder; ends with "Normalización de Datos Finalizada.". Without a sound dictionary only
+// its box ("Error de Sistema", or the damaged line), and nothing is touched.
+void _DBUPDATE(VDBFInstall& oWindow);
+
 // VERIFYDATAS(): on the back ends "DBFCDX" and "ADS", when the data folder holds no table, the
 // installation window in mode 1, interactive. A data folder that cannot be listed is not empty.
 void VERIFYDATAS();
