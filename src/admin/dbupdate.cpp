@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "admin/form_parts.h"
+#include "admin/install_tables.h"
 #include "admin/normalize_table.h"
 #include "admin/table_dictionary.h"
 #include "admin/vdbfinstall.h"
@@ -12,28 +13,14 @@
 #include "platform/os/debug_output.h"
 #include "platform/xbase/call_by_name.h"
 #include "platform/xbase/error.h"
+#include "platform/xbase/names.h"
 #include "platform/xbase/registry.h"
 #include "screen/mkreindex.h"
 #include "screen/tcheckbox.h"
 #include "screen/tdatasource.h"
 #include "screen/vmessage.h"
 
-namespace {
-
 using xbase::Value;
-
-std::string TextOf(const xbase::Object& object, std::string_view member) {
-  const Value value = object.Get(member);
-  return value.is_text() ? value.text() : "";
-}
-
-std::string Upper(std::string_view text) {
-  std::string upper(text);
-  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return upper;
-}
-
-}  // namespace
 
 void _DBUPDATE(VDBFInstall& oWindow) {
   os::Env* env = admin::DataSourceEnv();
@@ -68,22 +55,15 @@ void _DBUPDATE(VDBFInstall& oWindow) {
 
     // Every index of the folder is rebuilt, through a data source on that folder.
     oWindow.Log("\r\nCreando Indices.... ");
-    Value declarations;
-    xbase::GuardedStep(
-        [&] {
-          if (!xbase::IsLinked("CARGAINDICES")) return;
-          Value args[] = {Value::Logical(false)};
-          declarations = xbase::CallFunction("CARGAINDICES", args);
-        },
-        [](const xbase::ErrorRef& error) { os::DebugOutput("CARGAINDICES: " + error->description); });
+    const Value declarations = admin::ProductDeclarations(false);
     auto source = std::make_shared<TCdxDataSource>(folder, env);
     source->kit_source().nTimeOut = 0;
     const size_t count = declarations.is_array() ? declarations.array().size() : 0;
     for (size_t i = 0; i < count; ++i) {
       const Value& entry = declarations.array()[i];
       auto* declaration = entry.is_object() ? dynamic_cast<vIndex*>(&entry.object()) : nullptr;
-      if (declaration == nullptr || Upper(TextOf(*declaration, "cDBF")) == "PARAMS") continue;
-      oWindow.Log("\r\nCreando Indice.... " + TextOf(*declaration, "cDescrip") + ".");
+      if (declaration == nullptr || xbase::UpperName(admin::DeclarationText(*declaration, "cDBF")) == "PARAMS") continue;
+      oWindow.Log("\r\nCreando Indice.... " + admin::DeclarationText(*declaration, "cDescrip") + ".");
       xbase::GuardedStep([&] { MKREINDEX(*declaration, source); },
                          [](const xbase::ErrorRef& error) { os::DebugOutput("_DBUPDATE: " + error->description); });
     }

@@ -2,11 +2,9 @@
 
 #include <QCoreApplication>
 #include <QEvent>
-#include <QLabel>
 #include <QTimer>
 #include <QWidget>
 
-#include "screen/msg_controls.h"
 
 namespace admin {
 namespace {
@@ -30,12 +28,13 @@ class FirstShowWatcher : public QObject {
 
 }  // namespace
 
-std::shared_ptr<kit::XLabel> MakeBanner(kit::XControl& parent, const QString& text, const QRect& bounds,
-                                        const QFont& font) {
-  auto banner = MakeMsgLabel(parent, text, bounds, Qt::AlignCenter, false);
-  auto* label = qobject_cast<QLabel*>(banner->widget());
-  label->setFont(font);
-  PaintBanner(label, Qt::white, QColor(0, 0, 255), QColor(0, 0, 128));
+std::shared_ptr<kit::XBanner> MakeBanner(kit::XControl& parent, const QString& text, const QRect& bounds,
+                                         const QFont& font) {
+  auto banner = kit::CreateControl<kit::XBanner>(parent);
+  banner->SetBounds(bounds.left(), bounds.top(), bounds.width(), bounds.height());
+  banner->widget()->setFont(font);
+  banner->SetGradient(QColor(0, 0, 255), kit::XBanner::kNavy);
+  banner->SetText(text);
   return banner;
 }
 

@@ -7,7 +7,7 @@
 #include <QRect>
 #include <QString>
 
-#include "platform/kit/x_edit.h"
+#include "platform/kit/x_banner.h"
 
 class QWidget;
 
@@ -16,9 +16,9 @@ class QWidget;
 
 namespace admin {
 
-// The banner across the top of a window: `text` in white on a gradient that ends in navy.
-std::shared_ptr<kit::XLabel> MakeBanner(kit::XControl& parent, const QString& text, const QRect& bounds,
-                                        const QFont& font);
+// The banner "Datos" across the top of a window: white on a gradient from blue to navy.
+std::shared_ptr<kit::XBanner> MakeBanner(kit::XControl& parent, const QString& text, const QRect& bounds,
+                                         const QFont& font);
 
 // Runs `shown` once, from the event loop, after `window` is first shown (a modal window is then
 // already running its loop, so `shown` may close it).

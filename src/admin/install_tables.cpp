@@ -7,7 +7,11 @@
 #include "platform/dbf/table.h"
 #include "platform/dbf/table_swap.h"
 #include "platform/os/path.h"
+#include "platform/os/debug_output.h"
+#include "platform/xbase/call_by_name.h"
 #include "platform/xbase/error.h"
+#include "platform/xbase/names.h"
+#include "platform/xbase/registry.h"
 #include "screen/mkreindex.h"
 #include "screen/tdatasource.h"
 
@@ -15,18 +19,6 @@ namespace admin {
 namespace {
 
 using xbase::Value;
-
-std::string Upper(std::string_view text) {
-  std::string upper(text);
-  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return upper;
-}
-
-std::string TextMember(const xbase::Object& object, std::string_view member) {
-  if (!object.HasMember(member)) return "";
-  const Value value = object.Get(member);
-  return value.is_text() ? value.text() : "";
-}
 
 void RemoveIfThere(os::Env& env, const std::string& path) {
   if (env.FileExists(path)) (void)env.RemoveFile(path);
@@ -66,6 +58,25 @@ dbf::Status BuildTable(os::Env* env, const DictionaryTable& table, const std::st
 }
 
 }  // namespace
+
+Value ProductDeclarations(bool with_params) {
+  Value declarations = Value::NewArray();
+  xbase::GuardedStep(
+      [&] {
+        if (!xbase::IsLinked("CARGAINDICES")) return;
+        Value args[] = {Value::Logical(with_params)};
+        const Value answer = xbase::CallFunction("CARGAINDICES", args);
+        if (answer.is_array()) declarations = answer;
+      },
+      [](const xbase::ErrorRef& error) { os::DebugOutput("CARGAINDICES: " + error->description); });
+  return declarations;
+}
+
+std::string DeclarationText(const xbase::Object& declaration, std::string_view member) {
+  if (!declaration.HasMember(member)) return "";
+  const Value value = declaration.Get(member);
+  return value.is_text() ? value.text() : "";
+}
 
 std::string TablePathIn(os::Env& env, const std::string& folder, std::string_view table) {
   return os::ResolvePath(env, folder, std::string(table) + ".dbf");
@@ -120,13 +131,13 @@ InstallOutcome InstallTables(const Dictionary& dictionary, const std::string& fo
     const Value& entry = declarations.array()[i];
     auto* declaration = entry.is_object() ? dynamic_cast<vIndex*>(&entry.object()) : nullptr;
     if (declaration == nullptr) continue;
-    const std::string name = TextMember(*declaration, "cDBF");
-    if (Upper(name) == "PARAMS") continue;
+    const std::string name = DeclarationText(*declaration, "cDBF");
+    if (xbase::UpperName(name) == "PARAMS") continue;
     bool installed = false;
-    for (const std::string& done : outcome.installed) installed = installed || Upper(done) == Upper(name);
+    for (const std::string& done : outcome.installed) installed = installed || xbase::UpperName(done) == xbase::UpperName(name);
     if (!installed) continue;
     if (hooks.process_events) hooks.process_events();
-    hooks.log("\r\nCreando Indices.... " + TextMember(*declaration, "cDescrip") + ".");
+    hooks.log("\r\nCreando Indices.... " + DeclarationText(*declaration, "cDescrip") + ".");
     xbase::GuardedStep([&] { MKREINDEX(*declaration, source); },
                        [&](const xbase::ErrorRef& error) { outcome.failed.emplace_back(name, error->description); });
   }

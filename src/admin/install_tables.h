@@ -53,6 +53,12 @@ InstallOutcome InstallTables(const Dictionary& dictionary, const std::string& fo
 // instalar:" and one line "name: reason" per failed table (code page 1252).
 std::string IncompleteInstallText(const InstallOutcome& outcome);
 
+// The product's index list, CARGAINDICES(lParams) called by name: an array of vIndex objects,
+// empty when it is not linked or fails (the failure goes to the debug output).
+xbase::Value ProductDeclarations(bool with_params);
+// A text member of a declaration ("cDBF", "cDescrip"); "" when it is no text.
+std::string DeclarationText(const xbase::Object& declaration, std::string_view member);
+
 // The path of a table of `folder` by its name in any case (".dbf" added).
 std::string TablePathIn(os::Env& env, const std::string& folder, std::string_view table);
 

@@ -17,6 +17,7 @@
 #include "platform/os/path.h"
 #include "platform/xbase/error.h"
 #include "platform/xbase/numbers.h"
+#include "platform/xbase/names.h"
 #include "screen/tdatasource.h"
 
 namespace admin {
@@ -54,12 +55,6 @@ bool AllDigits(std::string_view text) {
   return true;
 }
 
-std::string Upper(std::string_view text) {
-  std::string upper(text);
-  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return upper;
-}
-
 // Removes the temporary table's files in any case ("dbtemp", "dbTemp", "DBTEMP"), with the
 // engine's beside files.
 void RemoveTempFiles(os::Env& env, const std::string& folder) {
@@ -67,16 +62,20 @@ void RemoveTempFiles(os::Env& env, const std::string& folder) {
   if (!env.ListFolder(folder, entries).ok()) return;
   for (const os::FolderEntry& entry : entries) {
     if (entry.is_folder) continue;
-    const std::string stem = Upper(entry.name.substr(0, entry.name.find('.')));
-    if (stem == Upper(kTempName)) (void)env.RemoveFile(os::JoinPath(folder, entry.name));
+    const std::string stem = xbase::UpperName(entry.name.substr(0, entry.name.find('.')));
+    if (stem == xbase::UpperName(kTempName)) (void)env.RemoveFile(os::JoinPath(folder, entry.name));
   }
 }
 
-bool IndexSound(os::Env* env, const std::string& table_path) {
+bool IndexSound(os::Env* env, const std::string& table_path, const std::vector<std::string>& tags) {
   const std::string index_path = dbf::IndexedTable::FindProductionIndex(env, table_path);
-  if (index_path.empty()) return false;
+  if (index_path.empty()) return tags.empty();
   std::unique_ptr<dbf::CdxIndex> index;
-  return dbf::CdxIndex::Open(env, index_path, {}, {true, false, false}, index).ok();
+  if (!dbf::CdxIndex::Open(env, index_path, {}, {true, false, false}, index).ok()) return false;
+  for (const std::string& tag : tags) {
+    if (index->FindTag(tag) == nullptr) return false;
+  }
+  return true;
 }
 
 // What the copy of one table found.
@@ -138,7 +137,7 @@ std::vector<dbf::FieldSpec> UserFields(std::string_view table) {
   if (!entries.is_array()) return fields;
   for (const Value& entry : entries.array()) {
     if (!entry.is_array() || entry.array().size() < 2 || !entry.array()[0].is_text() ||
-        Upper(entry.array()[0].text()) != Upper(table) || !entry.array()[1].is_array()) {
+        xbase::UpperName(entry.array()[0].text()) != xbase::UpperName(table) || !entry.array()[1].is_array()) {
       continue;
     }
     for (const Value& spec : entry.array()[1].array()) {
@@ -209,7 +208,7 @@ NormalizeResult NormalizeTable(const DictionaryTable& section, const std::vector
   if (!StructureChanged(old_table.fields(), wanted)) {
     line("Nada que Modificar.");
     // A missing or unreadable index (an interrupted swap, say) is rebuilt all the same.
-    if (!IndexSound(env, path)) rebuild_index();
+    if (!IndexSound(env, path, hooks.tags)) rebuild_index();
     return NormalizeResult::kDone;
   }
 

@@ -32,6 +32,9 @@ struct NormalizeHooks {
   std::function<bool(const std::string& question)> confirm_swap;
   // Rebuilds the index of the table (MKREINDEX on the folder); raises on failure.
   std::function<void()> reindex;
+  // The tags the table's index must hold; an unchanged table whose index lacks one of them, or
+  // will not open, is reindexed (an interrupted rebuild leaves such an index).
+  std::vector<std::string> tags;
   std::function<void()> process_events;
 };
 

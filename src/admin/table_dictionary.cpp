@@ -9,6 +9,7 @@
 #include "platform/dbf/field_codec.h"
 #include "platform/xbase/dates.h"
 #include "platform/xbase/numbers.h"
+#include "platform/xbase/names.h"
 
 namespace admin {
 namespace {
@@ -19,12 +20,6 @@ std::string_view Trim(std::string_view text) {
   while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
   while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
   return text;
-}
-
-std::string Upper(std::string_view text) {
-  std::string upper(text);
-  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return upper;
 }
 
 std::vector<std::string_view> Words(std::string_view line) {
@@ -63,11 +58,11 @@ int WidthSetting(std::string_view member, int fallback) {
 bool ParseField(std::string_view line, const DictionaryWidths& widths, DictionaryField& field) {
   const std::vector<std::string_view> words = Words(line);
   if (words.size() < 3 || words.size() > 4) return false;
-  const std::string type = Upper(words[1]);
+  const std::string type = xbase::UpperName(words[1]);
   if (type.size() != 1 || std::string_view("CNDLM").find(type[0]) == std::string_view::npos) return false;
   field.spec.name = std::string(words[0]);
   field.spec.type = static_cast<dbf::FieldType>(type[0]);
-  const std::string width = Upper(words[2]);
+  const std::string width = xbase::UpperName(words[2]);
   field.width_letter = 0;
   if (width == "Z" || width == "X" || width == "K") {
     field.width_letter = width[0];
@@ -114,9 +109,9 @@ std::vector<dbf::FieldSpec> DictionaryTable::Specs() const {
 }
 
 const DictionaryTable* Dictionary::Find(std::string_view name) const {
-  const std::string upper = Upper(name);
+  const std::string upper = xbase::UpperName(name);
   for (const DictionaryTable& table : tables) {
-    if (Upper(table.name) == upper) return &table;
+    if (xbase::UpperName(table.name) == upper) return &table;
   }
   return nullptr;
 }
@@ -157,7 +152,7 @@ bool ParseDictionary(std::string_view bytes, const DictionaryWidths& widths, Dic
     bad_line = line_number;
     if (raw.size() > kMaxLineLength) return false;
     const std::string_view line = Trim(raw);
-    const std::string marker = Upper(line);
+    const std::string marker = xbase::UpperName(line);
     const bool outside = state == State::kOutside || state == State::kStructured;
 
     if (marker == "{C+}") {

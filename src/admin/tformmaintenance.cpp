@@ -8,6 +8,7 @@
 #include <QScrollBar>
 
 #include "admin/form_parts.h"
+#include "admin/install_tables.h"
 #include "admin/vnetwork.h"
 #include "helpers/vdatabases.h"
 #include "helpers/vindex.h"
@@ -17,6 +18,7 @@
 #include "platform/os/debug_output.h"
 #include "platform/xbase/call_by_name.h"
 #include "platform/xbase/error.h"
+#include "platform/xbase/names.h"
 #include "platform/xbase/registry.h"
 #include "screen/mkreindex.h"
 #include "screen/msg_controls.h"
@@ -148,23 +150,12 @@ void TFormMaintenance::CreateForm() {
 }
 
 void TFormMaintenance::LBFicherosCreate() {
-  Value declarations = Value::NewArray();
-  xbase::GuardedStep(
-      [&] {
-        if (!xbase::IsLinked("CARGAINDICES")) return;
-        Value args[] = {Value::Logical(with_params())};
-        const Value answer = xbase::CallFunction("CARGAINDICES", args);
-        if (answer.is_array()) declarations = answer;
-      },
-      [](const xbase::ErrorRef& error) { os::DebugOutput("CARGAINDICES: " + error->description); });
+  const Value declarations = admin::ProductDeclarations(with_params());
   Set("aItems", declarations);
   QStringList descriptions;
   for (const Value& entry : declarations.array()) {
-    QString description;
-    if (entry.is_object() && entry.object().HasMember("cDescrip") && entry.object().Get("cDescrip").is_text()) {
-      description = kit::FromCp1252(entry.object().Get("cDescrip").text());
-    }
-    descriptions.append(description);
+    descriptions.append(entry.is_object() ? kit::FromCp1252(admin::DeclarationText(entry.object(), "cDescrip"))
+                                          : QString());
   }
   oLBFicheros->SetItems(descriptions);
 }
@@ -243,12 +234,7 @@ void TFormMaintenance::SetIndexFromDBF(std::string_view cDBF) {
   btnNingunoClick();
   for (int i = 0; i < ItemCount(); ++i) {
     vIndex* declaration = Item(i);
-    if (declaration == nullptr || !declaration->Get("cDBF").is_text()) continue;
-    const std::string name = declaration->Get("cDBF").text();
-    const bool same = std::equal(name.begin(), name.end(), cDBF.begin(), cDBF.end(), [](char a, char b) {
-      return std::toupper(static_cast<unsigned char>(a)) == std::toupper(static_cast<unsigned char>(b));
-    });
-    if (same) {
+    if (declaration != nullptr && xbase::UpperName(admin::DeclarationText(*declaration, "cDBF")) == xbase::UpperName(cDBF)) {
       oLBFicheros->SetSelected(i, true);
       return;
     }

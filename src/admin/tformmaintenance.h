@@ -14,6 +14,7 @@ class TMemo;
 class TProgressBar;
 class vIndex;
 namespace kit {
+class XBanner;
 class XGroupBox;
 class XLabel;
 class XPanel;
@@ -77,7 +78,7 @@ class TFormMaintenance : public TForm {
   std::shared_ptr<TMemo> olblFicActual;
   std::shared_ptr<kit::XPanel> oPanel1;
   std::shared_ptr<TListBox> oLBFicheros;
-  std::shared_ptr<kit::XLabel> oBanner1;
+  std::shared_ptr<kit::XBanner> oBanner1;
 
  protected:
   // Called at the end of the layout. Subclasses set caption, banner and action texts first.

@@ -1,8 +1,7 @@
 #include "admin/tnormalize.h"
 
-#include <QLabel>
-
 #include "admin/form_parts.h"
+#include "admin/install_tables.h"
 #include "admin/normalize_table.h"
 #include "admin/table_dictionary.h"
 #include "admin/vnetwork.h"
@@ -10,7 +9,7 @@
 #include "helpers/verrormanager.h"
 #include "helpers/vindex.h"
 #include "platform/kit/qt_text.h"
-#include "platform/kit/x_edit.h"
+#include "platform/kit/x_banner.h"
 #include "platform/xbase/error.h"
 #include "screen/tglassbtn.h"
 #include "screen/vmessage.h"
@@ -19,14 +18,9 @@ namespace {
 
 using xbase::Value;
 
-std::string TextOf(const xbase::Object& object, std::string_view member) {
-  const Value value = object.Get(member);
-  return value.is_text() ? value.text() : "";
-}
-
 void SetTexts(TFormMaintenance& window, const QString& caption, const QString& banner) {
   window.SetCaption(caption);
-  if (auto* label = qobject_cast<QLabel*>(window.oBanner1->widget())) label->setText(banner);
+  window.oBanner1->SetText(banner);
   window.obtnReindex->SetText(QStringLiteral("&Proceder"));
 }
 
@@ -65,7 +59,7 @@ bool TNormalize::DoAction(vIndex& oDbFile) {
     case admin::DictionaryRead::kOk:
       break;
   }
-  const std::string table = TextOf(oDbFile, "cDBF");
+  const std::string table = admin::DeclarationText(oDbFile, "cDBF");
   const admin::DictionaryTable* section = dictionary.Find(table);
   bool done = true;
   if (section != nullptr) {
@@ -77,10 +71,16 @@ bool TNormalize::DoAction(vIndex& oDbFile) {
     hooks.log = [this](std::string_view text) { Log(text); };
     hooks.process_events = admin::ProcessPendingEvents;
     hooks.reindex = [&] { Reindex(oDbFile, source); };
+    const Value tags = oDbFile.Get("aTagsName");
+    if (tags.is_array()) {
+      for (const Value& tag : tags.array()) {
+        if (tag.is_text()) hooks.tags.push_back(tag.text());
+      }
+    }
     if (!auto_normalize()) {
       hooks.confirm_swap = [](const std::string& question) { return VMSGYESNO(kit::FromCp1252(question)); };
     }
-    done = admin::NormalizeTable(*section, admin::UserFields(table), folder, env, {}, TextOf(oDbFile, "cDescrip"),
+    done = admin::NormalizeTable(*section, admin::UserFields(table), folder, env, {}, admin::DeclarationText(oDbFile, "cDescrip"),
                                  hooks) == admin::NormalizeResult::kDone;
   }
   Log("Listo.\r\n");
@@ -100,7 +100,7 @@ void TFrmReindex::FormInitialize() {
 }
 
 bool TFrmReindex::DoAction(vIndex& oDbFile) {
-  Log("Creando Indice.... " + TextOf(oDbFile, "cDescrip") + ".\r\n");
+  Log("Creando Indice.... " + admin::DeclarationText(oDbFile, "cDescrip") + ".\r\n");
   bool done = true;
   xbase::GuardedStep([&] { Reindex(oDbFile); },
                      [&](const xbase::ErrorRef& error) {

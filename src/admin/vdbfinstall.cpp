@@ -294,15 +294,7 @@ void _INSTALAR(VDBFInstall& oWindow) {
   const std::string folder = admin::NativeFolder(kit::ToCp1252(oWindow.Folder()));
   if (!env->FolderExists(folder)) (void)env->CreateFolders(folder);
 
-  Value declarations;
-  xbase::GuardedStep(
-      [&] {
-        if (xbase::IsLinked("CARGAINDICES")) {
-          Value args[] = {Value::Logical(false)};
-          declarations = xbase::CallFunction("CARGAINDICES", args);
-        }
-      },
-      [](const xbase::ErrorRef& error) { os::DebugOutput("CARGAINDICES: " + error->description); });
+  const Value declarations = admin::ProductDeclarations(false);
 
   admin::InstallHooks hooks;
   hooks.log = [&](std::string_view text) { oWindow.Log(text); };

@@ -11,6 +11,7 @@ class TEditBtn;
 class TGlassBtn;
 class TMemo;
 namespace kit {
+class XBanner;
 class XLabel;
 class XPanel;
 }  // namespace kit
@@ -65,7 +66,7 @@ class VDBFInstall : public TForm {
   std::shared_ptr<TCheckBox> oZap;
   std::shared_ptr<TEditBtn> oEditBtn1;
   std::shared_ptr<kit::XLabel> oLabel1;
-  std::shared_ptr<kit::XLabel> oBanner1;
+  std::shared_ptr<kit::XBanner> oBanner1;
   std::shared_ptr<kit::XPanel> oBevel1;
   std::shared_ptr<kit::XPanel> oBevel2;
 

@@ -18,6 +18,7 @@
 #include "platform/xbase/call_by_name.h"
 #include "platform/xbase/error.h"
 #include "platform/xbase/registry.h"
+#include "platform/xbase/names.h"
 #include "screen/tdatasource.h"
 #include "screen/vdbuse.h"
 #include "screen/vmessage.h"
@@ -35,12 +36,6 @@ struct Area {
 std::vector<Area>& Areas() {
   static std::vector<Area> areas;
   return areas;
-}
-
-std::string Upper(std::string_view text) {
-  std::string upper(text);
-  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return upper;
 }
 
 RetryPause& InstalledPause() {
@@ -70,7 +65,7 @@ QString Text1252(std::string_view text) { return kit::FromCp1252(text); }
 }  // namespace
 
 dbf::IndexedTable* NetTable(std::string_view alias) {
-  const std::string upper = Upper(alias);
+  const std::string upper = xbase::UpperName(alias);
   for (Area& area : Areas()) {
     if (area.alias == upper) return area.table.get();
   }
@@ -78,7 +73,7 @@ dbf::IndexedTable* NetTable(std::string_view alias) {
 }
 
 void CloseNetTable(std::string_view alias) {
-  const std::string upper = Upper(alias);
+  const std::string upper = xbase::UpperName(alias);
   std::erase_if(Areas(), [&](const Area& area) { return area.alias == upper; });
 }
 
@@ -184,7 +179,7 @@ bool _NETUSE(const std::string& cDatabase, bool lOpenMode, double nSeconds, std:
       }
       std::vector<admin::Area>& areas = admin::Areas();
       if (!lNew && !areas.empty()) areas.pop_back();
-      const std::string alias = admin::Upper(cAlias.empty() ? admin::AliasOf(cDatabase) : std::string(cAlias));
+      const std::string alias = xbase::UpperName(cAlias.empty() ? admin::AliasOf(cDatabase) : std::string(cAlias));
       admin::CloseNetTable(alias);
       areas.push_back({alias, std::move(table)});
       return true;

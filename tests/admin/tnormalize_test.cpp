@@ -203,7 +203,7 @@ TEST_F(TNormalizeTest, ReindexFailureIsReportedAndTheNextTableGoesOn) {
   EXPECT_FALSE(window->IsSelected(1));
   EXPECT_EQ(TagNames(Data("Movs.cdx")), std::vector<std::string>{"FECHA"});
   ASSERT_EQ(boxes.said.size(), 1u);
-  EXPECT_EQ(boxes.said[0].substr(0, 22), "Se Registr\xF3 un Error: \n");
+  EXPECT_EQ(boxes.said[0].substr(0, 23), "Se Registr\xF3 un Error: \n");
   EXPECT_NE(boxes.said[0].find("Reportelo a su Administrador de Sistema.\nProceso Abortado."), std::string::npos);
   const std::string log = kit::ToCp1252(window->LogText());
   EXPECT_NE(log.find(">Creando Indice.... Clientes.\nNo se pudo crear el \xEDndice Clave de Clientes"),
@@ -294,6 +294,7 @@ TEST(NormalizeCrashTest, EveryInterruptionLeavesTheOldTableOrTheNew) {
       MKREINDEX(static_cast<vIndex&>(declarations.array()[0].object()), source);
     };
     hooks.confirm_swap = [](const std::string&) { return true; };
+    hooks.tags = {"Clave", "Papelera"};
     return admin::NormalizeTable(clientes, {}, home.Data(), env, {}, "Clientes", hooks);
   };
 

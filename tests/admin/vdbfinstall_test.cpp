@@ -60,6 +60,18 @@ class VDBFInstallTest : public ::testing::Test {
     return window;
   }
   std::string Data(const std::string& name) const { return home_.Data() + name; }
+  // A first installation, then one more record in Clientes, so that it differs from a new one.
+  void InstallAndAddAClient() {
+    {
+      Boxes boxes;
+      Run(true);
+    }
+    std::unique_ptr<dbf::Table> clientes;
+    ASSERT_TRUE(dbf::Table::Open(os::Env::Default(), Data("Clientes.dbf"), {dbf::OpenMode::kExclusive, false}, clientes)
+                    .ok());
+    uint32_t number = 0;
+    ASSERT_TRUE(clientes->AppendRecord(dbf::BlankRecord(clientes->header()), number).ok());
+  }
 
   testing_support::QtApplication app_;
   admin_testing::Home home_;
@@ -107,17 +119,7 @@ TEST_F(VDBFInstallTest, FirstStartInstallsEveryTableWithItsRowsAndTags) {
 }
 
 TEST_F(VDBFInstallTest, ExistingTablesAreReplacedOnlyAfterTheOneQuestion) {
-  {
-    Boxes boxes;
-    Run(true);
-  }
-  {
-    std::unique_ptr<dbf::Table> clientes;
-    ASSERT_TRUE(dbf::Table::Open(os::Env::Default(), Data("Clientes.dbf"), {dbf::OpenMode::kExclusive, false}, clientes)
-                    .ok());
-    uint32_t number = 0;
-    ASSERT_TRUE(clientes->AppendRecord(dbf::BlankRecord(clientes->header()), number).ok());
-  }
+  InstallAndAddAClient();
   const auto before = Snapshot(home_.Data());
   {
     Boxes boxes(QStringLiteral("&No"));
@@ -138,17 +140,7 @@ TEST_F(VDBFInstallTest, ExistingTablesAreReplacedOnlyAfterTheOneQuestion) {
 }
 
 TEST_F(VDBFInstallTest, TableAnotherProcessHoldsStaysAndTheRestInstall) {
-  {
-    Boxes boxes;
-    Run(true);
-  }
-  {
-    std::unique_ptr<dbf::Table> clientes;
-    ASSERT_TRUE(dbf::Table::Open(os::Env::Default(), Data("Clientes.dbf"), {dbf::OpenMode::kExclusive, false}, clientes)
-                    .ok());
-    uint32_t number = 0;
-    ASSERT_TRUE(clientes->AppendRecord(dbf::BlankRecord(clientes->header()), number).ok());
-  }
+  InstallAndAddAClient();
   const std::string held = ReadBytes(Data("Movs.dbf"));
   admin_testing::ChildHolder holder(Data("Movs.dbf"));
   Boxes boxes(QStringLiteral("&Si"));
