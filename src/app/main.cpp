@@ -58,6 +58,7 @@ int main(int argc, char* argv[]) {
     return 1;
   }
   funds::SetApplicationIdentity();
+  funds::OpenFirstData(QCoreApplication::applicationDirPath().toStdString() + "/share/Instalar.Velko");
   // The log-in, and the lock on the user's file that marks him logged in for the whole run; no
   // user files, "&Salir" or a refused lock end the program.
   if (!LogInAndLock(nullptr)) {

@@ -1,17 +1,24 @@
 #include "funds/startup.h"
 
 #include <cstdlib>
+#include <filesystem>
 #include <system_error>
 
+#include "admin/table_dictionary.h"
+#include "admin/vdbfinstall.h"
+#include "admin/vnetwork.h"
 #include "funds/fondofijo.h"
 #include "funds/initsystem.h"
 #include "funds/tappdata.h"
 #include "helpers/settings_functions.h"
-#include "helpers/vcipherkeys.h"
 #include "helpers/vappdata.h"
+#include "helpers/vcipherkeys.h"
 #include "helpers/vdatabases.h"
 #include "helpers/vfilefunctions.h"
 #include "helpers/vfunctions.h"
+#include "helpers/vmiscellaneous.h"
+#include "helpers/vtoolsdisk.h"
+#include "platform/os/debug_output.h"
 #include "platform/dbf/work_area.h"
 #include "screen/dataset_filters.h"
 #include "screen/mkreindex.h"
@@ -34,6 +41,8 @@ void RegisterSystemFunctions() {
   RegisterReindexFunctions();
   RegisterUserFunctions();
   RegisterFirstUserFunction();
+  admin::RegisterNetworkFunctions();
+  admin::RegisterInstallFunctions();
   RegisterFundsFunctions();
 }
 
@@ -58,6 +67,26 @@ bool EnterFolder(const std::filesystem::path& folder, std::string& error_text) {
   if (!error) std::filesystem::current_path(folder, error);
   if (error) error_text = error.message();
   return !error;
+}
+
+void OpenFirstData(const std::string& shipped_dictionary) {
+  VAppData& settings = AppData();
+  auto data_source = CDX_DATASOURCE();
+  settings.Set("oDataSource", xbase::Value::FromObject(data_source));
+
+  const std::string dictionary = admin::DictionaryPath();
+  std::error_code error;
+  if (!std::filesystem::exists(dictionary, error) && std::filesystem::exists(shipped_dictionary, error)) {
+    std::filesystem::copy_file(shipped_dictionary, dictionary, error);
+    if (error) os::DebugOutput("No se pudo copiar el diccionario de tablas: " + error.message());
+  }
+
+  const xbase::Value tables = data_source->GetTables();
+  if (!tables.is_array() || !tables.array().empty()) return;
+  auto window = VDBFInstall::Make(1);
+  window->set_automatic(true);
+  window->New();
+  window->ShowModal();
 }
 
 }  // namespace funds

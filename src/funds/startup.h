@@ -26,4 +26,11 @@ std::filesystem::path HomeFolder();
 // `error_text`, when it cannot.
 bool EnterFolder(const std::filesystem::path& folder, std::string& error_text);
 
+// The first start of the data, until the main window takes it over: AppData:oDataSource becomes
+// the data source of DIR_Datos (CDX_DATASOURCE); the shipped dictionary `shipped_dictionary` is
+// copied into DIR_Drivers when none is there (any case); and when the data folder holds no table
+// the installation runs unattended (VDBFInstall mode 1 with lAuto). A data folder that cannot be
+// listed is not empty. requires: PrepareSettings ran; a QApplication exists.
+void OpenFirstData(const std::string& shipped_dictionary);
+
 }  // namespace funds

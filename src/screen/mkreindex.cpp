@@ -74,24 +74,10 @@ std::vector<dbf::TagDefinition> DeclaredTags(const vIndex& declaration) {
   return tags;
 }
 
-// Why the table could not be had for the work, in the user's words.
-std::string Reason(const dbf::Status& status) {
-  if (const std::string_view in_use = InUseReason(status.kind()); !in_use.empty()) return std::string(in_use);
-  switch (status.kind()) {
-    case dbf::ErrorKind::kNotFound:
-      return "no existe";
-    case dbf::ErrorKind::kDamaged:
-      return "da\xF1"
-             "ada";
-    default:
-      return status.ToString();
-  }
-}
-
 // Raises the failure with a description the reindex window can show as it stands; the file and
 // the OS code travel in their own members.
 [[noreturn]] void Fail(xbase::ErrorCode code, std::string description, const dbf::Status& status) {
-  xbase::ErrorRef error = xbase::NewError(code, description + ": " + Reason(status), "MKREINDEX");
+  xbase::ErrorRef error = xbase::NewError(code, description + ": " + TableStatusReason(status), "MKREINDEX");
   error->filename = status.path();
   error->os_code = status.os_error();
   xbase::Raise(std::move(error));

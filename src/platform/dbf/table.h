@@ -46,6 +46,9 @@ struct CreateOptions {
 // process. Closing (destruction) releases every lock. Not thread-safe; one thread uses a table.
 class Table {
  public:
+  // The swap of a rebuilt table over this one while the caller holds it (table_swap.h).
+  friend Status ReplaceTable(Table& table, const std::string& rebuilt_path);
+
   // Creates a table with these fields (and its empty memo file when it has memo fields). See
   // CreateOptions for replacing. The new file is written beside and renamed into place.
   static Status Create(os::Env* env, const std::string& path, const std::vector<FieldSpec>& fields,

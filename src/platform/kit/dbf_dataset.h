@@ -36,6 +36,8 @@ struct DbfDataSetOptions {
   // The folder of the temporary index files AddTag makes without a file name (the process's
   // temporary folder when empty); never the shared data folder.
   std::string temp_folder;
+  // Open the table's production index with it.
+  bool production_index = true;
 };
 
 // What a tag build tells a progress bar: (value, maximum), first (0, maximum), then as the
