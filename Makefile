@@ -12,7 +12,7 @@ deps:
 
 build: deps
 	cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFONDO_TESTS=OFF -DFONDO_BENCH=OFF
-	cmake --build build -j $(JOBS) --target fondofijo
+	cmake --build build -j $(JOBS) --target fondofijo fondofijo-usuario
 
 run: build
 	./build/src/app/fondofijo

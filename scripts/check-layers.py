@@ -17,6 +17,17 @@ def rank(path):
     return -1
 
 
+def bench_rank(name):
+    """A benchmark belongs to the kit's layer, or to the layer its name begins with when that
+    one is higher ("screen_grid_bench.cpp" measures the screens)."""
+    own = LAYERS.index("platform/kit")
+    prefix = name.split("_", 1)[0]
+    for index, layer in enumerate(LAYERS):
+        if layer.split("/")[-1] == prefix:
+            own = max(own, index)
+    return own
+
+
 def main():
     root = pathlib.Path(sys.argv[1] if len(sys.argv) > 1 else ".")
     failures = []
@@ -25,7 +36,7 @@ def main():
             if file.suffix not in (".h", ".cpp"):
                 continue
             relative = file.relative_to(root / top).as_posix()
-            own = LAYERS.index("platform/kit") if top == "bench" else rank(relative)
+            own = bench_rank(file.name) if top == "bench" else rank(relative)
             if own < 0:
                 continue
             for target in INCLUDE.findall(file.read_text(errors="replace")):

@@ -17,16 +17,9 @@
 #include "platform/os/codepage.h"
 #include "platform/os/debug_output.h"
 #include "screen/vmessage.h"
+#include "shell/vuserlogin.h"
 
 namespace {
-
-// The folder where "FondoFijoV.Ini" lives and against which the relative folders of the
-// settings resolve: $FONDOFIJO_HOME, or ~/FondoFijo.
-std::filesystem::path HomeFolder() {
-  if (const char* home = std::getenv("FONDOFIJO_HOME"); home != nullptr && *home != '\0') return home;
-  const char* user_home = std::getenv("HOME");
-  return std::filesystem::path(user_home != nullptr ? user_home : ".") / "FondoFijo";
-}
 
 bool HaveDisplay() {
   for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
@@ -47,12 +40,9 @@ int main(int argc, char* argv[]) {
     os::SetDebugFile(debug_file);
   }
 
-  const std::filesystem::path home = HomeFolder();
-  std::error_code error;
-  std::filesystem::create_directories(home, error);
-  std::filesystem::current_path(home, error);
-  if (error) {
-    std::fprintf(stderr, "fondofijo: no se puede usar la carpeta %s: %s\n", home.c_str(), error.message().c_str());
+  const std::filesystem::path home = funds::HomeFolder();
+  if (std::string reason; !funds::EnterFolder(home, reason)) {
+    std::fprintf(stderr, "fondofijo: no se puede usar la carpeta %s: %s\n", home.c_str(), reason.c_str());
     return 2;
   }
 

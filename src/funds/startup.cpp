@@ -1,20 +1,34 @@
 #include "funds/startup.h"
 
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
+
+#include <QCoreApplication>
+
+#include "admin/table_dictionary.h"
+#include "admin/vdbfinstall.h"
+#include "admin/vnetwork.h"
 #include "funds/fondofijo.h"
 #include "funds/initsystem.h"
 #include "funds/tappdata.h"
 #include "helpers/settings_functions.h"
-#include "helpers/vcipherkeys.h"
 #include "helpers/vappdata.h"
+#include "helpers/vcipherkeys.h"
 #include "helpers/vdatabases.h"
 #include "helpers/vfilefunctions.h"
 #include "helpers/vfunctions.h"
+#include "helpers/vmiscellaneous.h"
+#include "helpers/vtoolsdisk.h"
+#include "platform/os/debug_output.h"
 #include "platform/dbf/work_area.h"
 #include "platform/kit/x_application.h"
 #include "screen/dataset_filters.h"
 #include "screen/mkreindex.h"
 #include "screen/vdbuse.h"
 #include "screen/vmessage.h"
+#include "shell/vuser.h"
+#include "shell/vuserfirst.h"
 
 namespace funds {
 
@@ -28,6 +42,10 @@ void RegisterSystemFunctions() {
   RegisterDataSetFunctions();
   RegisterTableOpeningFunctions();
   RegisterReindexFunctions();
+  RegisterUserFunctions();
+  RegisterFirstUserFunction();
+  admin::RegisterNetworkFunctions();
+  admin::RegisterInstallFunctions();
   RegisterFrameFunctions();
   RegisterFundsFunctions();
 }
@@ -41,7 +59,10 @@ std::string PrepareSettings() {
   return problem + "\r\nCorrija " + AppData().Get("cFileIni").text() + "; el programa no puede iniciar.";
 }
 
-void StartWindow::UseDataBases() {}
+StartWindow::StartWindow()
+    : shipped_dictionary_(QCoreApplication::applicationDirPath().toStdString() + "/share/Instalar.Velko") {}
+
+void StartWindow::UseDataBases() { OpenFirstData(shipped_dictionary_); }
 
 int RunMainWindow() {
   int exit_code = 0;
@@ -57,6 +78,44 @@ int RunMainWindow() {
   VCLOSEDATABASES();
   VDATASOURCECLOSEALL();
   return exit_code;
+}
+
+std::filesystem::path HomeFolder() {
+  if (const char* home = std::getenv("FONDOFIJO_HOME"); home != nullptr && *home != '\0') return home;
+  const char* user_home = std::getenv("HOME");
+  return std::filesystem::path(user_home != nullptr ? user_home : ".") / "FondoFijo";
+}
+
+bool EnterFolder(const std::filesystem::path& folder, std::string& error_text) {
+  std::error_code error;
+  std::filesystem::create_directories(folder, error);
+  if (!error) std::filesystem::current_path(folder, error);
+  if (error) error_text = error.message();
+  return !error;
+}
+
+void OpenFirstData(const std::string& shipped_dictionary) {
+  VAppData& settings = AppData();
+  // The frame made the data source already; on its own, the start makes one.
+  auto data_source = std::dynamic_pointer_cast<TDataSource>(settings.Get("oDataSource").object_ref());
+  if (!data_source) {
+    data_source = CDX_DATASOURCE();
+    settings.Set("oDataSource", xbase::Value::FromObject(data_source));
+  }
+
+  const std::string dictionary = admin::DictionaryPath();
+  std::error_code error;
+  if (!std::filesystem::exists(dictionary, error) && std::filesystem::exists(shipped_dictionary, error)) {
+    std::filesystem::copy_file(shipped_dictionary, dictionary, error);
+    if (error) os::DebugOutput("No se pudo copiar el diccionario de tablas: " + error.message());
+  }
+
+  const xbase::Value tables = data_source->GetTables();
+  if (!tables.is_array() || !tables.array().empty()) return;
+  auto window = VDBFInstall::Make(1);
+  window->set_automatic(true);
+  window->New();
+  window->ShowModal();
 }
 
 }  // namespace funds

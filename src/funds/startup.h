@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -22,14 +23,35 @@ std::string PrepareSettings();
 
 // The main window the program runs with: the framework's frame with the product's table
 // opening as its OnAppInit handler.
+// Until the product's own main window takes them over, the first start of the data
+// (OpenFirstData, with the dictionary shipped beside the executable) is its table opening.
 class StartWindow : public App_VelkoSoftware {
  public:
+  StartWindow();
   void UseDataBases() override;
+
+ private:
+  std::string shipped_dictionary_;
 };
 
 // Builds the main window, shows it (the start-up runs inside the first Show) and runs the message
 // loop until the window is gone; then closes whatever is still open and answers the loop's exit
 // code. requires: a QApplication, the settings (PrepareSettings) and the registered functions.
 int RunMainWindow();
+
+// The program's home folder, where "FondoFijoV.Ini" lives and against which the relative folders
+// of the settings resolve: $FONDOFIJO_HOME, or ~/FondoFijo.
+std::filesystem::path HomeFolder();
+
+// Creates `folder` when missing and makes it the current folder; false, with the reason in
+// `error_text`, when it cannot.
+bool EnterFolder(const std::filesystem::path& folder, std::string& error_text);
+
+// The first start of the data, until the main window takes it over: AppData:oDataSource becomes
+// the data source of DIR_Datos (CDX_DATASOURCE); the shipped dictionary `shipped_dictionary` is
+// copied into DIR_Drivers when none is there (any case); and when the data folder holds no table
+// the installation runs unattended (VDBFInstall mode 1 with lAuto). A data folder that cannot be
+// listed is not empty. requires: PrepareSettings ran; a QApplication exists.
+void OpenFirstData(const std::string& shipped_dictionary);
 
 }  // namespace funds

@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "helpers/vappdata.h"
+#include "platform/dbf/expression_key.h"
 #include "platform/dbf/indexed_table.h"
+#include "platform/dbf/table_work_areas.h"
 #include "platform/kit/x_progressbar.h"
 #include "platform/os/path.h"
 #include "platform/xbase/error.h"
@@ -72,24 +74,10 @@ std::vector<dbf::TagDefinition> DeclaredTags(const vIndex& declaration) {
   return tags;
 }
 
-// Why the table could not be had for the work, in the user's words.
-std::string Reason(const dbf::Status& status) {
-  if (const std::string_view in_use = InUseReason(status.kind()); !in_use.empty()) return std::string(in_use);
-  switch (status.kind()) {
-    case dbf::ErrorKind::kNotFound:
-      return "no existe";
-    case dbf::ErrorKind::kDamaged:
-      return "da\xF1"
-             "ada";
-    default:
-      return status.ToString();
-  }
-}
-
 // Raises the failure with a description the reindex window can show as it stands; the file and
 // the OS code travel in their own members.
 [[noreturn]] void Fail(xbase::ErrorCode code, std::string description, const dbf::Status& status) {
-  xbase::ErrorRef error = xbase::NewError(code, description + ": " + Reason(status), "MKREINDEX");
+  xbase::ErrorRef error = xbase::NewError(code, description + ": " + TableStatusReason(status), "MKREINDEX");
   error->filename = status.path();
   error->os_code = status.os_error();
   xbase::Raise(std::move(error));
@@ -98,12 +86,13 @@ std::string Reason(const dbf::Status& status) {
 // Builds one tag, showing the build on the progress as a dataset's AddTag does: a table of more
 // than 100 records on a bar of 100, reported every Round(records / 100 + 0.5) records; a smaller
 // one on a bar of its record count, every record; the bar ends full.
-dbf::Status BuildTag(dbf::IndexedTable& table, const dbf::TagDefinition& tag, DataSetProgress* progress) {
+dbf::Status BuildTag(dbf::CdxIndex& index, dbf::Table& table, const dbf::TagDefinition& tag,
+                     DataSetProgress* progress) {
   dbf::BuildProgress build;
   uint32_t maximum = 0;
   if (progress != nullptr) {
     uint32_t records = 0;
-    if (dbf::Status status = table.table().RecordCount(records); !status.ok()) return status;
+    if (dbf::Status status = table.RecordCount(records); !status.ok()) return status;
     maximum = records > 100 ? 100 : records;
     build.every = records > 100 ? uint32_t(std::lround(records / 100.0 + 0.5)) : 1;
     build.report = [progress, maximum](uint32_t done, uint32_t total) {
@@ -113,10 +102,19 @@ dbf::Status BuildTag(dbf::IndexedTable& table, const dbf::TagDefinition& tag, Da
     progress->SetRange(maximum);
     progress->SetValue(0);
   }
-  dbf::Status status = table.AddTag(tag, build);
+  dbf::Status status = dbf::AddExpressionTag(index, table, tag, build);
   if (status.ok() && progress != nullptr) progress->SetValue(maximum);
   return status;
 }
+
+// Removes the index written beside when the reindex gives up before putting it in place.
+struct RemoveOnExit {
+  os::Env* env;
+  std::string path;
+  ~RemoveOnExit() {
+    if (env->FileExists(path)) (void)env->RemoveFile(path);
+  }
+};
 
 }  // namespace
 
@@ -147,27 +145,62 @@ void MKREINDEX(const vIndex& oDbFile, std::shared_ptr<TDataSource> oDSrc, std::s
   }
 
   const std::string index_path = os::ResolvePath(*env, os::FolderOf(table_path), table_name + VIDXEXT());
-  if (env->FileExists(index_path)) {
-    if (os::Status removed = env->RemoveFile(index_path); !removed.ok()) {
-      Fail(xbase::ErrorCode::kCreate, "No se pudo borrar el \xEDndice de " + table_name, dbf::Status::FromOs(removed));
+  const std::vector<dbf::TagDefinition> tags = DeclaredTags(oDbFile);
+  // Every key and condition compiles before anything is touched: a bad declaration leaves the
+  // index as it was.
+  dbf::Table& dbf_table = table->table();
+  for (const dbf::TagDefinition& tag : tags) {
+    std::unique_ptr<dbf::KeySource> source;
+    if (dbf::Status status = dbf::NewExpressionKeySource(tag.key_expression, tag.for_expression, dbf_table.fields(),
+                                                         &dbf_table, dbf::DefaultAlias(table_path), source);
+        !status.ok()) {
+      Fail(xbase::ErrorCode::kCreate, "No se pudo crear el \xEDndice " + tag.name + " de " + table_name, status);
     }
   }
-  const std::vector<dbf::TagDefinition> tags = DeclaredTags(oDbFile);
   if (tags.empty()) {
+    if (env->FileExists(index_path)) {
+      if (os::Status removed = env->RemoveFile(index_path); !removed.ok()) {
+        Fail(xbase::ErrorCode::kCreate, "No se pudo borrar el \xEDndice de " + table_name, dbf::Status::FromOs(removed));
+      }
+    }
     // No index file now: the table must not claim one, or every open would miss it.
-    if (dbf::Status status = table->table().SetStructuralIndexFlag(false); !status.ok()) {
+    if (dbf::Status status = dbf_table.SetStructuralIndexFlag(false); !status.ok()) {
       Fail(xbase::ErrorCode::kWrite, "No se pudo grabar la tabla " + table_name, status);
     }
+    return;
   }
-  for (const dbf::TagDefinition& tag : tags) {
-    dbf::Status status;
-    {
-      BusyCursor busy;
-      status = BuildTag(*table, tag, oProgress);
+
+  // The new index is built beside under another name and put in place whole: a stop at any
+  // point leaves the old index or the new one, never one with fewer tags than declared.
+  const std::string beside_path = index_path + ".tmp";
+  RemoveOnExit beside_cleanup{env, beside_path};
+  {
+    std::unique_ptr<dbf::CdxIndex> index;
+    dbf::CdxIndex::Options index_options;
+    index_options.exclusive = true;
+    if (dbf::Status status = dbf::CdxIndex::Create(env, beside_path, index_options, index); !status.ok()) {
+      Fail(xbase::ErrorCode::kCreate, "No se pudo crear el \xEDndice de " + table_name, status);
     }
-    if (!status.ok())
-      Fail(xbase::ErrorCode::kCreate, "No se pudo crear el \xEDndice " + tag.name + " de " + table_name, status);
-    ProcessPendingEvents();
+    for (const dbf::TagDefinition& tag : tags) {
+      dbf::Status status;
+      {
+        BusyCursor busy;
+        status = BuildTag(*index, dbf_table, tag, oProgress);
+      }
+      if (!status.ok())
+        Fail(xbase::ErrorCode::kCreate, "No se pudo crear el \xEDndice " + tag.name + " de " + table_name, status);
+      ProcessPendingEvents();
+    }
+  }
+  os::Status renamed = env->RenameFile(beside_path, index_path);
+  if (renamed.ok()) renamed = env->SyncFolder(os::FolderOf(index_path));
+  if (!renamed.ok()) {
+    Fail(xbase::ErrorCode::kCreate, "No se pudo crear el \xEDndice de " + table_name, dbf::Status::FromOs(renamed));
+  }
+  if (!(dbf_table.header().table_flags & dbf::kFlagStructuralIndex)) {
+    if (dbf::Status status = dbf_table.SetStructuralIndexFlag(true); !status.ok()) {
+      Fail(xbase::ErrorCode::kWrite, "No se pudo grabar la tabla " + table_name, status);
+    }
   }
 }
 

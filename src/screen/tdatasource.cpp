@@ -71,6 +71,21 @@ std::string_view InUseReason(dbf::ErrorKind kind) {
   }
 }
 
+std::string TableStatusReason(const dbf::Status& status) {
+  if (const std::string_view in_use = InUseReason(status.kind()); !in_use.empty()) return std::string(in_use);
+  switch (status.kind()) {
+    case dbf::ErrorKind::kNotFound:
+      return "no existe";
+    case dbf::ErrorKind::kDamaged:
+      return "da\xF1"
+             "ada";
+    case dbf::ErrorKind::kNoSpace:
+      return "disco lleno";
+    default:
+      return status.ToString();
+  }
+}
+
 // --- TDataSource ------------------------------------------------------------------------------
 
 TDataSource::TDataSource(std::shared_ptr<const xbase::ClassInfo> class_info, std::unique_ptr<kit::XDataSource> source)
@@ -99,6 +114,10 @@ std::shared_ptr<const xbase::ClassInfo> TDataSource::Class() {
                     std::function<Value(const TDataSource&)>(
                         [](const TDataSource& self) { return Value::Logical(self.kit_source().lDisplayErrors); }),
                     [](TDataSource& self, const Value& value) { self.kit_source().lDisplayErrors = value.logical(); })
+          .Property("lAutoOpen", MemberType::kLogical,
+                    std::function<Value(const TDataSource&)>(
+                        [](const TDataSource& self) { return Value::Logical(self.kit_source().lAutoOpen); }),
+                    [](TDataSource& self, const Value& value) { self.kit_source().lAutoOpen = value.logical(); })
           .Property("lConnected", MemberType::kLogical,
                     std::function<Value(const TDataSource&)>(
                         [](const TDataSource& self) { return Value::Logical(self.kit_source().lConnected); }),
@@ -156,9 +175,9 @@ std::shared_ptr<const xbase::ClassInfo> TDbfDataSource::Class() {
 }
 
 Value TDbfDataSource::GetTables(std::string_view cMask, bool /*lViews*/) {
-  Value tables = Value::NewArray();
   std::vector<os::FolderEntry> entries;
-  if (!os::ListMatching(*kit_source().env(), kit_source().cConnect, cMask, entries).ok()) return tables;
+  if (!os::ListMatching(*kit_source().env(), kit_source().cConnect, cMask, entries).ok()) return Value();
+  Value tables = Value::NewArray();
   for (const os::FolderEntry& entry : entries) {
     if (entry.is_folder) continue;
     const QDateTime changed = QDateTime::fromSecsSinceEpoch(entry.modified);

@@ -29,12 +29,15 @@ void SetDataSourceAlert(DataSourceAlert alert);
 // Why other users keep a table from being opened, in the user's words: "en uso exclusivo por otro
 // usuario" for kInUseExclusive, "en uso por otro usuario" for kInUse; empty for any other kind.
 std::string_view InUseReason(dbf::ErrorKind kind);
+// Why a table could not be had, in the user's words: InUseReason, "no existe", "dañada",
+// "disco lleno", or the status's own line for any other failure.
+std::string TableStatusReason(const dbf::Status& status);
 
 // The system's data source: one place where tables live, over the kit's data source, which holds
 // the folder (`cConnect`), the lock time-out in seconds (`nTimeOut`; 0 tries for ever), the
 // driver, the connected and display-errors flags, the error list and the registry of the
 // datasets opened through it (see platform/kit/data_source.h). Scripts read and assign cConnect,
-// nTimeOut, cDriver, lDisplayErrors and cConnectionName, read lConnected, and call
+// nTimeOut, cDriver, lDisplayErrors, lAutoOpen and cConnectionName, read lConnected, and call
 // CloseAllProcess.
 //
 // Held as std::shared_ptr (xbase::ObjectRef); every dataset keeps its data source alive.
@@ -77,7 +80,7 @@ class TDbfDataSource : public TDataSource {
   // The folder's files that match `mask` ("*" and "?", compared without regard to case), sorted
   // by name, each as {name, size, date, time, attributes}: the date and the time ("hh:mm:ss") of
   // the file's last change, in local time. The attributes are "A". lViews is ignored. A folder
-  // that cannot be listed answers an empty array.
+  // that cannot be listed (missing, unreadable) answers nil, never an empty list.
   xbase::Value GetTables(std::string_view cMask = "*.Dbf", bool lViews = false);
   // Whether `cName` names a file of the folder (any case). An empty name is false without
   // consulting the folder.

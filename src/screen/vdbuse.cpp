@@ -6,6 +6,7 @@
 
 #include "helpers/vappdata.h"
 #include "helpers/vmessagehook.h"
+#include "helpers/vtoolsdisk.h"
 #include "platform/os/codepage.h"
 #include "platform/os/debug_output.h"
 #include "platform/xbase/error.h"
@@ -69,6 +70,8 @@ std::shared_ptr<TCdxDataSource> CDX_DATASOURCE(xbase::Object* /*oSender*/, std::
     const Value dir = Setting("DIR_Datos");
     if (dir.is_text()) folder = dir.text();
   }
+  // Settings write folders the Windows way ("Datos\"); the data source works on native paths.
+  if (!folder.empty()) folder = helpers::NativeFileName(folder);
   auto data_source = std::make_shared<TCdxDataSource>(folder);
   data_source->kit_source().nTimeOut = 0;
   return data_source;

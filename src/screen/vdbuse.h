@@ -20,7 +20,8 @@ inline constexpr std::string_view kSqlUnavailable =
     "las tablas se abren con el servidor de archivos DBFCDX.";
 
 // CDX_DATASOURCE(oSender, cDir): a new TCdxDataSource on the folder cDir (AppData:DIR_Datos when
-// cDir is empty) with the time-out 0 (try locks for ever). oSender is not kept: the caller holds
+// cDir is empty), written the Windows way ("Datos\") or native, resolved to its native path,
+// with the time-out 0 (try locks for ever). oSender is not kept: the caller holds
 // the answer.
 std::shared_ptr<TCdxDataSource> CDX_DATASOURCE(xbase::Object* oSender = nullptr, std::string_view cDir = {});
 

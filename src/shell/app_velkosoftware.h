@@ -7,6 +7,7 @@
 #include "platform/kit/x_statusbar.h"
 #include "platform/xbase/value.h"
 #include "screen/tform.h"
+#include "shell/vuser.h"
 
 namespace kit {
 class XMenuItem;
@@ -129,6 +130,8 @@ class App_VelkoSoftware : public TForm {
   void SetToolItemsForChildren();
   bool started_ = false;
   bool close_refused_ = false;
+  // The user who logged in, until his file is locked and he becomes AppData:TAppUser.
+  std::shared_ptr<VUser> logged_user_;
 };
 
 // VSETS(): the run time's fixed settings (Spanish, code page 1252, epoch 2000, four-digit years,

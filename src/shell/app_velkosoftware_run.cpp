@@ -24,6 +24,8 @@
 #include "shell/app_velkosoftware.h"
 #include "shell/frame_settings.h"
 #include "shell/frame_stand_ins.h"
+#include "shell/login_rules.h"
+#include "shell/vuserlogin.h"
 #include "shell/rights_entries.h"
 
 namespace {
@@ -236,8 +238,20 @@ void App_VelkoSoftware::HoldSplash() {}
 
 void App_VelkoSoftware::ReleaseSplash() { AppData().Set("oAcerca", Value()); }
 
-bool App_VelkoSoftware::LogIn() { return StandInLogIn(); }
+bool App_VelkoSoftware::LogIn() {
+  logged_user_.reset();
+  return ShowUserLogIn(nullptr, logged_user_) == kit::kResultOk && logged_user_ != nullptr;
+}
 
-bool App_VelkoSoftware::LockUser() { return StandInLockUser(); }
+bool App_VelkoSoftware::LockUser() {
+  if (!logged_user_) return false;
+  logged_user_->Lock();
+  if (logged_user_->status() != 0) {
+    VMSGINFO(shell::LockFailureMessage(logged_user_->status()));
+    return false;
+  }
+  AppData().AddData("TAppUser", Value::FromObject(logged_user_));
+  return true;
+}
 
 bool App_VelkoSoftware::AskWorkingDate(xbase::Date& date) { return StandInWorkingDate(date); }

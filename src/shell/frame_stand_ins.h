@@ -11,11 +11,5 @@
 // The splash's message line: the text goes to the debug output.
 void StandInSplashMessage(const std::string& text);
 
-// The log-in: nobody is asked; AppData:TAppUser stays as it is and the start goes on.
-bool StandInLogIn();
-
-// The lock on the user's file: there is no user file to lock; the start goes on.
-bool StandInLockUser();
-
 // The working-date dialog: the kit's date box, asking for one date.
 bool StandInWorkingDate(xbase::Date& date);

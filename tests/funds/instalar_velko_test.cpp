@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "admin/table_dictionary.h"
 #include "funds/fondofijo.h"
 #include "funds_test_support.h"
 #include "platform/dbf/cdx_index.h"
@@ -36,47 +37,23 @@ struct TableSection {
   std::string name;
   std::vector<FieldLine> fields;
   std::vector<std::string> rows;
-  bool has_rows = false;
 };
-
-std::string Trim(const std::string& text) {
-  const size_t first = text.find_first_not_of(' ');
-  if (first == std::string::npos) return "";
-  return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
 
 std::string Dictionary() { return funds_testing::ReadFile(FONDO_SOURCE_DIR "/share/Instalar.Velko"); }
 
+// The dictionary as the system's one reader sees it.
 std::vector<TableSection> Parse(const std::string& bytes) {
+  admin::Dictionary dictionary;
+  int bad_line = 0;
+  EXPECT_TRUE(admin::ParseDictionary(bytes, {}, dictionary, bad_line)) << "line " << bad_line;
   std::vector<TableSection> tables;
-  std::istringstream in(bytes.substr(80));
-  enum { kOutside, kName, kFields, kRows } state = kOutside;
-  for (std::string line; std::getline(in, line);) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    line = Trim(line);
-    if (line == "{C+}") {
-      tables.emplace_back();
-      state = kOutside;
-    } else if (line == "{B+}") {
-      state = kName;
-    } else if (line == "{B-}" || line == "{D-}") {
-      state = kOutside;
-    } else if (line == "{D+}") {
-      tables.back().has_rows = true;
-      state = kRows;
-    } else if (state == kName) {
-      tables.back().name = line;
-      state = kFields;
-    } else if (state == kFields) {
-      FieldLine field;
-      std::istringstream parts(line);
-      std::string type;
-      parts >> field.name >> type >> field.width >> field.decimals;
-      EXPECT_TRUE(parts && type.size() == 1) << line;
-      field.type = type.empty() ? ' ' : type[0];
-      tables.back().fields.push_back(field);
-    } else if (state == kRows) {
-      tables.back().rows.push_back(line);
+  for (const admin::DictionaryTable& read : dictionary.tables) {
+    TableSection& table = tables.emplace_back();
+    table.name = read.name;
+    table.rows = read.rows;
+    for (const admin::DictionaryField& field : read.fields) {
+      table.fields.push_back({field.spec.name, static_cast<char>(field.spec.type), static_cast<int>(field.spec.length),
+                              static_cast<int>(field.spec.decimals)});
     }
   }
   return tables;

@@ -2,14 +2,24 @@
 
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
+#include <vector>
+
+#include <QLabel>
 
 #include <gtest/gtest.h>
 
+#include "funds/fondofijo.h"
 #include "helpers/vappdata.h"
 #include "helpers/vcipherkeys.h"
+#include "helpers/vindex.h"
+#include "platform/kit/qt_text.h"
 #include "platform/kit/x_application.h"
 #include "platform/xbase/registry.h"
+#include "screen/tdbfdataset.h"
+#include "screen/vdbuse.h"
+#include "support/modal_boxes.h"
 #include "support/qt_application.h"
 #include "support/temp_folder.h"
 
@@ -41,6 +51,9 @@ TEST(StartupTest, TheMainWindowLoadsTheProductsSettingsAndCreatesItsFoldersInThe
   ResetAppData();
   RegisterSystemFunctions();
   EXPECT_EQ(PrepareSettings(), "");
+  // A data folder that holds a table already: the start installs nothing.
+  std::filesystem::create_directories(home.path() / "Datos");
+  std::ofstream(home.path() / "Datos" / "Otra.dbf") << "x";
   {
     auto window = std::make_shared<StartWindow>();
     window->New();
@@ -86,6 +99,73 @@ TEST(StartupTest, CipherKeysOfTheIniAreCheckedAtStart) {
       EXPECT_NE(refusal.find("el programa no puede iniciar"), std::string::npos) << refusal;
     }
   }
+  ResetAppData();
+  std::filesystem::current_path(previous);
+}
+
+// The first start on an empty home: the dictionary is copied into the drivers folder and the
+// product's tables are installed unattended, with their seed rows and tags; the second start
+// installs nothing.
+TEST(StartupTest, FirstStartInstallsTheProductTablesOnce) {
+  testing_support::QtApplication app;
+  testing_support::TempFolder home;
+  const auto previous = std::filesystem::current_path();
+  std::filesystem::current_path(home.path());
+  RegisterSystemFunctions();
+  int first_user_calls = 0;
+  ASSERT_EQ(PrepareSettings(), "");
+  std::vector<std::string> said;
+  auto record = [&](QWidget* box) {
+    // The first-user question that ends a first installation: left with "&Salir".
+    if (box->windowTitle() == QStringLiteral("Primer Usuario del Sistema")) {
+      ++first_user_calls;
+      testing_support::Click(box, QStringLiteral("&Salir"));
+      return;
+    }
+    std::string text;
+    for (auto* label : box->findChildren<QLabel*>()) text += kit::ToCp1252(label->text());
+    said.push_back(text);
+    testing_support::Click(box, QStringLiteral("&Aceptar"));
+  };
+  auto is_window = [](QWidget* box) { return box->windowTitle() == QStringLiteral("Instalación de Datos"); };
+  {
+    testing_support::BoxDriver boxes(record, is_window);
+    OpenFirstData(FONDO_SOURCE_DIR "/share/Instalar.Velko");
+  }
+  EXPECT_EQ(said, std::vector<std::string>{"Instalaci\xF3n Finalizada"});
+  EXPECT_EQ(first_user_calls, 1);
+  EXPECT_TRUE(std::filesystem::exists(home.path() / "Drivers" / "Instalar.Velko"));
+
+  auto source = std::dynamic_pointer_cast<TDataSource>(AppData().Get("oDataSource").object_ref());
+  ASSERT_TRUE(source);
+  std::shared_ptr<TDBFDataSet> params = VDBUSE(nullptr, "Params", true, source, true);
+  ASSERT_TRUE(params);
+  EXPECT_EQ(params->engine().RecCount(), 1u);
+  params.reset();
+  size_t tags = 0;
+  const xbase::Value declarations = CARGAINDICES();
+  for (const xbase::Value& entry : declarations.array()) {
+    const std::string table = entry.object().Get("cDBF").text();
+    SCOPED_TRACE(table);
+    std::shared_ptr<TDBFDataSet> dataset = VDBUSE(nullptr, table, true, source, true);
+    ASSERT_TRUE(dataset);
+    EXPECT_EQ(dataset->OrdName(), entry.object().Get("aTagsName").array()[0].text());
+    tags += entry.object().Get("aTagsName").array().size();
+  }
+  EXPECT_EQ(tags, 6u);
+
+  std::set<std::string> before;
+  for (const auto& file : std::filesystem::directory_iterator(home.path() / "Datos")) {
+    before.insert(file.path().filename().string() + std::to_string(std::filesystem::file_size(file.path())));
+  }
+  EXPECT_EQ(before.size(), 11u);  // five tables, FondFMov's memo file, four index files
+  said.clear();
+  {
+    testing_support::BoxDriver boxes(record, is_window);
+    OpenFirstData(FONDO_SOURCE_DIR "/share/Instalar.Velko");
+  }
+  EXPECT_TRUE(said.empty());
+  EXPECT_EQ(first_user_calls, 1);
   ResetAppData();
   std::filesystem::current_path(previous);
 }

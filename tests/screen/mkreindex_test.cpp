@@ -18,6 +18,7 @@
 #include "screen/source_test_tables.h"
 #include "screen/tdbfdataset.h"
 #include "screen/vdbuse.h"
+#include "support/killing_env.h"
 #include "support/movement_tables.h"
 #include "support/temp_folder.h"
 
@@ -134,20 +135,64 @@ TEST_F(MkReindexTest, RefusesWhileTheTableIsOpenElsewhere) {
   EXPECT_THROW(MKREINDEX(*vIndex::Make("Cajas", "Cajas"), data_source_), xbase::Error);
 }
 
-TEST_F(MkReindexTest, BadKeyRaisesAfterTheTagsBeforeIt) {
-  auto declaration = vIndex::Make("Movs", "Movimientos");
-  declaration->AddTag(Value::Text("Caja"), Value::Text("Caja+Nombre"));
-  declaration->AddTag(Value::Text("Mala"), Value::Text("Caja+("));
-  try {
-    MKREINDEX(*declaration, data_source_);
-    FAIL() << "no error";
-  } catch (const xbase::Error& error) {
-    EXPECT_EQ(error.object().general_code, xbase::ErrorCode::kCreate);
+TEST_F(MkReindexTest, ABadKeyOrConditionRaisesBeforeTheIndexIsTouched) {
+  const std::string index_before = ReadFile(folder_.File("Movs.cdx"));
+  for (const char* bad : {"key", "condition"}) {
+    SCOPED_TRACE(bad);
+    auto declaration = vIndex::Make("Movs", "Movimientos");
+    declaration->AddTag(Value::Text("Caja"), Value::Text("Caja+Nombre"));
+    if (std::string(bad) == "key") {
+      declaration->AddTag(Value::Text("Mala"), Value::Text("Caja+"));
+    } else {
+      declaration->AddTag(Value::Text("Mala"), Value::Text("Caja"), Value::Text("Importe >"));
+    }
+    try {
+      MKREINDEX(*declaration, data_source_);
+      FAIL() << "no error";
+    } catch (const xbase::Error& error) {
+      EXPECT_EQ(error.object().general_code, xbase::ErrorCode::kCreate);
+      EXPECT_NE(error.object().description.find("Mala"), std::string::npos) << error.object().description;
+    }
+    EXPECT_EQ(ReadFile(folder_.File("Movs.cdx")), index_before);
+    EXPECT_FALSE(std::filesystem::exists(folder_.File("Movs.cdx.tmp")));
   }
   std::unique_ptr<kit::XDbfDataSet> movs = OpenMovs();
   ASSERT_NE(movs, nullptr);
   ASSERT_EQ(movs->GetTags().size(), 1u);
-  EXPECT_EQ(movs->GetTags()[0].name, "CAJA");
+  EXPECT_EQ(movs->GetTags()[0].name, "VIEJO");
+}
+
+TEST_F(MkReindexTest, AStopAtAnyPointLeavesTheOldIndexOrTheWholeNewOne) {
+  for (int kill_at = 1;; ++kill_at) {
+    SCOPED_TRACE("stopped at step " + std::to_string(kill_at));
+    const std::string folder = folder_.File("run" + std::to_string(kill_at));
+    std::filesystem::create_directory(folder);
+    testing_support::MovementTableOptions movements;
+    movements.tags = {{"VIEJO", "Importe", "", false, false}};
+    ASSERT_NO_FATAL_FAILURE(testing_support::MakeMovementTable(folder + "/Movs.dbf", movements));
+    const int result = testing_support::RunInChild([&] {
+      testing_support::KillingEnv env(os::Env::Default(), kill_at);
+      try {
+        MKREINDEX(*Declaration(), std::make_shared<TCdxDataSource>(folder, &env));
+      } catch (const xbase::Error&) {
+        return 1;
+      }
+      return 0;
+    });
+    ASSERT_TRUE(result == 0 || result == -SIGKILL) << result;
+    std::unique_ptr<kit::XDbfDataSet> movs;
+    const dbf::Status opened = TCdxDataSource(folder).kit_source().OpenDataSet("Movs", {}, movs);
+    ASSERT_TRUE(opened.ok()) << opened.ToString();
+    std::vector<std::string> names;
+    for (const dbf::TagDefinition& tag : movs->GetTags()) names.push_back(tag.name);
+    const std::vector<std::string> declared = {"CAJA", "VIVOS", "BORRADOS", "IMPDESC", "CAJAUNICA"};
+    EXPECT_TRUE(names == std::vector<std::string>{"VIEJO"} || names == declared) << testing::PrintToString(names);
+    if (result == 0) {
+      EXPECT_EQ(names, declared);
+      break;
+    }
+    ASSERT_LT(kill_at, 300);
+  }
 }
 
 TEST_F(MkReindexTest, ConceptCatalogueKeepsLiveIncomeAndTheRecycleBinApart) {

@@ -73,7 +73,11 @@ TEST_F(TDataSourceTest, GetTablesFindsEveryTableWhateverTheCaseOfItsExtension) {
   // The date and time of the last change, in local time.
   EXPECT_EQ(tables.array()[0].array()[2].date(), xbase::MakeDate(2024, 3, 5));
   EXPECT_EQ(tables.array()[0].array()[3].text(), "14:07:09");
+  // An empty folder lists nothing; a folder that cannot be listed answers nil, so that a missing
+  // or unmounted data folder never passes for an empty one.
+  std::filesystem::create_directory(folder_.path() / "vacia");
   EXPECT_TRUE(TCdxDataSource((folder_.path() / "vacia").string()).GetTables().array().empty());
+  EXPECT_TRUE(TCdxDataSource((folder_.path() / "falta").string()).GetTables().is_nil());
 }
 
 TEST_F(TDataSourceTest, FileLooksForNamedFilesOnly) {

@@ -228,6 +228,8 @@ TEST_F(VDbUseTest, DataSourceForTheDataFolderAndFileExtensions) {
   EXPECT_EQ(data_source->kit_source().cConnect, folder_.path().string());
   EXPECT_EQ(data_source->kit_source().nTimeOut, 0);
   EXPECT_EQ(data_source->class_name(), "TCDXDATASOURCE");
+  // A folder written the Windows way becomes its native path.
+  EXPECT_EQ(CDX_DATASOURCE(nullptr, "Datos\\")->kit_source().cConnect, "./Datos/");
 
   EXPECT_EQ(VDBFILEEXT() + VIDXEXT(), ".dbf.cdx");
   AppData().AddData("ADS_RDD", Value::Text("_ADTCDX_"));

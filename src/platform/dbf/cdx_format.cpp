@@ -220,6 +220,9 @@ std::string DecodeNode(const Page& page, uint32_t offset, size_t key_length, cha
 
   if (!node.leaf()) {
     if (count > InteriorCapacity(key_length)) return "too many keys in an interior page";
+    node.keys.reserve(count);
+    node.records.reserve(count);
+    node.children.reserve(count);
     const unsigned char* entry = page.data() + 12;
     for (size_t i = 0; i < count; ++i) {
       node.keys.emplace_back(reinterpret_cast<const char*>(entry), key_length);
@@ -244,7 +247,8 @@ std::string DecodeNode(const Page& page, uint32_t offset, size_t key_length, cha
 
   size_t key_end = kPageSize;
   const size_t key_floor = kLeafEntries + count * size_t(entry_bytes);
-  std::string previous;
+  node.keys.reserve(count);
+  node.records.reserve(count);
   for (size_t i = 0; i < count; ++i) {
     uint64_t field = 0;
     const unsigned char* entry = page.data() + kLeafEntries + i * size_t(entry_bytes);
@@ -257,12 +261,13 @@ std::string DecodeNode(const Page& page, uint32_t offset, size_t key_length, cha
     const size_t stored = key_length - duplicate - trailing;
     if (stored > key_end - key_floor) return "key bytes overrun a leaf page";
     key_end -= stored;
-    std::string key = previous.substr(0, duplicate);
+    // Built in place: the shared bytes come from the key before it.
+    std::string& key = node.keys.emplace_back();
+    key.reserve(key_length);
+    if (i > 0) key.assign(node.keys[i - 1], 0, duplicate);
     key.append(reinterpret_cast<const char*>(page.data() + key_end), stored);
     key.append(trailing, filler);
-    node.keys.push_back(key);
     node.records.push_back(record);
-    previous = std::move(key);
   }
   return {};
 }

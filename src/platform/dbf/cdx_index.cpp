@@ -7,7 +7,7 @@
 #include "platform/dbf/cdx_page_file.h"
 #include "platform/dbf/cdx_tree.h"
 #include "platform/os/debug_output.h"
-#include "platform/xbase/collation.h"
+#include "platform/os/system_info.h"
 
 namespace dbf {
 
@@ -18,6 +18,8 @@ namespace {
 
 // More tags than any table has: a directory longer than this is damaged.
 constexpr size_t kMaxTags = 4096;
+// What a bulk build reads of the table at a time.
+constexpr size_t kReadBlock = size_t{1} << 20;
 
 char FillerOf(KeyType type) { return type == KeyType::kNumeric || type == KeyType::kDate ? '\0' : ' '; }
 
@@ -139,56 +141,40 @@ CdxTag* CdxIndex::FindTag(std::string_view name) {
 }
 
 Status CdxIndex::CollectKeys(CdxTag& tag, KeySource& source, RecordSource& records, const BuildProgress& progress,
-                             std::string& keys, std::vector<uint32_t>& record_numbers) {
+                             EntrySorter& sorter) {
   const size_t key_length = source.length();
   const uint32_t count = records.RecordCount();
-  std::string raw;
-  std::vector<uint32_t> raw_records;
-  std::string record, key;
-  for (uint32_t number = 1; number <= count; ++number) {
-    if (Status status = records.ReadRecord(number, record); !status.ok()) return status;
-    bool included = false;
-    if (Status status = source.EvaluateRecord(number, record, key, included); !status.ok())
-      return Status::Error(status.kind(), path_, "tag " + tag.name() + ": " + status.message());
-    if (included) {
-      if (key.size() != key_length)
-        return Status::Error(ErrorKind::kInvalidArgument, path_,
-                             "tag " + tag.name() + ": key of " + std::to_string(key.size()) +
-                                 " bytes, the tag holds " + std::to_string(key_length));
-      raw += key;
-      raw_records.push_back(number);
+  sorter.Reserve(count);
+  std::string block, key;
+  uint32_t batch = 0;
+  for (uint32_t number = 1; number <= count;) {
+    const uint32_t wanted = std::min(count - number + 1, batch == 0 ? 1u : batch);
+    if (Status status = records.ReadRecords(number, wanted, block); !status.ok()) return status;
+    const size_t record_length = block.size() / wanted;
+    // Records come a block of about kReadBlock bytes at a time.
+    if (batch == 0) batch = uint32_t(std::max<size_t>(1, kReadBlock / std::max<size_t>(record_length, 1)));
+    for (uint32_t i = 0; i < wanted; ++i, ++number) {
+      const std::string_view record = std::string_view(block).substr(i * record_length, record_length);
+      bool included = false;
+      if (Status status = source.EvaluateRecord(number, record, key, included); !status.ok())
+        return Status::Error(status.kind(), path_, "tag " + tag.name() + ": " + status.message());
+      if (included) {
+        if (key.size() != key_length)
+          return Status::Error(ErrorKind::kInvalidArgument, path_,
+                               "tag " + tag.name() + ": key of " + std::to_string(key.size()) +
+                                   " bytes, the tag holds " + std::to_string(key_length));
+        if (Status status = sorter.Add(key, number); !status.ok()) return status;
+      }
+      if (progress.report && progress.every > 0 && number % progress.every == 0) progress.report(number, count);
     }
-    if (progress.report && progress.every > 0 && number % progress.every == 0) progress.report(number, count);
   }
   if (progress.report) progress.report(count, count);
+  return sorter.Finish();
+}
 
-  // Sort by key, equal keys keeping record order. Character keys sort by their weights, which
-  // compare byte by byte because each byte has a weight of its own.
-  std::string sortable = raw;
-  if (source.type() == KeyType::kCharacter) {
-    for (char& c : sortable) c = char(xbase::CollationWeight(static_cast<unsigned char>(c)));
-  }
-  std::vector<uint32_t> order(raw_records.size());
-  for (uint32_t i = 0; i < order.size(); ++i) order[i] = i;
-  std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
-    return std::memcmp(sortable.data() + size_t(a) * key_length, sortable.data() + size_t(b) * key_length,
-                       key_length) < 0;
-  });
-  keys.clear();
-  record_numbers.clear();
-  keys.reserve(raw.size());
-  record_numbers.reserve(order.size());
-  const bool unique = tag.definition().unique;
-  for (size_t i = 0; i < order.size(); ++i) {
-    const char* key_bytes = raw.data() + size_t(order[i]) * key_length;
-    if (unique && i > 0 &&
-        std::memcmp(sortable.data() + size_t(order[i]) * key_length,
-                    sortable.data() + size_t(order[i - 1]) * key_length, key_length) == 0)
-      continue;
-    keys.append(key_bytes, key_length);
-    record_numbers.push_back(raw_records[order[i]]);
-  }
-  return Status::Ok();
+std::unique_ptr<EntrySorter> CdxIndex::NewSorter(const CdxTag& tag, const KeySource& source) const {
+  return std::make_unique<EntrySorter>(env_, os::TempFolder(), source.type(), source.length(),
+                                       tag.definition().unique);
 }
 
 Status CdxIndex::AddTag(const TagDefinition& definition, std::unique_ptr<KeySource> source, RecordSource& records,
@@ -207,10 +193,8 @@ Status CdxIndex::AddTag(const TagDefinition& definition, std::unique_ptr<KeySour
     return Status::Error(ErrorKind::kInvalidArgument, path_, "tag " + wanted.name + ": expressions too long");
 
   auto tag = std::make_unique<CdxTag>(*file_, 0, wanted, key_length);
-  std::string keys;
-  std::vector<uint32_t> record_numbers;
-  if (Status status = CollectKeys(*tag, *source, records, progress, keys, record_numbers); !status.ok())
-    return status;
+  std::unique_ptr<EntrySorter> sorter = NewSorter(*tag, *source);
+  if (Status status = CollectKeys(*tag, *source, records, progress, *sorter); !status.ok()) return status;
 
   PageFile::Section section(*file_, true);
   if (!section.status().ok()) return section.status();
@@ -236,7 +220,8 @@ Status CdxIndex::AddTag(const TagDefinition& definition, std::unique_ptr<KeySour
     return status;
   }
   cdx::Tree tree(*file_, header_offset, wanted.name, key_length, FillerOf(source->type()), source->type());
-  if (Status status = tree.Build(keys, record_numbers, header.root); !status.ok()) return status;
+  if (Status status = tree.Build(*sorter, header.root); !status.ok()) return status;
+  sorter.reset();
   if (Status status = file_->WriteHeader(header_offset, header); !status.ok()) return status;
 
   tag = std::make_unique<CdxTag>(*file_, header_offset, wanted, key_length);
@@ -283,12 +268,10 @@ Status CdxIndex::BuildTrees(RecordSource& records, std::vector<uint32_t>& roots)
   roots.clear();
   for (auto& tag : tags_) {
     if (!tag->key_source()) return tag->bind_status();
-    std::string keys;
-    std::vector<uint32_t> record_numbers;
-    if (Status status = CollectKeys(*tag, *tag->key_source(), records, {}, keys, record_numbers); !status.ok())
-      return status;
+    std::unique_ptr<EntrySorter> sorter = NewSorter(*tag, *tag->key_source());
+    if (Status status = CollectKeys(*tag, *tag->key_source(), records, {}, *sorter); !status.ok()) return status;
     uint32_t root;
-    if (Status status = tag->tree().Build(keys, record_numbers, root); !status.ok()) return status;
+    if (Status status = tag->tree().Build(*sorter, root); !status.ok()) return status;
     roots.push_back(root);
   }
   return Status::Ok();

@@ -10,6 +10,7 @@
 #include "platform/dbf/cdx_key.h"
 #include "platform/dbf/cdx_page_file.h"
 #include "platform/dbf/cdx_tag.h"
+#include "platform/dbf/entry_sorter.h"
 #include "platform/dbf/record_observer.h"
 #include "platform/dbf/status.h"
 #include "platform/os/env.h"
@@ -100,8 +101,10 @@ class CdxIndex : public RecordObserver {
  private:
   CdxIndex(os::Env* env, std::string path, std::unique_ptr<cdx::PageFile> file, const Options& options);
   Status ReadDirectory(const KeyBinder& binder);
+  // Reads every record, evaluates its key and hands the tag's entries to `sorter`, sorted.
   Status CollectKeys(CdxTag& tag, KeySource& source, RecordSource& records, const BuildProgress& progress,
-                     std::string& keys, std::vector<uint32_t>& record_numbers);
+                     EntrySorter& sorter);
+  std::unique_ptr<EntrySorter> NewSorter(const CdxTag& tag, const KeySource& source) const;
   // Writes a new tree for every tag from the records, in use by nobody yet.
   Status BuildTrees(RecordSource& records, std::vector<uint32_t>& roots);
   // Points every tag at the tree of `roots`, answering the roots they had.

@@ -68,6 +68,16 @@ class RecordSource {
   virtual uint32_t RecordCount() = 0;
   // requires: 1 <= record_number <= RecordCount().
   virtual Status ReadRecord(uint32_t record_number, std::string& record) = 0;
+  // `count` records from `first` laid end to end, as ReadRecord reads them one by one.
+  virtual Status ReadRecords(uint32_t first, uint32_t count, std::string& records) {
+    records.clear();
+    std::string record;
+    for (uint32_t number = first; number < first + count; ++number) {
+      if (Status status = ReadRecord(number, record); !status.ok()) return status;
+      records += record;
+    }
+    return Status::Ok();
+  }
 };
 
 }  // namespace dbf

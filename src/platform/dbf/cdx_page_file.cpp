@@ -1,10 +1,13 @@
 #include "platform/dbf/cdx_page_file.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <span>
 #include <thread>
 #include <vector>
+
+#include "platform/dbf/block_cache.h"
 
 namespace dbf::cdx {
 
@@ -54,6 +57,8 @@ Status PageFile::Open(os::Env* env, const std::string& path, const Options& opti
   open_options.create = options.create ? os::Create::kTruncate : os::Create::kOpenExisting;
   std::unique_ptr<os::File> os_file;
   if (Status status = Status::FromOs(env->OpenFile(path, open_options, os_file)); !status.ok()) return status;
+  // Nobody else writes a file this open has alone: its pages may be read from memory.
+  if (options.exclusive) os_file = NewBlockCachedFile(std::move(os_file));
   std::unique_ptr<PageFile> opened(new PageFile(path, std::move(os_file), options));
 
   if (options.create) {
@@ -365,16 +370,29 @@ Status PageFile::WritePages(uint32_t offset, const unsigned char* bytes, size_t 
   return Status::FromOs(file_->WriteAt(offset, Bytes(bytes, page_count * kPageSize)));
 }
 
-Status PageFile::AppendPages(size_t count, uint32_t& offset) {
-  const uint64_t end = (file_size_ + kPageSize - 1) / kPageSize * kPageSize;
+Status PageFile::AppendPages(size_t count, uint32_t& offset, const unsigned char* bytes) {
+  const uint64_t end = append_offset();
   if (end + count * kPageSize > 0xFFFFFE00ull)
     return Status::Error(ErrorKind::kNoSpace, path_, "compound index would pass 4 GB");
   offset = uint32_t(end);
   file_size_ = end + count * kPageSize;
   changed_ = true;
   // Claims the pages now, so that a failure half-way leaves no pointer past the end of the file.
-  std::vector<unsigned char> zeros(count * kPageSize, 0);
-  return Status::FromOs(file_->WriteAt(offset, Bytes(zeros.data(), zeros.size())));
+  std::vector<unsigned char> zeros;
+  if (!bytes) {
+    zeros.assign(count * kPageSize, 0);
+    bytes = zeros.data();
+  }
+  return Status::FromOs(file_->WriteAt(offset, Bytes(bytes, count * kPageSize)));
+}
+
+Status PageFile::ReadPageRun(uint32_t offset, size_t max_pages, const std::string& tag,
+                             std::vector<unsigned char>& bytes) {
+  if (Status status = EnsureLocked(); !status.ok()) return status;
+  if (!IsPage(offset)) return Damaged(tag, offset, "page pointer outside the file");
+  const size_t pages = size_t(std::min<uint64_t>(max_pages, (file_size_ - offset) / kPageSize));
+  bytes.resize(pages * kPageSize);
+  return Status::FromOs(file_->ReadAt(offset, Bytes(bytes.data(), bytes.size())));
 }
 
 Status PageFile::AllocatePage(const std::string& tag, uint32_t& offset) {
@@ -392,6 +410,24 @@ Status PageFile::AllocatePage(const std::string& tag, uint32_t& offset) {
   changed_ = true;
   nodes_.erase(head);
   offset = head;
+  return Status::Ok();
+}
+
+Status PageFile::FreePages(std::vector<uint32_t> offsets) {
+  if (offsets.empty()) return Status::Ok();
+  // Chained in file order, the last to the old head, and written a run of neighbours at a time.
+  std::sort(offsets.begin(), offsets.end());
+  std::vector<unsigned char> pages;
+  for (size_t first = 0; first < offsets.size();) {
+    size_t end = first + 1;
+    while (end < offsets.size() && offsets[end] == offsets[end - 1] + kPageSize) ++end;
+    pages.assign((end - first) * kPageSize, 0);
+    for (size_t i = first; i < end; ++i)
+      PutLe32(pages.data() + (i - first) * kPageSize, i + 1 < offsets.size() ? offsets[i + 1] : file_header_.free_list);
+    if (Status status = WritePages(offsets[first], pages.data(), end - first); !status.ok()) return status;
+    first = end;
+  }
+  file_header_.free_list = offsets.front();
   return Status::Ok();
 }
 

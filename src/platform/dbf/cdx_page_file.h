@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "platform/dbf/cdx_format.h"
 #include "platform/dbf/status.h"
@@ -98,9 +99,16 @@ class PageFile {
   Status WritePages(uint32_t offset, const unsigned char* bytes, size_t page_count);
   // A page for a node: the head of the free list, else a new page at the end of the file.
   Status AllocatePage(const std::string& tag, uint32_t& offset);
-  // `count` contiguous new pages at the end of the file.
-  Status AppendPages(size_t count, uint32_t& offset);
+  // `count` contiguous new pages at the end of the file, written with `bytes` (count pages) or
+  // with zeros. The first lies at append_offset().
+  Status AppendPages(size_t count, uint32_t& offset, const unsigned char* bytes = nullptr);
+  uint64_t append_offset() const { return (file_size_ + kPageSize - 1) / kPageSize * kPageSize; }
+  // Up to `max_pages` whole pages from `offset` (a page of the file), as the file holds them and
+  // without the node cache: for walks that read only the heads of pages. requires: a section.
+  Status ReadPageRun(uint32_t offset, size_t max_pages, const std::string& tag, std::vector<unsigned char>& bytes);
   Status FreePage(uint32_t offset);
+  // The same for many pages at once (each once), in as few writes as their places allow.
+  Status FreePages(std::vector<uint32_t> offsets);
   // Whether `offset` can be a tree page of this file.
   bool IsPage(uint32_t offset) const;
   uint64_t page_count() const { return file_size_ / kPageSize; }

@@ -383,9 +383,88 @@ Status Tree::DropChild(std::vector<Step>& path) {
   return DropChild(path);
 }
 
-Status Tree::Build(std::string_view keys, const std::vector<uint32_t>& records, uint32_t& root) {
-  const size_t count = records.size();
-  if (count == 0) {
+Status Tree::Build(SortedEntries& entries, uint32_t& root) {
+  // Leaves are filled greedily in key order and written a batch at a time to consecutive pages
+  // at the end of the file, so each leaf's siblings are its neighbours. A leaf is encoded once
+  // the next one starts (or the entries end): only then is it known whether it is the last.
+  constexpr size_t kBatchPages = 256;
+  struct Entry {
+    std::string key;
+    uint32_t record;
+    uint32_t offset;
+  };
+  std::vector<Entry> level;  // for every node of the level below: its last entry and its page
+  const uint64_t base = file_->append_offset();
+  uint64_t written = 0;      // pages of this build already in the file
+  std::vector<unsigned char> pages;
+  auto flush = [&]() -> Status {
+    if (pages.empty()) return Status::Ok();
+    const size_t count = pages.size() / kPageSize;
+    uint32_t offset;
+    if (Status status = file_->AppendPages(count, offset, pages.data()); !status.ok()) return status;
+    if (offset != base + written * kPageSize) return file_->Damaged(tag_, offset, "pages appended out of place");
+    written += count;
+    pages.clear();
+    return Status::Ok();
+  };
+  uint64_t leaves = 0;
+  Node pending;  // the leaf waiting for its successor
+  auto close_pending = [&](bool last) -> Status {
+    pending.offset = uint32_t(base + (leaves - 1) * kPageSize);
+    pending.attributes = last && leaves == 1 ? (kAttributeRoot | kAttributeLeaf) : kAttributeLeaf;
+    pending.left = leaves == 1 ? kNoPage : pending.offset - kPageSize;
+    pending.right = last ? kNoPage : pending.offset + kPageSize;
+    Page page;
+    if (!EncodeLeaf(pending, key_length_, filler_, page)) return file_->Damaged(tag_, pending.offset, "leaf overflow");
+    pages.insert(pages.end(), page.begin(), page.end());
+    level.push_back({pending.keys.back(), pending.records.back(), pending.offset});
+    if (pages.size() >= kBatchPages * kPageSize) return flush();
+    return Status::Ok();
+  };
+
+  Node leaf;
+  size_t data = 0;
+  uint32_t max_record = 0;
+  for (;;) {
+    bool more = false;
+    std::string_view key_view;
+    uint32_t record = 0;
+    if (Status status = entries.Next(more, key_view, record); !status.ok()) return status;
+    if (!more) break;
+    if (key_view.size() != key_length_)
+      return file_->Damaged(tag_, kNoPage, "key of " + std::to_string(key_view.size()) + " bytes, the tag's are " +
+                                              std::to_string(key_length_));
+    std::string key(key_view);
+    for (int attempt = 0; attempt < 2; ++attempt) {
+      const size_t stored = StoredKeyBytes(leaf.keys.empty() ? nullptr : &leaf.keys.back(), key, filler_);
+      const uint32_t new_max = std::max(max_record, record);
+      const size_t needed = data + stored + (leaf.size() + 1) * LeafEntryBytes(key_length_, new_max);
+      if (needed <= kLeafArea || leaf.keys.empty()) {
+        data += stored;
+        max_record = new_max;
+        leaf.keys.push_back(std::move(key));
+        leaf.records.push_back(record);
+        break;
+      }
+      // The leaf is full: it waits for its successor, and this entry starts a new one.
+      if (leaves > 0) {
+        if (Status status = close_pending(false); !status.ok()) return status;
+      }
+      pending = std::move(leaf);
+      leaf = Node();
+      ++leaves;
+      data = 0;
+      max_record = 0;
+    }
+  }
+  if (!leaf.keys.empty()) {
+    if (leaves > 0) {
+      if (Status status = close_pending(false); !status.ok()) return status;
+    }
+    pending = std::move(leaf);
+    ++leaves;
+  }
+  if (leaves == 0) {
     Node empty;
     empty.attributes = kAttributeRoot | kAttributeLeaf;
     // From the end of the file, as every build: a build never takes pages off the free list.
@@ -393,71 +472,17 @@ Status Tree::Build(std::string_view keys, const std::vector<uint32_t>& records, 
     root = empty.offset;
     return file_->WriteNode(empty, key_length_, filler_, tag_);
   }
-  auto key_at = [&](size_t i) { return std::string(keys.substr(i * key_length_, key_length_)); };
+  if (Status status = close_pending(true); !status.ok()) return status;
+  if (Status status = flush(); !status.ok()) return status;
 
-  // Leaves, filled greedily in key order.
-  std::vector<size_t> starts;
-  {
-    size_t i = 0;
-    std::string previous;
-    while (i < count) {
-      starts.push_back(i);
-      size_t data = 0;
-      uint32_t max_record = 0;
-      const size_t start = i;
-      while (i < count) {
-        std::string key = key_at(i);
-        const size_t stored = StoredKeyBytes(i == start ? nullptr : &previous, key, filler_);
-        const uint32_t new_max = std::max(max_record, records[i]);
-        const size_t needed = data + stored + (i - start + 1) * LeafEntryBytes(key_length_, new_max);
-        if (needed > kLeafArea && i > start) break;
-        data += stored;
-        max_record = new_max;
-        previous = std::move(key);
-        ++i;
-      }
-    }
-  }
-
-  // One level at a time: the nodes of a level take contiguous pages, so each one's siblings are
-  // its neighbours. `level` holds, for every node of the level below, its last entry and page.
-  struct Entry {
-    size_t key_index;
-    uint32_t offset;
-  };
-  std::vector<Entry> level;
-  {
-    uint32_t first;
-    if (Status status = file_->AppendPages(starts.size(), first); !status.ok()) return status;
-    std::vector<unsigned char> pages(starts.size() * kPageSize);
-    for (size_t n = 0; n < starts.size(); ++n) {
-      Node leaf;
-      leaf.offset = first + uint32_t(n * kPageSize);
-      leaf.attributes = starts.size() == 1 ? (kAttributeRoot | kAttributeLeaf) : kAttributeLeaf;
-      leaf.left = n == 0 ? kNoPage : leaf.offset - kPageSize;
-      leaf.right = n + 1 == starts.size() ? kNoPage : leaf.offset + kPageSize;
-      const size_t end = n + 1 == starts.size() ? count : starts[n + 1];
-      for (size_t i = starts[n]; i < end; ++i) {
-        leaf.keys.push_back(key_at(i));
-        leaf.records.push_back(records[i]);
-      }
-      Page page;
-      if (!EncodeLeaf(leaf, key_length_, filler_, page)) return file_->Damaged(tag_, leaf.offset, "leaf overflow");
-      std::memcpy(pages.data() + n * kPageSize, page.data(), kPageSize);
-      level.push_back({end - 1, leaf.offset});
-    }
-    if (Status status = file_->WritePages(first, pages.data(), starts.size()); !status.ok()) return status;
-  }
   const size_t capacity = InteriorCapacity(key_length_);
   while (level.size() > 1) {
     const size_t nodes = (level.size() + capacity - 1) / capacity;
-    uint32_t first;
-    if (Status status = file_->AppendPages(nodes, first); !status.ok()) return status;
-    std::vector<unsigned char> pages(nodes * kPageSize);
+    const uint64_t first = file_->append_offset();
     std::vector<Entry> above;
     for (size_t n = 0; n < nodes; ++n) {
       Node node;
-      node.offset = first + uint32_t(n * kPageSize);
+      node.offset = uint32_t(first + n * kPageSize);
       node.attributes = nodes == 1 ? kAttributeRoot : 0;
       node.left = n == 0 ? kNoPage : node.offset - kPageSize;
       node.right = n + 1 == nodes ? kNoPage : node.offset + kPageSize;
@@ -465,77 +490,149 @@ Status Tree::Build(std::string_view keys, const std::vector<uint32_t>& records, 
       const size_t begin = level.size() * n / nodes;
       const size_t end = level.size() * (n + 1) / nodes;
       for (size_t i = begin; i < end; ++i) {
-        node.keys.push_back(key_at(level[i].key_index));
-        node.records.push_back(records[level[i].key_index]);
+        node.keys.push_back(level[i].key);
+        node.records.push_back(level[i].record);
         node.children.push_back(level[i].offset);
       }
       Page page;
       EncodeInterior(node, key_length_, page);
-      std::memcpy(pages.data() + n * kPageSize, page.data(), kPageSize);
-      above.push_back({level[end - 1].key_index, node.offset});
+      pages.insert(pages.end(), page.begin(), page.end());
+      above.push_back({level[end - 1].key, level[end - 1].record, node.offset});
     }
-    if (Status status = file_->WritePages(first, pages.data(), nodes); !status.ok()) return status;
+    uint32_t offset;
+    if (Status status = file_->AppendPages(nodes, offset, pages.data()); !status.ok()) return status;
+    if (offset != first) return file_->Damaged(tag_, offset, "pages appended out of place");
+    pages.clear();
     level = std::move(above);
   }
   root = level.front().offset;
   return Status::Ok();
 }
 
+// Pages read straight from the file, runs of neighbouring pages at a time, for walks that need
+// only the heads of leaves (their key count and right sibling) or the offsets of a tree's pages:
+// no node is decoded. Leaves a bulk build wrote lie one after the other, so a walk that keeps
+// finding its next page just past the run reads longer runs; one that jumps about reads short ones.
+class Tree::RawPages {
+ public:
+  RawPages(PageFile& file, const std::string& tag) : file_(file), tag_(tag) {}
+
+  Status Read(uint32_t offset, const unsigned char*& page) {
+    if (offset < first_ || uint64_t(offset) + kPageSize > uint64_t(first_) + bytes_.size()) {
+      const bool onward = !bytes_.empty() && uint64_t(offset) == uint64_t(first_) + bytes_.size();
+      run_pages_ = onward ? std::min<size_t>(run_pages_ * 2, kMaxRunPages) : kMinRunPages;
+      if (Status status = file_.ReadPageRun(offset, run_pages_, tag_, bytes_); !status.ok()) return status;
+      first_ = offset;
+    }
+    page = bytes_.data() + (offset - first_);
+    return Status::Ok();
+  }
+
+  // The key count and right sibling of a leaf.
+  Status LeafHead(uint32_t offset, size_t& count, uint32_t& right) {
+    const unsigned char* page = nullptr;
+    if (Status status = Read(offset, page); !status.ok()) return status;
+    if (!IsLeaf(page)) return file_.Damaged(tag_, offset, "sibling on another level");
+    count = size_t(page[2]) | size_t(page[3]) << 8;
+    const size_t entry_bytes = page[23];
+    if (entry_bytes < 1 || entry_bytes > 8 || count * entry_bytes > kLeafArea)
+      return file_.Damaged(tag_, offset, "too many keys in a leaf page");
+    right = GetLe32(page + 8);
+    return Status::Ok();
+  }
+
+  static bool IsLeaf(const unsigned char* page) {
+    const unsigned attributes = unsigned(page[0]) | unsigned(page[1]) << 8;
+    return attributes <= (kAttributeRoot | kAttributeLeaf) && (attributes & kAttributeLeaf) != 0;
+  }
+
+ private:
+  static constexpr size_t kMinRunPages = 4;
+  static constexpr size_t kMaxRunPages = 256;
+  PageFile& file_;
+  const std::string& tag_;
+  uint32_t first_ = 0;
+  size_t run_pages_ = kMinRunPages;
+  std::vector<unsigned char> bytes_;
+};
+
 Status Tree::FreeTree(uint32_t root) {
   std::vector<uint32_t> pending{root};
   std::vector<uint32_t> pages;
   std::unordered_set<uint32_t> seen;
+  RawPages raw(*file_, tag_);
   while (!pending.empty()) {
     const uint32_t offset = pending.back();
     pending.pop_back();
     if (!seen.insert(offset).second) return file_->Damaged(tag_, offset, "page reached twice");
     if (seen.size() > file_->page_count()) return file_->Damaged(tag_, offset, "more pages than the file holds");
+    // Leaves need no decoding: only interior pages name further pages.
+    const unsigned char* page = nullptr;
+    if (Status status = raw.Read(offset, page); !status.ok()) return status;
+    pages.push_back(offset);
+    if (RawPages::IsLeaf(page)) continue;
     std::shared_ptr<const Node> node;
     if (Status status = Read(offset, node); !status.ok()) return status;
-    pages.push_back(offset);
-    if (!node->leaf()) pending.insert(pending.end(), node->children.begin(), node->children.end());
+    if (!node->leaf()) pending.insert(pending.end(), node->children.rbegin(), node->children.rend());
   }
-  for (uint32_t offset : pages) {
-    if (Status status = file_->FreePage(offset); !status.ok()) return status;
-  }
-  return Status::Ok();
+  return file_->FreePages(std::move(pages));
 }
 
+// The head of a leaf page (its key count and right sibling) read straight from the file, runs of
+// neighbouring pages at a time: counting and skipping whole leaves needs no decoded node. Leaves
+// a bulk build wrote lie one after the other, so a walk that keeps finding its next leaf just past
+// the run reads longer runs; one that jumps about reads short ones.
 Status Tree::CountBetween(const Position& from, const Position& to, uint64_t& count) {
   if (from.leaf->offset == to.leaf->offset) {
     count = to.index >= from.index ? to.index - from.index + 1 : 0;
     return Status::Ok();
   }
   count = from.leaf->size() - from.index;
-  std::shared_ptr<const Node> leaf = from.leaf;
+  RawPages heads(*file_, tag_);
+  uint32_t offset = from.leaf->right;
   for (uint64_t hops = 0;; ++hops) {
     if (hops > file_->page_count()) return file_->Damaged(tag_, from.leaf->offset, "sibling chain loops");
-    std::shared_ptr<const Node> next;
-    if (Status status = Sibling(*leaf, true, next); !status.ok()) return status;
-    if (!next) return file_->Damaged(tag_, leaf->offset, "sibling chain ends early");
-    leaf = std::move(next);
-    if (leaf->offset == to.leaf->offset) {
+    if (offset == kNoPage) return file_->Damaged(tag_, from.leaf->offset, "sibling chain ends early");
+    if (offset == to.leaf->offset) {
       count += to.index + 1;
       return Status::Ok();
     }
-    count += leaf->size();
+    size_t keys = 0;
+    if (Status status = heads.LeafHead(offset, keys, offset); !status.ok()) return status;
+    count += keys;
   }
 }
 
 Status Tree::Advance(Position& position, uint64_t steps) {
-  for (uint64_t hops = 0; position.valid() && steps > 0; ++hops) {
+  if (!position.valid() || steps == 0) return Status::Ok();
+  const uint64_t remaining = position.leaf->size() - position.index - 1;
+  if (steps <= remaining) {
+    position.index += size_t(steps);
+    return Status::Ok();
+  }
+  // From the next leaf's first entry, `steps` entries on: whole leaves are passed by their heads.
+  steps -= remaining + 1;
+  RawPages heads(*file_, tag_);
+  uint32_t offset = position.leaf->right;
+  for (uint64_t hops = 0;; ++hops) {
     if (hops > file_->page_count()) return file_->Damaged(tag_, position.leaf->offset, "sibling chain loops");
-    const uint64_t remaining = position.leaf->size() - position.index - 1;
-    if (steps <= remaining) {
-      position.index += size_t(steps);
+    if (offset == kNoPage) {
+      position = {};
       return Status::Ok();
     }
-    steps -= remaining;
-    position.index = position.leaf->size() - 1;
-    if (Status status = Next(position); !status.ok()) return status;
-    --steps;
+    size_t keys = 0;
+    uint32_t right = kNoPage;
+    if (Status status = heads.LeafHead(offset, keys, right); !status.ok()) return status;
+    if (steps < keys) {
+      std::shared_ptr<const Node> leaf;
+      if (Status status = Read(offset, leaf); !status.ok()) return status;
+      if (!leaf->leaf() || leaf->size() != keys) return file_->Damaged(tag_, offset, "leaf changed while read");
+      position = {leaf, size_t(steps)};
+      return Status::Ok();
+    }
+    steps -= keys;
+    offset = right;
   }
-  return Status::Ok();
 }
 
 }  // namespace dbf::cdx

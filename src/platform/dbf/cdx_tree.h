@@ -10,6 +10,7 @@
 #include "platform/dbf/cdx_format.h"
 #include "platform/dbf/cdx_key.h"
 #include "platform/dbf/cdx_page_file.h"
+#include "platform/dbf/entry_sorter.h"
 #include "platform/dbf/status.h"
 
 namespace dbf::cdx {
@@ -56,9 +57,9 @@ class Tree {
   // Removes the entry; `removed` is false when it was not there.
   Status Remove(const std::string& key, uint32_t record, bool& removed);
 
-  // Writes a whole new tree of these entries (sorted, keys of key_length bytes laid end to end)
-  // at the end of the file and answers its root. The old tree stays as it was.
-  Status Build(std::string_view keys, const std::vector<uint32_t>& records, uint32_t& root);
+  // Writes a whole new tree of these entries (in stored order, keys of key_length bytes) at the
+  // end of the file and answers its root. The old tree stays as it was.
+  Status Build(SortedEntries& entries, uint32_t& root);
   // Gives every page of the tree below `root` back to the free list.
   Status FreeTree(uint32_t root);
   // The root stored in the header. Cached for the page file's generation.
@@ -67,6 +68,7 @@ class Tree {
   Status SetRoot(uint32_t root);
 
   // Walks all leaves from `from` to `to` (both valid, `from` not after `to`), counting entries.
+  // The leaves in between are counted from their page heads, without decoding them.
   Status CountBetween(const Position& from, const Position& to, uint64_t& count);
   // Moves `steps` entries forward, whole leaves at a time; off the entries past the end.
   Status Advance(Position& position, uint64_t steps);
@@ -77,6 +79,7 @@ class Tree {
     size_t child;
   };
   enum class Target { kPrefix, kPrefixAfter, kEntry };
+  class RawPages;
 
   Status Read(uint32_t offset, std::shared_ptr<const Node>& node);
   // Goes down to the leaf where the target belongs, recording the interior steps.

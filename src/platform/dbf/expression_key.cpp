@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/dbf/field_codec.h"
+#include "platform/dbf/key_extractor.h"
 #include "platform/dbf/table.h"
 #include "platform/dbf/table_records.h"
 #include "platform/dbf/table_work_areas.h"
@@ -39,7 +40,7 @@ std::string BlankRecordOf(const std::vector<Field>& fields) {
 class ExpressionKeySource final : public KeySource {
  public:
   ExpressionKeySource(const std::vector<Field>& fields, Table* table, const std::string& alias)
-      : view_(fields, table, alias) {}
+      : view_(fields, table, alias), alias_(alias) {}
 
   // Compiles both texts and takes the key's type from a blank record, and its length too unless
   // `stored_length` (a character key's length in the file) is given.
@@ -78,6 +79,9 @@ class ExpressionKeySource final : public KeySource {
       default:
         return ExpressionError(key_text, "a key cannot be of type " + std::string(xbase::TypeName(key_value_.type())));
     }
+    // The common shapes read the record directly; the evaluator stays for the rest.
+    key_extractor_ = CompileKeyExtractor(key_text, view_.fields(), alias_, type_, length_);
+    if (!for_text.empty()) condition_extractor_ = CompileConditionExtractor(for_text, view_.fields(), alias_);
     return Status::Ok();
   }
 
@@ -89,11 +93,20 @@ class ExpressionKeySource final : public KeySource {
   }
 
   Status EvaluateRecord(uint32_t record_number, std::string_view record, std::string& key, bool& included) override {
+    bool condition_done = condition_.empty();
+    included = true;
+    if (condition_extractor_) {
+      included = condition_extractor_->Holds(record);
+      condition_done = true;
+    }
+    if (condition_done && !included) return Status::Ok();
+    // A record whose bytes the extractor declines goes to the evaluator whole.
+    const bool key_tried = condition_done && key_extractor_;
+    if (key_tried && key_extractor_->Key(record, key)) return Status::Ok();
     view_.set_record(record, record_number);
     const xbase::Expression* current = &condition_;
     try {
-      included = true;
-      if (!condition_.empty()) {
+      if (!condition_done) {
         condition_.Evaluate(context_, condition_value_);
         if (!condition_value_.is_logical())
           return ExpressionError(condition_.text(), "the condition gives " +
@@ -101,6 +114,7 @@ class ExpressionKeySource final : public KeySource {
         included = condition_value_.logical();
       }
       if (!included) return Status::Ok();
+      if (!key_tried && key_extractor_ && key_extractor_->Key(record, key)) return Status::Ok();
       current = &key_;
       key_.Evaluate(context_, key_value_);
     } catch (const xbase::Error& error) {
@@ -135,6 +149,9 @@ class ExpressionKeySource final : public KeySource {
   }
 
   RecordView view_;
+  std::string alias_;
+  std::unique_ptr<KeyExtractor> key_extractor_;
+  std::unique_ptr<ConditionExtractor> condition_extractor_;
   xbase::EvalContext context_;
   xbase::Expression key_;
   xbase::Expression condition_;

@@ -62,6 +62,8 @@ Status IndexedTable::Open(os::Env* env, const std::string& path, const IndexedOp
           CdxIndex::Open(env, index_path, ExpressionKeyBinder(*result->table_), result->IndexOptions(), index);
       if (result->index_status_.ok()) {
         result->Attach(std::move(index));
+        // A change cut short is repaired now, before anything is read through the index.
+        result->index_status_ = result->index_->CheckCutShort();
         for (size_t i = 0; i < result->index_->tag_count() && result->index_status_.ok(); ++i)
           result->index_status_ = result->index_->tag(i).bind_status();
       }

@@ -24,7 +24,8 @@ class IndexedTable {
  public:
   // Opens the table, then its production index when asked and present (read-only or exclusive
   // as the table). When the table opens but its index does not (a damaged file, a tag whose
-  // expression does not compile, a missing .cdx that the table's header says it has), `opened`
+  // expression does not compile, a missing .cdx that the table's header says it has, a change
+  // cut short that cannot be repaired here), `opened`
   // is still set and answers from index_status(), and the error naming the index file and tag
   // is returned: the table stays readable, with the index or without it.
   static Status Open(os::Env* env, const std::string& path, const IndexedOpenOptions& options,

@@ -115,8 +115,13 @@ Status MemoFile::Append(std::string_view text, uint32_t& new_block) {
   uint64_t size = 0;
   if (os::Status sized = file_->Size(size); !sized.ok()) return Status::FromOs(sized);
   // Never trust a next-free pointer that points into blocks already used or into the header:
-  // writing there would overwrite other memos.
-  uint64_t next = std::max<uint64_t>(GetBigEndian32(header), (size + block_size_ - 1) / block_size_);
+  // writing there would overwrite other memos. One past the end of the file is damage: writing
+  // there would grow the file by as much as the pointer says.
+  const uint64_t end_block = (size + block_size_ - 1) / block_size_;
+  if (GetBigEndian32(header) > end_block) {
+    return Damaged(path(), "next free block " + std::to_string(GetBigEndian32(header)) + " past the end of the file");
+  }
+  uint64_t next = std::max<uint64_t>(GetBigEndian32(header), end_block);
   next = std::max<uint64_t>(next, (kHeaderSize + block_size_ - 1) / block_size_);
   uint64_t after = next + BlocksFor(text.size());
   if (after > 0xFFFFFFFFu) return Status::Error(ErrorKind::kNoSpace, path(), "memo file full");

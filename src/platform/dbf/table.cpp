@@ -4,6 +4,7 @@
 #include <cctype>
 #include <span>
 
+#include "platform/dbf/block_cache.h"
 #include "platform/dbf/field_codec.h"
 #include "platform/dbf/lock_scheme.h"
 
@@ -11,6 +12,9 @@ namespace dbf {
 namespace {
 
 constexpr int kHeaderLockTries = 64;
+// Appends an exclusive open keeps before writing them: records, and bytes.
+constexpr size_t kAppendBatchRecords = 4096;
+constexpr size_t kAppendBatchBytes = size_t{1} << 20;
 
 std::span<const std::byte> AsBytes(std::string_view text) {
   return {reinterpret_cast<const std::byte*>(text.data()), text.size()};
@@ -42,7 +46,9 @@ Table::Table(os::Env* env, std::string path, OpenMode mode, bool read_only)
     : env_(env), path_(std::move(path)), mode_(mode), read_only_(read_only) {}
 
 Table::~Table() {
-  // Closing the file releases its locks; nothing to report from a destructor.
+  // Closing writes the appends still kept, then releases the locks; nothing to report from a
+  // destructor (Flush reports).
+  if (file_) (void)WritePendingAppends();
   file_.reset();
   memo_.reset();
 }
@@ -68,6 +74,7 @@ Status Table::Open(os::Env* env, const std::string& path, const OpenOptions& opt
     }
     return Status::FromOs(status);
   }
+  opened->CacheIfExclusive();
   if (Status loaded = opened->LoadHeader(); !loaded.ok()) return loaded;
   if (opened->header_.HasMemoFields()) {
     Status memo = MemoFile::Open(env, MemoPathFor(path), file_options, opened->memo_);
@@ -80,6 +87,12 @@ Status Table::Open(os::Env* env, const std::string& path, const OpenOptions& opt
   }
   table = std::move(opened);
   return Status::Ok();
+}
+
+void Table::CacheIfExclusive() {
+  // Nobody else writes the file: reads may come from memory. Shared opens always read the file,
+  // where other stations' writes are.
+  if (mode_ == OpenMode::kExclusive) file_ = NewBlockCachedFile(std::move(file_));
 }
 
 Status Table::LoadHeader() {
@@ -140,6 +153,11 @@ Status Table::CheckRecordNumber(uint32_t record_number) {
 Status Table::ReadRecord(uint32_t record_number, std::string& record) {
   if (Status open = CheckOpen(); !open.ok()) return open;
   if (Status status = CheckRecordNumber(record_number); !status.ok()) return status;
+  if (!pending_appends_.empty() && record_number > written_count_) {
+    record.assign(pending_appends_, size_t(record_number - written_count_ - 1) * header_.record_length,
+                  header_.record_length);
+    return Status::Ok();
+  }
   record.resize(header_.record_length);
   uint64_t offset = header_.header_length + uint64_t{record_number - 1} * header_.record_length;
   os::Status read = file_->ReadAt(offset, AsWritableBytes(record));
@@ -147,6 +165,27 @@ Status Table::ReadRecord(uint32_t record_number, std::string& record) {
     if (read.kind() == os::ErrorKind::kTruncated) {
       return Status::Error(ErrorKind::kDamaged, path_,
                            "record " + std::to_string(record_number) + " lies past the end of the file");
+    }
+    return Status::FromOs(read);
+  }
+  return Status::Ok();
+}
+
+Status Table::ReadRecords(uint32_t first, uint32_t count, std::string& records) {
+  records.clear();
+  if (Status open = CheckOpen(); !open.ok()) return open;
+  if (count == 0) return Status::Ok();
+  if (Status written = WritePendingAppends(); !written.ok()) return written;
+  if (Status status = CheckRecordNumber(first); !status.ok()) return status;
+  if (Status status = CheckRecordNumber(first + count - 1); !status.ok()) return status;
+  records.resize(size_t(count) * header_.record_length);
+  uint64_t offset = header_.header_length + uint64_t{first - 1} * header_.record_length;
+  os::Status read = file_->ReadAt(offset, AsWritableBytes(records));
+  if (!read.ok()) {
+    if (read.kind() == os::ErrorKind::kTruncated) {
+      return Status::Error(ErrorKind::kDamaged, path_,
+                           "records " + std::to_string(first) + " to " + std::to_string(first + count - 1) +
+                               " lie past the end of the file");
     }
     return Status::FromOs(read);
   }
@@ -177,6 +216,7 @@ Status Table::WriteRecord(uint32_t record_number, std::string_view record) {
 
 Status Table::UpdateRecord(uint32_t record_number, const std::function<Status(std::string& record)>& change) {
   if (Status status = CheckWritable(record_number); !status.ok()) return status;
+  if (Status status = WritePendingAppends(); !status.ok()) return status;
   std::string before;
   if (Status status = ReadRecord(record_number, before); !status.ok()) return status;
   std::string after = before;
@@ -270,6 +310,9 @@ Status Table::AppendRecord(std::string_view record, uint32_t& record_number) {
   if (record.size() != header_.record_length) {
     return Status::Error(ErrorKind::kInvalidArgument, path_, "record buffer of the wrong length");
   }
+  if (mode_ == OpenMode::kExclusive && observers_.empty()) return AppendKept(record, record_number);
+  // Kept appends go first: a count is never written past records still in memory.
+  if (Status status = WritePendingAppends(); !status.ok()) return status;
   bool header_locked = false;
   if (Status status = TryHeaderLock(header_locked); !status.ok()) return status;
   struct Release {
@@ -326,7 +369,38 @@ Status Table::AppendRecord(std::string_view record, uint32_t& record_number) {
   return status;
 }
 
-Status Table::ReadMemo(std::string_view record, const Field& field, std::string& text) {
+Status Table::AppendKept(std::string_view record, uint32_t& record_number) {
+  if (header_.record_count >= locks_.max_record) return Status::Error(ErrorKind::kNoSpace, path_, "table full");
+  if (pending_appends_.empty()) {
+    written_count_ = header_.record_count;
+    // One buffer serves batch after batch: room for a batch and the end-of-file mark.
+    pending_appends_.reserve(std::min(kAppendBatchBytes, kAppendBatchRecords * header_.record_length) +
+                             header_.record_length + 1);
+  }
+  pending_appends_.append(record);
+  const uint32_t number = ++header_.record_count;
+  if (header_.record_count - written_count_ >= kAppendBatchRecords || pending_appends_.size() >= kAppendBatchBytes) {
+    if (Status status = WritePendingAppends(); !status.ok()) return status;
+  }
+  record_number = number;
+  return Status::Ok();
+}
+
+Status Table::WritePendingAppends() {
+  if (pending_appends_.empty()) return Status::Ok();
+  pending_appends_.push_back(kEndOfFile);
+  const uint32_t count = header_.record_count;
+  // The records first, the count after them: a stop in between leaves the table as it was.
+  const uint64_t offset = header_.header_length + uint64_t{written_count_} * header_.record_length;
+  Status status = Status::FromOs(file_->WriteAt(offset, AsBytes(pending_appends_)));
+  pending_appends_.clear();
+  if (status.ok()) status = WriteCountAndStamp(count);
+  // Failed: the kept records are lost, and the table is what the file says.
+  if (!status.ok()) header_.record_count = written_count_;
+  return status;
+}
+
+Status Table::ReadMemo(std::string_view record, const Field& field, std::string& text, uint32_t record_number) {
   text.clear();
   if (field.type != FieldType::kMemo && field.type != FieldType::kGeneral && field.type != FieldType::kDouble) {
     return Status::Error(ErrorKind::kInvalidArgument, path_, "field " + field.name + " is not a memo field");
@@ -339,7 +413,14 @@ Status Table::ReadMemo(std::string_view record, const Field& field, std::string&
   if (!status.ok()) return Status::Error(status.kind(), path_, status.message());
   if (block == 0) return Status::Ok();
   if (!memo_) return Status::Error(ErrorKind::kDamaged, path_, "memo reference without a memo file");
-  return memo_->Read(block, text);
+  Status read = memo_->Read(block, text);
+  if (read.kind() == ErrorKind::kDamaged) {
+    // The damage is named with the record it was found through.
+    std::string where = "field " + field.name;
+    if (record_number != 0) where = "record " + std::to_string(record_number) + ", " + where;
+    return Status::Error(ErrorKind::kDamaged, read.path(), where + ": " + read.message());
+  }
+  return read;
 }
 
 Status Table::WriteMemo(uint32_t record_number, size_t field_index, std::string_view text) {
@@ -446,6 +527,7 @@ Status Table::UnlockAll() {
 Status Table::Flush() {
   if (Status open = CheckOpen(); !open.ok()) return open;
   if (read_only_) return Status::Ok();
+  if (Status written = WritePendingAppends(); !written.ok()) return written;
   if (os::Status synced = file_->Sync(); !synced.ok()) return Status::FromOs(synced);
   if (memo_) {
     if (Status synced = memo_->Sync(); !synced.ok()) return synced;
@@ -473,10 +555,20 @@ Status Table::SetStructuralIndexFlag(bool present) {
     result = Status::FromOs(file_->WriteAt(28, flags));
   }
   ReleaseHeaderLock(header_locked);
+  // Locks taken from now on follow the table's new scheme (none may be held across the change).
+  if (result.ok() && locked_records_.empty() && !file_locked_) {
+    const bool indexed = present || env_->FileExists(IndexPathFor(path_));
+    locks_ = indexed ? IndexedTableLocks() : PlainTableLocks(header_.header_length, header_.record_length);
+  }
   return result;
 }
 
-void Table::AddObserver(RecordObserver* observer) { observers_.push_back(observer); }
+void Table::AddObserver(RecordObserver* observer) {
+  // From here on every append is written and told at once; the ones kept go first (a failure
+  // shows at the next write, read of them or Flush, which find them missing).
+  if (file_) (void)WritePendingAppends();
+  observers_.push_back(observer);
+}
 
 void Table::RemoveObserver(RecordObserver* observer) {
   observers_.erase(std::remove(observers_.begin(), observers_.end(), observer), observers_.end());

@@ -35,16 +35,20 @@ struct CreateOptions {
 
 // One open table (.dbf) with its memo file (.fpt, named like the table, when it has memo fields).
 //
-// Nothing read from the file is cached except the structure: every record read goes to the file,
-// so what another station wrote is seen at once, and in particular after a lock is taken. Every
-// write goes to the file before the call returns, so it is there before the lock is released.
-// In a shared open the record count is read from the file each time it is asked for.
+// In a shared open nothing read from the file is cached except the structure: every record read
+// goes to the file, so what another station wrote is seen at once, and in particular after a lock
+// is taken, and the record count is read from the file each time it is asked for. An exclusive
+// open, which nobody else can write, reads through a block cache (block_cache.h). Every write
+// goes to the file before the call returns, so it is there before the lock is released.
 //
 // Record numbers start at 1. Locks are non-blocking tries (kLockRefused); the caller retries.
 // Locks belong to this open: two Table objects on one file exclude each other, even in one
 // process. Closing (destruction) releases every lock. Not thread-safe; one thread uses a table.
 class Table {
  public:
+  // The swap of a rebuilt table over this one while the caller holds it (table_swap.h).
+  friend Status ReplaceTable(Table& table, const std::string& rebuilt_path);
+
   // Creates a table with these fields (and its empty memo file when it has memo fields). See
   // CreateOptions for replacing. The new file is written beside and renamed into place.
   static Status Create(os::Env* env, const std::string& path, const std::vector<FieldSpec>& fields,
@@ -78,6 +82,8 @@ class Table {
 
   // The whole record buffer, delete flag in byte 0. kInvalidArgument for a number out of range.
   Status ReadRecord(uint32_t record_number, std::string& record);
+  // `count` records from `first`, laid end to end, in one read.
+  Status ReadRecords(uint32_t first, uint32_t count, std::string& records);
   // Writes a whole record buffer. requires (shared open): the record or the file locked.
   // Observers are told, under the lock, with the record as the file held it before.
   Status WriteRecord(uint32_t record_number, std::string_view record);
@@ -93,11 +99,18 @@ class Table {
   // locked; `record_number` is its number. kLockRefused when another open holds the header lock.
   // Whole or nothing: when the record cannot be written, counted and keyed in every index, it is
   // taken back and its lock released.
+  // An exclusive open without observers keeps appended records in memory and writes them, then
+  // the count, a few thousand at a time, and at Flush, before any other write and at closing:
+  // a stop loses at most the records kept, and never leaves a count past the written records.
+  // The records kept are read and counted as if written; a failure to write them is answered by
+  // the call that writes them (and they are lost).
   Status Append(uint32_t& record_number);
   Status AppendRecord(std::string_view record, uint32_t& record_number);
 
-  // The memo text of a memo field of a record buffer read from this table.
-  Status ReadMemo(std::string_view record, const Field& field, std::string& text);
+  // The memo text of a memo field of a record buffer read from this table. kDamaged, naming the
+  // memo file, the field and the record (when its number is given), for a reference or a length
+  // that the memo file cannot hold.
+  Status ReadMemo(std::string_view record, const Field& field, std::string& text, uint32_t record_number = 0);
   // Stores the text of a memo field and its new block reference in the record. Memo blocks are
   // allocated under the header lock: kLockRefused while another open appends (try again).
   // requires (shared open): the record or the file locked.
@@ -143,11 +156,14 @@ class Table {
  private:
   Table(os::Env* env, std::string path, OpenMode mode, bool read_only);
 
+  void CacheIfExclusive();
   Status LoadHeader();
   Status CheckWritable(uint32_t record_number) const;
   Status CheckRecordNumber(uint32_t record_number);
   Status WriteRecordBytes(uint32_t record_number, std::string_view record);
   Status WriteCountAndStamp(uint32_t record_count);
+  Status AppendKept(std::string_view record, uint32_t& record_number);
+  Status WritePendingAppends();
   Status TryHeaderLock(bool& taken);
   void ReleaseHeaderLock(bool taken);
   Status NotifyChanged(uint32_t record_number, std::string_view before, std::string_view after);
@@ -174,6 +190,8 @@ class Table {
   TableHeader header_;
   // Chosen at open by whether the table has a structural index (see lock_scheme.h).
   LockScheme locks_ = IndexedTableLocks();
+  std::string pending_appends_;  // appended records not yet written, end to end
+  uint32_t written_count_ = 0;  // the records the file holds while some are kept
   std::set<uint32_t> locked_records_;
   bool file_locked_ = false;
   std::vector<RecordObserver*> observers_;

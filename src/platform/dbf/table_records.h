@@ -22,6 +22,9 @@ class TableRecords final : public RecordSource {
   Status ReadRecord(uint32_t record_number, std::string& record) override {
     return table_.ReadRecord(record_number, record);
   }
+  Status ReadRecords(uint32_t first, uint32_t count, std::string& records) override {
+    return table_.ReadRecords(first, count, records);
+  }
 
  private:
   Table& table_;

@@ -1,6 +1,7 @@
 // Everything that writes a whole table file beside the old one and renames it into place:
 // creation, pack, zap and the swap of a rebuilt table.
 
+#include <functional>
 #include <span>
 
 #include "platform/dbf/cdx_key.h"
@@ -166,12 +167,14 @@ Status Table::SwapIn(std::unique_ptr<os::File> file, const std::string& beside_p
     file_.reset();
     return installed.ok() ? InUse(reopened, path_) : installed;
   }
+  CacheIfExclusive();
   if (replaced) header_ = header;
   return installed;
 }
 
 Status Table::Pack() {
   if (Status status = CheckRewritable("pack"); !status.ok()) return status;
+  if (Status status = WritePendingAppends(); !status.ok()) return status;
   std::string header_bytes(header_.header_length, '\0');
   if (os::Status read = file_->ReadAt(0, AsWritableBytes(header_bytes)); !read.ok()) return Status::FromOs(read);
 
@@ -243,6 +246,7 @@ Status Table::RewriteWith(std::unique_ptr<os::File> file, const std::string& bes
 
 Status Table::Zap() {
   if (Status status = CheckRewritable("zap"); !status.ok()) return status;
+  if (Status status = WritePendingAppends(); !status.ok()) return status;
   std::string bytes(header_.header_length, '\0');
   if (os::Status read = file_->ReadAt(0, AsWritableBytes(bytes)); !read.ok()) return Status::FromOs(read);
   TableHeader zapped = header_;
@@ -273,44 +277,30 @@ Status Table::Zap() {
   return Status::Ok();
 }
 
-Status ReplaceTable(os::Env* env, const std::string& table_path, const std::string& rebuilt_path) {
-  std::unique_ptr<Table> rebuilt;
-  OpenOptions rebuilt_options;
-  rebuilt_options.mode = OpenMode::kExclusive;
-  rebuilt_options.read_only = true;
-  if (Status status = Table::Open(env, rebuilt_path, rebuilt_options, rebuilt); !status.ok()) return status;
+namespace {
 
-  if (env->FileExists(table_path)) {
-    // Refuse early while others use the table; the renames below refuse it again at the moment
-    // they happen.
-    std::unique_ptr<os::File> old_table;
-    if (os::Status opened = env->OpenFile(table_path, ExclusiveOptions(), old_table); !opened.ok()) {
-      return InUse(opened, table_path);
-    }
-  }
-
-  const TableHeader header = rebuilt->header();
+// Writes the swap of `rebuilt` into `table_path` beside it and installs it: the new memo file
+// (`old_memo`'s bytes when given, then the rebuilt table's memos, so the old table's references
+// stay good in it) and the new table. `release` runs once everything is written, right before the
+// stale index is removed and the files are renamed.
+Status SwapRebuilt(os::Env* env, const std::string& table_path, Table& rebuilt, os::File* old_memo,
+                   uint32_t block_size, const std::function<void()>& release) {
+  const TableHeader header = rebuilt.header();
   const std::string memo_path = Table::MemoPathFor(table_path);
   const std::string memo_beside = BesidePath(memo_path);
   RemoveOnExit memo_beside_cleanup{env, memo_beside};
   std::unique_ptr<MemoFile> new_memo;
   if (header.HasMemoFields()) {
-    // The new memo file starts as a copy of the old one, so the old table stays sound with it.
     std::unique_ptr<os::File> file;
     if (os::Status opened = env->OpenFile(memo_beside, NewFileOptions(), file); !opened.ok()) {
       return Status::FromOs(opened);
     }
-    uint32_t block_size = MemoFile::kDefaultBlockSize;
-    std::unique_ptr<MemoFile> old_memo;
-    os::OpenOptions read_options;
-    read_options.share = os::Share::kDenyWrite;
     uint64_t copied = 0;
-    if (env->FileExists(memo_path) && MemoFile::Open(env, memo_path, read_options, old_memo).ok()) {
-      block_size = old_memo->block_size();
+    if (old_memo != nullptr) {
       std::string buffer(1 << 16, '\0');
       for (;;) {
         size_t got = 0;
-        if (os::Status read = old_memo->file().ReadSomeAt(copied, AsWritableBytes(buffer), got); !read.ok()) {
+        if (os::Status read = old_memo->ReadSomeAt(copied, AsWritableBytes(buffer), got); !read.ok()) {
           return Status::FromOs(read);
         }
         if (got == 0) break;
@@ -331,7 +321,7 @@ Status ReplaceTable(os::Env* env, const std::string& table_path, const std::stri
 
   // The rebuilt records, with their memo references moved into the new memo file.
   uint32_t count = 0;
-  if (Status status = rebuilt->RecordCount(count); !status.ok()) return status;
+  if (Status status = rebuilt.RecordCount(count); !status.ok()) return status;
   TableHeader new_header = header;
   new_header.record_count = count;
   new_header.table_flags &= static_cast<uint8_t>(~kFlagStructuralIndex);
@@ -345,10 +335,10 @@ Status ReplaceTable(os::Env* env, const std::string& table_path, const std::stri
   std::string record;
   std::string memo_text;
   for (uint32_t number = 1; number <= count; ++number) {
-    if (Status status = rebuilt->ReadRecord(number, record); !status.ok()) return status;
+    if (Status status = rebuilt.ReadRecord(number, record); !status.ok()) return status;
     for (const Field& field : header.fields) {
       if (field.type != FieldType::kMemo) continue;
-      if (Status status = rebuilt->ReadMemo(record, field, memo_text); !status.ok()) return status;
+      if (Status status = rebuilt.ReadMemo(record, field, memo_text); !status.ok()) return status;
       uint32_t block = 0;
       if (Status status = new_memo->Append(memo_text, block); !status.ok()) return status;
       WriteMemoBlock(field, record, block);
@@ -362,8 +352,8 @@ Status ReplaceTable(os::Env* env, const std::string& table_path, const std::stri
   }
   out.push_back(kEndOfFile);
   if (os::Status written = file->WriteAt(out_offset, AsBytes(out)); !written.ok()) return Status::FromOs(written);
-  rebuilt.reset();
 
+  release();
   // The stale index goes first: a crash after this leaves the old table without its index,
   // which a reindex restores.
   if (Status status = RemoveIfPresent(env, Table::IndexPathFor(table_path)); !status.ok()) return status;
@@ -374,11 +364,85 @@ Status ReplaceTable(os::Env* env, const std::string& table_path, const std::stri
     if (Status status = Install(env, std::move(memo_file), memo_beside, memo_path); !status.ok()) return status;
   }
   if (Status status = Install(env, std::move(file), beside, table_path); !status.ok()) return status;
-  if (!header.HasMemoFields()) {
-    if (Status status = RemoveIfPresent(env, memo_path); !status.ok()) return status;
-  }
+  if (!header.HasMemoFields()) return RemoveIfPresent(env, memo_path);
+  return Status::Ok();
+}
+
+Status RemoveRebuilt(os::Env* env, const std::string& rebuilt_path) {
   if (Status status = RemoveIfPresent(env, rebuilt_path); !status.ok()) return status;
   return RemoveIfPresent(env, Table::MemoPathFor(rebuilt_path));
+}
+
+Status OpenRebuilt(os::Env* env, const std::string& rebuilt_path, std::unique_ptr<Table>& rebuilt) {
+  OpenOptions options;
+  options.mode = OpenMode::kExclusive;
+  options.read_only = true;
+  return Table::Open(env, rebuilt_path, options, rebuilt);
+}
+
+}  // namespace
+
+Status ReplaceTable(os::Env* env, const std::string& table_path, const std::string& rebuilt_path) {
+  std::unique_ptr<Table> rebuilt;
+  if (Status status = OpenRebuilt(env, rebuilt_path, rebuilt); !status.ok()) return status;
+
+  if (env->FileExists(table_path)) {
+    // Refuse early while others use the table; the renames below refuse it again at the moment
+    // they happen.
+    std::unique_ptr<os::File> old_table;
+    if (os::Status opened = env->OpenFile(table_path, ExclusiveOptions(), old_table); !opened.ok()) {
+      return InUse(opened, table_path);
+    }
+  }
+  std::unique_ptr<MemoFile> old_memo;
+  const std::string memo_path = Table::MemoPathFor(table_path);
+  if (rebuilt->header().HasMemoFields() && env->FileExists(memo_path)) {
+    os::OpenOptions read_options;
+    read_options.share = os::Share::kDenyWrite;
+    if (!MemoFile::Open(env, memo_path, read_options, old_memo).ok()) old_memo.reset();
+  }
+  const uint32_t block_size = old_memo ? old_memo->block_size() : MemoFile::kDefaultBlockSize;
+  Status swapped = SwapRebuilt(env, table_path, *rebuilt, old_memo ? &old_memo->file() : nullptr, block_size,
+                               [&] { old_memo.reset(); });
+  rebuilt.reset();
+  if (!swapped.ok()) return swapped;
+  return RemoveRebuilt(env, rebuilt_path);
+}
+
+Status ReplaceTable(Table& table, const std::string& rebuilt_path) {
+  if (Status status = table.CheckRewritable("replace"); !status.ok()) return status;
+  if (!table.observers_.empty()) {
+    return Status::Error(ErrorKind::kInvalidArgument, table.path_, "an index observes the table");
+  }
+  os::Env* env = table.env_;
+  std::unique_ptr<Table> rebuilt;
+  if (Status status = OpenRebuilt(env, rebuilt_path, rebuilt); !status.ok()) return status;
+  const uint32_t block_size = table.memo_ ? table.memo_->block_size() : MemoFile::kDefaultBlockSize;
+  bool released = false;
+  Status swapped = SwapRebuilt(env, table.path_, *rebuilt, table.memo_ ? &table.memo_->file() : nullptr, block_size,
+                               [&] {
+                                 table.memo_.reset();
+                                 table.file_.reset();
+                                 table.locked_records_.clear();
+                                 table.file_locked_ = false;
+                                 released = true;
+                               });
+  rebuilt.reset();
+  if (released) {
+    // Taken back at once, whichever table the renames left in place.
+    Status reopened = Status::FromOs(env->OpenFile(table.path_, ExclusiveOptions(), table.file_));
+    if (reopened.ok()) reopened = table.LoadHeader();
+    if (reopened.ok() && table.header_.HasMemoFields()) {
+      reopened = MemoFile::Open(env, Table::MemoPathFor(table.path_), ExclusiveOptions(), table.memo_);
+    }
+    if (!reopened.ok()) {
+      table.file_.reset();
+      table.memo_.reset();
+      return swapped.ok() ? reopened : swapped;
+    }
+  }
+  if (!swapped.ok()) return swapped;
+  return RemoveRebuilt(env, rebuilt_path);
 }
 
 }  // namespace dbf

@@ -7,6 +7,8 @@
 
 namespace dbf {
 
+class Table;
+
 // Puts a rebuilt table (with its memo file) in the place of a table, as normalisation does after
 // copying a table into a new structure. Crash-safe: a crash at any point leaves the old table or
 // the new one, each with a memo file that its records point into correctly:
@@ -20,5 +22,12 @@ namespace dbf {
 // The rebuilt table's files are removed at the end. When `table_path` does not exist the rebuilt
 // table simply takes its name.
 Status ReplaceTable(os::Env* env, const std::string& table_path, const std::string& rebuilt_path);
+
+// The same over a table the caller holds exclusively (opened kExclusive, writable, with no index
+// observing it), so that nobody reaches it between the caller's first read and the swap: the new
+// files are written while it stays held, it is let go only for the instant of the removal and the
+// renames, and then taken back exclusively. Afterwards `table` is the new table, or the old one
+// when the swap failed; when it cannot be taken back every call on it answers kIo.
+Status ReplaceTable(Table& table, const std::string& rebuilt_path);
 
 }  // namespace dbf

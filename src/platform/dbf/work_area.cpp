@@ -168,7 +168,7 @@ void ReadFieldValue(const WorkArea& area, size_t index, xbase::Value& out) {
     case FieldType::kGeneral: {
       if (!area.table)
         xbase::Raise(ErrorCode::kUnsupported, "Memo field not readable here", field.name);
-      if (Status status = area.table->ReadMemo(record, field, out.MutableText()); !status.ok())
+      if (Status status = area.table->ReadMemo(record, field, out.MutableText(), area.record_number); !status.ok())
         RaiseDamaged(area, status);
       return;
     }

@@ -39,6 +39,7 @@ dbf::Status XDataSource::OpenDataSet(std::string_view table_name, DbfDataSetOpti
   opened.reset();
   if (!lConnected) return dbf::Status::Error(dbf::ErrorKind::kIo, cConnect, "the data source is disconnected");
   options.timeout_source = [this] { return nTimeOut; };
+  options.production_index = lAutoOpen;
   return XDbfDataSet::Open(env_, TablePath(table_name), options, opened);
 }
 

@@ -44,6 +44,9 @@ class XDataSource {
   // Whether the errors of its datasets' opens are shown to the user (true) or only written to
   // the debug output; the layer that words them decides how.
   bool lDisplayErrors = true;
+  // Whether tables open with their production index (the .cdx named like the table). Off, they
+  // open without any index, as the table work does while it rebuilds tables and indexes.
+  bool lAutoOpen = true;
 
   // Transactions. DBF tables have none: these do nothing.
   virtual void BeginTrans() {}

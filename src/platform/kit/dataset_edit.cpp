@@ -134,10 +134,13 @@ void XDbfDataSet::DoCancel() {
 
 bool XDbfDataSet::WriteBuffer(uint32_t record_number) {
   dbf::Table& table = table_->table();
-  dbf::Status status = table.UpdateRecord(record_number, [&](std::string& record) {
-    for (const auto& [index, bytes] : put_fields_) dbf::PutFieldBytes(table.fields()[index], record, bytes);
-    return dbf::Status::Ok();
-  });
+  dbf::Status status;
+  if (!put_fields_.empty()) {
+    status = table.UpdateRecord(record_number, [&](std::string& record) {
+      for (const auto& [index, bytes] : put_fields_) dbf::PutFieldBytes(table.fields()[index], record, bytes);
+      return dbf::Status::Ok();
+    });
+  }
   // Memo blocks are allocated under the header lock, which an append elsewhere may hold.
   for (auto memo = put_memos_.begin(); status.ok() && memo != put_memos_.end(); ++memo) {
     status = RetryLock([&] { return table.WriteMemo(record_number, memo->first, memo->second); },
@@ -148,12 +151,16 @@ bool XDbfDataSet::WriteBuffer(uint32_t record_number) {
 }
 
 bool XDbfDataSet::AppendBlank(uint32_t& record_number) {
+  return AppendFilled(dbf::BlankRecord(table_->table().header()), record_number);
+}
+
+bool XDbfDataSet::AppendFilled(const std::string& record, uint32_t& record_number) {
   const std::string alert_title = std::string(kAppendErrorText) + " " + alias_;
   auto alert = [&] {
     if (TimeOut() <= 0 && append_alert_) append_alert_(kAppendAlertText, alert_title);
   };
   dbf::Table& table = table_->table();
-  dbf::Status status = RetryLock([&] { return table.Append(record_number); }, TimeOut(), *waiter_,
+  dbf::Status status = RetryLock([&] { return table.AppendRecord(record, record_number); }, TimeOut(), *waiter_,
                                  AfterQuietPeriod(kAppendQuietPeriod, alert));
   if (!status.ok()) return Fail(alert_title);
   return true;
@@ -172,14 +179,13 @@ bool XDbfDataSet::DoUpdate(bool& changed) {
       return false;
     }
   } else {
-    // A blank record first: the fields then go in through the same path as an edit's.
-    if (!AppendBlank(record_number)) {
+    // The filled record goes in with one append: its keys enter every tag once, and no station
+    // ever reads it blank. Memos follow, as an edit's do.
+    if (!AppendFilled(buffer_, record_number)) {
       DoCancel();
       return false;
     }
-    for (size_t i = 0; i < table.fields().size(); ++i) {
-      if (!put_fields_.count(i)) put_fields_[i] = std::string(dbf::FieldBytes(table.fields()[i], buffer_));
-    }
+    put_fields_.clear();
   }
   changed = true;
   bool written = WriteBuffer(record_number);

@@ -31,6 +31,7 @@ dbf::Status XDbfDataSet::Open(os::Env* env, const std::string& path, const DbfDa
   dbf::IndexedOpenOptions open_options;
   open_options.table.mode = options.shared ? dbf::OpenMode::kShared : dbf::OpenMode::kExclusive;
   open_options.table.read_only = options.read_only;
+  open_options.production_index = options.production_index;
   std::unique_ptr<dbf::IndexedTable> table;
   dbf::Status status = dbf::IndexedTable::Open(env, path, open_options, table);
   // A table whose index failed to open is not used: its tags would fall behind its records.

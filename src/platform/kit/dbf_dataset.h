@@ -36,6 +36,8 @@ struct DbfDataSetOptions {
   // The folder of the temporary index files AddTag makes without a file name (the process's
   // temporary folder when empty); never the shared data folder.
   std::string temp_folder;
+  // Open the table's production index with it.
+  bool production_index = true;
 };
 
 // What a tag build tells a progress bar: (value, maximum), first (0, maximum), then as the
@@ -294,8 +296,9 @@ class XDbfDataSet final : public XDataSet {
   // Whether this open already holds the lock a write to the record needs.
   bool LockHeld(uint32_t record_number) const;
   int TimeOut() const { return options_.timeout_source ? options_.timeout_source() : options_.timeout_seconds; }
-  // Appends a blank record under the append retry rule; it is left locked.
+  // Appends a blank record (or this filled one) under the append retry rule; it is left locked.
   bool AppendBlank(uint32_t& record_number);
+  bool AppendFilled(const std::string& record, uint32_t& record_number);
   bool WriteBuffer(uint32_t record_number);
   // Encodes `value` into field `index` of `record`; raises as FieldPut does.
   void EncodeField(size_t index, const xbase::Value& value, std::string& record);

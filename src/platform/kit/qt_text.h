@@ -3,6 +3,7 @@
 #include <string>
 #include <string_view>
 
+#include <QDate>
 #include <QString>
 
 #include "platform/xbase/value.h"
@@ -13,5 +14,9 @@ namespace kit {
 QString FromCp1252(std::string_view text);
 std::string ToCp1252(const QString& text);
 inline xbase::Value TextValue(const QString& text) { return xbase::Value::Text(ToCp1252(text)); }
+
+// Days of the run time and Qt's; the empty date is the invalid QDate and back.
+QDate ToQDate(xbase::Date date);
+xbase::Date FromQDate(const QDate& date);
 
 }  // namespace kit

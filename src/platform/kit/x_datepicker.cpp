@@ -20,14 +20,6 @@ namespace {
 
 constexpr char kCalendarName[] = "DatePickerCalendar";
 
-QDate ToQDate(xbase::Date date) {
-  int year = 0, month = 0, day = 0;
-  xbase::SplitDate(date, year, month, day);
-  return QDate(year, month, day);
-}
-
-xbase::Date FromQDate(const QDate& date) { return xbase::MakeDate(date.year(), date.month(), date.day()); }
-
 // The date format as the user reads it ("dd/mm/aaaa").
 QString FormatHint() {
   return FromCp1252(std::string(xbase::kDateFormat)).replace(QLatin1Char('y'), QLatin1Char('a'));

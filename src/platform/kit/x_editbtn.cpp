@@ -32,6 +32,11 @@ bool KeyDown(XEdit& edit, const QKeyEvent& event) {
 
 void Click(XEdit& edit) { edit.RaiseEvent("OnBtnClick"); }
 
+void SetPicture(XEdit& edit, const QIcon& picture) {
+  if (edit.widget() == nullptr || picture.isNull()) return;
+  if (auto* button = edit.widget()->findChild<QAction*>(QStringLiteral("EditButton"))) button->setIcon(picture);
+}
+
 }  // namespace edit_button
 
 XEditBtn::XEditBtn(std::shared_ptr<const xbase::ClassInfo> info) : XMaskEdit(std::move(info)) {}

@@ -4,6 +4,7 @@
 
 #include "platform/kit/x_maskedit.h"
 
+class QIcon;
 class QKeyEvent;
 
 namespace kit {
@@ -19,6 +20,8 @@ void Attach(XEdit& edit);
 // F2 clicks the button; answers true when it consumed the key.
 bool KeyDown(XEdit& edit, const QKeyEvent& event);
 void Click(XEdit& edit);
+// The button's picture, in place of the standard one. requires: Attach has run.
+void SetPicture(XEdit& edit, const QIcon& picture);
 
 }  // namespace edit_button
 

@@ -280,23 +280,16 @@ void XForm::SetCaption(const QString& caption) {
 QString XForm::caption() const { return widget() != nullptr ? widget()->windowTitle() : QString(); }
 
 void XForm::SetClientSize(int width, int height) {
-  if (widget() == nullptr) return;
-  if (border_style_ != BorderStyle::kSizeable && kind_ != Kind::kMdiChild) widget()->setMinimumSize(0, 0);
-  if (border_style_ != BorderStyle::kSizeable && kind_ != Kind::kMdiChild) widget()->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
-  widget()->resize(width, height);
-  ApplyFixedSize();
-}
-
-void XForm::ApplyFixedSize() {
   QWidget* window = widget();
-  if (window == nullptr || kind_ == Kind::kMdiChild) return;
-  if (border_style_ == BorderStyle::kSizeable) {
-    window->setMinimumSize(0, 0);
-    window->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+  if (window == nullptr) return;
+  if (HasFixedSize()) {
+    window->setFixedSize(width, height);
   } else {
-    window->setFixedSize(window->size());
+    window->resize(width, height);
   }
 }
+
+bool XForm::HasFixedSize() const { return border_style_ != BorderStyle::kSizeable && kind_ != Kind::kMdiChild; }
 
 void XForm::SetBorderStyle(BorderStyle style) {
   border_style_ = style;
@@ -320,7 +313,12 @@ void XForm::SetBorderStyle(BorderStyle style) {
   }
   window->setWindowFlags(flags);
   window->setAttribute(Qt::WA_QuitOnClose, style != BorderStyle::kSplash);
-  ApplyFixedSize();
+  if (HasFixedSize()) {
+    window->setFixedSize(window->size());
+  } else {
+    window->setMinimumSize(0, 0);
+    window->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+  }
 }
 
 void XForm::SetOpacity(double opacity) {

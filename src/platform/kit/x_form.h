@@ -138,7 +138,7 @@ class XForm : public XControl {
   void RaiseShow();
   QMdiSubWindow* subwindow() const;
 
-  void ApplyFixedSize();
+  bool HasFixedSize() const;
 
   Kind kind_;
   BorderStyle border_style_ = BorderStyle::kSizeable;

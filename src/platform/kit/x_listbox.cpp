@@ -17,6 +17,14 @@ std::shared_ptr<const xbase::ClassInfo> XListBox::Class() {
 QWidget* XListBox::MakeWidget(QWidget* parent) {
   auto* list = new QListWidget(parent);
   std::weak_ptr<xbase::Object> weak_self = weak_from_this();
+  QObject::connect(list, &QListWidget::itemSelectionChanged, list, [weak_self, list] {
+    auto self = std::static_pointer_cast<XListBox>(weak_self.lock());
+    if (!self || !self->multi_select_) return;
+    for (int row = 0; row < list->count() && row < int(self->chosen_.size()); ++row) {
+      self->chosen_[row] = list->item(row)->isSelected();
+    }
+    RunAtBoundary([&] { self->RaiseEvent("OnChange"); });
+  });
   QObject::connect(list, &QListWidget::currentRowChanged, list, [weak_self](int row) {
     auto self = std::static_pointer_cast<XListBox>(weak_self.lock());
     if (!self) return;
@@ -33,12 +41,14 @@ void XListBox::Create(XControl& parent) {
 
 void XListBox::SetItems(const QStringList& items) {
   items_ = items;
+  chosen_.assign(items_.size(), false);
   if (selected_ >= items_.size()) selected_ = -1;
   Show();
 }
 
 void XListBox::AddItem(const QString& item) {
   items_.append(item);
+  chosen_.push_back(false);
   if (auto* list = qobject_cast<QListWidget*>(widget())) list->addItem(item);
 }
 
@@ -48,6 +58,44 @@ void XListBox::Select(int index) {
     const QSignalBlocker quiet(list);
     list->setCurrentRow(selected_);
   }
+}
+
+void XListBox::SetMultiSelect(bool multi_select) {
+  multi_select_ = multi_select;
+  chosen_.assign(items_.size(), false);
+  selected_ = -1;
+  if (auto* list = qobject_cast<QListWidget*>(widget())) {
+    list->setSelectionMode(multi_select ? QAbstractItemView::MultiSelection : QAbstractItemView::SingleSelection);
+  }
+  Show();
+}
+
+bool XListBox::IsSelected(int index) const {
+  if (index < 0 || index >= int(items_.size())) return false;
+  return multi_select_ ? bool(chosen_[index]) : index == selected_;
+}
+
+void XListBox::SetSelected(int index, bool selected) {
+  if (index < 0 || index >= int(items_.size())) return;
+  if (!multi_select_) {
+    if (selected) Select(index);
+    return;
+  }
+  chosen_[index] = selected;
+  ShowSelection();
+}
+
+void XListBox::SetAllSelected(bool selected) {
+  if (!multi_select_) return Select(-1);
+  chosen_.assign(items_.size(), selected);
+  ShowSelection();
+}
+
+void XListBox::ShowSelection() {
+  auto* list = qobject_cast<QListWidget*>(widget());
+  if (list == nullptr || !multi_select_) return;
+  const QSignalBlocker quiet(list);
+  for (int row = 0; row < list->count() && row < int(chosen_.size()); ++row) list->item(row)->setSelected(chosen_[row]);
 }
 
 int XListBox::FindPrefix(const QString& prefix, int start) const {
@@ -72,7 +120,12 @@ void XListBox::Show() {
   const QSignalBlocker quiet(list);
   list->clear();
   list->addItems(items_);
-  list->setCurrentRow(selected_);
+  list->setSelectionMode(multi_select_ ? QAbstractItemView::MultiSelection : QAbstractItemView::SingleSelection);
+  if (multi_select_) {
+    ShowSelection();
+  } else {
+    list->setCurrentRow(selected_);
+  }
 }
 
 }  // namespace kit

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
 #include <QString>
 #include <QStringList>
@@ -9,9 +10,10 @@
 
 namespace kit {
 
-// A list of texts with one selected item. Positions are 0-based; -1 is "no item". Items and
-// selection are stored in the object, so they may be set before the window exists. A selection
-// made by the user raises OnChange.
+// A list of texts with one selected item, or, in multi-selection mode, any number of them (each
+// click toggles an item). Positions are 0-based; -1 is "no item". Items and selection are stored
+// in the object, so they may be set before the window exists. A selection made by the user
+// raises OnChange.
 class XListBox : public XControl {
  public:
   explicit XListBox(std::shared_ptr<const xbase::ClassInfo> info = Class());
@@ -24,6 +26,15 @@ class XListBox : public XControl {
   // Selects the item at `index`; anything outside the items clears the selection.
   void Select(int index);
   int selected_index() const { return selected_; }
+
+  // Multi-selection mode; switching it clears the selection.
+  void SetMultiSelect(bool multi_select);
+  bool multi_select() const { return multi_select_; }
+  // In multi-selection mode: whether the item is selected, and selecting or deselecting one or
+  // every item. In single mode SetSelected(i, true) is Select(i).
+  bool IsSelected(int index) const;
+  void SetSelected(int index, bool selected);
+  void SetAllSelected(bool selected);
 
   // The list box's find-by-prefix: the first item whose text begins with `prefix` (letters
   // compared without regard to case), searching from the item after `start` to the end and then
@@ -39,8 +50,12 @@ class XListBox : public XControl {
  private:
   void Show();
 
+  void ShowSelection();
+
   QStringList items_;
   int selected_ = -1;
+  bool multi_select_ = false;
+  std::vector<bool> chosen_;  // multi-selection mode: one flag per item
 };
 
 }  // namespace kit

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <mutex>
 
+#include "platform/xbase/call_by_name.h"
 #include "platform/xbase/error.h"
 #include "platform/xbase/standard_functions.h"
 
@@ -110,5 +111,14 @@ void RegisterFunction(std::string_view name, int arity, Safety safety, Function 
 }
 
 bool IsLinked(std::string_view name) { return FullRegistry().Has(name); }
+
+Value CallFunction(std::string_view name, std::span<Value> args) {
+  const FunctionEntry* entry = FullRegistry().Find(name);
+  if (entry == nullptr) Raise(ErrorCode::kNoFunction, "Undefined function", UpperName(name), {}, 1001);
+  Value result;
+  Call call(entry->name, args, result, nullptr, nullptr);
+  entry->function(call);
+  return result;
+}
 
 }  // namespace xbase

@@ -179,7 +179,7 @@ TEST_F(CdxDamageTest, DamagedPagesAreErrorsNamingFileAndTag) {
 }
 
 TEST_F(CdxDamageTest, FullDiskFailsTheChangeAndKeepsTheOtherTags) {
-  for (size_t budget : {size_t(0), size_t(1024), size_t(8000), size_t(20000)}) {
+  for (size_t budget : {size_t(0), size_t(1024), size_t(8000), size_t(14000)}) {
     SCOPED_TRACE(budget);
     FullDiskEnv env(budget);
     std::unique_ptr<CdxIndex> index;

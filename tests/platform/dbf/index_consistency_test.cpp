@@ -199,6 +199,10 @@ TEST_F(IndexConsistencyTest, AFailedChangeLeavesTableAndTagsAsTheyWere) {
         std::unique_ptr<IndexedTable> table;
         ASSERT_TRUE(OpenIndexed(&env, path, operation.mode, table).ok()) << trace;
         status = operation.run(*table);
+        // A failed append keeps no lock.
+        if (!status.ok() && std::string(operation.name).find("append") != std::string::npos) {
+          EXPECT_TRUE(table->table().locked_records().empty()) << trace;
+        }
       }
       const uint32_t count = ExpectInStep(path, trace);
       if (std::string(operation.name).find("append") != std::string::npos) {

@@ -109,9 +109,10 @@ TEST_F(TableDamageTest, DamagedMemoFilesAndReferencesAreErrors) {
     std::string record;
     ASSERT_TRUE(table->ReadRecord(1, record).ok()) << c.name;
     std::string text;
-    status = table->ReadMemo(record, table->fields()[4], text);
+    status = table->ReadMemo(record, table->fields()[4], text, 1);
     EXPECT_EQ(status.kind(), ErrorKind::kDamaged) << c.name;
     EXPECT_EQ(status.path(), memo_path) << c.name;
+    EXPECT_NE(status.message().find("record 1, field NOTES"), std::string::npos) << status.ToString();
     EXPECT_TRUE(text.empty()) << c.name;
     table.reset();
     EXPECT_EQ(ReadFileBytes(memo_path), memo_bytes) << c.name;
@@ -133,6 +134,18 @@ TEST_F(TableDamageTest, AStaleNextFreePointerNeverLetsANewMemoOverwriteOldOnes) 
     ASSERT_TRUE(table->ReadMemo(record, table->fields()[4], text).ok());
     EXPECT_EQ(text, n == 4 ? "a new memo" : "memo " + std::to_string(n));
   }
+}
+
+TEST_F(TableDamageTest, ANextFreePointerPastTheEndRefusesTheWriteAndGrowsNothing) {
+  std::string memo = good_memo_;
+  memo[0] = 0x7F;  // next free block some 2^30 blocks on
+  WriteFileBytes(folder_.File("good.fpt"), memo);
+  auto table = dbf_testing::OpenTable(path_, OpenMode::kExclusive);
+  const Status status = table->WriteMemo(1, 4, std::string(200, 'x'));
+  EXPECT_EQ(status.kind(), ErrorKind::kDamaged) << status.ToString();
+  EXPECT_EQ(status.path(), folder_.File("good.fpt"));
+  table.reset();
+  EXPECT_EQ(ReadFileBytes(folder_.File("good.fpt")), memo);
 }
 
 }  // namespace

@@ -119,6 +119,38 @@ TEST_F(TableRewriteTest, ReplaceTableWithoutMemoFieldsRemovesTheOldMemoFile) {
   EXPECT_EQ(table->fields().size(), 1u);
 }
 
+// The caller's exclusive table stays held while the new files are written and is the new table
+// afterwards, still held; the old table's memo references stay good in the new memo file.
+TEST_F(TableRewriteTest, ReplaceTableOverAHeldTableKeepsItHeld) {
+  std::string path = MakeTable("t.dbf");
+  std::string rebuilt = folder_.File("dbtemp.dbf");
+  ASSERT_TRUE(Table::Create(env_, rebuilt, dbf_testing::MixedFields()).ok());
+  {
+    auto table = OpenTable(rebuilt, OpenMode::kExclusive);
+    uint32_t number = 0;
+    ASSERT_TRUE(table->Append(number).ok());
+    ASSERT_TRUE(table->WriteField(number, 0, "NEW").ok());
+    ASSERT_TRUE(table->WriteMemo(number, 4, "new memo").ok());
+  }
+  std::string old_memo = ReadFileBytes(folder_.File("t.fpt"));
+  auto held = OpenTable(path, OpenMode::kExclusive);
+  ASSERT_TRUE(held);
+  auto shared = OpenTable(rebuilt, OpenMode::kShared);  // the rebuilt table in use refuses the swap
+  EXPECT_FALSE(ReplaceTable(*held, rebuilt).ok());
+  EXPECT_EQ(dbf_testing::NamesAndMemos(*held).size(), 5u) << "the old table is still held and whole";
+  shared.reset();
+  ASSERT_TRUE(ReplaceTable(*held, rebuilt).ok());
+  EXPECT_EQ(dbf_testing::NamesAndMemos(*held), (std::vector<std::string>{"NEW:new memo"}));
+  EXPECT_FALSE(held->shared());
+  std::unique_ptr<Table> other;
+  EXPECT_EQ(Table::Open(env_, path, {}, other).kind(), ErrorKind::kInUseExclusive);
+  EXPECT_EQ(ReadFileBytes(folder_.File("t.fpt")).substr(8, old_memo.size() - 8), old_memo.substr(8));
+  EXPECT_FALSE(env_->FileExists(rebuilt));
+  held.reset();
+  auto shared_held = OpenTable(path, OpenMode::kShared);
+  EXPECT_EQ(ReplaceTable(*shared_held, rebuilt).kind(), ErrorKind::kNeedsExclusive);
+}
+
 // A disk that fills up for every file written beside a table.
 class FullDiskEnv : public os::EnvWrapper {
  public:

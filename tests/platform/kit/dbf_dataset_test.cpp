@@ -230,11 +230,22 @@ TEST_F(XDbfDataSetTest, UpdateWritesThroughAndTheIndexFollows) {
   EXPECT_EQ(other->FieldGet("CAJA").text(), "0001");
   EXPECT_FALSE(other->Seek(xbase::Value::Text("0001LOPEZ")));
 
-  // A new record enters every tag; blank fields stay blank.
+  // A new record enters every tag, filled in one append (nobody ever reads it blank); blank
+  // fields stay blank.
+  struct Changes final : dbf::RecordObserver {
+    os::Status RecordChanged(uint32_t, std::string_view before, std::string_view after) override {
+      seen.push_back((before.empty() ? "new " : "changed ") + std::string(after.substr(5, 5)));
+      return os::Status::Ok();
+    }
+    std::vector<std::string> seen;
+  } changes;
+  dataset->indexed_table().table().AddObserver(&changes);
   ASSERT_TRUE(dataset->AddNew());
   dataset->FieldPut("CAJA", xbase::Value::Text("0000"));
   dataset->FieldPut("NOMBRE", xbase::Value::Text("NUEVO"));
   ASSERT_TRUE(dataset->Update()) << dataset->last_error();
+  dataset->indexed_table().table().RemoveObserver(&changes);
+  EXPECT_EQ(changes.seen, (std::vector<std::string>{"new NUEVO"}));
   EXPECT_EQ(dataset->RecNo(), 7u);
   EXPECT_EQ(dataset->RecCount(), 7u);
   EXPECT_EQ(Walk(*dataset), (Records{7, 3, 5, 2, 4, 1, 6}));

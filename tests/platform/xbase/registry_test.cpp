@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/xbase/call_by_name.h"
 #include "platform/xbase/error.h"
 #include "platform/xbase/expression.h"
 
@@ -52,6 +53,25 @@ TEST(RegistryTest, FunctionsReplacedByNameKeepCompiledCallersWorking) {
   const Expression expression = Expression::Compile("TestVersion()");
   RegisterFunction("TESTVERSION", 0, Safety::kSafe, [](Call& call) { call.result().SetNumber(2); });
   EXPECT_EQ(expression.Evaluate().number(), 2);
+}
+
+TEST(RegistryTest, NativeCodeCallsAFunctionByName) {
+  RegisterFunction(
+      "TestBump", 1, Safety::kFullOnly,
+      [](Call& call) {
+        call.ref(0) = Value::Integer(static_cast<int64_t>(call.Number(0)) + 1);
+        call.result().SetText("hecho");
+      },
+      0b1);
+  Value args[] = {Value::Integer(41)};
+  EXPECT_EQ(CallFunction("testbump", args).text(), "hecho");
+  EXPECT_EQ(args[0].number(), 42);
+  try {
+    CallFunction("NoSuchThing");
+    ADD_FAILURE() << "a missing function must raise";
+  } catch (const Error& error) {
+    EXPECT_EQ(error.object().general_code, ErrorCode::kNoFunction);
+  }
 }
 
 }  // namespace

@@ -1,0 +1,79 @@
+// Mode 2 of the installation window: the normalisation of every table of a folder.
+
+#include <memory>
+
+#include "admin/form_parts.h"
+#include "admin/install_tables.h"
+#include "admin/normalize_table.h"
+#include "admin/table_dictionary.h"
+#include "admin/vdbfinstall.h"
+#include "admin/vnetwork.h"
+#include "helpers/vindex.h"
+#include "platform/kit/qt_text.h"
+#include "platform/os/debug_output.h"
+#include "platform/xbase/call_by_name.h"
+#include "platform/xbase/error.h"
+#include "platform/xbase/names.h"
+#include "platform/xbase/registry.h"
+#include "screen/mkreindex.h"
+#include "screen/tcheckbox.h"
+#include "screen/tdatasource.h"
+#include "screen/vmessage.h"
+
+using xbase::Value;
+
+void _DBUPDATE(VDBFInstall& oWindow) {
+  os::Env* env = admin::DataSourceEnv();
+  admin::Dictionary dictionary;
+  int bad_line = 0;
+  switch (admin::ReadDictionary(*env, admin::DictionaryPath(), admin::WidthsFromSettings(), dictionary, bad_line)) {
+    case admin::DictionaryRead::kMissing:
+      VMSGINFO(QStringLiteral("Error de Sistema"));
+      return;
+    case admin::DictionaryRead::kDamaged:
+      VMSGINFO(kit::FromCp1252(admin::DamagedDictionaryText(bad_line)), QStringLiteral("Error de Sistema"));
+      return;
+    case admin::DictionaryRead::kOk:
+      break;
+  }
+  const bool dos = oWindow.oCheckbox1 && oWindow.oCheckbox1->checked();
+  const std::string folder = admin::NativeFolder(kit::ToCp1252(oWindow.Folder()));
+  {
+    admin::AutoOpenOff auto_open_off;
+    admin::NormalizeHooks hooks;
+    hooks.log = [&](std::string_view text) { oWindow.Log(text); };
+    hooks.process_events = admin::ProcessPendingEvents;
+    hooks.confirm_swap = [](const std::string& question) { return VMSGYESNO(kit::FromCp1252(question)); };
+    admin::NormalizeOptions options;
+    options.zero_fill = false;
+    options.oem_to_ansi = dos;
+    options.log = admin::NormalizeLog::kInstallation;
+    for (const admin::DictionaryTable& table : dictionary.tables) {
+      admin::ProcessPendingEvents();
+      (void)admin::NormalizeTable(table, admin::UserFields(table.name), folder, env, options, table.name, hooks);
+    }
+
+    // Every index of the folder is rebuilt, through a data source on that folder.
+    oWindow.Log("\r\nCreando Indices.... ");
+    const Value declarations = admin::ProductDeclarations(false);
+    auto source = std::make_shared<TCdxDataSource>(folder, env);
+    source->kit_source().nTimeOut = 0;
+    const size_t count = declarations.is_array() ? declarations.array().size() : 0;
+    for (size_t i = 0; i < count; ++i) {
+      const Value& entry = declarations.array()[i];
+      auto* declaration = entry.is_object() ? dynamic_cast<vIndex*>(&entry.object()) : nullptr;
+      if (declaration == nullptr || xbase::UpperName(admin::DeclarationText(*declaration, "cDBF")) == "PARAMS") continue;
+      oWindow.Log("\r\nCreando Indice.... " + admin::DeclarationText(*declaration, "cDescrip") + ".");
+      xbase::GuardedStep([&] { MKREINDEX(*declaration, source); },
+                         [](const xbase::ErrorRef& error) { os::DebugOutput("_DBUPDATE: " + error->description); });
+    }
+  }
+  if (dos) {
+    oWindow.Log("\r\nAplicando Movimientos en CxC... ");
+    oWindow.Log("\r\n");
+    oWindow.RaiseEvent("OnNormalize");
+    oWindow.Log("\r\n Aplicando Utilidades u Comisiones a Facturas... ");
+    oWindow.RaiseEvent("OnProcess");
+  }
+  VMSGINFO(QStringLiteral("Normalización de Datos Finalizada."));
+}

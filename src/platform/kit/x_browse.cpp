@@ -1,0 +1,448 @@
+#include "platform/kit/x_browse.h"
+
+#include <algorithm>
+
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QScrollBar>
+#include <QTableView>
+#include <QTimer>
+
+#include "platform/kit/browse_model.h"
+#include "platform/kit/error_handler.h"
+#include "platform/kit/qt_text.h"
+#include "platform/kit/x_edit.h"
+#include "platform/kit/x_gridedit.h"
+#include "platform/kit/x_header.h"
+
+namespace kit {
+
+// The grid's window: keys, typed text and clicks go to the grid, never to the view's own
+// navigation; the scroll bar and the wheel only scroll.
+class BrowseView final : public QTableView {
+ public:
+  BrowseView(std::weak_ptr<xbase::Object> owner, QWidget* parent) : QTableView(parent), owner_(std::move(owner)) {
+    setSelectionMode(QAbstractItemView::NoSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
+    setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setWordWrap(false);
+    setFocusPolicy(Qt::StrongFocus);
+    setTabKeyNavigation(false);
+  }
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override {
+    auto grid = Owner();
+    if (!grid) return QTableView::keyPressEvent(event);
+    bool handled = false;
+    RunAtBoundary([&] { handled = grid->KeyDown(VirtualKeyFromEvent(*event)); });
+    if (handled) return event->accept();
+    const QString text = event->text();
+    if (event->key() == Qt::Key_Backspace) {
+      RunAtBoundary([&] { grid->Backspace(); });
+    } else if (!text.isEmpty() && text[0].isPrint() && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+      RunAtBoundary([&] { grid->TypedChar(text); });
+    }
+    event->accept();
+  }
+  void mousePressEvent(QMouseEvent* event) override {
+    auto grid = Owner();
+    setFocus(Qt::MouseFocusReason);
+    if (!grid) return;
+    const QPoint at = event->position().toPoint();
+    const int row = rowAt(at.y());
+    const int column = columnAt(at.x());
+    if (event->button() == Qt::RightButton) {
+      RunAtBoundary([&] { grid->RightClicked(); });
+      return;
+    }
+    if (row < 0 || column < 0) return;
+    RunAtBoundary([&] { grid->ClickedCell(uint64_t(row), column + 1, event->modifiers()); });
+  }
+  void mouseDoubleClickEvent(QMouseEvent* event) override {
+    mousePressEvent(event);
+    if (auto grid = Owner()) RunAtBoundary([&] { grid->DoubleClicked(); });
+  }
+  void mouseMoveEvent(QMouseEvent*) override {}
+  void resizeEvent(QResizeEvent* event) override {
+    QTableView::resizeEvent(event);
+    if (auto grid = Owner()) RunAtBoundary([&] { grid->Resized(); });
+  }
+  void focusInEvent(QFocusEvent* event) override {
+    QTableView::focusInEvent(event);
+    if (auto grid = Owner()) RunAtBoundary([&] { (void)grid->RaiseEvent("OnGotFocus"); });
+  }
+  void focusOutEvent(QFocusEvent* event) override {
+    QTableView::focusOutEvent(event);
+    if (auto grid = Owner()) RunAtBoundary([&] { (void)grid->RaiseEvent("OnLostFocus"); });
+  }
+
+ private:
+  std::shared_ptr<XBrowse> Owner() const { return std::static_pointer_cast<XBrowse>(owner_.lock()); }
+  std::weak_ptr<xbase::Object> owner_;
+};
+
+XBrowse::XBrowse(std::shared_ptr<const xbase::ClassInfo> info) : XControl(std::move(info)) {}
+
+XBrowse::~XBrowse() = default;
+
+std::shared_ptr<const xbase::ClassInfo> XBrowse::Class() {
+  static const auto info = xbase::ClassBuilder<XBrowse>("XBROWSE", XControl::Class()).Build();
+  return info;
+}
+
+QWidget* XBrowse::MakeWidget(QWidget* parent) {
+  auto* view = new BrowseView(weak_from_this(), parent);
+  header_ = NewHeader(view);
+  view->setHorizontalHeader(header_);
+  model_ = new BrowseModel(*this, view);
+  view->setModel(model_);
+  view->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  view->verticalHeader()->setDefaultSectionSize(row_height_);
+  view->verticalHeader()->setMinimumSectionSize(1);
+  view->verticalHeader()->setVisible(lRecordSelector);
+  view->verticalHeader()->setFixedWidth(14);
+  QObject::connect(view->verticalScrollBar(), &QScrollBar::valueChanged, view, [view] { view->viewport()->update(); });
+  UpdateColumns();
+  return view;
+}
+
+QTableView* XBrowse::view() const { return qobject_cast<QTableView*>(widget()); }
+
+std::shared_ptr<XBrwColumn> XBrowse::NewColumn() { return std::make_shared<XBrwColumn>(); }
+
+XHeader* XBrowse::NewHeader(QWidget* parent) { return new XHeader(*this, parent); }
+
+XGridEdit* XBrowse::NewEditor(QWidget* parent) { return new XGridEdit(*this, parent); }
+
+bool XBrowse::OpenEditor(std::optional<QString> text) {
+  QTableView* table = view();
+  if (table == nullptr || nKeyNo == 0 || !ColumnEditable()) return false;
+  const QModelIndex cell = model_->index(int(nKeyNo) - 1, nColSel - 1);
+  if (!cell.isValid()) return false;
+  if (editor_ == nullptr) editor_ = NewEditor(table->viewport());
+  table->scrollTo(cell);
+  editor_->setGeometry(table->visualRect(cell));
+  editor_->setAlignment(aDisplay()[size_t(nColSel) - 1]->DataAlignment());
+  editor_->setText(text ? *text : CellText(nKeyNo - 1, nColSel).trimmed());
+  editor_->SetReason(QString());
+  editor_->show();
+  editor_->setFocus();
+  return true;
+}
+
+void XBrowse::CloseEditor() {
+  if (editor_ == nullptr) return;
+  XGridEdit* closing = editor_;
+  editor_ = nullptr;
+  closing->hide();
+  closing->deleteLater();
+  if (QTableView* table = view()) table->setFocus();
+}
+
+void XBrowse::CancelEdit(bool, int) {
+  CloseEditor();
+  nEditMode = 0;
+  Refresh(false);
+}
+
+std::shared_ptr<XBrwColumn> XBrowse::AddCol(std::shared_ptr<XBrwColumn> column, bool refresh) {
+  return InsCol(int(columns_.size()) + 1, std::move(column), refresh);
+}
+
+std::shared_ptr<XBrwColumn> XBrowse::InsCol(int index, std::shared_ptr<XBrwColumn> column, bool refresh) {
+  if (!column) column = NewColumn();
+  column->set_browse(this);
+  index = std::clamp(index, 1, int(columns_.size()) + 1);
+  columns_.insert(columns_.begin() + (index - 1), column);
+  if (refresh) UpdateColumns();
+  return column;
+}
+
+void XBrowse::ResetColumns() {
+  for (auto& column : columns_) column->set_browse(nullptr);
+  columns_.clear();
+  UpdateColumns();
+}
+
+std::vector<XBrwColumn*> XBrowse::aDisplay() const {
+  std::vector<XBrwColumn*> display;
+  for (const auto& column : columns_) {
+    if (column->lVisible) display.push_back(column.get());
+  }
+  return display;
+}
+
+void XBrowse::UpdateColumns() {
+  DropRows();
+  if (model_ != nullptr) model_->Reset();
+  QTableView* table = view();
+  if (table == nullptr) return;
+  const std::vector<XBrwColumn*> display = aDisplay();
+  for (size_t i = 0; i < display.size(); ++i) table->setColumnWidth(int(i), display[i]->nWidth);
+  nColSel = std::clamp(nColSel, 1, std::max(1, int(display.size())));
+  header_->setSectionResizeMode(lAllowColSizing ? QHeaderView::Interactive : QHeaderView::Fixed);
+  header_->Sync();
+  SyncView();
+}
+
+void XBrowse::SetFilterBar(bool on) {
+  lFilterBar = on;
+  if (header_ != nullptr) header_->Sync();
+}
+
+void XBrowse::SetRowHeight(int pixels) {
+  row_height_ = std::max(1, pixels);
+  if (QTableView* table = view()) table->verticalHeader()->setDefaultSectionSize(row_height_);
+}
+
+int XBrowse::RowCount() const {
+  QTableView* table = view();
+  if (table == nullptr) return 1;
+  return std::max(1, table->viewport()->height() / row_height_);
+}
+
+int XBrowse::nDataRows() const {
+  if (nLen <= top_row()) return 0;
+  return int(std::min<uint64_t>(uint64_t(RowCount()), nLen - top_row()));
+}
+
+int64_t XBrowse::Skip(int64_t) { return 0; }
+
+uint64_t XBrowse::KeyNo(std::optional<uint64_t> position) { return position ? *position : 0; }
+
+uint32_t XBrowse::BookMark(std::optional<uint32_t> bookmark) { return bookmark ? *bookmark : 0; }
+
+int64_t XBrowse::GoDown(bool) { return Skip(1); }
+
+void XBrowse::GoLeft() {
+  if (nColSel > 1) --nColSel;
+  SyncView();
+}
+
+void XBrowse::GoRight() {
+  if (nColSel < int(aDisplay().size())) ++nColSel;
+  SyncView();
+}
+
+void XBrowse::GoLeftMost() {
+  nColSel = 1;
+  SyncView();
+}
+
+void XBrowse::GoRightMost() {
+  nColSel = std::max(1, int(aDisplay().size()));
+  SyncView();
+}
+
+void XBrowse::RaiseChange(bool row_changed) {
+  const xbase::Value argument = xbase::Value::Logical(row_changed);
+  (void)RaiseEvent("OnChange", std::span<const xbase::Value>(&argument, 1));
+}
+
+void XBrowse::ClampRowSel() {
+  if (nKeyNo == 0 || nLen == 0) {
+    nRowSel = 1;
+    return;
+  }
+  nKeyNo = std::min(nKeyNo, nLen + (appending() ? 1 : 0));
+  nRowSel = std::clamp(nRowSel, 1, RowCount());
+  nRowSel = int(std::min<uint64_t>(uint64_t(nRowSel), nKeyNo));
+  // No empty rows below the last while there are rows above the screen.
+  const uint64_t rows = nLen + (appending() ? 1 : 0);
+  const uint64_t top = nKeyNo - uint64_t(nRowSel);
+  if (rows >= uint64_t(RowCount()) && top + uint64_t(RowCount()) > rows) {
+    nRowSel = int(nKeyNo - (rows - uint64_t(RowCount())));
+  }
+}
+
+void XBrowse::SyncView() {
+  QTableView* table = view();
+  if (table == nullptr) return;
+  ClampRowSel();
+  table->verticalScrollBar()->setValue(int(top_row()));
+  if (nColSel >= 1 && nKeyNo >= 1 && model_->columnCount() > 0) {
+    const QModelIndex current = model_->index(int(nKeyNo) - 1, nColSel - 1);
+    if (current.isValid()) table->scrollTo(current, QAbstractItemView::EnsureVisible);
+    table->verticalScrollBar()->setValue(int(top_row()));
+  }
+  table->viewport()->update();
+  table->verticalHeader()->viewport()->update();
+}
+
+void XBrowse::DrawLine() {
+  if (model_ != nullptr && nKeyNo >= 1) model_->RowsChanged(int(nKeyNo) - 1, int(nKeyNo) - 1);
+  if (QTableView* table = view()) table->verticalHeader()->viewport()->update();
+}
+
+void XBrowse::DropRows() { rows_.clear(); }
+
+void XBrowse::Refresh(bool reset) {
+  DropRows();
+  nLen = KeyCount();
+  if (reset) nRowSel = 1;
+  nKeyNo = IsEof() ? 0 : KeyNo();
+  if (model_ != nullptr) model_->Reset();
+  SyncView();
+}
+
+void XBrowse::RefreshCurrent() {
+  if (nKeyNo >= 1) rows_.erase(nKeyNo - 1);
+  DrawLine();
+}
+
+bool XBrowse::ColumnEditable() const {
+  const std::vector<XBrwColumn*> display = aDisplay();
+  return nColSel >= 1 && size_t(nColSel) <= display.size() && display[size_t(nColSel) - 1]->lEditable;
+}
+
+bool XBrowse::KeyDown(const VirtualKeyPress&) { return false; }
+
+void XBrowse::TypedChar(const QString& text) {
+  if (IsEventAssigned("OnSeek")) Seek(cSeek + text);
+}
+
+void XBrowse::Backspace() {
+  if (IsEventAssigned("OnSeek") && !cSeek.isEmpty()) Seek(cSeek.left(cSeek.size() - 1));
+}
+
+void XBrowse::Seek(const QString& text) {
+  cSeek = text;
+  if (!oSeek) return;
+  if (auto* edit = dynamic_cast<XEdit*>(oSeek.get())) {
+    edit->SetText(text);
+  } else if (auto* label = dynamic_cast<XLabel*>(oSeek.get())) {
+    label->SetText(text);
+  }
+}
+
+void XBrowse::HeaderClicked(int column) {
+  const std::vector<XBrwColumn*> display = aDisplay();
+  if (column >= 1 && size_t(column) <= display.size()) (void)display[size_t(column) - 1]->HeaderClick(0, 0);
+}
+
+uint64_t XBrowse::TakeClickedKey() {
+  const uint64_t key = clicked_key_;
+  clicked_key_ = 0;
+  return key;
+}
+
+void XBrowse::ClickedCell(uint64_t row, int column, Qt::KeyboardModifiers) {
+  if (column >= 1) nColSel = column;
+  if (row + 1 == nKeyNo) return SyncView();
+  const Row* read = RowAt(row);
+  if (read == nullptr) return;
+  const uint64_t top = top_row();
+  QTableView* table = view();
+  const uint64_t shown_top = table != nullptr ? uint64_t(std::max(0, table->verticalScrollBar()->value())) : top;
+  nRowSel = int(row >= shown_top ? row - shown_top + 1 : 1);
+  clicked_key_ = row + 1;
+  (void)BookMark(read->bookmark);
+  if (clicked_key_ != 0) {
+    // Nobody told the grid of the move: it follows on its own.
+    nKeyNo = TakeClickedKey();
+    RaiseChange(true);
+  }
+  SyncView();
+}
+
+int XBrowse::ModelRows() const { return int(std::min<uint64_t>(nLen + (appending() ? 1 : 0), uint64_t(INT32_MAX))); }
+
+QString XBrowse::CellText(uint64_t row, int column) {
+  const Row* read = RowAt(row);
+  if (read == nullptr || column < 1 || size_t(column) > read->texts.size()) return QString();
+  return read->texts[size_t(column) - 1];
+}
+
+const XBrowse::Row* XBrowse::RowAt(uint64_t row) {
+  // The current row is read where the data stands (the edit buffer, while an edit is open).
+  if (row + 1 == nKeyNo && !reading_ && (!CanRead() || appending())) {
+    Row& current = rows_[row];
+    current.bookmark = BookMark();
+    current.texts.clear();
+    for (XBrwColumn* column : aDisplay()) current.texts.push_back(column->DisplayText(column->GetValue()));
+    return &current;
+  }
+  if (auto found = rows_.find(row); found != rows_.end()) return &found->second;
+  if (reading_ || !CanRead() || row >= nLen) return nullptr;
+  LoadRows(row);
+  auto found = rows_.find(row);
+  return found != rows_.end() ? &found->second : nullptr;
+}
+
+void XBrowse::LoadRows(uint64_t row) {
+  const uint64_t screen = uint64_t(RowCount());
+  QTableView* table = view();
+  const uint64_t shown_top = table != nullptr ? uint64_t(std::max(0, table->verticalScrollBar()->value())) : top_row();
+  // The rows on screen plus the margin; a row asked off screen brings its own window.
+  uint64_t first = shown_top > kReadMargin ? shown_top - kReadMargin : 0;
+  uint64_t last = shown_top + screen + kReadMargin;
+  if (row < first || row > last) {
+    first = row > kReadMargin ? row - kReadMargin : 0;
+    last = row + screen + kReadMargin;
+  }
+  last = std::min(last, nLen - 1);
+  // Only the window is kept.
+  for (auto it = rows_.begin(); it != rows_.end();) {
+    it = it->first < first || it->first > last ? rows_.erase(it) : std::next(it);
+  }
+  reading_ = true;
+  BeginRead();
+  struct End {
+    XBrowse& grid;
+    ~End() {
+      grid.EndRead();
+      grid.reading_ = false;
+    }
+  } end{*this};
+  const bool at_end = IsEof();
+  const uint32_t home = BookMark();
+  // From the current record by steps, or with one jump when it is far.
+  const uint64_t target = first + 1;
+  bool placed = false;
+  if (!at_end && nKeyNo >= 1) {
+    const int64_t distance = int64_t(target) - int64_t(nKeyNo);
+    if (std::abs(distance) <= int64_t(2 * (screen + kReadMargin))) placed = Skip(distance) == distance;
+  }
+  if (!placed) placed = KeyNo(target) == target && !IsEof();
+  uint64_t read_rows = 0;
+  if (placed) {
+    for (uint64_t at = first; at <= last; ++at) {
+      if (!rows_.count(at)) {
+        Row fresh;
+        fresh.bookmark = BookMark();
+        for (XBrwColumn* column : aDisplay()) fresh.texts.push_back(column->DisplayText(column->GetValue()));
+        rows_[at] = std::move(fresh);
+        ++rows_read_;
+      }
+      ++read_rows;
+      if (at < last && Skip(1) != 1) break;
+    }
+  }
+  (void)BookMark(home);
+  // Fewer rows than the count: records went away meanwhile (another station): count again.
+  if (read_rows < last - first + 1) ScheduleRecount();
+}
+
+void XBrowse::ScheduleRecount() {
+  // One recount per count: a count that the records still do not match is left as it is.
+  if (recount_pending_ || widget() == nullptr || recounted_for_ == nLen) return;
+  recount_pending_ = true;
+  recounted_for_ = nLen;
+  std::weak_ptr<xbase::Object> weak = weak_from_this();
+  QTimer::singleShot(0, widget(), [weak] {
+    auto self = std::static_pointer_cast<XBrowse>(weak.lock());
+    if (!self) return;
+    RunAtBoundary([&] { self->Refresh(false); });
+    self->recount_pending_ = false;
+  });
+}
+
+void XBrowse::Resized() {
+  ClampRowSel();
+  SyncView();
+}
+
+}  // namespace kit

@@ -1,0 +1,64 @@
+#include "platform/kit/x_brwcolumn.h"
+
+#include "platform/kit/qt_text.h"
+#include "platform/xbase/convert.h"
+#include "platform/xbase/transform.h"
+
+namespace kit {
+namespace {
+
+Qt::Alignment AlignmentOf(int bits) {
+  switch (bits) {
+    case XBrwColumn::kRight:
+      return Qt::AlignRight | Qt::AlignVCenter;
+    case XBrwColumn::kCenter:
+      return Qt::AlignHCenter | Qt::AlignVCenter;
+    default:
+      return Qt::AlignLeft | Qt::AlignVCenter;
+  }
+}
+
+}  // namespace
+
+XBrwColumn::XBrwColumn(std::shared_ptr<const xbase::ClassInfo> info) : XComponent(std::move(info)) {}
+
+std::shared_ptr<const xbase::ClassInfo> XBrwColumn::Class() {
+  static const auto info = xbase::ClassBuilder<XBrwColumn>("XBRWCOLUMN", XComponent::Class()).Build();
+  return info;
+}
+
+xbase::Value XBrwColumn::GetValue() { return RaiseEvent("OnGetData"); }
+
+QString XBrwColumn::DisplayText(const xbase::Value& value) const {
+  if (value.is_nil()) return QString();
+  if (!cPicture.isEmpty()) return FromCp1252(xbase::Transform(value, ToCp1252(cPicture)));
+  if (value.is_text()) return FromCp1252(value.text());
+  return FromCp1252(xbase::TextForm(value));
+}
+
+bool XBrwColumn::PutValue(const QString&, QString* reason) {
+  *reason = QStringLiteral("La columna no se puede modificar");
+  return false;
+}
+
+xbase::Value XBrwColumn::HeaderClick(int x, int y) {
+  const xbase::Value args[] = {xbase::Value(), xbase::Value::Integer(x), xbase::Value::Integer(y)};
+  return RaiseEvent("OnHeaderClick", args);
+}
+
+Qt::Alignment XBrwColumn::DataAlignment() const { return AlignmentOf(nAlignment & 0x0F); }
+
+Qt::Alignment XBrwColumn::TitleAlignment() const {
+  switch (nAlignment & 0xF0) {
+    case kTitleLeft:
+      return AlignmentOf(kLeft);
+    case kTitleRight:
+      return AlignmentOf(kRight);
+    case kTitleCenter:
+      return AlignmentOf(kCenter);
+    default:
+      return DataAlignment();
+  }
+}
+
+}  // namespace kit

@@ -1,0 +1,143 @@
+#include "screen/tbrowse.h"
+
+#include <QHeaderView>
+#include <QScrollBar>
+#include <QTableView>
+
+#include "screen/tbrwcolumn.h"
+
+using kit::VirtualKeyPress;
+
+TBrowse::TBrowse(std::shared_ptr<const xbase::ClassInfo> info) : XBrowse(std::move(info)) {}
+
+std::shared_ptr<const xbase::ClassInfo> TBrowse::Class() {
+  static const auto info = xbase::ClassBuilder<TBrowse>("TBROWSE", kit::XBrowse::Class()).Build();
+  return info;
+}
+
+bool TBrowse::WMKeyDown(const VirtualKeyPress& key) {
+  if (aDisplay().empty()) return false;
+  const bool extend = nMarqueeStyle == 6 && key.shift;
+  switch (key.virtual_key) {
+    case 'T':
+      if (!key.ctrl) return false;
+      Select(4);
+      return true;
+    case 'N':
+      if (!key.ctrl) return false;
+      Select(0);
+      return true;
+    case kit::VK_F12:
+      if (!key.ctrl) return false;
+      BrowseConfig();
+      return true;
+    case kit::VK_F11:
+      if (!key.ctrl) return false;
+      BrowseViews();
+      return true;
+    case kit::VK_UP:
+    case kit::VK_DOWN: {
+      const bool down = key.virtual_key == kit::VK_DOWN;
+      if (!extend) {
+        Select(0);
+      } else {
+        // Walking back over a selected neighbour shrinks the selection.
+        const uint64_t neighbour = down ? nKeyNo : (nKeyNo >= 2 ? nKeyNo - 2 : UINT64_MAX);
+        if (neighbour != UINT64_MAX && neighbour < nLen) {
+          const Row* row = RowAt(neighbour);
+          if (row != nullptr && std::find(aSelected.begin(), aSelected.end(), row->bookmark) != aSelected.end()) Select(2);
+        }
+      }
+      if (down) {
+        (void)GoDown(true);
+      } else {
+        (void)GoUp();
+      }
+      Select(1);
+      return true;
+    }
+    case kit::VK_LEFT:
+      key.ctrl ? GoLeftMost() : GoLeft();
+      RaiseChange(false);
+      return true;
+    case kit::VK_RIGHT:
+      key.ctrl ? GoRightMost_() : GoRight();
+      if (!key.ctrl) RaiseChange(false);
+      return true;
+    case kit::VK_HOME:
+    case kit::VK_END:
+      Select(0);
+      key.virtual_key == kit::VK_HOME ? GoTop() : GoBottom();
+      Select(1);
+      return true;
+    case kit::VK_PRIOR:
+    case kit::VK_NEXT: {
+      const bool up = key.virtual_key == kit::VK_PRIOR;
+      Select(0);
+      if (key.ctrl) {
+        up ? GoTop() : GoBottom();
+      } else {
+        (void)(up ? GoPageUp() : GoPageDown());
+      }
+      Select(1);
+      return true;
+    }
+    case kit::VK_RETURN:
+      if (!lAllowEdit || key.ctrl || key.shift) return false;
+      return nEditMode == 0 && Edit(true);
+    case kit::VK_INSERT:
+      if (key.ctrl || key.shift) return false;
+      return Insert(true);
+    case kit::VK_DELETE:
+      if (key.ctrl || key.shift) return false;
+      return Delete(true);
+    default:
+      return false;
+  }
+}
+
+void TBrowse::GoRightMost_() {
+  GoRightMost();
+  if (QTableView* table = view()) {
+    if (QScrollBar* bar = table->horizontalScrollBar()) bar->setValue(bar->maximum());
+  }
+  RaiseChange(false);
+}
+
+void TBrowse::ReSize() {
+  QTableView* table = view();
+  if (table == nullptr) return;
+  const int width = table->viewport()->width();
+  std::vector<TBrwColumn*> visible;
+  for (const auto& column : aCols()) {
+    if (auto* system = dynamic_cast<TBrwColumn*>(column.get()); system != nullptr && system->lVisible) {
+      visible.push_back(system);
+    }
+  }
+  if (nResizeStyle == 4) {
+    for (TBrwColumn* column : visible) column->nWidth = int(width * column->nPorcentW);
+  } else {
+    const bool all = nResizeStyle == 3;
+    int elastic = 0;
+    int fixed = 0;
+    for (TBrwColumn* column : visible) {
+      if (all || column->nResizeStyle == 2 || column->nResizeStyle == 5) {
+        ++elastic;
+      } else {
+        fixed += column->nWidth;
+      }
+    }
+    if (elastic > 0) {
+      if (lRecordSelector) fixed += table->verticalHeader()->width();
+      const int share = int((width - fixed) / (elastic + 0.2));
+      for (TBrwColumn* column : visible) {
+        if (all || column->nResizeStyle == 2) {
+          column->nWidth = share;
+        } else if (column->nResizeStyle == 5) {
+          column->nWidth = int(width * column->nPorcentW);
+        }
+      }
+    }
+  }
+  UpdateColumns();
+}

@@ -1,0 +1,26 @@
+#include "shell/shell_controls.h"
+
+#include <algorithm>
+
+#include <QPushButton>
+
+#include "platform/kit/pictures.h"
+#include "platform/kit/x_banner.h"
+#include "platform/kit/x_button.h"
+
+std::shared_ptr<kit::XBanner> MakeTitleBanner(kit::XControl& parent, const QString& text, const QRect& bounds,
+                                              const QFont& font) {
+  auto banner = kit::CreateControl<kit::XBanner>(parent);
+  banner->SetBounds(bounds.left(), bounds.top(), bounds.width(), bounds.height());
+  banner->SetText(text);
+  banner->widget()->setFont(font);
+  return banner;
+}
+
+void SetButtonPicture(kit::XButton& button, const QString& name) {
+  auto* push = qobject_cast<QPushButton*>(button.widget());
+  const QPixmap picture = kit::Picture(name);
+  if (push == nullptr || picture.isNull()) return;
+  push->setIcon(QIcon(picture));
+  push->setIconSize(picture.size().boundedTo(QSize(24, 24)));
+}

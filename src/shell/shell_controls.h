@@ -1,0 +1,34 @@
+#pragma once
+
+#include <memory>
+
+#include <QFont>
+#include <QRect>
+#include <QString>
+
+#include "platform/xbase/object.h"
+
+namespace kit {
+class XBanner;
+class XButton;
+class XControl;
+}  // namespace kit
+
+// Pieces the shell's small windows share.
+
+// A title banner at `bounds`: `text` in white, centred, on the kit's gradient ending in navy.
+std::shared_ptr<kit::XBanner> MakeTitleBanner(kit::XControl& parent, const QString& text, const QRect& bounds,
+                                              const QFont& font);
+
+// Puts the program's picture `name` on the button, at its natural size up to 24 pixels.
+void SetButtonPicture(kit::XButton& button, const QString& name);
+
+// A method of the language for an event handler of T that takes no argument (the sender is
+// ignored) and answers nothing.
+template <class T>
+xbase::MethodFunction HandlerMethod(void (T::*handler)()) {
+  return [handler](xbase::Object& self, std::span<const xbase::Value>) {
+    (static_cast<T&>(self).*handler)();
+    return xbase::Value();
+  };
+}

@@ -1,0 +1,139 @@
+#include "shell/vuserfirst.h"
+
+#include <string>
+
+#include <QLineEdit>
+
+#include "helpers/vfunction_args.h"
+#include "platform/kit/font_map.h"
+#include "platform/kit/qt_text.h"
+#include "platform/kit/x_banner.h"
+#include "platform/kit/x_edit.h"
+#include "screen/tedit.h"
+#include "screen/tglassbtn.h"
+#include "screen/vmessage.h"
+#include "shell/login_rules.h"
+#include "shell/vuser.h"
+
+namespace {
+
+using xbase::Value;
+
+QFont ArialFont(double points, bool bold = false) {
+  return kit::MakeFont({QStringLiteral("Arial"), points, bold});
+}
+
+std::shared_ptr<TEdit> LabelledEdit(kit::XControl& parent, const QString& caption, int top, bool masked) {
+  auto label = kit::CreateControl<kit::XLabel>(parent);
+  label->SetText(caption);
+  label->SetBounds(30, top + 6, 110, 24);
+  label->widget()->setFont(ArialFont(12));
+  auto edit = kit::CreateControl<TEdit>(parent);
+  edit->SetBounds(150, top, 250, 34);
+  edit->widget()->setFont(ArialFont(14));
+  if (auto* line = qobject_cast<QLineEdit*>(edit->widget())) {
+    if (masked) {
+      line->setEchoMode(QLineEdit::Password);
+      line->setMaxLength(shell::kMaxPasswordLength);
+    } else {
+      line->setMaxLength(100);
+    }
+  }
+  return edit;
+}
+
+}  // namespace
+
+VUserFirst::VUserFirst() : TForm(Kind::kDialog, Class()) {}
+
+std::shared_ptr<const xbase::ClassInfo> VUserFirst::Class() {
+  using O = xbase::Object;
+  using Args = std::span<const Value>;
+  static const auto info =
+      xbase::ClassBuilder<VUserFirst>("VUSERFIRST", TForm::Class())
+          .Method("BtnGuardarClick",
+                  [](O& o, Args) { return Value::Logical(static_cast<VUserFirst&>(o).BtnGuardarClick()); })
+          .Method("BtnGuardarCheckState",
+                  [](O& o, Args) { return Value::Logical(static_cast<VUserFirst&>(o).BtnGuardarCheckState()); })
+          .Method("ClaveChange", [](O& o, Args) {
+            static_cast<VUserFirst&>(o).RequestFormState();
+            return Value();
+          })
+          .Build();
+  return info;
+}
+
+void VUserFirst::CreateForm() {
+  const xbase::ObjectRef me = shared_from_this();
+  SetCaption(QStringLiteral("Primer Usuario del Sistema"));
+  SetBorderStyle(BorderStyle::kDialog);
+  SetClientSize(430, 290);
+
+  auto banner = kit::CreateControl<kit::XBanner>(*this);
+  banner->SetBounds(0, 0, 430, 60);
+  banner->widget()->setFont(ArialFont(12, true));
+  banner->SetText(QStringLiteral("No hay usuarios en el sistema.\nDé de alta al primer usuario, con nivel Supervisor."));
+
+  oUsuario = LabelledEdit(*this, QStringLiteral("Usuario:"), 80, false);
+  oUsuario->SetText(QStringLiteral("SUPERVISOR"));
+  oClave = LabelledEdit(*this, QStringLiteral("Clave:"), 124, true);
+  oConfirmar = LabelledEdit(*this, QStringLiteral("Confirmar:"), 168, true);
+  for (const auto& edit : {oUsuario, oClave, oConfirmar}) edit->SetEvent("OnChange", me, "ClaveChange");
+
+  oBtnGuardar = kit::CreateControl<TGlassBtn>(*this);
+  oBtnGuardar->SetText(QStringLiteral("&Guardar"));
+  oBtnGuardar->SetBounds(100, 228, 110, 40);
+  oBtnGuardar->widget()->setFont(ArialFont(12));
+  oBtnGuardar->SetDefault(true);
+  oBtnGuardar->SetEvent("OnClick", me, "BtnGuardarClick");
+  oBtnGuardar->SetEvent("OnCheckState", me, "BtnGuardarCheckState");
+
+  oBtnSalir = kit::CreateControl<TGlassBtn>(*this);
+  oBtnSalir->SetText(QStringLiteral("&Salir"));
+  oBtnSalir->SetBounds(220, 228, 110, 40);
+  oBtnSalir->widget()->setFont(ArialFont(12));
+  oBtnSalir->set_modal_result(kit::kResultCancel);
+  oClave->widget()->setFocus();
+  RequestFormState();
+}
+
+bool VUserFirst::BtnGuardarCheckState() const {
+  return !oUsuario->text().trimmed().isEmpty() && !oClave->text().isEmpty();
+}
+
+bool VUserFirst::BtnGuardarClick() {
+  const std::string name = kit::ToCp1252(oUsuario->text());
+  std::string password = kit::ToCp1252(oClave->text());
+  std::string confirmation = kit::ToCp1252(oConfirmar->text());
+  const QString problem = shell::FirstUserProblem(name, password, confirmation);
+  const int status = problem.isEmpty() ? shell::SaveFirstUser(name, password) : 0;
+  std::fill(password.begin(), password.end(), '\0');
+  std::fill(confirmation.begin(), confirmation.end(), '\0');
+  if (!problem.isEmpty()) {
+    VMSGINFO(problem);
+    return false;
+  }
+  if (status != 0) {
+    VMSGINFO(QStringLiteral("No se pudo guardar el usuario (error %1).\r\nVerifique y Reintente").arg(status));
+    return false;
+  }
+  EndModal(kit::kResultOk);
+  return true;
+}
+
+bool VUSERFIRST(const std::shared_ptr<kit::XControl>& parent) {
+  if (!UserNames().empty()) return true;
+  auto form = std::make_shared<VUserFirst>();
+  form->New(parent);
+  form->ShowModal();
+  form->Close(true);
+  return !UserNames().empty();
+}
+
+void RegisterFirstUserFunction() {
+  helpers::FullOnly("VUSERFIRST", 1, [](xbase::Call& call) {
+    std::shared_ptr<kit::XControl> parent;
+    if (call.arg(0).is_object()) parent = std::dynamic_pointer_cast<kit::XControl>(call.arg(0).object_ref());
+    call.result() = Value::Logical(VUSERFIRST(parent));
+  });
+}

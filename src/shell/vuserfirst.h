@@ -1,0 +1,43 @@
+#pragma once
+
+#include <memory>
+
+#include "screen/tform.h"
+
+class TEdit;
+class TGlassBtn;
+
+// The dialog "Primer Usuario del Sistema", for an installation without any user file: the name
+// ("Usuario:", SUPERVISOR unless changed) and the password typed twice ("Clave:", "Confirmar:",
+// masked, 12 characters at most). "&Guardar" (enabled while the name and the password are not
+// empty) saves the user at level 5 with every right, or says why not (shell/login_rules.h) and
+// stays; "&Salir" and Esc save nothing.
+class VUserFirst : public TForm {
+ public:
+  VUserFirst();
+  static std::shared_ptr<const xbase::ClassInfo> Class();
+
+  void CreateForm() override;
+  bool BtnGuardarClick();
+  bool BtnGuardarCheckState() const;
+
+  TEdit& user_name() const { return *oUsuario; }
+  TEdit& password() const { return *oClave; }
+  TEdit& confirmation() const { return *oConfirmar; }
+  TGlassBtn& save_button() const { return *oBtnGuardar; }
+
+ private:
+  std::shared_ptr<TEdit> oUsuario;
+  std::shared_ptr<TEdit> oClave;
+  std::shared_ptr<TEdit> oConfirmar;
+  std::shared_ptr<TGlassBtn> oBtnGuardar;
+  std::shared_ptr<TGlassBtn> oBtnSalir;
+};
+
+// VUSERFIRST(oParent): when the users folder holds no user file, shows the dialog over oParent.
+// Answers true when a user file exists afterwards (saved here, or there already, in which case
+// nothing is shown).
+bool VUSERFIRST(const std::shared_ptr<kit::XControl>& parent = nullptr);
+
+// Registers VUSERFIRST(oParent) in the full registry.
+void RegisterFirstUserFunction();

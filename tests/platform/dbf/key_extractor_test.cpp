@@ -1,0 +1,180 @@
+#include "platform/dbf/key_extractor.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/dbf/expression_key.h"
+#include "platform/dbf/field_codec.h"
+#include "platform/dbf/table.h"
+#include "platform/dbf/table_test_support.h"
+#include "platform/dbf/table_work_areas.h"
+#include "platform/xbase/error.h"
+#include "platform/xbase/expression.h"
+#include "platform/xbase/registry.h"
+#include "support/temp_folder.h"
+
+namespace dbf {
+namespace {
+
+// Records written through the table and read back, with the forms the evaluator has to get
+// right: Spanish small letters, empty and damaged dates, negative and blank amounts, deleted rows.
+struct Row {
+  const char* flag;
+  const char* fecha;   // the stored bytes
+  const char* caja;
+  const char* nombre;  // code page 1252
+  const char* monto;   // the stored bytes
+  const char* activo;
+};
+
+const Row kRows[] = {
+    {" ", "20240115", "01", "caja chica", "     1234.50", "T"},
+    {"*", "20231231", "02", "ni\xF1o pe\xF1""a", "    -1234.56", "F"},
+    {" ", "        ", "A1", "\xE1rbol", "       -0.01", " "},
+    {" ", "20240229", "", "\xDC" "ber \xE9xito", "           0", "T"},
+    {"*", "19991231", "zz", "", "            ", "?"},
+    {" ", "2024AB01", "01", "fecha mala", "       10.00", "T"},
+    {" ", "20230229", "01", "no existe", "       10.00", "T"},
+    {" ", "20240301", "01", "monto malo", "     12x4.00", "T"},
+    {" ", "00010101", "99", "primer d\xED" "a", "999999999.99", "F"},
+};
+
+class KeyExtractorTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    path_ = folder_.File("movs.dbf");
+    const std::vector<FieldSpec> fields = {{"FECHA", FieldType::kDate, 8, 0},    {"CAJA", FieldType::kCharacter, 2, 0},
+                                           {"NOMBRE", FieldType::kCharacter, 12, 0}, {"MONTO", FieldType::kNumeric, 12, 2},
+                                           {"ACTIVO", FieldType::kLogical, 1, 0}};
+    ASSERT_TRUE(Table::Create(os::Env::Default(), path_, fields).ok());
+    table_ = dbf_testing::OpenTable(path_, OpenMode::kExclusive);
+    const auto& f = table_->fields();
+    for (const Row& row : kRows) {
+      std::string record = BlankRecord(table_->header());
+      record[0] = row.flag[0];
+      PutFieldBytes(f[0], record, row.fecha);
+      PutFieldBytes(f[1], record, row.caja);
+      PutFieldBytes(f[2], record, row.nombre);
+      PutFieldBytes(f[3], record, row.monto);
+      PutFieldBytes(f[4], record, row.activo);
+      uint32_t number = 0;
+      ASSERT_TRUE(table_->AppendRecord(record, number).ok());
+    }
+  }
+
+  // What the evaluator alone makes of the record: the error, or `included` and the key bytes.
+  struct Outcome {
+    bool ok = true;
+    bool included = true;
+    std::string key;
+  };
+  Outcome Evaluated(const std::string& key_text, const std::string& for_text, KeyType type, size_t length,
+                    std::string_view record) {
+    RecordView view(table_->fields(), table_.get(), "MOVS");
+    const xbase::CompileOptions options{&xbase::SafeRegistry(), &view};
+    view.set_record(record, 1);
+    Outcome outcome;
+    try {
+      xbase::Value value;
+      if (!for_text.empty()) {
+        xbase::Expression::Compile(for_text, options).Evaluate({}, value);
+        outcome.included = value.logical();
+        if (!outcome.included) return outcome;
+      }
+      xbase::Expression::Compile(key_text, options).Evaluate({}, value);
+      switch (type) {
+        case KeyType::kCharacter: outcome.key = CharacterKey(value.text(), length); break;
+        case KeyType::kNumeric: outcome.key = NumericKey(value.number()); break;
+        case KeyType::kDate: outcome.key = DateKey(value.date().julian); break;
+        case KeyType::kLogical: outcome.key = LogicalKey(value.logical()); break;
+      }
+    } catch (const xbase::Error&) {
+      outcome.ok = false;
+    }
+    return outcome;
+  }
+
+  testing_support::TempFolder folder_;
+  std::string path_;
+  std::unique_ptr<Table> table_;
+};
+
+TEST_F(KeyExtractorTest, CompiledKeysAreTheEvaluatorsByteForByte) {
+  struct Case {
+    const char* key;
+    const char* condition;
+    bool compiled;  // the key takes the direct path
+  };
+  const Case kCases[] = {
+      {"Caja", "", true},
+      {"Fecha", "", true},
+      {"Monto", "", true},
+      {"Activo", "", true},
+      {"DtoS(Fecha)+Caja", "!Deleted()", true},
+      {"DtoS(Fecha)+Caja+Upper(Nombre)", ".NOT. Deleted()", true},
+      {"Upper(Left(Nombre, 4))+Caja", "Deleted()", true},
+      {"Left(Nombre, 0)+Caja", "", true},
+      {"Left(Nombre, 40)", "", true},
+      {"Str(Monto)", "", true},
+      {"Str(Monto, 10)", "", true},
+      {"Str(Monto, 8, 3)", "", true},
+      {"Str(Monto, 300)+Caja", "", true},
+      {"Caja+'-'+upper(nombre)", "", true},
+      {"movs->Caja+FIELD->Nombre", "!Deleted()", true},
+      {"dtos(FECHA)", "!Deleted() .AND. Monto > 0", true},
+      {"Trim(Nombre)+Caja", "", false},
+      {"Caja-Nombre", "", false},
+      {"Str(Monto*2, 12, 2)", "", false},
+      {"DtoS(Fecha+1)", "", false},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(std::string(c.key) + " FOR " + c.condition);
+    std::unique_ptr<KeySource> source;
+    ASSERT_TRUE(NewExpressionKeySource(c.key, c.condition, table_->fields(), table_.get(), "MOVS", source).ok());
+    EXPECT_EQ(CompileKeyExtractor(c.key, table_->fields(), "MOVS", source->type(), source->length()) != nullptr,
+              c.compiled);
+    for (uint32_t number = 1; number <= std::size(kRows); ++number) {
+      SCOPED_TRACE("record " + std::to_string(number));
+      std::string record;
+      ASSERT_TRUE(table_->ReadRecord(number, record).ok());
+      const Outcome expected = Evaluated(c.key, c.condition, source->type(), source->length(), record);
+      std::string key;
+      bool included = false;
+      const Status status = source->EvaluateRecord(number, record, key, included);
+      ASSERT_EQ(status.ok(), expected.ok) << status.ToString();
+      if (!expected.ok) continue;
+      ASSERT_EQ(included, expected.included);
+      if (included) {
+        EXPECT_EQ(key, expected.key);
+      }
+    }
+  }
+}
+
+TEST_F(KeyExtractorTest, OnlyDeletedAndItsNegationAreCompiledConditions) {
+  struct Case {
+    const char* condition;
+    bool compiled;
+    bool holds_for_deleted;
+  };
+  const Case kCases[] = {
+      {"Deleted()", true, true},     {"!Deleted()", true, false}, {".NOT. deleted()", true, false},
+      {"!(!Deleted())", true, true}, {"Deleted() .OR. .F.", false, false}, {"Caja = '01'", false, false},
+  };
+  std::string deleted;
+  ASSERT_TRUE(table_->ReadRecord(2, deleted).ok());
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.condition);
+    auto condition = CompileConditionExtractor(c.condition, table_->fields(), "MOVS");
+    ASSERT_EQ(condition != nullptr, c.compiled);
+    if (condition) {
+      EXPECT_EQ(condition->Holds(deleted), c.holds_for_deleted);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace dbf
