@@ -148,7 +148,7 @@ TEST(StartupTest, FirstStartInstallsTheProductTablesOnce) {
   }
   std::string listed;
   for (const std::string& file : before) listed += file + " ";
-X
+  EXPECT_EQ(before.size(), 10u) << listed;  // five tables, FondFMov's memo file, four index files
   said.clear();
   {
     testing_support::BoxDriver boxes(record, is_window);
