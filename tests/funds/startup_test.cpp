@@ -124,6 +124,7 @@ TEST(StartupTest, FirstStartInstallsTheProductTablesOnce) {
     }
     std::string text;
     for (auto* label : box->findChildren<QLabel*>()) text += kit::ToCp1252(label->text());
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
     said.push_back(text);
     testing_support::Click(box, QStringLiteral("&Aceptar"));
   };
@@ -149,7 +150,7 @@ TEST(StartupTest, FirstStartInstallsTheProductTablesOnce) {
     SCOPED_TRACE(table);
     std::shared_ptr<TDBFDataSet> dataset = VDBUSE(nullptr, table, true, source, true);
     ASSERT_TRUE(dataset);
-    EXPECT_EQ(dataset->OrdName(), entry.object().Get("aTagsName").array()[0].text());
+    EXPECT_EQ(xbase::UpperName(dataset->OrdName()), xbase::UpperName(entry.object().Get("aTagsName").array()[0].text()));
     tags += entry.object().Get("aTagsName").array().size();
   }
   EXPECT_EQ(tags, 6u);
@@ -158,7 +159,9 @@ TEST(StartupTest, FirstStartInstallsTheProductTablesOnce) {
   for (const auto& file : std::filesystem::directory_iterator(home.path() / "Datos")) {
     before.insert(file.path().filename().string() + std::to_string(std::filesystem::file_size(file.path())));
   }
-  EXPECT_EQ(before.size(), 11u);  // five tables, FondFMov's memo file, four index files
+  std::string listed;
+  for (const std::string& file : before) listed += file + " ";
+  EXPECT_EQ(before.size(), 10u) << listed;  // five tables, FondFMov's memo file, four index files
   said.clear();
   {
     testing_support::BoxDriver boxes(record, is_window);

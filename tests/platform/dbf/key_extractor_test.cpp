@@ -11,6 +11,7 @@
 #include "platform/dbf/table.h"
 #include "platform/dbf/table_test_support.h"
 #include "platform/dbf/table_work_areas.h"
+#include "platform/dbf/work_area.h"
 #include "platform/xbase/error.h"
 #include "platform/xbase/expression.h"
 #include "platform/xbase/registry.h"
@@ -45,6 +46,8 @@ const Row kRows[] = {
 class KeyExtractorTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    // Deleted() and RecNo() are the record functions: registered as any table layer user does.
+    RegisterRecordFunctions();
     path_ = folder_.File("movs.dbf");
     const std::vector<FieldSpec> fields = {{"FECHA", FieldType::kDate, 8, 0},    {"CAJA", FieldType::kCharacter, 2, 0},
                                            {"NOMBRE", FieldType::kCharacter, 12, 0}, {"MONTO", FieldType::kNumeric, 12, 2},
