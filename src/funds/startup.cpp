@@ -97,7 +97,8 @@ bool EnterFolder(const std::filesystem::path& folder, std::string& error_text) {
 void OpenFirstData(const std::string& shipped_dictionary) {
   VAppData& settings = AppData();
   // The frame made the data source already; on its own, the start makes one.
-  auto data_source = std::dynamic_pointer_cast<TDataSource>(settings.Get("oDataSource").object_ref());
+  const xbase::Value made = settings.Get("oDataSource");
+  auto data_source = made.is_object() ? std::dynamic_pointer_cast<TDbfDataSource>(made.object_ref()) : nullptr;
   if (!data_source) {
     data_source = CDX_DATASOURCE();
     settings.Set("oDataSource", xbase::Value::FromObject(data_source));
