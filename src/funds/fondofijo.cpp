@@ -10,11 +10,13 @@
 #include "helpers/vappdata.h"
 #include "helpers/vindex.h"
 #include "platform/kit/pictures.h"
+#include "platform/kit/x_application.h"
 #include "platform/os/debug_output.h"
 #include "platform/xbase/convert.h"
 #include "platform/xbase/dates.h"
 #include "platform/xbase/error.h"
 #include "platform/xbase/registry.h"
+#include "shell/version_info.h"
 
 namespace {
 
@@ -92,6 +94,7 @@ void SetApplicationIdentity() {
   QGuiApplication::setApplicationDisplayName(QStringLiteral("Gestión de Fondo Fijo"));
   const QIcon icon = kit::PictureIcon(QStringLiteral("Application_icoVelko"));
   if (!icon.isNull()) QGuiApplication::setWindowIcon(icon);
+  kit::Application().Set("cVersion", Value::Text(shell::version_info::kVersion));
 }
 
 std::string PeriodKey(xbase::Date date) { return PeriodKey(date, Setting("CONFIG_TipoCaja")); }

@@ -27,13 +27,11 @@
 #include "shell/login_rules.h"
 #include "shell/vuserlogin.h"
 #include "shell/rights_entries.h"
+#include "shell/version_info.h"
 
 namespace {
 
 using xbase::Value;
-
-// The maker's web page that the maker's mark leads supervisors to.
-constexpr char kMakerAddress[] = "https://velkosoftware.example/";
 
 bool DataConnected() {
   const Value source = Setting("oDataSource");
@@ -198,7 +196,10 @@ std::string App_VelkoSoftware::AppInfo() {
 void App_VelkoSoftware::ImageClick() {
   const Value supervisor = SendQuietly(Setting("TAppUser"), "UsrSupervisor");
   if (!(supervisor.is_logical() && supervisor.logical())) return;
-  if (!os::OpenWithDefaultProgram(kMakerAddress)) os::DebugOutput(std::string("ImageClick: no se pudo abrir ") + kMakerAddress);
+  // An installation without a maker's address has nothing to open.
+  const std::string address = shell::version_info::kWebAddress;
+  if (address.empty()) return;
+  if (!os::OpenWithDefaultProgram(address)) os::DebugOutput("ImageClick: no se pudo abrir " + address);
 }
 
 bool App_VelkoSoftware::Close(bool dont_ask) {

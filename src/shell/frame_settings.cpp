@@ -6,12 +6,14 @@
 #include "platform/kit/pictures.h"
 #include "platform/kit/qt_text.h"
 #include "platform/kit/x_application.h"
+#include "platform/os/codepage.h"
 #include "platform/os/debug_output.h"
 #include "platform/os/path.h"
 #include "platform/xbase/convert.h"
 #include "platform/xbase/error.h"
 #include "platform/xbase/registry.h"
 #include "screen/tdatasource.h"
+#include "shell/version_info.h"
 
 using xbase::Value;
 
@@ -89,5 +91,7 @@ std::optional<kit::PictureLayout> DesktopLayoutNamed(std::string_view name) {
 QString MakersMark(int year) { return QStringLiteral("Velko \u00a9 2005-%1").arg(year, 4, 10, QLatin1Char('0')); }
 
 ProgramInformation ProgramInfo() {
-  return {"VelkoSoftware", "Copyright (C) 2005", "VelkoSoftware", "Gesti\xF3n de Fondo Fijo"};
+  namespace info = shell::version_info;
+  return {os::Utf8ToCp1252(info::kTrademark), os::Utf8ToCp1252(info::kOwnerNotice), os::Utf8ToCp1252(info::kCompany),
+          os::Utf8ToCp1252(info::kDescription)};
 }

@@ -13,6 +13,7 @@
 #include "funds/tappdata.h"
 #include "funds_test_support.h"
 #include "helpers/vappdata.h"
+#include "platform/kit/x_application.h"
 #include "platform/xbase/dates.h"
 #include "platform/xbase/expression.h"
 #include "platform/xbase/registry.h"
@@ -187,6 +188,9 @@ TEST_F(FondoFijoTest, ApplicationTitleAndIcon) {
   // The program carries the picture "Application_icoVelko": the application's icon is set.
   EXPECT_FALSE(QGuiApplication::windowIcon().isNull());
   EXPECT_FALSE(QGuiApplication::windowIcon().pixmap(32, 32).isNull());
+  // Application:cVersion, which the status bar's "Ver.:" panel shows, is the build's version.
+  EXPECT_EQ(kit::Application().version(), "1.0.0.1");
+  kit::ResetApplication();
 }
 
 }  // namespace
