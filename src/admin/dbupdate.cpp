@@ -25,17 +25,7 @@ using xbase::Value;
 void _DBUPDATE(VDBFInstall& oWindow) {
   os::Env* env = admin::DataSourceEnv();
   admin::Dictionary dictionary;
-  int bad_line = 0;
-  switch (admin::ReadDictionary(*env, admin::DictionaryPath(), admin::WidthsFromSettings(), dictionary, bad_line)) {
-    case admin::DictionaryRead::kMissing:
-      VMSGINFO(QStringLiteral("Error de Sistema"));
-      return;
-    case admin::DictionaryRead::kDamaged:
-      VMSGINFO(kit::FromCp1252(admin::DamagedDictionaryText(bad_line)), QStringLiteral("Error de Sistema"));
-      return;
-    case admin::DictionaryRead::kOk:
-      break;
-  }
+  if (!admin::ReadDictionaryOrSay(*env, dictionary, QStringLiteral("Error de Sistema"))) return;
   const bool dos = oWindow.oCheckbox1 && oWindow.oCheckbox1->checked();
   const std::string folder = admin::NativeFolder(kit::ToCp1252(oWindow.Folder()));
   {
@@ -54,19 +44,13 @@ void _DBUPDATE(VDBFInstall& oWindow) {
     }
 
     // Every index of the folder is rebuilt, through a data source on that folder.
-    oWindow.Log("\r\nCreando Indices.... ");
-    const Value declarations = admin::ProductDeclarations(false);
-    auto source = std::make_shared<TCdxDataSource>(folder, env);
-    source->kit_source().nTimeOut = 0;
-    const size_t count = declarations.is_array() ? declarations.array().size() : 0;
-    for (size_t i = 0; i < count; ++i) {
-      const Value& entry = declarations.array()[i];
-      auto* declaration = entry.is_object() ? dynamic_cast<vIndex*>(&entry.object()) : nullptr;
-      if (declaration == nullptr || xbase::UpperName(admin::DeclarationText(*declaration, "cDBF")) == "PARAMS") continue;
-      oWindow.Log("\r\nCreando Indice.... " + admin::DeclarationText(*declaration, "cDescrip") + ".");
-      xbase::GuardedStep([&] { MKREINDEX(*declaration, source); },
-                         [](const xbase::ErrorRef& error) { os::DebugOutput("_DBUPDATE: " + error->description); });
-    }
+    admin::IndexRebuild rebuild;
+    rebuild.each = "Creando Indice.... ";
+    rebuild.failed = [](const std::string&, const std::string& reason) { os::DebugOutput("_DBUPDATE: " + reason); };
+    admin::InstallHooks install_hooks;
+    install_hooks.log = hooks.log;
+    install_hooks.process_events = hooks.process_events;
+    admin::RebuildIndexes(admin::ProductDeclarations(false), folder, env, rebuild, install_hooks);
   }
   if (dos) {
     oWindow.Log("\r\nAplicando Movimientos en CxC... ");

@@ -2,9 +2,13 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QGuiApplication>
 #include <QTimer>
 #include <QWidget>
 
+#include "admin/table_dictionary.h"
+#include "platform/kit/qt_text.h"
+#include "screen/vmessage.h"
 
 namespace admin {
 namespace {
@@ -44,6 +48,24 @@ void OnFirstShow(QWidget* window, std::function<void()> shown) {
 
 void ProcessPendingEvents() {
   if (QCoreApplication::instance() != nullptr) QCoreApplication::processEvents();
+}
+
+BusyCursor::BusyCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
+BusyCursor::~BusyCursor() { QGuiApplication::restoreOverrideCursor(); }
+
+bool ReadDictionaryOrSay(os::Env& env, Dictionary& dictionary, const QString& missing, const QString& missing_title) {
+  int bad_line = 0;
+  switch (ReadDictionary(env, DictionaryPath(), WidthsFromSettings(), dictionary, bad_line)) {
+    case DictionaryRead::kMissing:
+      VMSGINFO(missing, missing_title);
+      return false;
+    case DictionaryRead::kDamaged:
+      VMSGINFO(kit::FromCp1252(DamagedDictionaryText(bad_line)), QStringLiteral("Error de Sistema"));
+      return false;
+    case DictionaryRead::kOk:
+      break;
+  }
+  return true;
 }
 
 }  // namespace admin

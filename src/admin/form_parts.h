@@ -8,6 +8,7 @@
 #include <QString>
 
 #include "platform/kit/x_banner.h"
+#include "platform/os/env.h"
 
 class QWidget;
 
@@ -26,5 +27,21 @@ void OnFirstShow(QWidget* window, std::function<void()> shown);
 
 // Lets the window repaint in the middle of a long step.
 void ProcessPendingEvents();
+
+// The busy cursor for the length of a run.
+class BusyCursor {
+ public:
+  BusyCursor();
+  ~BusyCursor();
+  BusyCursor(const BusyCursor&) = delete;
+  BusyCursor& operator=(const BusyCursor&) = delete;
+};
+
+struct Dictionary;
+// Reads the dictionary of the settings' drivers folder through `env`. When it is missing shows
+// `missing` (titled `missing_title`), when it is damaged the box of its line titled "Error de
+// Sistema"; false then, and nothing is read.
+bool ReadDictionaryOrSay(os::Env& env, Dictionary& dictionary, const QString& missing,
+                         const QString& missing_title = QString());
 
 }  // namespace admin

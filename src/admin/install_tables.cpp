@@ -123,6 +123,20 @@ InstallOutcome InstallTables(const Dictionary& dictionary, const std::string& fo
     outcome.installed.push_back(table.name);
   }
 
+  IndexRebuild rebuild;
+  rebuild.wanted = [&](const std::string& name) {
+    for (const std::string& done : outcome.installed) {
+      if (xbase::UpperName(done) == xbase::UpperName(name)) return true;
+    }
+    return false;
+  };
+  rebuild.failed = [&](const std::string& name, const std::string& reason) { outcome.failed.emplace_back(name, reason); };
+  RebuildIndexes(declarations, folder, env, rebuild, hooks);
+  return outcome;
+}
+
+void RebuildIndexes(const Value& declarations, const std::string& folder, os::Env* env, const IndexRebuild& rebuild,
+                    const InstallHooks& hooks) {
   hooks.log("\r\nCreando Indices.... ");
   auto source = std::make_shared<TCdxDataSource>(folder, env);
   source->kit_source().nTimeOut = 0;
@@ -132,16 +146,14 @@ InstallOutcome InstallTables(const Dictionary& dictionary, const std::string& fo
     auto* declaration = entry.is_object() ? dynamic_cast<vIndex*>(&entry.object()) : nullptr;
     if (declaration == nullptr) continue;
     const std::string name = DeclarationText(*declaration, "cDBF");
-    if (xbase::UpperName(name) == "PARAMS") continue;
-    bool installed = false;
-    for (const std::string& done : outcome.installed) installed = installed || xbase::UpperName(done) == xbase::UpperName(name);
-    if (!installed) continue;
+    if (xbase::UpperName(name) == "PARAMS" || (rebuild.wanted && !rebuild.wanted(name))) continue;
     if (hooks.process_events) hooks.process_events();
-    hooks.log("\r\nCreando Indices.... " + DeclarationText(*declaration, "cDescrip") + ".");
+    hooks.log("\r\n" + rebuild.each + DeclarationText(*declaration, "cDescrip") + ".");
     xbase::GuardedStep([&] { MKREINDEX(*declaration, source); },
-                       [&](const xbase::ErrorRef& error) { outcome.failed.emplace_back(name, error->description); });
+                       [&](const xbase::ErrorRef& error) {
+                         if (rebuild.failed) rebuild.failed(name, error->description);
+                       });
   }
-  return outcome;
 }
 
 std::string IncompleteInstallText(const InstallOutcome& outcome) {

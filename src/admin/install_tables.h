@@ -59,6 +59,19 @@ xbase::Value ProductDeclarations(bool with_params);
 // A text member of a declaration ("cDBF", "cDescrip"); "" when it is no text.
 std::string DeclarationText(const xbase::Object& declaration, std::string_view member);
 
+// Rebuilds the index files of a folder (a native path) from `declarations` (vIndex objects) through
+// a data source on it: every declaration but Params's whose table `wanted` accepts (every one when
+// unset). Logs "\r\nCreando Indices.... " once, then "\r\n" + `each` + the declaration's
+// description + "." before each rebuild; a rebuild that fails goes to `failed` (table, reason) and
+// the next goes on.
+struct IndexRebuild {
+  std::string each = "Creando Indices.... ";
+  std::function<bool(const std::string& table)> wanted;
+  std::function<void(const std::string& table, const std::string& reason)> failed;
+};
+void RebuildIndexes(const xbase::Value& declarations, const std::string& folder, os::Env* env,
+                    const IndexRebuild& rebuild, const InstallHooks& hooks);
+
 // The path of a table of `folder` by its name in any case (".dbf" added).
 std::string TablePathIn(os::Env& env, const std::string& folder, std::string_view table);
 

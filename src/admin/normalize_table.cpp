@@ -1,22 +1,17 @@
 #include "admin/normalize_table.h"
 
 #include <cctype>
-#include <map>
 #include <memory>
 
 #include "admin/install_tables.h"
+#include "admin/table_rebuild.h"
 #include "admin/vnetwork.h"
 #include "helpers/vappdata.h"
-#include "helpers/vtoolsstring.h"
 #include "platform/dbf/cdx_index.h"
-#include "platform/dbf/field_codec.h"
 #include "platform/dbf/indexed_table.h"
 #include "platform/dbf/table.h"
-#include "platform/dbf/table_swap.h"
-#include "platform/os/codepage.h"
 #include "platform/os/path.h"
 #include "platform/xbase/error.h"
-#include "platform/xbase/numbers.h"
 #include "platform/xbase/names.h"
 #include "screen/tdatasource.h"
 
@@ -26,7 +21,6 @@ namespace {
 using xbase::Value;
 
 constexpr std::string_view kHeldAlias = "~NORMALIZAR";
-constexpr std::string_view kTempName = "dbtemp";
 
 uint32_t StoredWidth(dbf::FieldType type, uint32_t length) {
   switch (type) {
@@ -34,36 +28,6 @@ uint32_t StoredWidth(dbf::FieldType type, uint32_t length) {
     case dbf::FieldType::kLogical: return 1;
     case dbf::FieldType::kMemo: return 10;
     default: return length;
-  }
-}
-
-std::string RightTrimmed(std::string_view text) {
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\0')) text.remove_suffix(1);
-  return std::string(text);
-}
-
-std::string Trimmed(std::string_view text) {
-  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
-  return RightTrimmed(text);
-}
-
-bool AllDigits(std::string_view text) {
-  if (text.empty()) return false;
-  for (char c : text) {
-    if (!std::isdigit(static_cast<unsigned char>(c))) return false;
-  }
-  return true;
-}
-
-// Removes the temporary table's files in any case ("dbtemp", "dbTemp", "DBTEMP"), with the
-// engine's beside files.
-void RemoveTempFiles(os::Env& env, const std::string& folder) {
-  std::vector<os::FolderEntry> entries;
-  if (!env.ListFolder(folder, entries).ok()) return;
-  for (const os::FolderEntry& entry : entries) {
-    if (entry.is_folder) continue;
-    const std::string stem = xbase::UpperName(entry.name.substr(0, entry.name.find('.')));
-    if (stem == xbase::UpperName(kTempName)) (void)env.RemoveFile(os::JoinPath(folder, entry.name));
   }
 }
 
@@ -76,55 +40,6 @@ bool IndexSound(os::Env* env, const std::string& table_path, const std::vector<s
     if (index->FindTag(tag) == nullptr) return false;
   }
   return true;
-}
-
-// What the copy of one table found.
-struct CopyReport {
-  std::map<std::string, uint32_t> cut;     // field -> values that did not fit
-  std::vector<std::string> dropped;        // old fields with values and no new field
-  std::map<std::string, uint32_t> not_digits;  // grown key field -> values kept as they were
-  uint32_t grown_keys = 0;
-  bool lost() const { return !cut.empty() || !dropped.empty(); }
-};
-
-// Copies one old field's value into the new record; false when it did not fit.
-bool CopyValue(const dbf::Field& from, std::string_view old_record, const dbf::Field& to, std::string& record,
-               bool refill, bool oem_to_ansi, CopyReport& report) {
-  std::string converted;
-  std::string_view bytes = dbf::FieldBytes(from, old_record);
-  if (oem_to_ansi && from.type == dbf::FieldType::kCharacter) {
-    converted = os::Cp850ToCp1252(bytes);
-    bytes = converted;
-  }
-  const bool text_from = from.type == dbf::FieldType::kCharacter;
-  const bool number_from = from.type == dbf::FieldType::kNumeric || from.type == dbf::FieldType::kFloat;
-  switch (to.type) {
-    case dbf::FieldType::kCharacter: {
-      std::string value = RightTrimmed(bytes);
-      if (!text_from) value = Trimmed(bytes);
-      if (refill && !value.empty()) {
-        const std::string digits = Trimmed(value);
-        if (AllDigits(digits)) {
-          value = VFILLZERO(xbase::TextToNumber(digits), static_cast<int>(to.length));
-        } else {
-          ++report.not_digits[to.name];
-        }
-      }
-      dbf::PutFieldBytes(to, record, value.substr(0, to.length));
-      return value.size() <= to.length;
-    }
-    case dbf::FieldType::kNumeric:
-    case dbf::FieldType::kFloat: {
-      const std::string text = Trimmed(bytes);
-      if (text.empty()) return true;
-      if (!text_from && !number_from) return false;
-      return dbf::WriteNumber(to, record, xbase::TextToNumber(text).number()).ok();
-    }
-    default:
-      if (from.type != to.type) return Trimmed(bytes).empty();
-      dbf::PutFieldBytes(to, record, bytes);
-      return true;
-  }
 }
 
 }  // namespace
@@ -213,80 +128,22 @@ NormalizeResult NormalizeTable(const DictionaryTable& section, const std::vector
   }
 
   hooks.log(window ? "Modificando, \r\n" : "\r\nModificando... ");
-  RemoveTempFiles(*env, folder);
-  const std::string temp_path = os::JoinPath(folder, std::string(kTempName) + ".dbf");
-  struct RemoveTemp {
-    os::Env& env;
-    const std::string& folder;
-    bool keep = false;
-    ~RemoveTemp() {
-      if (!keep) RemoveTempFiles(env, folder);
-    }
-  } remove_temp{*env, folder};
   auto fail = [&](const dbf::Status& status) {
     hooks.log(name + ": " + TableStatusReason(status) + "\r\n");
     return NormalizeResult::kKept;
   };
-  if (dbf::Status status = dbf::Table::Create(env, temp_path, wanted); !status.ok()) return fail(status);
+  TableRebuild rebuild(env, folder);
+  if (dbf::Status status = rebuild.Create(wanted, TableBytes(*env, old_table.path())); !status.ok()) return fail(status);
+  hooks.log(window ? "Anexando Informaci\xF3n,\r\n" : "\r\nAnexando Informaci\xF3n....");
   CopyReport report;
-  {
-    std::unique_ptr<dbf::Table> temp;
-    if (dbf::Status status = dbf::Table::Open(env, temp_path, {dbf::OpenMode::kExclusive, false}, temp); !status.ok()) {
-      return fail(status);
-    }
-    hooks.log(window ? "Anexando Informaci\xF3n,\r\n" : "\r\nAnexando Informaci\xF3n....");
-    const std::vector<dbf::Field>& old_fields = old_table.fields();
-    const std::vector<dbf::Field>& new_fields = temp->fields();
-    std::vector<int> source(new_fields.size(), -1);
-    std::vector<bool> refill(new_fields.size(), false);
-    for (size_t i = 0; i < new_fields.size(); ++i) {
-      source[i] = old_table.FieldIndex(new_fields[i].name);
-      if (!zero_fill || source[i] < 0 || i >= section.fields.size() || !section.fields[i].is_key()) continue;
-      refill[i] = new_fields[i].length > old_fields[source[i]].length;
-      if (refill[i]) ++report.grown_keys;
-    }
-    std::vector<uint32_t> dropped_values(old_fields.size(), 0);
-    uint32_t count = 0;
-    if (dbf::Status status = old_table.RecordCount(count); !status.ok()) return fail(status);
-    std::string old_record;
-    std::string memo;
-    for (uint32_t number = 1; number <= count; ++number) {
-      if (number % 512 == 0 && hooks.process_events) hooks.process_events();
-      if (dbf::Status status = old_table.ReadRecord(number, old_record); !status.ok()) return fail(status);
-      std::string record = dbf::BlankRecord(temp->header());
-      record[0] = old_record[0];
-      std::vector<std::pair<size_t, std::string>> memos;
-      for (size_t i = 0; i < new_fields.size(); ++i) {
-        if (source[i] < 0) continue;
-        const dbf::Field& from = old_fields[source[i]];
-        if (new_fields[i].type == dbf::FieldType::kMemo || from.type == dbf::FieldType::kMemo) {
-          if (from.type != new_fields[i].type) continue;
-          if (dbf::Status status = old_table.ReadMemo(old_record, from, memo); !status.ok()) return fail(status);
-          if (!memo.empty()) memos.emplace_back(i, options.oem_to_ansi ? os::Cp850ToCp1252(memo) : memo);
-          continue;
-        }
-        if (!CopyValue(from, old_record, new_fields[i], record, refill[i], options.oem_to_ansi, report)) {
-          ++report.cut[new_fields[i].name];
-        }
-      }
-      for (size_t j = 0; j < old_fields.size(); ++j) {
-        if (temp->FieldIndex(old_fields[j].name) >= 0) continue;
-        const bool empty = old_fields[j].type == dbf::FieldType::kMemo
-                               ? (old_table.ReadMemo(old_record, old_fields[j], memo).ok() && memo.empty())
-                               : Trimmed(dbf::FieldBytes(old_fields[j], old_record)).empty();
-        if (!empty) ++dropped_values[j];
-      }
-      uint32_t appended = 0;
-      if (dbf::Status status = temp->AppendRecord(record, appended); !status.ok()) return fail(status);
-      for (const auto& [field, text] : memos) {
-        if (dbf::Status status = temp->WriteMemo(appended, field, text); !status.ok()) return fail(status);
-      }
-    }
-    for (size_t j = 0; j < old_fields.size(); ++j) {
-      if (dropped_values[j] > 0) report.dropped.push_back(old_fields[j].name);
-    }
-    if (dbf::Status status = temp->Flush(); !status.ok()) return fail(status);
+  CopyOptions copy;
+  copy.oem_to_ansi = options.oem_to_ansi;
+  copy.report_dropped = true;
+  copy.process_events = hooks.process_events;
+  if (zero_fill) {
+    for (const DictionaryField& field : section.fields) copy.keys.push_back(field.is_key());
   }
+  if (dbf::Status status = rebuild.Append(old_table, copy, report); !status.ok()) return fail(status);
   if (report.grown_keys > 0) {
     std::string count = std::to_string(report.grown_keys);
     hooks.log("Campos Ampliados: " + std::string(count.size() < 10 ? 10 - count.size() : 0, ' ') + count + "\r\n");
@@ -296,12 +153,8 @@ NormalizeResult NormalizeTable(const DictionaryTable& section, const std::vector
     hooks.log("\r\n");
   }
 
-  std::string question = "La tabla " + name + " ser\xE1 reemplazada por su nueva estructura.";
-  std::string losses;
-  for (const std::string& field : report.dropped) losses += "\r\nCampo " + field + " eliminado";
-  for (const auto& [field, values] : report.cut) {
-    losses += "\r\nCampo " + field + ": " + std::to_string(values) + " valores recortados";
-  }
+  const std::string question = "La tabla " + name + " ser\xE1 reemplazada por su nueva estructura.";
+  const std::string losses = report.LossLines();
   if (hooks.confirm_swap) {
     if (!hooks.confirm_swap(question + losses + "\r\n\xBF" "Desea continuar?")) return NormalizeResult::kKept;
   } else if (!losses.empty()) {
@@ -309,7 +162,7 @@ NormalizeResult NormalizeTable(const DictionaryTable& section, const std::vector
     return NormalizeResult::kKept;
   }
 
-  if (dbf::Status status = dbf::ReplaceTable(old_table, temp_path); !status.ok()) return fail(status);
+  if (dbf::Status status = rebuild.SwapInto(old_table); !status.ok()) return fail(status);
   line(window ? "Finalizado." : "Modificaci\xF3n Finalizada.");
   rebuild_index();
   return NormalizeResult::kDone;

@@ -48,17 +48,7 @@ void TNormalize::FormInitialize() {
 bool TNormalize::DoAction(vIndex& oDbFile) {
   os::Env* env = admin::DataSourceEnv();
   admin::Dictionary dictionary;
-  int bad_line = 0;
-  switch (admin::ReadDictionary(*env, admin::DictionaryPath(), admin::WidthsFromSettings(), dictionary, bad_line)) {
-    case admin::DictionaryRead::kMissing:
-      VMSGINFO(QStringLiteral("Error en Archivo del Sistema"));
-      return false;
-    case admin::DictionaryRead::kDamaged:
-      VMSGINFO(kit::FromCp1252(admin::DamagedDictionaryText(bad_line)), QStringLiteral("Error de Sistema"));
-      return false;
-    case admin::DictionaryRead::kOk:
-      break;
-  }
+  if (!admin::ReadDictionaryOrSay(*env, dictionary, QStringLiteral("Error en Archivo del Sistema"))) return false;
   const std::string table = admin::DeclarationText(oDbFile, "cDBF");
   const admin::DictionaryTable* section = dictionary.Find(table);
   bool done = true;

@@ -38,15 +38,6 @@ QString Text1252(std::string_view text) { return kit::FromCp1252(text); }
 
 bool SqlDriver() { return VRDD().find("SQL") != std::string::npos; }
 
-// The busy cursor for the length of a run.
-class BusyCursor {
- public:
-  BusyCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
-  ~BusyCursor() { QGuiApplication::restoreOverrideCursor(); }
-  BusyCursor(const BusyCursor&) = delete;
-  BusyCursor& operator=(const BusyCursor&) = delete;
-};
-
 void GuardedDatabases(bool open) {
   xbase::GuardedStep([&] { open ? VOPENDATABASES() : VCLOSEDATABASES(); },
                      [](const xbase::ErrorRef& error) { os::DebugOutput("VDBFInstall: " + error->description); });
@@ -244,6 +235,13 @@ void VDBFInstall::Button1Click() {
       oZap->SetEnabled(false);
       _DBUPDATE(*this);
       break;
+    case 3:
+      if (SqlDriver()) {
+        VMSGSTOP(Text1252(kSqlUnavailable));
+      } else {
+        _IMPORT(*this);
+      }
+      break;
     default:
       break;
   }
@@ -280,15 +278,8 @@ void VDBFInstall::SetFolder(const QString& folder) {
 void _INSTALAR(VDBFInstall& oWindow) {
   os::Env* env = admin::DataSourceEnv();
   admin::Dictionary dictionary;
-  int bad_line = 0;
-  const admin::DictionaryRead read =
-      admin::ReadDictionary(*env, admin::DictionaryPath(), admin::WidthsFromSettings(), dictionary, bad_line);
-  if (read == admin::DictionaryRead::kMissing) {
-    VMSGINFO(QStringLiteral("Archivo de Normalización o Instalación no Existe"), QStringLiteral("Error de Sistema"));
-    return;
-  }
-  if (read == admin::DictionaryRead::kDamaged) {
-    VMSGINFO(Text1252(admin::DamagedDictionaryText(bad_line)), QStringLiteral("Error de Sistema"));
+  if (!admin::ReadDictionaryOrSay(*env, dictionary, QStringLiteral("Archivo de Normalización o Instalación no Existe"),
+                                  QStringLiteral("Error de Sistema"))) {
     return;
   }
   const std::string folder = admin::NativeFolder(kit::ToCp1252(oWindow.Folder()));
@@ -310,7 +301,7 @@ void _INSTALAR(VDBFInstall& oWindow) {
   }
   admin::InstallOutcome outcome;
   {
-    BusyCursor busy;
+    admin::BusyCursor busy;
     outcome = admin::InstallTables(dictionary, folder, declarations, env, hooks);
   }
   if (outcome.complete()) {

@@ -96,6 +96,18 @@ void _INSTALAR(VDBFInstall& oWindow);
 // its box ("Error de Sistema", or the damaged line), and nothing is touched.
 void _DBUPDATE(VDBFInstall& oWindow);
 
+// _IMPORT(oWindow): mode 3 on DBF tables: every table of the dictionary that the data folder
+// holds receives the records of the table of that name in the folder of the window's edit (see
+// import_table.h), its own kept unless "Eliminar datos actuales" is ticked; with "Versión D.O.S."
+// the rename blocks run first in the source folder, the imported texts are converted from code
+// page 850 and the imported records of CuenxCob and Compras are fixed up, then OnProcess is
+// raised. The indexes of the imported tables are rebuilt through a data source on the data
+// folder. Ends with "Importación de Datos Finalizada.", or with the list of the tables left
+// unimported. A missing dictionary ("Error de Sistema" / "Archivo de Estructuras no Existe."),
+// the data folder itself as source ("No se puede Importar desde éste Orígen") or a source folder
+// that does not exist stop the run before anything is touched.
+void _IMPORT(VDBFInstall& oWindow);
+
 // VERIFYDATAS(): on the back ends "DBFCDX" and "ADS", when the data folder holds no table, the
 // installation window in mode 1, interactive. A data folder that cannot be listed is not empty.
 void VERIFYDATAS();

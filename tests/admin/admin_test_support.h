@@ -8,7 +8,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <signal.h>
+
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -30,6 +33,7 @@
 #include "platform/kit/qt_text.h"
 #include "platform/xbase/registry.h"
 #include "screen/tdatasource.h"
+#include "support/killing_env.h"
 #include "support/modal_boxes.h"
 #include "support/temp_folder.h"
 
@@ -227,5 +231,34 @@ class ChildHolder {
   pid_t pid_ = 0;
   int release_ = -1;
 };
+
+// Puts the files of a snapshot back as the only files of the folder.
+inline void Restore(const std::string& folder, const std::map<std::string, std::string>& files) {
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) std::filesystem::remove(entry.path());
+  for (const auto& [name, bytes] : files) WriteFile(folder + name, bytes);
+}
+
+// Runs `work` in a child killed at its first, second, ... write, flush, rename or removal (through
+// the killing environment it is given), each time from the files `start` of `folder`, and after
+// each kill calls `after_kill` in the test (which checks what the kill left and may run the work
+// again to its end). Answers the step at which the child first finished (`work` true), 0 when
+// none did.
+inline int KillAtEveryStep(const std::string& folder, const std::map<std::string, std::string>& start,
+                           const std::function<bool(os::Env* env)>& work, const std::function<void()>& after_kill) {
+  for (int kill_at = 1; kill_at < 400; ++kill_at) {
+    SCOPED_TRACE(kill_at);
+    Restore(folder, start);
+    const int code = testing_support::RunInChild([&] {
+      testing_support::KillingEnv env(os::Env::Default(), kill_at);
+      return work(&env) ? 0 : 1;
+    });
+    if (code == 0) return kill_at;
+    EXPECT_EQ(code, -SIGKILL);
+    if (code != -SIGKILL) return 0;
+    after_kill();
+    if (::testing::Test::HasFatalFailure()) return 0;
+  }
+  return 0;
+}
 
 }  // namespace admin_testing

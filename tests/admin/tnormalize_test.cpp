@@ -298,26 +298,15 @@ TEST(NormalizeCrashTest, EveryInterruptionLeavesTheOldTableOrTheNew) {
     return admin::NormalizeTable(clientes, {}, home.Data(), env, {}, "Clientes", hooks);
   };
 
-  int finished_at = 0;
-  for (int kill_at = 1; kill_at < 400 && finished_at == 0; ++kill_at) {
-    SCOPED_TRACE(kill_at);
-    for (const auto& entry : fs::directory_iterator(home.Data())) fs::remove(entry.path());
-    for (const auto& [name, bytes] : old_files) admin_testing::WriteFile(home.Data() + name, bytes);
-    const int code = testing_support::RunInChild([&] {
-      testing_support::KillingEnv env(os::Env::Default(), kill_at);
-      return normalize(&env) == admin::NormalizeResult::kDone ? 0 : 1;
-    });
-    if (code == 0) {
-      finished_at = kill_at;
-      break;
-    }
-    ASSERT_EQ(code, -SIGKILL);
-    const std::vector<std::string> rows = Rows(home.Data() + "Clientes.dbf");
-    EXPECT_TRUE(rows == kOldClientes || rows == kNewClientes);
-    ASSERT_EQ(normalize(os::Env::Default()), admin::NormalizeResult::kDone);
-    EXPECT_EQ(Rows(home.Data() + "Clientes.dbf"), kNewClientes);
-    EXPECT_EQ(TagNames(home.Data() + "Clientes.cdx"), (std::vector<std::string>{"CLAVE", "PAPELERA"}));
-  }
+  const int finished_at = admin_testing::KillAtEveryStep(
+      home.Data(), old_files, [&](os::Env* env) { return normalize(env) == admin::NormalizeResult::kDone; },
+      [&] {
+        const std::vector<std::string> rows = Rows(home.Data() + "Clientes.dbf");
+        EXPECT_TRUE(rows == kOldClientes || rows == kNewClientes);
+        ASSERT_EQ(normalize(os::Env::Default()), admin::NormalizeResult::kDone);
+        EXPECT_EQ(Rows(home.Data() + "Clientes.dbf"), kNewClientes);
+        EXPECT_EQ(TagNames(home.Data() + "Clientes.cdx"), (std::vector<std::string>{"CLAVE", "PAPELERA"}));
+      });
   EXPECT_GT(finished_at, 10);
 }
 

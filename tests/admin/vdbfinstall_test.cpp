@@ -241,27 +241,17 @@ TEST(InstallCrashTest, EveryInterruptionLeavesTheOldTableOrTheNew) {
   ASSERT_EQ(old_rows.size(), 3u);
   const auto old_files = Snapshot(home.Data());
 
-  int finished_at = 0;
-  for (int kill_at = 1; kill_at < 400 && finished_at == 0; ++kill_at) {
-    SCOPED_TRACE(kill_at);
-    for (const auto& entry : fs::directory_iterator(home.Data())) fs::remove(entry.path());
-    for (const auto& [name, bytes] : old_files) admin_testing::WriteFile(home.Data() + name, bytes);
-    const int code = testing_support::RunInChild([&] {
-      testing_support::KillingEnv env(os::Env::Default(), kill_at);
-      return admin::InstallTables(dictionary, home.Data(), declarations, &env, hooks).complete() ? 0 : 1;
-    });
-    if (code == 0) {
-      finished_at = kill_at;
-      break;
-    }
-    ASSERT_EQ(code, -SIGKILL);
-    const std::vector<std::string> rows = Rows(home.Data() + "Clientes.dbf");
-    EXPECT_TRUE(rows == old_rows || rows == kSeeded);
-    EXPECT_EQ(Rows(home.Data() + "Params.dbf").size(), 1u);
-    ASSERT_TRUE(admin::InstallTables(dictionary, home.Data(), declarations, os::Env::Default(), hooks).complete());
-    EXPECT_EQ(Rows(home.Data() + "Clientes.dbf"), kSeeded);
-    EXPECT_EQ(TagNames(home.Data() + "Clientes.cdx"), (std::vector<std::string>{"CLAVE", "PAPELERA"}));
-  }
+  const int finished_at = admin_testing::KillAtEveryStep(
+      home.Data(), old_files,
+      [&](os::Env* env) { return admin::InstallTables(dictionary, home.Data(), declarations, env, hooks).complete(); },
+      [&] {
+        const std::vector<std::string> rows = Rows(home.Data() + "Clientes.dbf");
+        EXPECT_TRUE(rows == old_rows || rows == kSeeded);
+        EXPECT_EQ(Rows(home.Data() + "Params.dbf").size(), 1u);
+        ASSERT_TRUE(admin::InstallTables(dictionary, home.Data(), declarations, os::Env::Default(), hooks).complete());
+        EXPECT_EQ(Rows(home.Data() + "Clientes.dbf"), kSeeded);
+        EXPECT_EQ(TagNames(home.Data() + "Clientes.cdx"), (std::vector<std::string>{"CLAVE", "PAPELERA"}));
+      });
   EXPECT_GT(finished_at, 10);
 }
 
