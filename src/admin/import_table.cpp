@@ -33,11 +33,6 @@ class AreasClosed {
   std::vector<std::string_view> aliases_;
 };
 
-std::string RightTrimmed(std::string_view text) {
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\0')) text.remove_suffix(1);
-  return std::string(text);
-}
-
 // Rewrites the record `number` of a table opened shared, under its lock; false when the lock or
 // the write failed.
 bool UpdateLocked(dbf::Table& table, uint32_t number, const std::function<dbf::Status(std::string&)>& change) {

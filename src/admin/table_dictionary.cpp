@@ -35,14 +35,6 @@ std::vector<std::string_view> Words(std::string_view line) {
   return words;
 }
 
-bool AllDigits(std::string_view text) {
-  if (text.empty()) return false;
-  for (char c : text) {
-    if (!std::isdigit(static_cast<unsigned char>(c))) return false;
-  }
-  return true;
-}
-
 // The whole-number width a setting holds, or the fallback.
 int WidthSetting(std::string_view member, int fallback) {
   VAppData& settings = AppData();
@@ -93,6 +85,14 @@ bool ParseRenamePair(std::string_view line, std::pair<std::string, std::string>&
 }
 
 }  // namespace
+
+bool AllDigits(std::string_view text) {
+  if (text.empty()) return false;
+  for (char c : text) {
+    if (!std::isdigit(static_cast<unsigned char>(c))) return false;
+  }
+  return true;
+}
 
 DictionaryWidths WidthsFromSettings() {
   DictionaryWidths widths;

@@ -97,6 +97,9 @@ std::string DamagedDictionaryText(int line);
 // so do fields without a value. A number too wide for its field stays empty.
 std::string SeedRecord(const dbf::TableHeader& header, std::string_view row);
 
+// Whether `text` is one or more digits and nothing else.
+bool AllDigits(std::string_view text);
+
 // Whether `name` may name a file of a folder: not empty, no folder separator, drive colon,
 // wildcard, quote, angle bracket, bar or control character, and not beginning with a dot.
 bool IsPlainFileName(std::string_view name);

@@ -2,6 +2,7 @@
 
 #include <cctype>
 
+#include "admin/table_dictionary.h"
 #include "helpers/vtoolsstring.h"
 #include "platform/dbf/field_codec.h"
 #include "platform/dbf/table_swap.h"
@@ -15,22 +16,9 @@ namespace {
 
 constexpr std::string_view kTempName = "dbtemp";
 
-std::string RightTrimmed(std::string_view text) {
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\0')) text.remove_suffix(1);
-  return std::string(text);
-}
-
 std::string Trimmed(std::string_view text) {
   while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
   return RightTrimmed(text);
-}
-
-bool AllDigits(std::string_view text) {
-  if (text.empty()) return false;
-  for (char c : text) {
-    if (!std::isdigit(static_cast<unsigned char>(c))) return false;
-  }
-  return true;
 }
 
 // Removes the temporary table's files in any case ("dbtemp", "dbTemp", "DBTEMP"), with the
@@ -88,6 +76,11 @@ bool CopyValue(const dbf::Field& from, std::string_view old_record, const dbf::F
 }
 
 }  // namespace
+
+std::string RightTrimmed(std::string_view text) {
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\0')) text.remove_suffix(1);
+  return std::string(text);
+}
 
 std::string CopyReport::LossLines() const {
   std::string lines;

@@ -69,6 +69,9 @@ class TableRebuild {
   bool swapped_ = false;
 };
 
+// The text without its trailing blanks and zero bytes.
+std::string RightTrimmed(std::string_view text);
+
 // The structure of a table as specifications for a new one.
 std::vector<dbf::FieldSpec> SpecsOf(const std::vector<dbf::Field>& fields);
 

@@ -90,6 +90,9 @@ inline const char* DictionaryText() {
          "{C+}\r\n{B+}\r\nMovs\r\nFOLIO C Z 0\r\nFECHA D 8 0\r\nMONTO N 10 2\r\n{B-}\r\n";
 }
 
+// The rows the test dictionary seeds Clientes with, as Rows shows them.
+inline const std::vector<std::string> kSeeded = {"00001|Mostrador|", "00002|Contado|"};
+
 inline void WriteFile(const std::string& path, const std::string& bytes) {
   std::ofstream out(path, std::ios::binary);
   out << bytes;

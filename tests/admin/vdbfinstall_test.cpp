@@ -36,7 +36,7 @@ using admin_testing::Snapshot;
 using admin_testing::TagNames;
 namespace fs = std::filesystem;
 
-const std::vector<std::string> kSeeded = {"00001|Mostrador|", "00002|Contado|"};
+using admin_testing::kSeeded;
 
 class VDBFInstallTest : public ::testing::Test {
  protected:
