@@ -5,6 +5,7 @@
 #include "platform/xbase/dates.h"
 #include "platform/xbase/error.h"
 #include "screen/tdataset.h"
+#include "screen/tdbbrowse.h"
 #include "screen/xdbbrowse.h"
 
 TBrwColumn::TBrwColumn(std::shared_ptr<const xbase::ClassInfo> info) : XBrwColumn(std::move(info)) {}
@@ -88,6 +89,14 @@ xbase::Value TDBBrwColumn::HeaderClick(int x, int y) {
   const xbase::Value answer = XBrwColumn::HeaderClick(x, y);
   if (answer.is_logical() && !answer.logical()) return answer;
   XDBBrowse* owner = grid();
-  if (owner != nullptr && owner->lAutoOrder()) (void)owner->Sort(this);
+  if (owner == nullptr || !owner->lAutoOrder()) return answer;
+  auto* tagged = dynamic_cast<TDBBrowse*>(owner);
+  if (tagged != nullptr && !cTagName.empty()) {
+    tagged->OrdSetFocus(this);
+  } else if (tagged != nullptr) {
+    (void)tagged->Sort(this);
+  } else {
+    (void)owner->Sort(this);
+  }
   return answer;
 }

@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/kit/x_brwcolumn.h"
 
@@ -31,7 +32,9 @@ class TDBBrwColumn : public TBrwColumn {
   std::string cField;  // the field's name, code page 1252
   std::string cSortEval;
   std::string FilterEval;
-  std::string cTagName;
+  // The index tags a header click orders by: one, or a list that successive clicks cycle through
+  // (TDBBrowse::OrdSetFocus). Empty: the click sorts.
+  std::vector<std::string> cTagName;
 
   XDBBrowse* grid() const;
   // Whether the grid's dataset has the column's field.
@@ -46,7 +49,8 @@ class TDBBrwColumn : public TBrwColumn {
   // the field does not take it.
   bool PutValue(const QString& text, QString* reason) override;
   bool CanFilter() const override;
-  // Raises OnHeaderClick (nil, x, y); unless it answers .F., a grid with lAutoOrder sorts on
-  // the column. Answers the event's answer.
+  // Raises OnHeaderClick (nil, x, y); unless it answers .F., a grid with lAutoOrder orders by
+  // the column's tag (a TDBBrowse, when cTagName is given) or sorts on the column. Answers the
+  // event's answer.
   xbase::Value HeaderClick(int x, int y) override;
 };
