@@ -266,7 +266,14 @@ void App_VelkoSoftware::ReleaseSplash() {
 
 bool App_VelkoSoftware::LogIn() {
   logged_user_.reset();
-  return ShowUserLogIn(nullptr, logged_user_) == kit::kResultOk && logged_user_ != nullptr;
+  if (ShowUserLogIn(std::static_pointer_cast<kit::XControl>(shared_from_this()), logged_user_) != kit::kResultOk ||
+      logged_user_ == nullptr) {
+    return false;
+  }
+  // The user panel: the name, and the picture of the user's level.
+  logged_user_->StatusShow();
+  if (kit::XStatusBar* bar = status_bar()) bar->SetPanelImage(StatusPanel(3), logged_user_->level() + 4);
+  return true;
 }
 
 bool App_VelkoSoftware::LockUser() {
