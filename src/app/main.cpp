@@ -50,14 +50,11 @@ int main(int argc, char* argv[]) {
   funds::RegisterSystemFunctions();
   InstallMessageBoxes();
   kit::Application().Set("cDirectory", xbase::Value::Text(home.string()));
-  if (const std::string refusal = funds::PrepareSettings(); !refusal.empty()) {
-    os::DebugOutput(os::Cp1252ToUtf8(refusal));
-    VMSGSTOP(kit::FromCp1252(refusal), QStringLiteral("Fondo Fijo"));
-    ResetAppData();
-    return 1;
-  }
+  funds::PrepareSettings();
   funds::SetApplicationIdentity();
-  const int exit_code = funds::RunMainWindow();
+  std::string refusal;
+  const int exit_code = funds::RunMainWindow(refusal);
+  if (!refusal.empty()) VMSGSTOP(kit::FromCp1252(refusal), QStringLiteral("Fondo Fijo"));
   ResetAppData();
   kit::ResetApplication();
   return exit_code;

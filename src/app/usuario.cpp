@@ -19,7 +19,7 @@ int main(int argc, char* argv[]) {
       std::fprintf(stderr, "No se puede usar la carpeta %s: %s\n", folder.c_str(), reason.c_str());
       return false;
     }
-    if (const std::string refusal = funds::PrepareSettings(); !refusal.empty()) {
+    if (const std::string refusal = funds::PrepareToolSettings(); !refusal.empty()) {
       std::fprintf(stderr, "%s\n", os::Cp1252ToUtf8(refusal).c_str());
       return false;
     }

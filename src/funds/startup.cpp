@@ -14,7 +14,6 @@
 #include "funds/tappdata.h"
 #include "helpers/settings_functions.h"
 #include "helpers/vappdata.h"
-#include "helpers/vcipherkeys.h"
 #include "helpers/vdatabases.h"
 #include "helpers/vfilefunctions.h"
 #include "helpers/vfunctions.h"
@@ -27,6 +26,7 @@
 #include "screen/mkreindex.h"
 #include "screen/vdbuse.h"
 #include "screen/vmessage.h"
+#include "shell/frame_settings.h"
 #include "shell/vuser.h"
 #include "shell/vuserfirst.h"
 
@@ -50,13 +50,15 @@ void RegisterSystemFunctions() {
   RegisterFundsFunctions();
 }
 
-std::string PrepareSettings() {
+void PrepareSettings() {
   CreateTAppData();
   SetProductSettings();
+}
+
+std::string PrepareToolSettings() {
+  PrepareSettings();
   INITSYSTEM(AppData().Get("cFileIni"));
-  const std::string problem = CipherKeyProblem();
-  if (problem.empty()) return "";
-  return problem + "\r\nCorrija " + AppData().Get("cFileIni").text() + "; el programa no puede iniciar.";
+  return StartRefusal();
 }
 
 StartWindow::StartWindow()
@@ -64,11 +66,16 @@ StartWindow::StartWindow()
 
 void StartWindow::UseDataBases() { OpenFirstData(shipped_dictionary_); }
 
-int RunMainWindow() {
+int RunMainWindow(std::string& refusal) {
   int exit_code = 0;
   {
     auto window = std::make_shared<StartWindow>();
     window->New();
+    refusal = window->start_refusal();
+    if (!refusal.empty()) {
+      window->Close(true);
+      return 1;
+    }
     window->Show();
     exit_code = kit::Application().Run();
     // The frame's close box and an ended start leave nothing open; anything else still open

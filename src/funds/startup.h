@@ -14,12 +14,15 @@ namespace funds {
 // start, before any expression is compiled.
 void RegisterSystemFunctions();
 
-// The start of the program up to its main window: the product's settings object with its
-// values, the defaults and the application INI of the current folder (INITSYSTEM), and the
-// folders it names. Answers why the program must not start, in Spanish (a cipher key of the INI
-// of the wrong length: data enciphered with it would be unreadable at the other stations), or
-// "" to go on. requires: the current folder is the program's home folder.
-std::string PrepareSettings();
+// The product's settings object with its values (SetProductSettings); the main window loads the
+// defaults, the application INI and the folders (INITSYSTEM) when it is built.
+void PrepareSettings();
+
+// The settings of a program without the main window: PrepareSettings, then the defaults, the
+// application INI of the current folder and the folders it names (INITSYSTEM). Answers why the
+// program must not start (StartRefusal), or "" to go on. requires: the current folder is the
+// program's home folder.
+std::string PrepareToolSettings();
 
 // The main window the program runs with: the framework's frame with the product's table
 // opening as its OnAppInit handler.
@@ -36,8 +39,10 @@ class StartWindow : public App_VelkoSoftware {
 
 // Builds the main window, shows it (the start-up runs inside the first Show) and runs the message
 // loop until the window is gone; then closes whatever is still open and answers the loop's exit
-// code. requires: a QApplication, the settings (PrepareSettings) and the registered functions.
-int RunMainWindow();
+// code. When the settings refuse the start (App_VelkoSoftware::start_refusal), nothing is shown:
+// `refusal` takes the reason and the answer is 1. requires: a QApplication, the settings
+// (PrepareSettings) and the registered functions.
+int RunMainWindow(std::string& refusal);
 
 // The program's home folder, where "FondoFijoV.Ini" lives and against which the relative folders
 // of the settings resolve: $FONDOFIJO_HOME, or ~/FondoFijo.

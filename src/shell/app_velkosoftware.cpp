@@ -25,6 +25,7 @@
 #include "platform/kit/x_help.h"
 #include "platform/kit/x_imagelist.h"
 #include "platform/kit/x_menu.h"
+#include "platform/os/codepage.h"
 #include "platform/os/debug_output.h"
 #include "platform/os/path.h"
 #include "platform/xbase/error.h"
@@ -139,6 +140,11 @@ std::shared_ptr<const xbase::ClassInfo> App_VelkoSoftware::Class() {
 void App_VelkoSoftware::New(const std::shared_ptr<kit::XControl>& parent) {
   SQLCreate();
   TForm::New(parent);
+  refusal_ = StartRefusal();
+  if (!refusal_.empty()) {
+    os::DebugOutput(os::Cp1252ToUtf8(refusal_));
+    return;
+  }
   OpenSplash();
   DataSourceCreate();
   App_VCreate();

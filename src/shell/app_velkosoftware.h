@@ -47,6 +47,10 @@ class App_VelkoSoftware : public TForm {
   void New(const std::shared_ptr<kit::XControl>& parent = nullptr) override;
   // Settings, window, menu bar, rebar, tool bar and status bar (the kit calls it from New).
   void CreateForm() override;
+  // Why the settings refuse the start (StartRefusal, checked right after INITSYSTEM), or "".
+  // A refused frame builds nothing more: no splash, data sources or tables, and its first Show
+  // only closes it and ends the message loop; whoever starts it tells the user.
+  const std::string& start_refusal() const { return refusal_; }
   // Closes every child window, every table of AppData:oDBF, every data source, and the frame.
   // A child that refuses to close stops it: the answer is false and the tables stay open. The
   // close box takes the same path.
@@ -111,7 +115,8 @@ class App_VelkoSoftware : public TForm {
   std::vector<std::shared_ptr<kit::XForm>> Children() const;
 
  protected:
-  // The steps that the splash, the users and the update subsystems supply.
+  // The splash (vAcercade, AppData:oAcerca): made and shown at once; its message line; held
+  // until it closes (at once when it has closed already); released, AppData:oAcerca nil.
   virtual void OpenSplash();
   virtual void SplashMessage(const std::string& text);
   virtual void HoldSplash();
@@ -120,7 +125,8 @@ class App_VelkoSoftware : public TForm {
   virtual bool LogIn();
   // The lock on the logged-in user's file: false (after telling the user) when it fails.
   virtual bool LockUser();
-  // Shows the working-date dialog; true with `date` set when the user accepted a date.
+  // Shows the working-date dialog (vSystemDate, modal over the frame); true with `date` set to
+  // its calendar's day when the user applied it.
   virtual bool AskWorkingDate(xbase::Date& date);
 
   bool AcceptClose(int requested_result) override;
@@ -129,6 +135,7 @@ class App_VelkoSoftware : public TForm {
   bool CloseChildren();
   void SetToolItemsForChildren();
   bool started_ = false;
+  std::string refusal_;
   bool close_refused_ = false;
   // The user who logged in, until his file is locked and he becomes AppData:TAppUser.
   std::shared_ptr<VUser> logged_user_;

@@ -13,6 +13,7 @@
 #include "platform/kit/x_application.h"
 #include "platform/kit/x_help.h"
 #include "platform/kit/x_menu.h"
+#include "platform/kit/x_month_calendar.h"
 #include "platform/kit/x_statusbar.h"
 #include "platform/os/debug_output.h"
 #include "platform/os/process.h"
@@ -23,10 +24,11 @@
 #include "screen/vmessage.h"
 #include "shell/app_velkosoftware.h"
 #include "shell/frame_settings.h"
-#include "shell/frame_stand_ins.h"
 #include "shell/login_rules.h"
 #include "shell/vuserlogin.h"
 #include "shell/rights_entries.h"
+#include "shell/vacercade.h"
+#include "shell/vsystemdate.h"
 #include "shell/version_info.h"
 
 namespace {
@@ -58,6 +60,7 @@ void App_VelkoSoftware::FormShow() {
     Close();
     kit::Application().Terminate();
   };
+  if (!refusal_.empty()) return end_run();
   if (!DataConnected()) {
     VMSGINFO(QStringLiteral("No se encontró conexión al Servidor de Datos"));
     return end_run();
@@ -229,19 +232,48 @@ bool App_VelkoSoftware::AcceptClose(int requested_result) {
   return true;
 }
 
-// The steps of the splash, the users and the working date (see frame_stand_ins.h).
+// The steps of the splash, the users and the working date.
 
-void App_VelkoSoftware::OpenSplash() {}
+namespace {
 
-void App_VelkoSoftware::SplashMessage(const std::string& text) { StandInSplashMessage(text); }
+// The splash while the start-up runs (AppData:oAcerca), or null.
+std::shared_ptr<vAcercade> Splash() {
+  const Value splash = Setting("oAcerca");
+  return splash.is_object() ? std::dynamic_pointer_cast<vAcercade>(splash.object_ref()) : nullptr;
+}
 
-void App_VelkoSoftware::HoldSplash() {}
+}  // namespace
 
-void App_VelkoSoftware::ReleaseSplash() { AppData().Set("oAcerca", Value()); }
+void App_VelkoSoftware::OpenSplash() {
+  auto splash = std::make_shared<vAcercade>();
+  splash->New();
+  AppData().Set("oAcerca", Value::FromObject(splash));
+  splash->ShowSplash();
+}
+
+void App_VelkoSoftware::SplashMessage(const std::string& text) {
+  if (auto splash = Splash()) splash->SetMessage(kit::FromCp1252(text));
+}
+
+void App_VelkoSoftware::HoldSplash() {
+  if (auto splash = Splash()) splash->ShowModal();
+}
+
+void App_VelkoSoftware::ReleaseSplash() {
+  if (auto splash = Splash(); splash && !splash->closed()) splash->Close(true);
+  AppData().Set("oAcerca", Value());
+}
 
 bool App_VelkoSoftware::LogIn() {
   logged_user_.reset();
-  return ShowUserLogIn(nullptr, logged_user_) == kit::kResultOk && logged_user_ != nullptr;
+  if (ShowUserLogIn(std::static_pointer_cast<kit::XControl>(shared_from_this()), logged_user_) != kit::kResultOk ||
+      logged_user_ == nullptr) {
+    return false;
+  }
+  // The user panel: the name, and the picture of the user's level.
+  logged_user_->StatusShow();
+  if (kit::XStatusBar* bar = status_bar()) bar->SetPanelImage(StatusPanel(3), logged_user_->level() + 4);
+  return true;
 }
 
 bool App_VelkoSoftware::LockUser() {
@@ -255,4 +287,11 @@ bool App_VelkoSoftware::LockUser() {
   return true;
 }
 
-bool App_VelkoSoftware::AskWorkingDate(xbase::Date& date) { return StandInWorkingDate(date); }
+bool App_VelkoSoftware::AskWorkingDate(xbase::Date& date) {
+  auto dialog = std::make_shared<vSystemDate>();
+  dialog->New(std::static_pointer_cast<kit::XControl>(shared_from_this()));
+  const bool accepted = dialog->ShowModal() == kit::kResultOk;
+  if (accepted) date = dialog->oMonthCalendar->date();
+  dialog->Close(true);
+  return accepted;
+}

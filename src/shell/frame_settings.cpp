@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "helpers/vappdata.h"
+#include "helpers/vcipherkeys.h"
 #include "platform/kit/pictures.h"
 #include "platform/kit/qt_text.h"
 #include "platform/kit/x_application.h"
@@ -48,6 +49,12 @@ void RunInitSystem() {
   Value result;
   xbase::Call call(entry->name, args, result, nullptr, nullptr);
   entry->function(call);
+}
+
+std::string StartRefusal() {
+  const std::string problem = CipherKeyProblem();
+  if (problem.empty()) return "";
+  return problem + "\r\nCorrija " + SettingText("cFileIni") + "; el programa no puede iniciar.";
 }
 
 std::string HomePath(const std::string& windows_name) {

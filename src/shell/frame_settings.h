@@ -30,6 +30,11 @@ std::string TrimmedText(const xbase::Value& value);
 // folders. Without a function of that name a debug line says so and nothing else happens.
 void RunInitSystem();
 
+// Why the program must not start with the settings INITSYSTEM loaded, in Spanish, naming the
+// application INI to correct: a cipher key of the wrong length or kind (data enciphered with it
+// would be unreadable at the other stations). "" to go on.
+std::string StartRefusal();
+
 // The native path of a file named by a setting-style name (folders with "\") inside the home
 // folder (Application:cDirectory), each part found in any case.
 std::string HomePath(const std::string& windows_name);

@@ -13,6 +13,7 @@
 #include "funds/fondofijo.h"
 #include "helpers/vappdata.h"
 #include "helpers/vcipherkeys.h"
+#include "platform/kit/data_source.h"
 #include "helpers/vindex.h"
 #include "platform/kit/qt_text.h"
 #include "platform/kit/x_application.h"
@@ -50,7 +51,9 @@ TEST(StartupTest, TheMainWindowLoadsTheProductsSettingsAndCreatesItsFoldersInThe
   kit::ResetApplication();
   ResetAppData();
   RegisterSystemFunctions();
-  EXPECT_EQ(PrepareSettings(), "");
+  PrepareSettings();
+  // The frame loads the INI and makes the folders, once, while it is built.
+  EXPECT_TRUE(OptionalSetting("DIR_Datos").is_nil());
   // A data folder that holds a table already: the start installs nothing.
   std::filesystem::create_directories(home.path() / "Datos");
   std::ofstream(home.path() / "Datos" / "Otra.dbf") << "x";
@@ -69,7 +72,8 @@ TEST(StartupTest, TheMainWindowLoadsTheProductsSettingsAndCreatesItsFoldersInThe
 }
 
 // The [Claves] block as the README shows it starts the program with those keys; the same block
-// with the comments an older copy carried on its lines is refused, naming both entries.
+// with the comments an older copy carried on its lines is refused, naming both entries: by the
+// settings of the user tool, and by the main window before it shows anything.
 TEST(StartupTest, CipherKeysOfTheIniAreCheckedAtStart) {
   std::ifstream readme(FONDO_SOURCE_DIR "/README.md");
   std::string block;
@@ -88,7 +92,18 @@ TEST(StartupTest, CipherKeysOfTheIniAreCheckedAtStart) {
   for (const std::string& ini : {block, commented}) {
     std::ofstream(home.File("FondoFijoV.Ini"), std::ios::binary) << ini;
     ResetAppData();
-    const std::string refusal = PrepareSettings();
+    const std::string refusal = PrepareToolSettings();
+    if (ini != block) {
+      testing_support::QtApplication app;
+      ResetAppData();
+      PrepareSettings();
+      std::string window_refusal;
+      EXPECT_EQ(RunMainWindow(window_refusal), 1);
+      EXPECT_EQ(window_refusal, refusal);
+      EXPECT_TRUE(kit::DataSources().empty());
+      kit::XForm::SetMainForm(nullptr);
+      kit::ResetApplication();
+    }
     if (ini == block) {
       EXPECT_EQ(refusal, "");
       EXPECT_EQ(CompanyKey().size(), 6u);
@@ -113,7 +128,7 @@ TEST(StartupTest, FirstStartInstallsTheProductTablesOnce) {
   std::filesystem::current_path(home.path());
   RegisterSystemFunctions();
   int first_user_calls = 0;
-  ASSERT_EQ(PrepareSettings(), "");
+  ASSERT_EQ(PrepareToolSettings(), "");
   std::vector<std::string> said;
   auto record = [&](QWidget* box) {
     // The first-user question that ends a first installation: left with "&Salir".

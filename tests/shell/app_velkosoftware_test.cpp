@@ -9,9 +9,11 @@
 #include <vector>
 
 #include <QApplication>
+#include <QCalendarWidget>
 #include <QLabel>
 #include <QMdiArea>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -25,6 +27,7 @@
 #include "screen/ttoolbar.h"
 #include "shell/frame_settings.h"
 #include "shell/rights_entries.h"
+#include "shell/vacercade.h"
 #include "support/modal_boxes.h"
 #include "frame_test_support.h"
 
@@ -474,17 +477,92 @@ TEST_F(FrameTest, SysDateWritesTheWorkingDateIntoTheDatePanelAndStopsItsClock) {
   frame->Show();
   kit::XStatusBar& bar = *frame->status_bar();
   const QString system_date = bar.panels()[4].text;
-  frame->SysDate();  // refused: nothing changes
+  {
+    // The dialog picks a day but is cancelled: nothing changes.
+    testing_support::BoxDriver driver([](QWidget* box) {
+      box->findChild<QCalendarWidget*>()->setSelectedDate(QDate(2027, 1, 15));
+      testing_support::Click(box, QStringLiteral("&Cancelar"));
+    });
+    frame->SysDate();
+    EXPECT_EQ(driver.shown(), 1);
+  }
   EXPECT_FALSE(AppData().HasMember("dFechadeTrabajo"));
   EXPECT_EQ(bar.panels()[4].text, system_date);
-
-  frame->accept_date = true;
-  frame->chosen_date = xbase::MakeDate(2027, 1, 15);
-  frame->SysDate();
-  EXPECT_EQ(AppData().Get("dFechadeTrabajo").date(), frame->chosen_date);
+  EXPECT_FALSE(bar.panels()[4].clock_stopped);
+  {
+    testing_support::BoxDriver driver([&](QWidget* box) {
+      EXPECT_EQ(box->parentWidget(), frame->widget());
+      box->findChild<QCalendarWidget*>()->setSelectedDate(QDate(2027, 1, 15));
+      testing_support::Click(box, QStringLiteral("&Aplicar"));
+    });
+    frame->SysDate();
+    EXPECT_EQ(driver.shown(), 1);
+  }
+  EXPECT_EQ(AppData().Get("dFechadeTrabajo").date(), xbase::MakeDate(2027, 1, 15));
   EXPECT_EQ(bar.panels()[4].text.toLower(), QStringLiteral("15-ene-2027"));
   EXPECT_TRUE(bar.panels()[4].clock_stopped);
   EXPECT_TRUE(frame->Close(true));
+}
+
+// The splash is up from the frame's construction on and carries its progress; the start holds
+// it until it closes (at once when it has closed already) and then lets it go.
+TEST_F(FrameTest, TheSplashCarriesTheConstructionsProgressAndTheStartHoldsItUntilItCloses) {
+  for (const bool closed_before : {false, true}) {
+    SCOPED_TRACE(closed_before ? "cerrado antes" : "abierto");
+    kit::ResetApplication();
+    auto frame = std::make_shared<RecordingFrame>();
+    frame->real_splash = true;
+    QString while_opening_tables;
+    bool shown_while_opening = false;
+    frame->use_databases = [&](RecordingFrame&) {
+      auto splash = std::dynamic_pointer_cast<vAcercade>(AppData().Get("oAcerca").object_ref());
+      ASSERT_TRUE(splash);
+      while_opening_tables = splash->message();
+      shown_while_opening = splash->widget()->isVisible();
+    };
+    frame->New();
+    EXPECT_EQ(while_opening_tables, QStringLiteral("Listo."));
+    EXPECT_TRUE(shown_while_opening);
+    auto splash = std::dynamic_pointer_cast<vAcercade>(AppData().Get("oAcerca").object_ref());
+    ASSERT_TRUE(splash);
+    if (closed_before) testing_support::PressEsc(splash->widget());
+    EXPECT_EQ(splash->closed(), closed_before);
+
+    // The user presses Esc on the splash whenever it is up while the start runs.
+    std::vector<std::string> held;
+    QTimer user;
+    QObject::connect(&user, &QTimer::timeout, [&] {
+      if (!splash->widget()->isVisible()) return;
+      held.push_back(Steps().back());
+      testing_support::PressEsc(splash->widget());
+    });
+    user.start(0);
+    frame->Show();
+    user.stop();
+    // Held once, before the login, only while it was still up.
+    EXPECT_EQ(held, closed_before ? std::vector<std::string>{} : std::vector<std::string>{"HoldSplash"});
+    EXPECT_TRUE(splash->closed());
+    EXPECT_TRUE(AppData().Get("oAcerca").is_nil());
+    EXPECT_FALSE(kit::Application().terminated());
+    EXPECT_TRUE(frame->Close(true));
+  }
+}
+
+// Settings whose cipher key cannot be used stop the frame right after they are loaded: no
+// splash, no data source, no tables; its Show only ends the run.
+TEST_F(FrameTest, AnUnusableCipherKeyRefusesTheStartBeforeTheSplashAndTheData) {
+  AppData().AddData("CLAVES_EMPRESA", Value::Text("Fj7#Kq     ; clave"));
+  auto frame = NewFrame();
+  EXPECT_NE(frame->start_refusal().find("Empresa de la secci\xF3n [Claves] debe tener 6 caracteres"), std::string::npos)
+      << frame->start_refusal();
+  EXPECT_NE(frame->start_refusal().find("Corrija FondoFijoV.Ini; el programa no puede iniciar."), std::string::npos);
+  EXPECT_EQ(Steps(), (std::vector<std::string>{"INITSYSTEM(FondoFijoV.Ini)", "FormInitialize"}));
+  EXPECT_FALSE(AppData().HasMember("oDataSource") && AppData().Get("oDataSource").is_object());
+  EXPECT_TRUE(kit::DataSources().empty());
+  frame->Show();
+  EXPECT_EQ(Steps().size(), 2u);
+  EXPECT_TRUE(kit::Application().terminated());
+  EXPECT_FALSE(frame->widget()->isVisible());
 }
 
 }  // namespace

@@ -70,22 +70,23 @@ class FrameHome {
   testing_support::TempFolder home_;
 };
 
-// A frame that records its hooks and the subsystem steps in Steps(); the answers of the login,
-// the lock and the working-date dialog are the test's.
+// A frame that records its hooks and the subsystem steps in Steps(); the answers of the login
+// and the lock are the test's. With `real_splash` the splash is the frame's own.
 class RecordingFrame : public App_VelkoSoftware {
  public:
   bool login_ok = true;
   bool lock_ok = true;
-  bool accept_date = false;
-  xbase::Date chosen_date{};
+  bool real_splash = false;
   std::function<void(RecordingFrame&)> bar_menu;
   std::function<void(RecordingFrame&)> button_bar;
+  std::function<void(RecordingFrame&)> use_databases;
 
   void FormInitialize() override { Steps().push_back("FormInitialize"); }
   void UseDataBases() override {
     const xbase::Value source = AppData().Get("oDataSource");
     Steps().push_back(std::string("UseDataBases") + (source.is_object() ? "(datos)" : "") +
                       (status_bar() != nullptr && status_bar()->panels().size() == 8 ? "(paneles)" : ""));
+    if (use_databases) use_databases(*this);
   }
   void BarMenu() override {
     Steps().push_back("BarMenu");
@@ -98,9 +99,18 @@ class RecordingFrame : public App_VelkoSoftware {
   void UpdateCheck() override { Steps().push_back("UpdateCheck"); }
 
  protected:
-  void OpenSplash() override { Steps().push_back("OpenSplash"); }
-  void HoldSplash() override { Steps().push_back("HoldSplash"); }
-  void ReleaseSplash() override { Steps().push_back("ReleaseSplash"); }
+  void OpenSplash() override {
+    Steps().push_back("OpenSplash");
+    if (real_splash) App_VelkoSoftware::OpenSplash();
+  }
+  void HoldSplash() override {
+    Steps().push_back("HoldSplash");
+    if (real_splash) App_VelkoSoftware::HoldSplash();
+  }
+  void ReleaseSplash() override {
+    Steps().push_back("ReleaseSplash");
+    if (real_splash) App_VelkoSoftware::ReleaseSplash();
+  }
   bool LogIn() override {
     Steps().push_back("LogIn");
     return login_ok;
@@ -108,10 +118,6 @@ class RecordingFrame : public App_VelkoSoftware {
   bool LockUser() override {
     Steps().push_back("LockUser");
     return lock_ok;
-  }
-  bool AskWorkingDate(xbase::Date& date) override {
-    if (accept_date) date = chosen_date;
-    return accept_date;
   }
 };
 
