@@ -313,8 +313,10 @@ void TFondoFijoMain::UseDataBases() {
       normalize->SetIndexFromDBF(file);
       normalize->Log("Error al Enlazar!..." + file);
       const int result = normalize->ShowModal();
+      // Closed with "&Cerrar" after it normalised the table, the table is tried again too.
+      const bool normalised = FinishedAll(*normalize);
       normalize->Close(true);
-      if (result == kit::kResultCancel) break;
+      if (result == kit::kResultCancel && !normalised) break;
     }
     SplashProgress([](TProgressBar& bar) { bar.SetValue(bar.value() + 1); });
   }
@@ -330,8 +332,12 @@ void TFondoFijoMain::UseDataBases() {
 void TFondoFijoMain::CompanyFields() {
   xbase::GuardedStep(
       [&] {
-        const Value params = AppData().Get("oDBFParams");
-        kit::XDbfDataSet& dataset = dynamic_cast<TDBFDataSet&>(params.object()).engine();
+        const Value params = Setting("oDBFParams");
+        auto* table = params.is_object() ? dynamic_cast<TDBFDataSet*>(&params.object()) : nullptr;
+        if (table == nullptr || !table->lOpen()) {
+          throw xbase::Error(xbase::NewError(xbase::ErrorCode::kNoTable, "la tabla Params no est\xE1 abierta"));
+        }
+        kit::XDbfDataSet& dataset = table->engine();
         const Value key = Value::Text(CompanyKey());
         for (const CompanyField& entry : kCompanyFields) {
           std::string field = entry.field;

@@ -28,7 +28,8 @@ class XMenu;
 //   5. Each table opens shared and becomes AppData:oDBF<alias>, appended to AppData:oDBF. One
 //      that does not open shows "Error al Enlazar!..." + file in the splash; in multi-branch
 //      mode an information box follows and the table is given up; otherwise the normalisation
-//      window opens on it and the table is tried again unless the user cancelled that window.
+//      window opens on it and the table is tried again unless the user cancelled that window
+//      without normalising the table.
 //      The progress advances once per table opened or given up.
 //   6. "Listo." in the splash; AppData:lConected becomes .T.
 //   7. The company fields of Params are deciphered into the EMPRESA_ members (see
