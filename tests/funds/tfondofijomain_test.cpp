@@ -10,6 +10,10 @@
 #include <vector>
 
 #include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QTimer>
 #include <QLabel>
 #include <QListWidget>
 #include <QMdiArea>
@@ -36,6 +40,7 @@
 #include "screen/ttoolbar.h"
 #include "screen/vdbuse.h"
 #include "shell/vacercade.h"
+#include "shell/user_password.h"
 #include "shell/vuser.h"
 #include "support/modal_boxes.h"
 #include "support/qt_application.h"
@@ -491,6 +496,105 @@ TEST_F(MainWindowTest, VentanasListsTheOpenWindowsAndClosesThemAll) {
   EXPECT_EQ(window.mdi_area()->activeSubWindow()->windowTitle(), QStringLiteral("TPRIMERA"));
   ItemNamed(windows.items(), QStringLiteral("Cerrar &Todas"))->action()->trigger();
   EXPECT_TRUE(window.Children().empty());
+}
+
+// The main window as a user sees it after the start, with its company, menus, buttons and
+// panels: build-test/screenshots/main_window.png (under xvfb-run with QT_QPA_PLATFORM=xcb).
+TEST_F(MainWindowTest, ScreenshotOfTheMainWindowWithItsMenusButtonsAndPanels) {
+  Install();
+  WriteBytes(home_.path() / "FondoFijoV.Ini", "[EMPRESA]\r\nNombre=Papeler\xED" "a La Esperanza\r\n");
+  kit::Application().Set("cVersion", Value::Text("1.0.0.1"));
+  TFondoFijoMain& window = Start();
+  window.widget()->show();
+  window.BarMenu();
+  window.ButtonBar();
+  window.BarState();
+  window.MenuState();
+  QApplication::processEvents();
+  EXPECT_EQ(window.status_bar()->panels()[1].text, QStringLiteral("Papelería La Esperanza"));
+  EXPECT_EQ(window.status_bar()->panels().size(), 8u);
+  int shown_buttons = 0;
+  for (const auto& button : window.tool_bar()->buttons()) shown_buttons += !button->separator() && button->visible();
+  EXPECT_EQ(shown_buttons, 3);
+  const std::filesystem::path folder = std::filesystem::path(FONDO_BINARY_DIR) / "screenshots";
+  std::filesystem::create_directories(folder);
+  EXPECT_TRUE(window.widget()->grab().save(QString::fromStdString((folder / "main_window.png").string())));
+}
+
+// The whole start from an empty home folder, as the program runs it: the unattended
+// installation, the first supervisor, the login, the main window with its menus and buttons,
+// and "&Salir", which ends the message loop.
+TEST(MainWindowWalkTest, AnEmptyHomeInstallsAsksTheFirstSupervisorLogsInAndReachesTheMainWindow) {
+  testing_support::QtApplication app;
+  testing_support::TempFolder home;
+  const auto previous = std::filesystem::current_path();
+  std::filesystem::current_path(home.path());
+  shell::SetPasswordIterations(shell::kMinPasswordIterations);
+  kit::ResetApplication();
+  ResetAppData();
+  funds::RegisterSystemFunctions();
+  funds::PrepareSettings();
+  // The dictionary the program ships beside itself is there for the first start.
+  std::filesystem::create_directories(home.path() / "Drivers");
+  std::filesystem::copy_file(FONDO_SOURCE_DIR "/share/Instalar.Velko", home.path() / "Drivers" / "Instalar.Velko");
+
+  std::vector<std::string> steps;
+  testing_support::BoxDriver boxes(
+      [&](QWidget* box) {
+        const QList<QLineEdit*> edits = box->findChildren<QLineEdit*>();
+        if (box->windowTitle() == QStringLiteral("Primer Usuario del Sistema")) {
+          steps.push_back("primer usuario");
+          for (int index : {1, 2}) edits[index]->insert(QStringLiteral("Clave123"));  // typed
+          return Click(box, QStringLiteral("&Guardar"));
+        }
+        if (box->findChild<QComboBox*>() != nullptr) {
+          steps.push_back("acceso");
+          box->findChild<QLineEdit*>()->insert(QStringLiteral("Clave123"));
+          return Click(box, QStringLiteral("&Ingresar"));
+        }
+        steps.push_back(kit::ToCp1252(BoxText(box).trimmed()));
+        AnswerStart(box);
+      },
+      [](QWidget* box) { return box->windowTitle() == QStringLiteral("Instalación de Datos"); });
+
+  // Once the main window is up, the user looks at it and leaves.
+  std::vector<QString> menus;
+  int buttons = 0;
+  QString user_panel;
+  QTimer user;
+  QObject::connect(&user, &QTimer::timeout, [&] {
+    const Value splash = OptionalSetting("oAcerca");
+    if (splash.is_object()) {
+      auto* window = dynamic_cast<vAcercade*>(&splash.object());
+      if (window != nullptr && window->widget() != nullptr && window->widget()->isVisible()) {
+        testing_support::PressEsc(window->widget());
+      }
+    }
+    auto main = std::dynamic_pointer_cast<TFondoFijoMain>(kit::XForm::MainForm());
+    if (!main || QApplication::activeModalWidget() != nullptr || !OptionalSetting("TAppUser").is_object()) return;
+    if (main->menu_bar_object() == nullptr || main->menu_bar_object()->items().empty()) return;
+    user.stop();
+    for (const auto& item : main->menu_bar_object()->items()) menus.push_back(item->text());
+    for (const auto& button : main->tool_bar()->buttons()) buttons += !button->separator() && button->visible();
+    user_panel = main->status_bar()->panels()[2].text;
+    main->menu_bar_object()->items()[0]->action()->trigger();  // "&Salir"
+  });
+  user.start(0);
+  std::string refusal;
+  EXPECT_EQ(funds::RunMainWindow(refusal), 0);
+  EXPECT_EQ(refusal, "");
+  EXPECT_EQ(steps, (std::vector<std::string>{"Instalaci\xF3n Finalizada", "primer usuario", "acceso"}));
+  EXPECT_EQ(menus, (std::vector<QString>{QStringLiteral("&Salir"), QStringLiteral("&Catálogo"), QStringLiteral("&Diario"),
+                                         QStringLiteral("&Reportes"), QStringLiteral("&Utilerías"),
+                                         QStringLiteral("Ventanas")}));
+  EXPECT_EQ(buttons, 3);
+  EXPECT_EQ(user_panel, QStringLiteral("SUPERVISOR"));
+  EXPECT_EQ(AppData().Get("oDBF").array().size(), 5u);
+  kit::XForm::SetMainForm(nullptr);
+  kit::ResetApplication();
+  ResetAppData();
+  shell::SetPasswordIterations(shell::kPasswordIterations);
+  std::filesystem::current_path(previous);
 }
 
 }  // namespace
