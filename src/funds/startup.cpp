@@ -12,6 +12,7 @@
 #include "funds/fondofijo.h"
 #include "funds/initsystem.h"
 #include "funds/tappdata.h"
+#include "funds/tfondofijomain.h"
 #include "helpers/settings_functions.h"
 #include "helpers/vappdata.h"
 #include "helpers/vdatabases.h"
@@ -61,15 +62,10 @@ std::string PrepareToolSettings() {
   return StartRefusal();
 }
 
-StartWindow::StartWindow()
-    : shipped_dictionary_(QCoreApplication::applicationDirPath().toStdString() + "/share/Instalar.Velko") {}
-
-void StartWindow::UseDataBases() { OpenFirstData(shipped_dictionary_); }
-
 int RunMainWindow(std::string& refusal) {
   int exit_code = 0;
   {
-    auto window = std::make_shared<StartWindow>();
+    auto window = std::make_shared<TFondoFijoMain>();
     window->New();
     refusal = window->start_refusal();
     if (!refusal.empty()) {
@@ -99,31 +95,6 @@ bool EnterFolder(const std::filesystem::path& folder, std::string& error_text) {
   if (!error) std::filesystem::current_path(folder, error);
   if (error) error_text = error.message();
   return !error;
-}
-
-void OpenFirstData(const std::string& shipped_dictionary) {
-  VAppData& settings = AppData();
-  // The frame made the data source already; on its own, the start makes one.
-  const xbase::Value made = settings.Get("oDataSource");
-  auto data_source = made.is_object() ? std::dynamic_pointer_cast<TDbfDataSource>(made.object_ref()) : nullptr;
-  if (!data_source) {
-    data_source = CDX_DATASOURCE();
-    settings.Set("oDataSource", xbase::Value::FromObject(data_source));
-  }
-
-  const std::string dictionary = admin::DictionaryPath();
-  std::error_code error;
-  if (!std::filesystem::exists(dictionary, error) && std::filesystem::exists(shipped_dictionary, error)) {
-    std::filesystem::copy_file(shipped_dictionary, dictionary, error);
-    if (error) os::DebugOutput("No se pudo copiar el diccionario de tablas: " + error.message());
-  }
-
-  const xbase::Value tables = data_source->GetTables();
-  if (!tables.is_array() || !tables.array().empty()) return;
-  auto window = VDBFInstall::Make(1);
-  window->set_automatic(true);
-  window->New();
-  window->ShowModal();
 }
 
 }  // namespace funds

@@ -38,3 +38,28 @@ xbase::Value ENCRYPT(const xbase::Value& cText, const xbase::Value& cKey) {
 }
 
 xbase::Value DECRYPT(const xbase::Value& cText, const xbase::Value& cKey) { return ENCRYPT(cText, cKey); }
+
+namespace {
+
+bool TrimmedAway(char byte) { return byte == ' ' || byte == '\0'; }
+
+}  // namespace
+
+std::optional<std::string> EncipherField(std::string_view value, std::string_view key, size_t width) {
+  if (value.empty()) return std::string();
+  for (std::string clear(value); clear.size() <= width; clear += ' ') {
+    std::string stored = KeyStreamCipher(clear, key);
+    if (!TrimmedAway(stored.back())) return stored;
+  }
+  return std::nullopt;
+}
+
+std::string ReadCipheredField(const xbase::Value& stored, const xbase::Value& key) {
+  if (!stored.is_text() || !key.is_text()) return "";
+  std::string cipher = stored.text();
+  while (!cipher.empty() && TrimmedAway(cipher.back())) cipher.pop_back();
+  std::string clear = KeyStreamCipher(cipher, key.text());
+  const size_t first = clear.find_first_not_of(' ');
+  if (first == std::string::npos) return "";
+  return clear.substr(first, clear.find_last_not_of(' ') - first + 1);
+}

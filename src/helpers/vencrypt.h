@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -24,3 +25,14 @@ std::string KeyStreamCipher(std::string_view text, std::string_view key);
 // argument is not a text or the text is empty.
 xbase::Value ENCRYPT(const xbase::Value& cText, const xbase::Value& cKey);
 xbase::Value DECRYPT(const xbase::Value& cText, const xbase::Value& cKey);
+
+// A company field as the parameters table stores it: `value` enciphered under `key`, followed
+// by just enough blanks before enciphering that the stored text ends in neither a blank nor a
+// zero byte (the table pads fields with blanks, and readers trim them). Nothing when the field,
+// `width` bytes wide, is too narrow for that. An empty value stores as "".
+std::optional<std::string> EncipherField(std::string_view value, std::string_view key, size_t width);
+
+// The clear text of a stored company field: the trailing blanks and zero bytes of the stored
+// text trimmed, deciphered under `key`, and the clear text's blanks trimmed at both ends. ""
+// when `stored` is not a text.
+std::string ReadCipheredField(const xbase::Value& stored, const xbase::Value& key);

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "funds/fondofijo.h"
+#include "funds/tfondofijomain.h"
 #include "helpers/vappdata.h"
 #include "helpers/vcipherkeys.h"
 #include "platform/kit/data_source.h"
@@ -54,12 +55,23 @@ TEST(StartupTest, TheMainWindowLoadsTheProductsSettingsAndCreatesItsFoldersInThe
   PrepareSettings();
   // The frame loads the INI and makes the folders, once, while it is built.
   EXPECT_TRUE(OptionalSetting("DIR_Datos").is_nil());
-  // A data folder that holds a table already: the start installs nothing.
+  // A data folder that holds a table already: the start installs nothing; each product table
+  // it lacks is offered to the normalisation, which the user closes here.
   std::filesystem::create_directories(home.path() / "Datos");
   std::ofstream(home.path() / "Datos" / "Otra.dbf") << "x";
   {
-    auto window = std::make_shared<StartWindow>();
-    window->New();
+    auto window = std::make_shared<TFondoFijoMain>();
+    {
+      int offered = 0;
+      testing_support::BoxDriver boxes([&](QWidget* box) {
+        const bool normalisation = testing_support::Button(box, QStringLiteral("&Cerrar")) != nullptr;
+        offered += normalisation ? 1 : 0;
+        testing_support::Click(box, normalisation ? QStringLiteral("&Cerrar") : QStringLiteral("&Aceptar"));
+      });
+      window->New();
+      EXPECT_EQ(offered, 5);
+    }
+    EXPECT_TRUE(AppData().Get("oDBF").array().empty());
     EXPECT_EQ(AppData().Get("DIR_Datos").text(), "Datos\\");
     EXPECT_TRUE(std::filesystem::is_directory(home.path() / "Datos"));
     EXPECT_EQ(window->caption(), QStringLiteral("Gesti\u00f3n Fondo Fijo"));
@@ -118,9 +130,9 @@ TEST(StartupTest, CipherKeysOfTheIniAreCheckedAtStart) {
   std::filesystem::current_path(previous);
 }
 
-// The first start on an empty home: the dictionary is copied into the drivers folder and the
-// product's tables are installed unattended, with their seed rows and tags; the second start
-// installs nothing.
+// The first start on an empty home: the main window's table opening copies the dictionary into
+// the drivers folder, installs the product's tables unattended, with their seed rows and tags,
+// and opens every one of them; the second start installs nothing.
 TEST(StartupTest, FirstStartInstallsTheProductTablesOnce) {
   testing_support::QtApplication app;
   testing_support::TempFolder home;
@@ -128,7 +140,7 @@ TEST(StartupTest, FirstStartInstallsTheProductTablesOnce) {
   std::filesystem::current_path(home.path());
   RegisterSystemFunctions();
   int first_user_calls = 0;
-  ASSERT_EQ(PrepareToolSettings(), "");
+  PrepareSettings();
   std::vector<std::string> said;
   auto record = [&](QWidget* box) {
     // The first-user question that ends a first installation: left with "&Salir".
@@ -144,13 +156,19 @@ TEST(StartupTest, FirstStartInstallsTheProductTablesOnce) {
     testing_support::Click(box, QStringLiteral("&Aceptar"));
   };
   auto is_window = [](QWidget* box) { return box->windowTitle() == QStringLiteral("Instalación de Datos"); };
-  {
+  auto start = [&] {
     testing_support::BoxDriver boxes(record, is_window);
-    OpenFirstData(FONDO_SOURCE_DIR "/share/Instalar.Velko");
-  }
+    auto window = std::make_shared<TFondoFijoMain>();
+    window->set_shipped_dictionary(FONDO_SOURCE_DIR "/share/Instalar.Velko");
+    window->New();
+    return window;
+  };
+  auto window = start();
   EXPECT_EQ(said, std::vector<std::string>{"Instalaci\xF3n Finalizada"});
   EXPECT_EQ(first_user_calls, 1);
   EXPECT_TRUE(std::filesystem::exists(home.path() / "Drivers" / "Instalar.Velko"));
+  EXPECT_EQ(AppData().Get("oDBF").array().size(), 5u);
+  EXPECT_TRUE(AppData().Get("lConected").logical());
 
   auto source = std::dynamic_pointer_cast<TDataSource>(AppData().Get("oDataSource").object_ref());
   ASSERT_TRUE(source);
@@ -177,13 +195,16 @@ TEST(StartupTest, FirstStartInstallsTheProductTablesOnce) {
   std::string listed;
   for (const std::string& file : before) listed += file + " ";
   EXPECT_EQ(before.size(), 10u) << listed;  // five tables, FondFMov's memo file, four index files
+  EXPECT_TRUE(window->Close(true));
   said.clear();
-  {
-    testing_support::BoxDriver boxes(record, is_window);
-    OpenFirstData(FONDO_SOURCE_DIR "/share/Instalar.Velko");
-  }
+  window = start();
   EXPECT_TRUE(said.empty());
   EXPECT_EQ(first_user_calls, 1);
+  EXPECT_EQ(AppData().Get("oDBF").array().size(), 10u);  // the closed tables of the first start, and five more
+  EXPECT_TRUE(window->Close(true));
+  window.reset();
+  kit::XForm::SetMainForm(nullptr);
+  kit::ResetApplication();
   ResetAppData();
   std::filesystem::current_path(previous);
 }

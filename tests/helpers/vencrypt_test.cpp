@@ -1,5 +1,6 @@
 #include "helpers/vencrypt.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -109,6 +110,46 @@ TEST(vEncryptTest, KeysOfTheWrongLengthOrTypeAreRefusedByName) {
   AppData().AddData("CLAVES_EMPRESA", Value::Text("Fj7#Kq     ; company key, six characters"));
   EXPECT_NE(CipherKeyProblem().find("debe tener 6 caracteres y tiene 40"), std::string::npos);
   ResetAppData();
+}
+
+// Stored company fields: values whose plain ciphertext ends in a blank or a zero byte, which a
+// table's padding and trimming destroy, come back whole through the stored form.
+TEST(vEncryptTest, CompanyFieldsWhoseCiphertextEndsInABlankOrZeroComeBackWhole) {
+  const std::string key(kDefaultCompanyKey);
+  const std::string stream = KeyStreamCipher(std::string(12, '\0'), key);
+  struct Case {
+    std::string value;
+    size_t width;
+  };
+  const std::vector<Case> cases = {
+      {std::string("XAXX0101") + char(' ' ^ static_cast<unsigned char>(stream[8])), 15},  // ends in a blank
+      {std::string("06600") + stream[5], 8},                                          // ends in a zero byte
+      {"Toluca", 10},
+      {"", 5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value);
+    const std::string plain = KeyStreamCipher(c.value, key);
+    const std::optional<std::string> stored = EncipherField(c.value, key, c.width);
+    ASSERT_TRUE(stored);
+    ASSERT_LE(stored->size(), c.width);
+    if (!stored->empty()) {
+      EXPECT_NE(stored->back(), ' ');
+      EXPECT_NE(stored->back(), '\0');
+    }
+    // The table pads the field with blanks to its width.
+    const std::string in_table = *stored + std::string(c.width - stored->size(), ' ');
+    EXPECT_EQ(ReadCipheredField(Value::Text(in_table), Value::Text(key)), c.value);
+    if (!plain.empty() && (plain.back() == ' ' || plain.back() == '\0')) {
+      // Enciphered as it stands, the value would not come back.
+      EXPECT_NE(ReadCipheredField(Value::Text(plain + "  "), Value::Text(key)), c.value);
+    }
+  }
+  // No room for the blanks the value needs: refused.
+  const std::string full = std::string("XAXX0101") + char(' ' ^ static_cast<unsigned char>(stream[8]));
+  EXPECT_FALSE(EncipherField(full, key, full.size()));
+  EXPECT_FALSE(EncipherField("demasiado largo", key, 5));
+  EXPECT_EQ(ReadCipheredField(Value::Integer(5), Value::Text(key)), "");
 }
 
 }  // namespace
