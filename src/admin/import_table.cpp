@@ -103,7 +103,8 @@ ImportOutcome ImportTable(std::string_view name_view, const std::string& source_
   copy.oem_to_ansi = options.oem_to_ansi;
   copy.same_type_only = true;
   if (dbf::Status status = rebuild.Append(source, copy, report); !status.ok()) {
-    return fail("el or\xEDgen no se puede leer (" + TableStatusReason(status) + ")");
+    return fail(rebuild.read_failed() ? "el or\xEDgen no se puede leer (" + TableStatusReason(status) + ")"
+                                      : TableStatusReason(status));
   }
   CloseNetTable(kSourceAlias);
   for (const auto& [field, values] : report.cut) {

@@ -109,6 +109,11 @@ dbf::Status TableRebuild::Create(const std::vector<dbf::FieldSpec>& fields, uint
 }
 
 dbf::Status TableRebuild::Append(dbf::Table& from, const CopyOptions& options, CopyReport& report) {
+  read_failed_ = false;
+  auto read_failure = [this](const dbf::Status& status) {
+    read_failed_ = true;
+    return status;
+  };
   const std::vector<dbf::Field>& old_fields = from.fields();
   const std::vector<dbf::Field>& new_fields = temp_->fields();
   std::vector<int> source(new_fields.size(), -1);
@@ -125,14 +130,14 @@ dbf::Status TableRebuild::Append(dbf::Table& from, const CopyOptions& options, C
   }
   std::vector<uint32_t> dropped_values(old_fields.size(), 0);
   uint32_t count = 0;
-  if (dbf::Status status = from.RecordCount(count); !status.ok()) return status;
+  if (dbf::Status status = from.RecordCount(count); !status.ok()) return read_failure(status);
   const std::string blank = dbf::BlankRecord(temp_->header());
   std::string old_record;
   std::string memo;
   std::vector<std::pair<size_t, std::string>> memos;
   for (uint32_t number = 1; number <= count; ++number) {
     if (number % 512 == 0 && options.process_events) options.process_events();
-    if (dbf::Status status = from.ReadRecord(number, old_record); !status.ok()) return status;
+    if (dbf::Status status = from.ReadRecord(number, old_record); !status.ok()) return read_failure(status);
     std::string record = blank;
     record[0] = old_record[0] == '*' ? '*' : ' ';
     memos.clear();
@@ -141,7 +146,7 @@ dbf::Status TableRebuild::Append(dbf::Table& from, const CopyOptions& options, C
       const dbf::Field& old_field = old_fields[source[i]];
       if (new_fields[i].type == dbf::FieldType::kMemo || old_field.type == dbf::FieldType::kMemo) {
         if (old_field.type != new_fields[i].type) continue;
-        if (dbf::Status status = from.ReadMemo(old_record, old_field, memo); !status.ok()) return status;
+        if (dbf::Status status = from.ReadMemo(old_record, old_field, memo); !status.ok()) return read_failure(status);
         if (!memo.empty()) memos.emplace_back(i, options.oem_to_ansi ? os::Cp850ToCp1252(memo) : memo);
         continue;
       }

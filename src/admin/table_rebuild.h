@@ -54,11 +54,13 @@ class TableRebuild {
   dbf::Status Create(const std::vector<dbf::FieldSpec>& fields, uint64_t room);
   // Appends every record of `from` in physical order, deleted ones with their mark, each new
   // field taking the old field of the same name (any case); new fields stay empty; memos travel.
+  // A failure says whether it was the reading of `from` (read_failed) or the writing.
   dbf::Status Append(dbf::Table& from, const CopyOptions& options, CopyReport& report);
   // Flushes the temporary table and swaps it in over `held` (opened exclusively, writable, with
   // no index observing it). Afterwards `held` is the new table.
   dbf::Status SwapInto(dbf::Table& held);
   uint32_t record_count() const { return appended_; }
+  bool read_failed() const { return read_failed_; }
 
  private:
   os::Env* env_;
@@ -67,6 +69,7 @@ class TableRebuild {
   std::unique_ptr<dbf::Table> temp_;
   uint32_t appended_ = 0;
   bool swapped_ = false;
+  bool read_failed_ = false;
 };
 
 // The text without its trailing blanks and zero bytes.

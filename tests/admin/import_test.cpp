@@ -287,6 +287,50 @@ TEST_F(ImportTest, DosEditionIsRenamedConvertedAndFixedUp) {
       << log;
 }
 
+// A disk that is full: told before the copy by the free space, or found by a write of the
+// temporary table. Either drops the temporary table and leaves the target as it was.
+class FullDiskEnv : public os::EnvWrapper {
+ public:
+  FullDiskEnv(bool says_full) : os::EnvWrapper(os::Env::Default()), says_full_(says_full) {}
+  os::Status GetDiskSpace(const std::string& path, os::DiskSpace& space) override {
+    const os::Status status = EnvWrapper::GetDiskSpace(path, space);
+    if (says_full_) space.free_bytes = 100;
+    return status;
+  }
+  os::Status OpenFile(const std::string& path, const os::OpenOptions& options, std::unique_ptr<os::File>& file) override {
+    const os::Status status = EnvWrapper::OpenFile(path, options, file);
+    if (status.ok() && !says_full_ && path.find("dbtemp") != std::string::npos) file = std::make_unique<FullFile>(std::move(file));
+    return status;
+  }
+
+ private:
+  class FullFile : public os::FileWrapper {
+   public:
+    using FileWrapper::FileWrapper;
+    os::Status WriteAt(uint64_t offset, std::span<const std::byte> data) override {
+      if (offset > 0) return os::Status::Error(os::ErrorKind::kNoSpace, 28, path(), "write");
+      return FileWrapper::WriteAt(offset, data);
+    }
+  };
+  bool says_full_;
+};
+
+TEST_F(ImportTest, FullDiskLeavesTheTargetAsItWas) {
+  const auto installed = Snapshot(home_.Data());
+  for (bool says_full : {true, false}) {
+    SCOPED_TRACE(says_full);
+    FullDiskEnv env(says_full);
+    std::string log;
+    admin::ImportHooks hooks;
+    hooks.log = [&](std::string_view text) { log += text; };
+    const admin::ImportOutcome outcome = admin::ImportTable("Clientes", SourceFolder(), home_.Data(), &env, {}, hooks);
+    EXPECT_EQ(outcome.result, admin::ImportOutcome::Result::kFailed);
+    EXPECT_EQ(outcome.reason, "disco lleno");
+    EXPECT_NE(log.find("\r\n  Clientes: disco lleno."), std::string::npos) << log;
+    EXPECT_EQ(Snapshot(home_.Data()), installed);
+  }
+}
+
 TEST_F(ImportTest, ShowsItsWindow) {
   Boxes boxes;
   auto window = VDBFInstall::Make(3);
