@@ -1,9 +1,12 @@
 // Speed of the normalisation of the fund's movements table: 100 000 movements of FondFMov, one
 // field widened by the dictionary, copied into the new structure beside the table, swapped in,
-// and its two tags (Fecha, Cajas) rebuilt. Each run starts from the same old files.
+// and its two tags (Fecha, Cajas) rebuilt. And of the import of those movements from another
+// folder into a table that holds as many, both kept, with the same two
+// tags rebuilt. Each run starts from the same old files.
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -17,6 +20,7 @@
 
 #include <QApplication>
 
+#include "admin/import_table.h"
 #include "admin/normalize_table.h"
 #include "admin/table_dictionary.h"
 #include "helpers/vindex.h"
@@ -83,10 +87,11 @@ void WriteMovements(const std::string& path) {
     Check(dbf::WriteNumber(fields[4], record, double(i % 40 + 1)));
     const double amount = double(random() % 500000) / 100;
     const bool income = random() % 4 == 0;
-    balance += income ? amount : -amount;
+    balance = std::max(0.0, balance + (income ? amount * 3 : -amount));
     Check(dbf::WriteNumber(fields[5], record, amount));
     dbf::PutFieldBytes(fields[6], record, income ? "I" : "E");
-    dbf::PutFieldBytes(fields[7], record, "0" + std::to_string(random() % 9));
+    const char concept_key[] = {'0', char('1' + random() % 9), '\0'};
+    dbf::PutFieldBytes(fields[7], record, concept_key);
     dbf::PutFieldBytes(fields[8], record, "FACTURA");
     dbf::PutFieldBytes(fields[9], record, "PROVEEDOR DE PAPELERIA DEL CENTRO");
     dbf::PutFieldBytes(fields[10], record, "COMPRA DE MATERIAL DE OFICINA");
@@ -150,5 +155,47 @@ void BM_NormalizeMovements(benchmark::State& state) {
   std::filesystem::remove_all(folder_path);
 }
 BENCHMARK(BM_NormalizeMovements)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+void BM_ImportMovements(benchmark::State& state) {
+  App();
+  std::random_device device;
+  const auto home = std::filesystem::temp_directory_path() / ("fondofijo-import-" + std::to_string(device()));
+  const std::string source = (home / "Origen").string() + "/";
+  const std::string target = (home / "Datos").string() + "/";
+  std::filesystem::create_directories(source);
+  std::filesystem::create_directories(target);
+  WriteMovements(source + "FondFMov.dbf");
+  WriteMovements(target + "FondFMov.dbf");
+  auto data_source = std::make_shared<TCdxDataSource>(target);
+  const std::shared_ptr<vIndex> declaration = Declaration();
+  MKREINDEX(*declaration, data_source);
+  std::map<std::string, std::string> old_files;
+  for (const auto& entry : std::filesystem::directory_iterator(target)) {
+    old_files[entry.path().filename()] = ReadBytes(entry.path());
+  }
+  admin::ImportHooks hooks;
+  hooks.log = [](std::string_view) {};
+  for (auto _ : state) {
+    state.PauseTiming();
+    for (const auto& entry : std::filesystem::directory_iterator(target)) std::filesystem::remove(entry.path());
+    for (const auto& [name, bytes] : old_files) std::ofstream(target + name, std::ios::binary) << bytes;
+    state.ResumeTiming();
+    if (admin::ImportTable("FondFMov", source, target, os::Env::Default(), {}, hooks).result !=
+        admin::ImportOutcome::Result::kImported) {
+      state.SkipWithError("the import did not finish");
+      break;
+    }
+    MKREINDEX(*declaration, data_source);
+  }
+  std::unique_ptr<dbf::Table> table;
+  Check(dbf::Table::Open(os::Env::Default(), target + "FondFMov.dbf", {}, table));
+  uint32_t count = 0;
+  Check(table->RecordCount(count));
+  if (count != 2 * kMovements) state.SkipWithError("wrong table");
+  table.reset();
+  state.counters["movements"] = count;
+  std::filesystem::remove_all(home);
+}
+BENCHMARK(BM_ImportMovements)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 }  // namespace
