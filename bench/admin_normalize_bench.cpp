@@ -110,34 +110,63 @@ std::string ReadBytes(const std::filesystem::path& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-void BM_NormalizeMovements(benchmark::State& state) {
-  App();
-  std::random_device device;
-  const auto folder_path = std::filesystem::temp_directory_path() / ("fondofijo-normalize-" + std::to_string(device()));
-  std::filesystem::create_directories(folder_path);
-  const std::string folder = folder_path.string() + "/";
-  WriteMovements(folder + "FondFMov.dbf");
-  auto source = std::make_shared<TCdxDataSource>(folder);
-  const std::shared_ptr<vIndex> declaration = Declaration();
-  MKREINDEX(*declaration, source);
-  std::map<std::string, std::string> old_files;
-  for (const auto& entry : std::filesystem::directory_iterator(folder_path)) {
-    old_files[entry.path().filename()] = ReadBytes(entry.path());
+// A temporary home whose folder "Datos" holds the movements with their two tags; Restore puts its
+// files back as they were first.
+class MovementsHome {
+ public:
+  MovementsHome() {
+    App();
+    std::random_device device;
+    home_ = std::filesystem::temp_directory_path() / ("fondofijo-admin-" + std::to_string(device()));
+    std::filesystem::create_directories(home_ / "Datos");
+    WriteMovements(Data() + "FondFMov.dbf");
+    source = std::make_shared<TCdxDataSource>(Data());
+    MKREINDEX(*declaration, source);
+    for (const auto& entry : std::filesystem::directory_iterator(home_ / "Datos")) {
+      files_[entry.path().filename()] = ReadBytes(entry.path());
+    }
+  }
+  ~MovementsHome() { std::filesystem::remove_all(home_); }
+  std::string Data() const { return (home_ / "Datos").string() + "/"; }
+  std::string Folder(const std::string& name) const {
+    std::filesystem::create_directories(home_ / name);
+    return (home_ / name).string() + "/";
+  }
+  void Restore() const {
+    for (const auto& entry : std::filesystem::directory_iterator(home_ / "Datos")) std::filesystem::remove(entry.path());
+    for (const auto& [name, bytes] : files_) std::ofstream(Data() + name, std::ios::binary) << bytes;
+  }
+  uint32_t RecordCount() const {
+    std::unique_ptr<dbf::Table> table;
+    Check(dbf::Table::Open(os::Env::Default(), Data() + "FondFMov.dbf", {}, table));
+    uint32_t count = 0;
+    Check(table->RecordCount(count));
+    return count;
   }
 
+  const std::shared_ptr<vIndex> declaration = Declaration();
+  std::shared_ptr<TCdxDataSource> source;  // on Datos
+
+ private:
+  std::filesystem::path home_;
+  std::map<std::string, std::string> files_;
+};
+
+void BM_NormalizeMovements(benchmark::State& state) {
+  MovementsHome home;
+  const std::string folder = home.Data();
   admin::DictionaryTable section;
   section.name = "FondFMov";
   for (const dbf::FieldSpec& spec : Movements(50)) section.fields.push_back({spec, 0});
   admin::NormalizeHooks hooks;
   hooks.log = [](std::string_view) {};
-  hooks.reindex = [&] { MKREINDEX(*declaration, source); };
+  hooks.reindex = [&] { MKREINDEX(*home.declaration, home.source); };
   hooks.tags = {"Fecha", "Cajas"};
   hooks.confirm_swap = [](const std::string&) { return true; };
 
   for (auto _ : state) {
     state.PauseTiming();
-    for (const auto& entry : std::filesystem::directory_iterator(folder_path)) std::filesystem::remove(entry.path());
-    for (const auto& [name, bytes] : old_files) std::ofstream(folder_path / name, std::ios::binary) << bytes;
+    home.Restore();
     state.ResumeTiming();
     if (admin::NormalizeTable(section, {}, folder, os::Env::Default(), {}, "Fondos Fijos, Movimientos ", hooks) !=
         admin::NormalizeResult::kDone) {
@@ -147,54 +176,34 @@ void BM_NormalizeMovements(benchmark::State& state) {
   }
   std::unique_ptr<dbf::Table> table;
   Check(dbf::Table::Open(os::Env::Default(), folder + "FondFMov.dbf", {}, table));
-  uint32_t count = 0;
-  Check(table->RecordCount(count));
-  if (count != kMovements || table->FindField("BNEFICIARI")->length != 50) state.SkipWithError("wrong table");
+  if (table->FindField("BNEFICIARI")->length != 50) state.SkipWithError("wrong table");
   table.reset();
+  const uint32_t count = home.RecordCount();
+  if (count != kMovements) state.SkipWithError("wrong table");
   state.counters["movements"] = count;
-  std::filesystem::remove_all(folder_path);
 }
 BENCHMARK(BM_NormalizeMovements)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 void BM_ImportMovements(benchmark::State& state) {
-  App();
-  std::random_device device;
-  const auto home = std::filesystem::temp_directory_path() / ("fondofijo-import-" + std::to_string(device()));
-  const std::string source = (home / "Origen").string() + "/";
-  const std::string target = (home / "Datos").string() + "/";
-  std::filesystem::create_directories(source);
-  std::filesystem::create_directories(target);
+  MovementsHome home;
+  const std::string source = home.Folder("Origen");
   WriteMovements(source + "FondFMov.dbf");
-  WriteMovements(target + "FondFMov.dbf");
-  auto data_source = std::make_shared<TCdxDataSource>(target);
-  const std::shared_ptr<vIndex> declaration = Declaration();
-  MKREINDEX(*declaration, data_source);
-  std::map<std::string, std::string> old_files;
-  for (const auto& entry : std::filesystem::directory_iterator(target)) {
-    old_files[entry.path().filename()] = ReadBytes(entry.path());
-  }
   admin::ImportHooks hooks;
   hooks.log = [](std::string_view) {};
   for (auto _ : state) {
     state.PauseTiming();
-    for (const auto& entry : std::filesystem::directory_iterator(target)) std::filesystem::remove(entry.path());
-    for (const auto& [name, bytes] : old_files) std::ofstream(target + name, std::ios::binary) << bytes;
+    home.Restore();
     state.ResumeTiming();
-    if (admin::ImportTable("FondFMov", source, target, os::Env::Default(), {}, hooks).result !=
+    if (admin::ImportTable("FondFMov", source, home.Data(), os::Env::Default(), {}, hooks).result !=
         admin::ImportOutcome::Result::kImported) {
       state.SkipWithError("the import did not finish");
       break;
     }
-    MKREINDEX(*declaration, data_source);
+    MKREINDEX(*home.declaration, home.source);
   }
-  std::unique_ptr<dbf::Table> table;
-  Check(dbf::Table::Open(os::Env::Default(), target + "FondFMov.dbf", {}, table));
-  uint32_t count = 0;
-  Check(table->RecordCount(count));
+  const uint32_t count = home.RecordCount();
   if (count != 2 * kMovements) state.SkipWithError("wrong table");
-  table.reset();
   state.counters["movements"] = count;
-  std::filesystem::remove_all(home);
 }
 BENCHMARK(BM_ImportMovements)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
