@@ -17,10 +17,16 @@ struct ProcessInfo {
   std::string name;
 };
 
+// Empty when the file cannot be read. A process that ends while it is being read makes the read
+// fail (the stream then throws), which reads as a process that is gone.
 std::string ReadSmallFile(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return {};
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  try {
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  } catch (const std::ios_base::failure&) {
+    return {};
+  }
 }
 
 // The real user id of a process, from its status file ("Uid:\treal\teffective...").
@@ -50,7 +56,8 @@ std::vector<ProcessInfo> UserProcesses() {
   const std::string me = UserOf("/proc/self");
   if (me.empty()) return processes;
   std::error_code error;
-  for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
+  for (std::filesystem::directory_iterator it("/proc", error), end; !error && it != end; it.increment(error)) {
+    const std::filesystem::directory_entry& entry = *it;
     const std::string id = entry.path().filename().string();
     if (id.empty() || id.find_first_not_of("0123456789") != std::string::npos) continue;
     if (UserOf(entry.path()) != me) continue;
