@@ -22,16 +22,9 @@ QRect DeviceRect(const QTransform& to_device, double x0, double y0, double x1, d
 
 }  // namespace
 
-void PaintModules(QPainter& painter, std::string_view modules, const BarcodeArea& area) {
-  if (modules.empty()) return;
+std::vector<QRectF> BarRects(std::string_view modules, const BarcodeArea& area) {
   const double width = std::max(area.module_width, 1.0);
-  const QTransform to_device = painter.combinedTransform();
-  const bool axis_aligned = to_device.type() <= QTransform::TxScale;
-  painter.save();
-  painter.setRenderHint(QPainter::Antialiasing, false);
-  painter.setPen(Qt::NoPen);
-  if (axis_aligned) painter.resetTransform();
-  const QBrush black(Qt::black);
+  std::vector<QRectF> bars;
   size_t start = 0;
   while (start < modules.size()) {
     if (modules[start] != '1') {
@@ -43,21 +36,33 @@ void PaintModules(QPainter& painter, std::string_view modules, const BarcodeArea
     // Each run of dark modules is one bar, from its exact start to its exact end.
     const double from = static_cast<double>(start) * width;
     const double to = static_cast<double>(end) * width;
-    double x0 = area.left, x1 = area.right, y0 = area.top, y1 = area.bottom;
     if (area.horizontal) {
-      x0 = area.left + from;
-      x1 = area.left + to;
+      bars.emplace_back(QPointF(area.left + from, area.top), QPointF(area.left + to, area.bottom));
     } else {
-      y0 = area.top + from;
-      y1 = area.top + to;
-    }
-    if (axis_aligned) {
-      const QRect bar = DeviceRect(to_device, x0, y0, x1, y1);
-      if (bar.isValid()) painter.fillRect(bar, black);
-    } else {
-      painter.fillRect(QRectF(QPointF(x0, y0), QPointF(x1, y1)), black);
+      bars.emplace_back(QPointF(area.left, area.top + from), QPointF(area.right, area.top + to));
     }
     start = end;
+  }
+  return bars;
+}
+
+void PaintModules(QPainter& painter, std::string_view modules, const BarcodeArea& area) {
+  const std::vector<QRectF> bars = BarRects(modules, area);
+  if (bars.empty()) return;
+  const QTransform to_device = painter.combinedTransform();
+  const bool axis_aligned = to_device.type() <= QTransform::TxScale;
+  painter.save();
+  painter.setRenderHint(QPainter::Antialiasing, false);
+  painter.setPen(Qt::NoPen);
+  if (axis_aligned) painter.resetTransform();
+  const QBrush black(Qt::black);
+  for (const QRectF& bar : bars) {
+    if (axis_aligned) {
+      const QRect pixels = DeviceRect(to_device, bar.left(), bar.top(), bar.right(), bar.bottom());
+      if (pixels.isValid()) painter.fillRect(pixels, black);
+    } else {
+      painter.fillRect(bar, black);
+    }
   }
   painter.restore();
 }

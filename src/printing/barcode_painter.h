@@ -1,6 +1,9 @@
 #pragma once
 
 #include <string_view>
+#include <vector>
+
+#include <QRectF>
 
 class QPainter;
 
@@ -16,6 +19,11 @@ struct BarcodeArea {
   double module_width = 1;  // below 1 counts as 1
   bool horizontal = true;
 };
+
+// The bars of `modules` in logical units, one rectangle per run of '1': horizontal, the modules
+// run in x from area.left, each bar from area.top to area.bottom; vertical, they run in y from
+// area.top, each bar from area.left to area.right. A module width below 1 counts as 1.
+std::vector<QRectF> BarRects(std::string_view modules, const BarcodeArea& area);
 
 // Paints every '1' of `modules` as a black rectangle one module wide. Horizontal: the modules
 // run in x from area.left, each bar from area.top to area.bottom; vertical: they run in y from

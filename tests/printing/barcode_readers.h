@@ -8,6 +8,8 @@
 #include <vector>
 
 #include <QImage>
+// The reader's newer text interface (this file reads the raw bytes either way).
+#define ZX_USE_UTF8 1
 #include <ZXing/ReadBarcode.h>
 
 namespace printing_testing {
