@@ -7,6 +7,7 @@ packages=(
   qt6-base-dev libpcre2-dev libcurl4-openssl-dev libxlsxwriter-dev
   libssl-dev libgtest-dev libgmock-dev libbenchmark-dev
   fonts-liberation fonts-dejavu-core xvfb xauth xdg-utils python3-dbf poppler-utils
+  libzint-dev libzxing-dev libzbar-dev
 )
 
 missing=()
