@@ -5,24 +5,30 @@ JOBS ?= $(shell nproc)
 export CCACHE_BASEDIR := $(CURDIR)
 export CCACHE_NOHASHDIR := 1
 
+# A new build folder is made with Ninja (when installed), which starts a target's sources as soon
+# as what they include exists; a folder keeps the generator it was made with.
+generator = $(if $(wildcard $(1)/CMakeCache.txt),,$(if $(shell command -v ninja),-G Ninja))
+
 .PHONY: deps run test bench build
 
 deps:
 	@bash scripts/install-deps.sh
 
 build: deps
-	cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFONDO_TESTS=OFF -DFONDO_BENCH=OFF
+	cmake -S . -B build $(call generator,build) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFONDO_TESTS=OFF -DFONDO_BENCH=OFF
 	cmake --build build -j $(JOBS) --target fondofijo fondofijo-usuario
 
 run: build
 	./build/src/app/fondofijo
 
+# The test build keeps line tables only (-g1): all the sanitizers' reports need, at a fraction of
+# the time and size of full debug information.
 test: deps
-	cmake -S . -B build-test -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" -DFONDO_SANITIZE=ON
+	cmake -S . -B build-test $(call generator,build-test) -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g1 -O1" -DFONDO_SANITIZE=ON
 	cmake --build build-test -j $(JOBS)
 	cd build-test && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
 
 bench: deps
-	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DFONDO_TESTS=OFF
+	cmake -S . -B build-bench $(call generator,build-bench) -DCMAKE_BUILD_TYPE=Release -DFONDO_TESTS=OFF
 	cmake --build build-bench -j $(JOBS)
 	@for program in build-bench/bench/*_bench; do echo "== $$program"; $$program; done

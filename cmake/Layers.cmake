@@ -1,15 +1,33 @@
 # fondo_layer(NAME DIR DEPS...): one static library per layer folder, made of every .cpp below
 # src/DIR. A folder that has no source yet is an interface library, so the chain stays whole.
+# A layer that uses Qt, or stands on one that does, is of the "qt" kind, the others of the "base"
+# kind; the kind chooses the precompiled header of the layer and of its tests (Precompiled.cmake).
 function(fondo_layer name dir)
+  set(kind base)
+  foreach(dependency ${ARGN})
+    if(dependency MATCHES "^Qt6::")
+      set(kind qt)
+    elseif(dependency MATCHES "^fondo_")
+      get_target_property(dependency_kind ${dependency} FONDO_PCH_KIND)
+      if(dependency_kind STREQUAL "qt")
+        set(kind qt)
+      endif()
+    endif()
+  endforeach()
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/src/${dir}/*.cpp")
   if(sources)
     add_library(fondo_${name} STATIC ${sources})
     target_include_directories(fondo_${name} PUBLIC "${CMAKE_SOURCE_DIR}/src")
     target_link_libraries(fondo_${name} PUBLIC ${ARGN})
+    fondo_use_pch(fondo_${name} ${kind})
   else()
     add_library(fondo_${name} INTERFACE)
     target_include_directories(fondo_${name} INTERFACE "${CMAKE_SOURCE_DIR}/src")
     target_link_libraries(fondo_${name} INTERFACE ${ARGN})
+  endif()
+  set_target_properties(fondo_${name} PROPERTIES FONDO_PCH_KIND ${kind})
+  if(sources AND kind STREQUAL "base")
+    set_target_properties(fondo_${name} PROPERTIES AUTOMOC OFF)
   endif()
 endfunction()
 
@@ -25,6 +43,14 @@ function(fondo_layer_tests name dir)
   endif()
   add_executable(test_${name} ${sources})
   target_link_libraries(test_${name} PRIVATE fondo_${name} fondo_test_support GTest::gtest GTest::gmock GTest::gtest_main)
+  # The tests of a Qt layer drive widgets and models with Qt Test.
+  get_target_property(kind fondo_${name} FONDO_PCH_KIND)
+  if(kind STREQUAL "qt")
+    target_link_libraries(test_${name} PRIVATE Qt6::Test)
+  else()
+    set_target_properties(test_${name} PROPERTIES AUTOMOC OFF)
+  endif()
+  fondo_use_pch(test_${name} ${kind}_test)
   gtest_discover_tests(test_${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
