@@ -99,7 +99,9 @@ class PickListForm : public TForm {
     if (filter_bar_) {
       auto check = kit::CreateControl<TCheckBox>(*this);
       check->SetText(QStringLiteral("Permitir búsquedas por filtro"));
-      check->SetBounds(kGridLeft, below, 170, 20);
+      // At least as wide as its text, so that it shows whole.
+      check->SetBounds(kGridLeft, below, std::max(170, check->widget()->sizeHint().width()), 20);
+      width = std::max(width, kGridLeft + check->widget()->sizeHint().width() + 10);
       std::weak_ptr<TArrayBrowse> grid = grid_;
       std::weak_ptr<TCheckBox> box = check;
       check->SetEvent("OnChange", kit::Handler::Block(Value::FromBlock(xbase::MakeNativeBlock([grid, box](auto) {
@@ -120,7 +122,8 @@ class PickListForm : public TForm {
       cancel->SetBounds(135, buttons_top, 80, 25);
       cancel->set_modal_result(kit::kResultCancel);
     }
-    // Within the screen's work area; the grid scrolls.
+    // Wide enough for the buttons; within the screen's work area, where the grid scrolls.
+    width = std::max(width, (cancel_ ? 135 : 20) + 80 + 20);
     QSize size(width, height);
     if (QScreen* screen = QApplication::primaryScreen()) size = size.boundedTo(screen->availableGeometry().size());
     SetClientSize(size.width(), size.height());
