@@ -76,10 +76,9 @@ QPoint TBrwColumn::GetPos() const {
   int offset = grid->nRowSel - 1;
   // A new row being appended shows below the data rows.
   if (grid->nEditMode == 2) offset = grid->nDataRows() > 0 ? grid->nRowSel : 0;
-  const int left = table->frameWidth() + (table->verticalHeader()->isVisible() ? table->verticalHeader()->width() : 0) +
-                   table->columnViewportPosition(section) + table->columnWidth(section);
-  const int top = table->frameWidth() + table->horizontalHeader()->height() + offset * grid->row_height();
-  return table->mapToGlobal(QPoint(left, top));
+  // The viewport starts below the titles and right of the record selectors.
+  const int left = table->columnViewportPosition(section) + table->columnWidth(section);
+  return table->viewport()->mapToGlobal(QPoint(left, offset * grid->row_height()));
 }
 
 TDBBrwColumn::TDBBrwColumn(std::shared_ptr<const xbase::ClassInfo> info) : TBrwColumn(std::move(info)) {}
