@@ -179,8 +179,10 @@ TGridEdit* TArrayBrowse::OpenColumnEditor(TArrayBrwColumn& column, const QString
   editor->SetReason(QString());
   editor->setModified(true);
   PlaceEditors();
-  editor->selectAll();
-  if (focus && editor->isVisible()) editor->setFocus();
+  if (focus && editor->isVisible()) {
+    editor->selectAll();
+    editor->setFocus();
+  }
   return editor;
 }
 
@@ -262,6 +264,8 @@ bool TArrayBrowse::StartRowEdit(bool from_user, TArrayBrwColumn* typed_column, s
     focused = EditorOf(SelectedColumn());
   }
   if (focused != nullptr) {
+    // A typed character stays unselected, so that typing goes on after it.
+    if (typed_column == nullptr) focused->selectAll();
     focused->setFocus();
     if (typed && typed_column == nullptr) focused->insert(*typed);
   }
@@ -309,6 +313,7 @@ bool TArrayBrowse::ChangeFocus(kit::XBrwColumn* from, bool back) {
   }
   if (target == from) return false;
   TGridEdit* editor = EditorOf(target);
+  editor->selectAll();
   editor->setFocus();
   if (!back && !tab_stop(target) && editor->isReadOnly()) {
     std::weak_ptr<xbase::Object> weak = weak_from_this();

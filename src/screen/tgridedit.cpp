@@ -123,6 +123,9 @@ void TGridEdit::keyPressEvent(QKeyEvent* event) {
 void TGridEdit::focusOutEvent(QFocusEvent* event) {
   // In a row edit the focus moves between the row's editors; the edit goes on.
   auto* system = dynamic_cast<TBrowse*>(&grid_);
-  if (system != nullptr && system->lMultiEdit) return QLineEdit::focusOutEvent(event);
+  if (system != nullptr && system->lMultiEdit) {
+    deselect();
+    return QLineEdit::focusOutEvent(event);
+  }
   XGridEdit::focusOutEvent(event);
 }

@@ -16,6 +16,8 @@ using xbase::Value;
 
 namespace {
 
+constexpr size_t kMeasuredRows = 100;
+
 // The order of two cells: by type first (so mixed columns group), then by value.
 int Compare(const Value& a, const Value& b) {
   if (a.type() != b.type()) return a.TypeLetter() < b.TypeLetter() ? -1 : 1;
@@ -122,9 +124,15 @@ void XArrayBrowse::SetArray(Rows rows, const std::vector<QString>& heads) {
       if (i < heads.size()) column->cHeader = heads[i];
       if (first[i].is_number()) column->nAlignment = kit::XBrwColumn::kRight;
       if (widget() != nullptr) {
+        // Wide enough for the header and the first rows.
         const QFontMetrics metrics(widget()->font());
-        column->nWidth = std::max(metrics.horizontalAdvance(column->cHeader),
-                                  metrics.horizontalAdvance(column->DisplayText(first[i]))) + 12;
+        int widest = metrics.horizontalAdvance(column->cHeader) + 16;
+        for (size_t row = 0; row < std::min<size_t>(aArrayData.size(), kMeasuredRows); ++row) {
+          if (i < aArrayData[row].size()) {
+            widest = std::max(widest, metrics.horizontalAdvance(column->DisplayText(aArrayData[row][i])));
+          }
+        }
+        column->nWidth = widest + 12;
       }
       AddCol(column, false);
     }

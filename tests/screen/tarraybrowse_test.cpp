@@ -1,5 +1,6 @@
 #include "screen/tarraybrowse.h"
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -126,7 +127,7 @@ TEST_F(TArrayBrowseTest, KeysStartRowEditsAsTheKeyMapSays) {
   };
   const Case cases[] = {
       {"Enter", 4, true, 1, Qt::Key_Return, {}, true, "Nombre", "Pan"},
-      {"letter on a later column", 4, true, 3, Qt::Key_X, "x", true, "Lugar", "x"},
+      {"letter on a later column", 4, true, 3, Qt::Key_X, "x", true, "Lugar", "xy"},
       {"letter on the first column", 4, true, 1, Qt::Key_X, "x", true, "Nombre", "x"},
       {"row marquee", 5, true, 3, Qt::Key_X, "x", true, "Nombre", "x"},
       {"editing not allowed", 4, false, 1, Qt::Key_Return, {}, false, "(grid)", {}},
@@ -147,6 +148,7 @@ TEST_F(TArrayBrowseTest, KeysStartRowEditsAsTheKeyMapSays) {
     if (c.edits) {
       auto* edit = qobject_cast<QLineEdit*>(QApplication::focusWidget());
       ASSERT_NE(edit, nullptr);
+      if (!c.typed.isEmpty()) QTest::keyClicks(edit, c.holds.mid(1));  // typing goes on after the key
       EXPECT_EQ(edit->text(), c.holds);
       EXPECT_EQ(grid->aRowOriginal.size(), 4u);
       EXPECT_NE(grid->EditorOf(grid->aCols()[1].get()), nullptr);  // every column's editor is open
@@ -285,6 +287,19 @@ TEST_F(TArrayBrowseTest, RowKeysChangeNothingUntilSwappingIsOn) {
   grid->PasteRow();
   EXPECT_EQ(names(), (std::vector<std::string>{"Pan", "Leche", "Arroz", "Sal"}));
   EXPECT_TRUE(grid->aCutRows.empty());
+}
+
+TEST_F(TArrayBrowseTest, ScreenshotOfARowEdit) {
+  auto grid = MakeGrid();
+  grid->lAllowEdit = true;
+  Column(*grid, 2).lTabStop = false;
+  QTest::keyClick(grid->view(), Qt::Key_Down);
+  grid->nColSel = 3;
+  QTest::keyClick(grid->view(), Qt::Key_N);
+  ASSERT_TRUE(grid->lMultiEdit);
+  const QImage shot = form_->widget()->grab().toImage();
+  EXPECT_FALSE(shot.isNull());
+  EXPECT_TRUE(shot.save(QString::fromStdString((std::filesystem::temp_directory_path() / "tarraybrowse.png").string())));
 }
 
 }  // namespace
