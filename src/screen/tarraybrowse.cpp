@@ -7,6 +7,8 @@
 #include <QTableView>
 #include <QTimer>
 
+#include "helpers/vmiscellaneous.h"
+#include "helpers/vtoolsarray.h"
 #include "platform/kit/browse_model.h"
 #include "platform/kit/error_handler.h"
 #include "platform/kit/qt_text.h"
@@ -14,38 +16,6 @@
 
 using xbase::Value;
 
-namespace {
-
-// A blank of the same type as `like`.
-Value BlankLike(const Value& like) {
-  switch (like.type()) {
-    case xbase::Type::kNumber:
-      return Value::Integer(0);
-    case xbase::Type::kDate:
-      return Value::FromDate({});
-    case xbase::Type::kLogical:
-      return Value::Logical(false);
-    default:
-      return Value::Text("");
-  }
-}
-
-bool IsBlank(const Value& value) {
-  switch (value.type()) {
-    case xbase::Type::kNumber:
-      return value.number() == 0;
-    case xbase::Type::kDate:
-      return value.date().empty();
-    case xbase::Type::kLogical:
-      return !value.logical();
-    case xbase::Type::kText:
-      return value.text().find_first_not_of(' ') == std::string::npos;
-    default:
-      return value.is_nil();
-  }
-}
-
-}  // namespace
 
 // --- TArrayBrwColumn ---
 
@@ -361,7 +331,7 @@ bool TArrayBrowse::RowEmpty() {
     auto* column = dynamic_cast<TArrayBrwColumn*>(each);
     if (column == nullptr) continue;
     const Value value = GetValue(column->SelfValue());
-    if (!IsBlank(value)) return false;
+    if (!helpers::IsEmptyValue(value)) return false;
   }
   return true;
 }
@@ -434,7 +404,7 @@ bool TArrayBrowse::Insert(bool from_user) {
   const std::vector<Value>* like = RowOf(nArrayAt);
   if (like == nullptr && !aArrayData.empty()) like = &aArrayData.front();
   if (like != nullptr) {
-    for (const Value& cell : *like) blank.push_back(BlankLike(cell));
+    for (const Value& cell : *like) blank.push_back(VVALEMPTY(cell));
   } else {
     blank.resize(aCols().size(), Value::Text(""));
   }

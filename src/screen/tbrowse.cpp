@@ -104,6 +104,16 @@ bool TBrowse::WMKeyDown(const VirtualKeyPress& key) {
   }
 }
 
+void TBrowse::FollowRowSel(int64_t asked, int64_t moved) {
+  if (asked == 1 || asked == -1) {
+    nRowSel += int(moved);
+  } else if (asked < -1 && -moved < -asked) {
+    nRowSel = 1;
+  } else if (asked > 1 && moved < asked && moved <= nDataRows() - nRowSel) {
+    nRowSel = nDataRows();
+  }
+}
+
 void TBrowse::GoRightMost_() {
   GoRightMost();
   if (QTableView* table = view()) {

@@ -49,6 +49,9 @@ class TBrowse : public kit::XBrowse {
   virtual bool Delete(bool from_user = false) { (void)from_user; return false; }
 
  protected:
+  // The screen row after the current record moved `moved` keys of the `asked`: a single step
+  // moves the row with it; a page that stopped short lands on the first or the last data row.
+  void FollowRowSel(int64_t asked, int64_t moved);
   // Every grid of the system gets the system's columns, cell editor and header.
   std::shared_ptr<kit::XBrwColumn> NewColumn() override;
   kit::XHeader* NewHeader(QWidget* parent) override;

@@ -201,13 +201,7 @@ void XArrayBrowse::Follow(int64_t asked, int64_t moved) {
     return;
   }
   nKeyNo = key_;
-  if (asked == 1 || asked == -1) {
-    nRowSel += int(moved);
-  } else if (asked < -1 && -moved < -asked) {
-    nRowSel = 1;
-  } else if (asked > 1 && moved < asked && moved <= nDataRows() - nRowSel) {
-    nRowSel = nDataRows();
-  }
+  FollowRowSel(asked, moved);
   ClampRowSel();
   RaiseChange(true);
   SyncView();
