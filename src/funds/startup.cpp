@@ -25,6 +25,7 @@
 #include "platform/kit/x_application.h"
 #include "screen/dataset_filters.h"
 #include "screen/mkreindex.h"
+#include "screen/tbrwcolumn.h"
 #include "screen/vdbuse.h"
 #include "screen/vmessage.h"
 #include "shell/frame_settings.h"
@@ -41,6 +42,7 @@ void RegisterSystemFunctions() {
   RegisterDatabaseFunctions();
   RegisterMessageFunctions();
   RegisterDataSetFunctions();
+  RegisterColumnFunctions();
   RegisterTableOpeningFunctions();
   RegisterReindexFunctions();
   RegisterUserFunctions();

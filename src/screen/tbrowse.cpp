@@ -5,6 +5,8 @@
 #include <QTableView>
 
 #include "screen/tbrwcolumn.h"
+#include "screen/tgridedit.h"
+#include "screen/theader.h"
 
 using kit::VirtualKeyPress;
 
@@ -14,6 +16,12 @@ std::shared_ptr<const xbase::ClassInfo> TBrowse::Class() {
   static const auto info = xbase::ClassBuilder<TBrowse>("TBROWSE", kit::XBrowse::Class()).Build();
   return info;
 }
+
+std::shared_ptr<kit::XBrwColumn> TBrowse::NewColumn() { return std::make_shared<TBrwColumn>(); }
+
+kit::XHeader* TBrowse::NewHeader(QWidget* parent) { return new THeader(*this, parent); }
+
+kit::XGridEdit* TBrowse::NewEditor(QWidget* parent) { return new TGridEdit(*this, parent); }
 
 bool TBrowse::WMKeyDown(const VirtualKeyPress& key) {
   if (aDisplay().empty()) return false;
@@ -93,6 +101,16 @@ bool TBrowse::WMKeyDown(const VirtualKeyPress& key) {
       return Delete(true);
     default:
       return false;
+  }
+}
+
+void TBrowse::FollowRowSel(int64_t asked, int64_t moved) {
+  if (asked == 1 || asked == -1) {
+    nRowSel += int(moved);
+  } else if (asked < -1 && -moved < -asked) {
+    nRowSel = 1;
+  } else if (asked > 1 && moved < asked && moved <= nDataRows() - nRowSel) {
+    nRowSel = nDataRows();
   }
 }
 

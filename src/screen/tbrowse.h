@@ -19,6 +19,13 @@ class TBrowse : public kit::XBrowse {
 
   // 1 (the default) and 3 are what the designer offers; 4 is understood too.
   int nResizeStyle = 1;
+  // The column chooser (TBrwColumn::SetColumns) may hide columns.
+  bool lAllowColHiding = true;
+  // A row edit runs: the editors of the current row's columns are open together.
+  bool lMultiEdit = false;
+  // Moves the focus from the editor of `from` to the next (with `back`, the previous) editor of a
+  // row edit; false when it did not move. The base grid has no row edits.
+  virtual bool ChangeFocus(kit::XBrwColumn* from, bool back) { (void)from; (void)back; return false; }
 
   // Answers whether the key was handled.
   virtual bool WMKeyDown(const kit::VirtualKeyPress& key);
@@ -40,4 +47,13 @@ class TBrowse : public kit::XBrowse {
   virtual bool Insert(bool from_user = false) { return Append(from_user); }
   virtual bool Append(bool from_user = false) { (void)from_user; return false; }
   virtual bool Delete(bool from_user = false) { (void)from_user; return false; }
+
+ protected:
+  // The screen row after the current record moved `moved` keys of the `asked`: a single step
+  // moves the row with it; a page that stopped short lands on the first or the last data row.
+  void FollowRowSel(int64_t asked, int64_t moved);
+  // Every grid of the system gets the system's columns, cell editor and header.
+  std::shared_ptr<kit::XBrwColumn> NewColumn() override;
+  kit::XHeader* NewHeader(QWidget* parent) override;
+  kit::XGridEdit* NewEditor(QWidget* parent) override;
 };

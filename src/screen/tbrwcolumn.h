@@ -1,12 +1,22 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/kit/x_brwcolumn.h"
 
 class XDBBrowse;
+class QPoint;
+
+// The data alignment coded in an alignment value: the value with bits 16-128 cleared.
+int VALIGNMENT(int nAlign);
+// The title alignment coded in an alignment value: no title bits, the value itself; 16 left (0),
+// 32 right (2), 64 centre (6); any other combination of title bits, those bits as they are.
+int VHEADALIGNMENT(int nValue);
+// Registers VALIGNMENT and VHEADALIGNMENT (safe functions).
+void RegisterColumnFunctions();
 
 // The system's grid column: how it follows the grid's width (TBrowse::ReSize): nResizeStyle 2
 // is elastic (shares the width left), 5 takes nPorcentW of the grid's width, anything else keeps
@@ -18,6 +28,20 @@ class TBrwColumn : public kit::XBrwColumn {
 
   double nPorcentW = 0;
   int nResizeStyle = 0;
+
+  // The column chooser: a pop-up at the mouse with a check box per column under "Todos"; on OK
+  // every column's visibility becomes its check (when at most one column is left visible, the
+  // first three are shown). Nothing unless the grid allows hiding columns. Answers 1.
+  int SetColumns();
+  // Stores the alignment value (see VALIGNMENT, VHEADALIGNMENT) and repaints when asked and the
+  // grid's window exists. Answers the value stored.
+  int SetAlignment(int nValue, bool lRefresh = true);
+  // Binds the column to a field (a name of the grid's dataset); a column without header takes
+  // the field's name. With lAdjust: right alignment for numbers, left otherwise, and the width
+  // fitted. False when the grid's dataset has no such field (the name is kept, to bind later).
+  virtual bool SetFieldObject(const xbase::Value& xField, std::optional<bool> lRefresh = {}, bool lAdjust = false);
+  // Screen position of the column's right edge at the top of the selected row.
+  QPoint GetPos() const;
 };
 
 // A column of a dataset grid, bound to a field of the grid's dataset (by name; empty for a
@@ -49,6 +73,7 @@ class TDBBrwColumn : public TBrwColumn {
   // the field does not take it.
   bool PutValue(const QString& text, QString* reason) override;
   bool CanFilter() const override;
+  bool SetFieldObject(const xbase::Value& xField, std::optional<bool> lRefresh = {}, bool lAdjust = false) override;
   // Raises OnHeaderClick (nil, x, y); unless it answers .F., a grid with lAutoOrder orders by
   // the column's tag (a TDBBrowse, when cTagName is given) or sorts on the column. Answers the
   // event's answer.

@@ -21,6 +21,7 @@
 #include "platform/xbase/convert.h"
 #include "platform/xbase/operators.h"
 #include "platform/xbase/registry.h"
+#include "screen/msgarray.h"
 #include "screen/msgdlg.h"
 #include "screen/msgedit.h"
 #include "screen/msgfileopr.h"
@@ -273,6 +274,7 @@ void RegisterMessageFunctions() {
   RegisterMsgTooltipFunction();
   RegisterMsgFileFunctions();
   RegisterMsgDlgFunctions();
+  RegisterMsgArrayFunction();
 }
 
 void InstallMessageBoxes() {

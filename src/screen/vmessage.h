@@ -44,7 +44,7 @@ bool MSGEDITVALID(const xbase::Value& value, const xbase::Value& limit_inf = xba
                   const xbase::Value& limit_sup = xbase::Value());
 
 // Registers MSGOPTIONS, VMSGINFO, VMSGWARNING, VMSGSTOP, VMSGYESNO, MSGEDITVALID, WAITON, WAITSAY, WAITOFF,
-// MSGEDIT, MSGDATE, MSGTOOLTIP, MSGFILEOPR, MSGCOPY, MSGMOVE, MSGCHOICES and XMSGDLG by name, in the full
+// MSGEDIT, MSGDATE, MSGTOOLTIP, MSGFILEOPR, MSGCOPY, MSGMOVE, MSGCHOICES, XMSGDLG and MSGARRAY by name, in the full
 // registry only (they block on the user, disable windows or write files).
 void RegisterMessageFunctions();
 

@@ -389,13 +389,7 @@ void XDBBrowse::FollowSkip(int64_t asked, int64_t moved) {
     return;
   }
   nKeyNo = uint64_t(std::clamp<int64_t>(int64_t(nKeyNo) + moved, 1, int64_t(nLen)));
-  if (asked == 1 || asked == -1) {
-    nRowSel += int(moved);
-  } else if (asked < -1 && -moved < -asked) {
-    nRowSel = 1;
-  } else if (asked > 1 && moved < asked && moved <= nDataRows() - nRowSel) {
-    nRowSel = nDataRows();
-  }
+  FollowRowSel(asked, moved);
   RaiseChange(true);
   SyncView();
 }

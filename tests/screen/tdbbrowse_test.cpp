@@ -263,6 +263,31 @@ TEST_F(TDBBrowseTest, F5RecountsAndKeepsTheCurrentRow) {
   EXPECT_EQ(grid->nRowSel, 3);
 }
 
+TEST_F(TDBBrowseTest, SetFieldObjectBindsByNameAndAdjusts) {
+  auto grid = MakeGrid();
+  auto column = std::make_shared<TDBBrwColumn>();
+  grid->AddCol(column);
+  struct Case {
+    const char* name;
+    bool bound;
+    QString header;
+    int alignment;
+  };
+  const Case cases[] = {
+      {"PRECIO", false, QString(), 0},            // no such field: kept to bind later
+      {"importe", true, QStringLiteral("importe"), 2},  // numbers to the right
+      {"NOMBRE", true, QStringLiteral("importe"), 0},   // a header stays
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(column->SetFieldObject(Value::Text(c.name), {}, true), c.bound);
+    EXPECT_EQ(column->cField, c.name);
+    EXPECT_EQ(column->cHeader, c.header);
+    EXPECT_EQ(column->nAlignment, c.alignment);
+  }
+  EXPECT_EQ(grid->CellText(0, 4).trimmed(), QString::fromStdString(NameOf(1)));
+}
+
 TEST_F(TDBBrowseTest, Screenshot) {
   auto grid = MakeGrid();
   (void)grid->SetAutoSeek(true);

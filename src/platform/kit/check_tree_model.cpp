@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include <QFont>
+
 namespace kit {
 
 CheckTreeModel::CheckTreeModel(QObject* parent) : QAbstractItemModel(parent) {}
@@ -83,6 +85,12 @@ QVariant CheckTreeModel::data(const QModelIndex& index, int role) const {
       return node->checked ? Qt::Checked : Qt::Unchecked;
     case Qt::UserRole:
       return node->image;
+    case Qt::FontRole: {
+      if (!node->bold) return {};
+      QFont font;
+      font.setBold(true);
+      return font;
+    }
     default:
       return {};
   }

@@ -16,6 +16,7 @@ struct CheckTreeNode {
   int image = 0;  // image number in the tree's image list, 0 for none
   xbase::Value cargo;
   bool checked = false;
+  bool bold = false;  // the caption in bold
   CheckTreeNode* parent = nullptr;
   std::vector<std::unique_ptr<CheckTreeNode>> children;
 };
