@@ -88,29 +88,11 @@ bool HoldsRight(int number) {
   return held;
 }
 
-bool UserIsSupervisor() {
-  bool supervisor = false;
-  xbase::GuardedStep(
-      [&] {
-        const Value user = Setting("TAppUser");
-        if (!user.is_object()) return;
-        const Value answer = user.object().Send("UsrSupervisor", {});
-        supervisor = answer.is_logical() && answer.logical();
-      },
-      [](const xbase::ErrorRef&) {});
-  return supervisor;
-}
-
-std::shared_ptr<vAcercade> Splash() {
-  const Value splash = Setting("oAcerca");
-  return splash.is_object() ? std::dynamic_pointer_cast<vAcercade>(splash.object_ref()) : nullptr;
-}
-
 // The splash's progress bar, guarded: nothing happens without a splash.
 void SplashProgress(const std::function<void(TProgressBar&)>& change) {
   xbase::GuardedStep(
       [&] {
-        if (auto splash = Splash(); splash && splash->oProgressBar) change(*splash->oProgressBar);
+        if (auto splash = App_VelkoSoftware::Splash(); splash && splash->oProgressBar) change(*splash->oProgressBar);
       },
       [](const xbase::ErrorRef&) {});
 }
@@ -560,7 +542,7 @@ void TFondoFijoMain::ButtonBar() {
 }
 
 void TFondoFijoMain::UpdateNotice() {
-  if (!SettingIsOn("lUpdateVS") || !UserIsSupervisor()) return;
+  if (!SettingIsOn("lUpdateVS") || !LoggedUserIsSupervisor()) return;
   const std::string text = UpdateAlertText(HomePath(SettingText("DIR_Sistema") + SettingText("cUpdateFile")));
   VMSGWARNING(kit::FromCp1252(text));
 }

@@ -16,6 +16,7 @@ class XReBar;
 class XStatusBar;
 }  // namespace kit
 class TToolBar;
+class vAcercade;
 
 // The framework's main window: a maximised MDI frame with a menu bar, a rebar holding the tool
 // bar, and a status bar. The product derives its main window from it and fills the hooks
@@ -111,6 +112,8 @@ class App_VelkoSoftware : public TForm {
   // The status bar's item `position` (1-based) shifted by the bar's Cargo, 0-based for the kit;
   // -1 without a bar.
   int StatusPanel(int position) const;
+  // The splash while the start-up runs (AppData:oAcerca), or null.
+  static std::shared_ptr<vAcercade> Splash();
   // The MDI children that are open (a child being closed is not).
   std::vector<std::shared_ptr<kit::XForm>> Children() const;
 

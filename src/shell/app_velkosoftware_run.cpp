@@ -234,15 +234,10 @@ bool App_VelkoSoftware::AcceptClose(int requested_result) {
 
 // The steps of the splash, the users and the working date.
 
-namespace {
-
-// The splash while the start-up runs (AppData:oAcerca), or null.
-std::shared_ptr<vAcercade> Splash() {
+std::shared_ptr<vAcercade> App_VelkoSoftware::Splash() {
   const Value splash = Setting("oAcerca");
   return splash.is_object() ? std::dynamic_pointer_cast<vAcercade>(splash.object_ref()) : nullptr;
 }
-
-}  // namespace
 
 void App_VelkoSoftware::OpenSplash() {
   auto splash = std::make_shared<vAcercade>();
