@@ -38,6 +38,10 @@ std::map<std::string, CachedAliases>& Cache() {
   static std::map<std::string, CachedAliases> cache;
   return cache;
 }
+std::map<std::string, std::string>& Names() {
+  static std::map<std::string, std::string> names;
+  return names;
+}
 
 }  // namespace
 
@@ -83,10 +87,41 @@ ScriptAliases ParseCommandsVars(std::string_view bytes) {
   return aliases;
 }
 
-std::string CommandsVarsPath() {
+std::string NativeFile(std::string_view name, os::FileStamp& stamp, os::Env& env) {
+  const std::string key = "f" + std::string(name);
+  {
+    std::lock_guard lock(cache_mutex);
+    const auto found = Names().find(key);
+    if (found != Names().end() && env.GetFileStamp(found->second, stamp).ok()) return found->second;
+  }
+  std::string path = helpers::NativeFileName(name, env);
+  if (!env.GetFileStamp(path, stamp).ok()) {
+    stamp = kAbsentStamp;
+    return path;
+  }
+  std::lock_guard lock(cache_mutex);
+  Names()[key] = path;
+  return path;
+}
+
+std::string NativeFolder(std::string_view name, os::Env& env) {
+  const std::string key = "d" + std::string(name);
+  {
+    std::lock_guard lock(cache_mutex);
+    const auto found = Names().find(key);
+    if (found != Names().end() && env.FolderExists(found->second)) return found->second;
+  }
+  std::string path = helpers::NativeFileName(name, env);
+  if (!env.FolderExists(path)) return path;
+  std::lock_guard lock(cache_mutex);
+  Names()[key] = path;
+  return path;
+}
+
+std::string CommandsVarsPath(os::FileStamp& stamp, os::Env& env) {
   const Value folder = OptionalSetting("DIR_Drivers");
-  return helpers::NativeFileName(VPATHOK(folder.is_text() ? folder.text() : std::string()) +
-                                 std::string(kCommandsVarsFileName));
+  return NativeFile(VPATHOK(folder.is_text() ? folder.text() : std::string()) + std::string(kCommandsVarsFileName),
+                    stamp, env);
 }
 
 bool ReadWholeFile(os::Env& env, const std::string& path, std::string& bytes) {
@@ -106,8 +141,7 @@ bool ReadWholeFile(os::Env& env, const std::string& path, std::string& bytes) {
 }
 
 std::shared_ptr<const ScriptAliases> LoadCommandsVars(const std::string& path, os::FileStamp& stamp, os::Env& env) {
-  if (!env.GetFileStamp(path, stamp).ok()) {
-    stamp = kAbsentStamp;
+  if (stamp == kAbsentStamp) {
     DebugOut({Value::Text("No existe el archivo de alias " + path + "; se crea vac\xEDo")});
     const std::string folder = os::FolderOf(path);
     if (folder.empty() || env.FolderExists(folder)) {

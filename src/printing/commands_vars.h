@@ -35,15 +35,22 @@ std::vector<std::string_view> SplitLines(std::string_view bytes);
 
 ScriptAliases ParseCommandsVars(std::string_view bytes);
 
-// The alias file's native path: AppData:DIR_Drivers followed by the file name.
-std::string CommandsVarsPath();
-
 // A missing stamp: the file was absent.
 inline constexpr os::FileStamp kAbsentStamp{~uint64_t(0), -1};
 
-// The aliases of the file at `path`, read again only when its stamp changed. A missing file is
-// created empty in its folder (when that folder exists), gives no aliases and writes a debug
-// line. `stamp` receives the stamp the answer belongs to.
+// Native paths of names as settings and scripts hold them (helpers::NativeFileName), remembered
+// by name: a remembered path stands while the file or folder it names exists, so that loading an
+// unchanged script costs one status call per file. `stamp` receives the file's stamp
+// (kAbsentStamp when it is missing).
+std::string NativeFile(std::string_view name, os::FileStamp& stamp, os::Env& env = *os::Env::Default());
+std::string NativeFolder(std::string_view name, os::Env& env = *os::Env::Default());
+
+// The alias file's native path: AppData:DIR_Drivers followed by the file name.
+std::string CommandsVarsPath(os::FileStamp& stamp, os::Env& env = *os::Env::Default());
+
+// The aliases of the file at `path` whose stamp is `stamp`, read again only when the stamp
+// changed. A missing file (kAbsentStamp) is created empty in its folder (when that folder exists),
+// gives no aliases and writes a debug line; `stamp` then receives the new file's stamp.
 std::shared_ptr<const ScriptAliases> LoadCommandsVars(const std::string& path, os::FileStamp& stamp,
                                                       os::Env& env = *os::Env::Default());
 

@@ -36,7 +36,7 @@ std::string DisplayName(std::string_view path) { return os::Utf8ToCp1252(os::Fil
 
 std::string FormatsFolder() {
   const Value folder = OptionalSetting("DIR_Formatos");
-  return os::WithTrailingSeparator(helpers::NativeFileName(VPATHOK(folder.is_text() ? folder.text() : std::string())),
+  return os::WithTrailingSeparator(printing::NativeFolder(VPATHOK(folder.is_text() ? folder.text() : std::string())),
                                    '/');
 }
 
@@ -218,14 +218,13 @@ void vProgram::RunWhile(double n, const xbase::EvalContext& context) {
 // ---- vCompiler ----
 
 vCompiler::vCompiler(ScriptUi* ui, os::Env* env)
-    : vProgram(Class()), ui_(ui), env_(env), file_object_(std::make_shared<vFile>(env)),
-      comm_repl_(printing::DefaultCommRepl()), aliases_(std::make_shared<printing::ScriptAliases>()) {}
+    : vProgram(Class()), ui_(ui), env_(env), comm_repl_(printing::DefaultCommRepl()), aliases_(std::make_shared<printing::ScriptAliases>()) {}
 
 std::shared_ptr<const xbase::ClassInfo> vCompiler::Class() {
   using C = vCompiler;
   static const auto info =
       xbase::ClassBuilder<vCompiler>("VCOMPILER", vProgram::Class())
-          .Property("oFile", MemberType::kObject, [](const C& c) { return Value::FromObject(c.file_object_); }, nullptr)
+          .Property("oFile", MemberType::kObject, [](const C& c) { return Value::FromObject(c.FileObject()); }, nullptr)
           .Property("nError", MemberType::kNumber, [](const C& c) { return Value::Integer(c.nError()); }, nullptr)
           .Property("aCommRepl", MemberType::kArray,
                     [](const C& c) {
@@ -268,16 +267,28 @@ std::shared_ptr<const xbase::ClassInfo> vCompiler::Class() {
 
 void vCompiler::New(std::string_view cFile) {
   vProgram::New(cFile);
-  path_ = helpers::NativeFileName(cFile);
-  auto file = std::make_shared<vFile>(env_);
+  path_ = printing::NativeFile(cFile, main_stamp_, *env_);
+  file_object_.reset();
   // A missing script is left behind empty, but only in the formats folder.
-  if (env_->FileExists(path_) || os::FolderOf(path_) == FormatsFolder()) file->New(path_, 0);
-  file_object_ = file;
+  if (main_stamp_ == printing::kAbsentStamp && os::FolderOf(path_) == FormatsFolder()) {
+    CreateEmpty(*env_, path_);
+    main_stamp_ = StampOf(*env_, path_);
+  }
   LoadCommVars();
 }
 
+xbase::ObjectRef vCompiler::FileObject() const {
+  // Opened when first asked for: loading reads the files by itself.
+  if (!file_object_) {
+    auto file = std::make_shared<vFile>(env_);
+    if (!path_.empty() && env_->FileExists(path_)) file->New(path_, 0);
+    file_object_ = file;
+  }
+  return file_object_;
+}
+
 void vCompiler::LoadCommVars() {
-  aliases_path_ = printing::CommandsVarsPath();
+  aliases_path_ = printing::CommandsVarsPath(aliases_stamp_, *env_);
   aliases_ = printing::LoadCommandsVars(aliases_path_, aliases_stamp_, *env_);
 }
 
@@ -333,15 +344,19 @@ struct vCompiler::LoadedFiles {
 };
 
 void vCompiler::Load() {
-  const std::string formats = FormatsFolder();
-  const std::string key = path_ + '\n' + aliases_path_ + '\n' + formats;
+  // The formats folder as set (includes resolve against it); resolving it waits for a miss.
+  const Value formats_setting = OptionalSetting("DIR_Formatos");
+  const std::string key = path_ + '\n' + aliases_path_ + '\n' +
+                          (formats_setting.is_text() ? formats_setting.text() : std::string());
   {
     std::lock_guard lock(cache_mutex);
     const auto found = ScriptCache().find(key);
     if (found != ScriptCache().end()) {
       bool same = true;
       for (const auto& [path, stamp] : found->second.stamps) {
-        if (!(path == aliases_path_ ? aliases_stamp_ == stamp : StampOf(*env_, path) == stamp)) {
+        const os::FileStamp now =
+            path == aliases_path_ ? aliases_stamp_ : path == path_ ? main_stamp_ : StampOf(*env_, path);
+        if (!(now == stamp)) {
           same = false;
           break;
         }
@@ -421,6 +436,11 @@ void vCompiler::CallProcedure(std::string_view cName) {
     return;
   }
   xbase::Raise(xbase::ErrorCode::kArgument, "Argument error", "CallProcedure", {Value::Text(cName)});
+}
+
+void ForgetCompiledScripts() {
+  std::lock_guard lock(cache_mutex);
+  ScriptCache().clear();
 }
 
 void RegisterScriptFunctions() {

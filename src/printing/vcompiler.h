@@ -160,13 +160,19 @@ class vCompiler : public vProgram {
 
   ScriptUi* ui_;
   os::Env* env_;
+  xbase::ObjectRef FileObject() const;
+
   std::string path_;  // the main script's native path
-  xbase::ObjectRef file_object_;
+  os::FileStamp main_stamp_ = printing::kAbsentStamp;
+  mutable xbase::ObjectRef file_object_;
   std::vector<std::string> comm_repl_;
   std::shared_ptr<const printing::ScriptAliases> aliases_;
   std::string aliases_path_;
   os::FileStamp aliases_stamp_ = printing::kAbsentStamp;
 };
+
+// Forgets every compiled script of the process, so that the next Load reads and compiles.
+void ForgetCompiledScripts();
 
 // Registers the script functions: VGETWORD, VFIRSTWORD and VEXPPARSER (safe), VTRANSCOMMAND,
 // VDOCOMMAND and the class functions VPROGRAM and VCOMPILER (full registry only).

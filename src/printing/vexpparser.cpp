@@ -1,5 +1,6 @@
 #include "printing/vexpparser.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "helpers/vtoolsstring.h"
@@ -446,14 +447,20 @@ std::shared_ptr<const xbase::ClassInfo> VExpParser::Class() {
   return info;
 }
 
+// A position argument: 1 when nil, kept within what an int holds.
+static int PositionArg(const xbase::Call& call, size_t index) {
+  const double number = call.NumberOr(index, 1);
+  return number >= 1 ? int(std::min(number, 1e9)) : 1;
+}
+
 void RegisterExpParserFunctions() {
   using xbase::Call;
   using xbase::Safety;
   xbase::RegisterFunction("VGETWORD", 3, Safety::kSafe, [](Call& call) {
-    call.result() = Value::Text(VGETWORD(call.Text(0), int(call.NumberOr(1, 1)), call.TextOr(2, " ")));
+    call.result() = Value::Text(VGETWORD(call.Text(0), PositionArg(call, 1), call.TextOr(2, " ")));
   });
   xbase::RegisterFunction("VFIRSTWORD", 3, Safety::kSafe, [](Call& call) {
-    call.result() = Value::Text(VFIRSTWORD(call.Text(0), int(call.NumberOr(1, 1)), call.TextOr(2, " ")));
+    call.result() = Value::Text(VFIRSTWORD(call.Text(0), PositionArg(call, 1), call.TextOr(2, " ")));
   });
   xbase::RegisterFunction("VEXPPARSER", 1, Safety::kSafe, [](Call& call) {
     auto parser = std::make_shared<VExpParser>();

@@ -57,9 +57,10 @@ TEST(CommandsVarsTest, LinesEndAtCrLfAtALoneCrAndAtALoneLf) {
 
 TEST(CommandsVarsTest, AMissingAliasFileIsCreatedEmptyInTheDriversFolderOnly) {
   ScriptFolders folders;
-  const std::string path = printing::CommandsVarsPath();
-  EXPECT_EQ(path, folders.Drivers() + "/CommandsVars.velko");
   os::FileStamp stamp;
+  const std::string path = printing::CommandsVarsPath(stamp);
+  EXPECT_EQ(path, folders.Drivers() + "/CommandsVars.velko");
+  EXPECT_EQ(stamp, printing::kAbsentStamp);
   EXPECT_TRUE(printing::LoadCommandsVars(path, stamp)->commands.empty());
   EXPECT_TRUE(std::filesystem::exists(path));
   EXPECT_EQ(stamp.size, 0u);
@@ -68,12 +69,15 @@ TEST(CommandsVarsTest, AMissingAliasFileIsCreatedEmptyInTheDriversFolderOnly) {
 
   // In a folder that does not exist nothing is made.
   const std::string elsewhere = folders.Root() + "/NoHay/CommandsVars.velko";
+  stamp = printing::kAbsentStamp;
   EXPECT_TRUE(printing::LoadCommandsVars(elsewhere, stamp)->vars.empty());
   EXPECT_EQ(stamp, printing::kAbsentStamp);
   EXPECT_FALSE(std::filesystem::exists(folders.Root() + "/NoHay"));
 
   // A changed file is read again.
   folders.WriteAliases("1\r\n2\r\nA&B\r\n");
+  EXPECT_EQ(printing::CommandsVarsPath(stamp), path);
+  EXPECT_EQ(stamp.size, 11u);
   EXPECT_EQ(Commands(*printing::LoadCommandsVars(path, stamp)), std::vector<std::string>{"[A|B]"});
 }
 

@@ -57,6 +57,14 @@ std::vector<std::string> Faults(const vCompiler& compiler) {
   return out;
 }
 
+// A compiler over `path` that has loaded it.
+std::shared_ptr<vCompiler> Loaded(const std::string& path, ScriptUi& ui) {
+  auto compiler = std::make_shared<vCompiler>(&ui);
+  compiler->New(path);
+  compiler->Load();
+  return compiler;
+}
+
 constexpr const char* kAliases =
     "Alias de los formatos\r\n"
     "version 1\r\n"
@@ -118,9 +126,7 @@ TEST(VCompilerTest, AVoucherScriptCompilesIntoItsListsAndRunsAgainstTheDocument)
   folders.WriteFormat("comunes.v", "Margen(5)\r\n#incluye pie\r\n");
   folders.WriteFormat("pie.v", "Copias(2)");
   RecordingUi ui;
-  auto compiler = std::make_shared<vCompiler>(&ui);
-  compiler->New(folders.Formats() + "/Factura.v");
-  compiler->Load();
+  auto compiler = Loaded(folders.Formats() + "/Factura.v", ui);
 
   EXPECT_EQ(Dump(compiler->script()),
             "commands: oSelf:Fuente(\"Arial\", 10); oSelf:Margen(5); oSelf:Copias(2); oSelf:RunWhile(1); "
@@ -164,6 +170,11 @@ TEST(VCompilerTest, AVoucherScriptCompilesIntoItsListsAndRunsAgainstTheDocument)
   EXPECT_EQ(compiler->Get("aDefVars").array()[0].array()[0].text(), "Folio");
   EXPECT_EQ(compiler->Get("aDefCommands").array()[0].array()[1].text(), "Columna(nCampo, nCol)");
 
+  EXPECT_EQ(compiler->Get("oFile").object().Get("nLen").number(), double(std::string(kVoucher).size()));
+  compiler->Run();
+  EXPECT_EQ(ui.shown.back(),
+            "program: oSelf:Fuente(\"Arial\", 10)oSelf:Margen(5)oSelf:Copias(2)oSelf:RunWhile(1)oSelf:Cierre(NIL)");
+
   auto document = std::make_shared<RecordingDocument>();
   document->program = compiler;
   document->variables->Set("nVuelta", Value::Integer(0));
@@ -195,9 +206,7 @@ TEST(VCompilerTest, FaultsNameTheirLineAndAreLeftOutWhileTheRestCompiles) {
                       "/* sin cerrar\r\n"              // 12
                       "Bien(1)\r\n");                  // 13
   RecordingUi ui;
-  auto compiler = std::make_shared<vCompiler>(&ui);
-  compiler->New(folders.Formats() + "/Factura.v");
-  compiler->Load();
+  auto compiler = Loaded(folders.Formats() + "/Factura.v", ui);
 
   EXPECT_EQ(Faults(*compiler),
             (std::vector<std::string>{
@@ -255,9 +264,7 @@ TEST(VCompilerTest, KeywordsAreExactAndSectionsNestAsDeclared) {
     ScriptFolders folders;
     folders.WriteFormat("f.v", c.script);
     RecordingUi ui;
-    auto compiler = std::make_shared<vCompiler>(&ui);
-    compiler->New(folders.Formats() + "/f.v");
-    compiler->Load();
+    auto compiler = Loaded(folders.Formats() + "/f.v", ui);
     EXPECT_EQ(Dump(compiler->script()), c.dump) << c.script;
     EXPECT_TRUE(compiler->faults().empty()) << c.script << Faults(*compiler).front();
   }
@@ -267,9 +274,7 @@ TEST(VCompilerTest, EmptyAndMissingScripts) {
   ScriptFolders folders;
   folders.WriteFormat("vacio.v", "\r\n   \r\n// nada\r\n/* x */\r\n*/\r\n");
   RecordingUi ui;
-  auto blank = std::make_shared<vCompiler>(&ui);
-  blank->New(folders.Formats() + "/vacio.v");
-  blank->Load();
+  auto blank = Loaded(folders.Formats() + "/vacio.v", ui);
   EXPECT_EQ(blank->nError(), 0);
   EXPECT_EQ(Dump(blank->script()), "");
   EXPECT_EQ(ui.shown.size(), 4u);  // two wait windows, no box
@@ -278,9 +283,7 @@ TEST(VCompilerTest, EmptyAndMissingScripts) {
       "info: |El Formato no Existe o no Contiene Informaci\xF3n para Impresi\xF3n";
   for (const std::string& path : {folders.Formats() + "/nuevo.v", folders.Root() + "/fuera.v"}) {
     ui.shown.clear();
-    auto missing = std::make_shared<vCompiler>(&ui);
-    missing->New(path);
-    missing->Load();
+    auto missing = Loaded(path, ui);
     EXPECT_EQ(missing->nError(), 1) << path;
     EXPECT_EQ(missing->Get("nError").number(), 1) << path;
     EXPECT_EQ(ui.shown.back(), empty_message) << path;
@@ -297,15 +300,11 @@ TEST(VCompilerTest, AnUnchangedScriptIsSharedAndAChangedIncludeCompilesAgain) {
   folders.WriteFormat("Factura.v", "#incluye comunes\r\nMientras (.T.)\r\nFinMientras\r\nMal(\r\n");
   folders.WriteFormat("comunes.v", "Margen(5)\r\n");
   RecordingUi ui;
-  auto first = std::make_shared<vCompiler>(&ui);
-  first->New(folders.Formats() + "/Factura.v");
-  first->Load();
+  auto first = Loaded(folders.Formats() + "/Factura.v", ui);
   const size_t shown_first = ui.shown.size();
 
   ui.shown.clear();
-  auto second = std::make_shared<vCompiler>(&ui);
-  second->New(folders.Formats() + "/Factura.v");
-  second->Load();
+  auto second = Loaded(folders.Formats() + "/Factura.v", ui);
   EXPECT_EQ(second->shared_script(), first->shared_script());
   EXPECT_EQ(Faults(*second), Faults(*first));
   ASSERT_EQ(ui.shown.size(), 1u);  // the same faults box, nothing compiled
@@ -323,9 +322,7 @@ TEST(VCompilerTest, AnUnchangedScriptIsSharedAndAChangedIncludeCompilesAgain) {
   const auto written = std::filesystem::last_write_time(folders.Formats() + "/comunes.v");
   folders.WriteFormat("comunes.v", "Margen(6)\r\n");
   std::filesystem::last_write_time(folders.Formats() + "/comunes.v", written + std::chrono::seconds(1));
-  auto third = std::make_shared<vCompiler>(&ui);
-  third->New(folders.Formats() + "/Factura.v");
-  third->Load();
+  auto third = Loaded(folders.Formats() + "/Factura.v", ui);
   EXPECT_NE(third->shared_script(), first->shared_script());
   EXPECT_EQ(third->script().commands[0].text, "oSelf:Margen(6)");
 }
@@ -337,9 +334,7 @@ TEST(VCompilerTest, BlocksStopAtTheirLimits) {
                       "Si (.T.)\r\nUno(1)\r\n:RunIf(1)\r\nDos(2)\r\nFinSi\r\n"
                       "Si (\"texto\")\r\nTres(3)\r\nFinSi\r\n");
   RecordingUi ui;
-  auto compiler = std::make_shared<vCompiler>(&ui);
-  compiler->New(folders.Formats() + "/f.v");
-  compiler->Load();
+  auto compiler = Loaded(folders.Formats() + "/f.v", ui);
   auto document = std::make_shared<RecordingDocument>();
   document->program = compiler;
   document->variables->Set("n", Value::Integer(0));

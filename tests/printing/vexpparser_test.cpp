@@ -160,6 +160,7 @@ TEST(VExpParserTest, ExpressionsReachTheParserThroughTheSafeRegistry) {
   const std::pair<std::string, std::string> cases[] = {
       {"VGETWORD('  Hola mundo')", "Hola"},
       {"VFIRSTWORD('--x', 1, '-')", "--"},
+      {"VGETWORD('a b', 10^300) + VGETWORD('a b', -(10^300))", "a"},
       {"VExpParser('Texto Col 10'):GetTokens()[3]", "10"},
       {"VExpParser():New('a .OR. b'):AddNoNILToVars()", "( a != NIL .AND. a ) .OR. ( b != NIL .AND. b )"},
       {"VExpParser():ReplaceVars('Texto(<F>)', {{'f', 'x'}})", "Texto(x)"},
