@@ -3,8 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
+#include "helpers/settings_functions.h"
+#include "helpers/vfilefunctions.h"
 #include "platform/xbase/error.h"
+#include "platform/xbase/registry.h"
 #include "printing_test_support.h"
 
 namespace {
@@ -354,6 +359,39 @@ TEST(VCompilerTest, BlocksStopAtTheirLimits) {
   EXPECT_LT(document->calls.size(), 1000u);
   EXPECT_EQ(document->calls[0], "Uno 1");
   EXPECT_LT(folders.DebugLines().size() - lines_before, 30u);
+}
+
+TEST(VCompilerTest, FunctionsThatReachOutsideTheDocumentAreFaultsAndNeverRun) {
+  ScriptFolders folders;
+  RegisterFileFunctions();
+  RegisterSettingsFunctions();
+  const std::string victim = folders.Root() + "/victima.txt";
+  ScriptFolders::Write(victim, "datos");
+  const std::string calls[] = {
+      "(MYRUN(\"touch " + folders.Root() + "/hecho\"))", "(STATUSEXE(\"sh\"))",
+      "(VWRITEFILE(\"" + victim + "\", \"x\"))",      "Texto(VERASE(\"" + victim + "\"))",
+      "(VFILE():Create(\"" + victim + "\"))",            "Texto(DECRYPT(\"x\", \"k\"))",
+      "Texto(VAPPDATA():DIR_Formatos)",
+  };
+  const char* names[] = {"MYRUN", "STATUSEXE", "VWRITEFILE", "VERASE", "VFILE", "DECRYPT", "VAPPDATA"};
+  std::string script;
+  for (const std::string& call : calls) script += call + "\r\n";
+  folders.WriteFormat("f.v", script + "Bien(1)\r\n");
+  RecordingUi ui;
+  auto compiler = Loaded(folders.Formats() + "/f.v", ui);
+  ASSERT_EQ(compiler->faults().size(), std::size(names));
+  for (size_t i = 0; i < std::size(names); ++i) {
+    ASSERT_TRUE(xbase::FullRegistry().Has(names[i])) << names[i];
+    EXPECT_EQ(compiler->faults()[i].reason,
+              std::string("la funci\xF3n ") + names[i] + " no existe o no est\xE1 permitida en un formato");
+    EXPECT_EQ(compiler->faults()[i].line, int(i) + 1);
+  }
+  EXPECT_EQ(Dump(compiler->script()), "commands: oSelf:Bien(1)\n");
+  auto document = std::make_shared<RecordingDocument>();
+  printing::RunScriptStatements(compiler->script().commands, document->Context());
+  std::ifstream in(victim, std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "datos");
+  EXPECT_FALSE(std::filesystem::exists(folders.Root() + "/hecho"));
 }
 
 }  // namespace
