@@ -23,6 +23,7 @@
 #include "platform/os/debug_output.h"
 #include "platform/dbf/work_area.h"
 #include "platform/kit/x_application.h"
+#include "printing/vcompiler.h"
 #include "screen/dataset_filters.h"
 #include "screen/mkreindex.h"
 #include "screen/tbrwcolumn.h"
@@ -50,6 +51,7 @@ void RegisterSystemFunctions() {
   admin::RegisterNetworkFunctions();
   admin::RegisterInstallFunctions();
   RegisterFrameFunctions();
+  RegisterScriptFunctions();
   RegisterFundsFunctions();
 }
 

@@ -98,6 +98,14 @@ struct FolderEntry {
   int64_t modified = 0;  // last change, seconds since the Unix epoch (0 when unknown)
 };
 
+// What tells whether a file changed since it was last read: its size and the time of its last
+// change, in nanoseconds since the Unix epoch.
+struct FileStamp {
+  uint64_t size = 0;
+  int64_t modified_ns = 0;
+  friend bool operator==(const FileStamp&, const FileStamp&) = default;
+};
+
 struct DiskSpace {
   uint64_t free_bytes = 0;
   uint64_t total_bytes = 0;
@@ -121,6 +129,8 @@ class Env {
   // FileExists is true for anything but a folder; FolderExists only for a folder.
   virtual bool FileExists(const std::string& path) = 0;
   virtual bool FolderExists(const std::string& path) = 0;
+  // The stamp of a file (kNotFound when absent; a folder is kAccess).
+  virtual Status GetFileStamp(const std::string& path, FileStamp& stamp) = 0;
   // Refused with kSharing (os_error 32) while any open of the file exists, in this process or
   // another, as on Windows: close the file first.
   virtual Status RemoveFile(const std::string& path) = 0;
@@ -147,6 +157,9 @@ class EnvWrapper : public Env {
   }
   bool FileExists(const std::string& path) override { return target_->FileExists(path); }
   bool FolderExists(const std::string& path) override { return target_->FolderExists(path); }
+  Status GetFileStamp(const std::string& path, FileStamp& stamp) override {
+    return target_->GetFileStamp(path, stamp);
+  }
   Status RemoveFile(const std::string& path) override { return target_->RemoveFile(path); }
   Status RenameFile(const std::string& from, const std::string& to) override { return target_->RenameFile(from, to); }
   Status CreateFolders(const std::string& path) override { return target_->CreateFolders(path); }

@@ -65,6 +65,15 @@ class PosixEnv final : public Env {
     return StatPath(path, info) && S_ISDIR(info.st_mode);
   }
 
+  Status GetFileStamp(const std::string& path, FileStamp& stamp) override {
+    struct stat info {};
+    if (!StatPath(path, info)) return ErrnoStatus(errno, path, "stat");
+    if (S_ISDIR(info.st_mode)) return Status::Error(ErrorKind::kAccess, EISDIR, path, "stat");
+    stamp.size = uint64_t(info.st_size);
+    stamp.modified_ns = int64_t(info.st_mtim.tv_sec) * 1'000'000'000 + int64_t(info.st_mtim.tv_nsec);
+    return Status::Ok();
+  }
+
   Status RemoveFile(const std::string& path) override {
     RemovalGuard guard;
     Status status = guard.Take(path, "remove");

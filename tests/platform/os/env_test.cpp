@@ -1,5 +1,7 @@
 #include "platform/os/env.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -246,6 +248,29 @@ TEST_F(EnvTest, FoldersAreCreatedListedAndTold) {
   EXPECT_EQ(entries[2].name, "ana.acv");
   EXPECT_EQ(env_->ListFolder(folder_.File("missing"), entries).kind(), ErrorKind::kNotFound);
   EXPECT_EQ(env_->SyncFolder(folder_.File("missing")).kind(), ErrorKind::kNotFound);
+}
+
+TEST_F(EnvTest, FileStampsFollowSizeAndTimeOfChange) {
+  const std::string path = folder_.File("Vale.v");
+  WriteWhole(path, "Texto(1)");
+  FileStamp first;
+  ASSERT_TRUE(env_->GetFileStamp(path, first).ok());
+  EXPECT_EQ(first.size, 8u);
+  struct stat info {};
+  ASSERT_EQ(stat(path.c_str(), &info), 0);
+  EXPECT_EQ(first.modified_ns, int64_t(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec);
+
+  // Same size, a later time of change.
+  const struct timespec later[2] = {{info.st_mtim.tv_sec + 5, 0}, {info.st_mtim.tv_sec + 5, 123}};
+  ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), later, 0), 0);
+  FileStamp second;
+  ASSERT_TRUE(env_->GetFileStamp(path, second).ok());
+  EXPECT_EQ(second.size, first.size);
+  EXPECT_EQ(second.modified_ns, (int64_t(info.st_mtim.tv_sec) + 5) * 1'000'000'000 + 123);
+  EXPECT_FALSE(second == first);
+
+  EXPECT_EQ(env_->GetFileStamp(folder_.File("falta.v"), second).kind(), ErrorKind::kNotFound);
+  EXPECT_EQ(env_->GetFileStamp(folder_.path().string(), second).kind(), ErrorKind::kAccess);
 }
 
 // The figures df prints for the folder: its size and the space available to this user.

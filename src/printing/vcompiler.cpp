@@ -1,0 +1,453 @@
+#include "printing/vcompiler.h"
+
+#include <algorithm>
+#include <functional>
+#include <map>
+#include <mutex>
+
+#include "helpers/vappdata.h"
+#include "helpers/vfile.h"
+#include "helpers/vfiledebuger.h"
+#include "helpers/vmiscellaneous.h"
+#include "helpers/vtoolsdisk.h"
+#include "platform/os/codepage.h"
+#include "platform/os/path.h"
+#include "platform/xbase/error.h"
+#include "platform/xbase/registry.h"
+#include "printing/vexpparser.h"
+
+using printing::CompiledScript;
+using printing::ScriptFault;
+using printing::ScriptStatement;
+using xbase::MemberType;
+using xbase::Value;
+
+namespace {
+
+using Args = std::span<const Value>;
+
+constexpr std::string_view kTitle = "Formato de Impresi\xF3n";
+constexpr std::string_view kEmptyScript = "El Formato no Existe o no Contiene Informaci\xF3n para Impresi\xF3n";
+// Includes deeper than this are refused: a chain of distinct files that long is a mistake.
+constexpr int kMaxIncludeDepth = 16;
+
+// A file's name for messages (code page 1252).
+std::string DisplayName(std::string_view path) { return os::Utf8ToCp1252(os::FileNameOf(path)); }
+
+std::string FormatsFolder() {
+  const Value folder = OptionalSetting("DIR_Formatos");
+  return os::WithTrailingSeparator(printing::NativeFolder(VPATHOK(folder.is_text() ? folder.text() : std::string())),
+                                   '/');
+}
+
+os::FileStamp StampOf(os::Env& env, const std::string& path) {
+  os::FileStamp stamp;
+  return env.GetFileStamp(path, stamp).ok() ? stamp : printing::kAbsentStamp;
+}
+
+// Creates an empty file with the file object (as a missing script is left behind).
+void CreateEmpty(os::Env& env, const std::string& path) {
+  vFile file(&env);
+  file.New(path, 2);
+  file.Close();
+}
+
+// Compiled scripts of this process, by script, alias file and formats folder, with the stamp of
+// every file they were made from.
+struct CacheEntry {
+  std::vector<std::pair<std::string, os::FileStamp>> stamps;
+  std::shared_ptr<const CompiledScript> script;
+};
+std::mutex cache_mutex;
+std::map<std::string, CacheEntry>& ScriptCache() {
+  static std::map<std::string, CacheEntry> cache;
+  return cache;
+}
+
+Value TextList(const std::vector<ScriptStatement>& statements) {
+  Value list = Value::NewArray();
+  list.array().reserve(statements.size());
+  for (const ScriptStatement& statement : statements) list.array().push_back(Value::Text(statement.text));
+  return list;
+}
+
+Value BlockList(const std::vector<printing::ScriptBlock>& blocks, const std::function<bool(size_t)>& stopped) {
+  Value list = Value::NewArray();
+  for (size_t i = 0; i < blocks.size(); ++i) {
+    Value record = Value::NewArray();
+    record.array() = {Value::Text(stopped(i) ? std::string(".f.") : blocks[i].condition.text),
+                      TextList(blocks[i].statements), Value()};
+    list.array().push_back(std::move(record));
+  }
+  return list;
+}
+
+Value PairList(const std::vector<std::pair<std::string, Value>>& pairs) {
+  Value list = Value::NewArray();
+  for (const auto& [first, second] : pairs) {
+    Value pair = Value::NewArray();
+    pair.array() = {Value::Text(first), second};
+    list.array().push_back(std::move(pair));
+  }
+  return list;
+}
+
+vProgram& Program(xbase::Object& o) { return static_cast<vProgram&>(o); }
+vCompiler& Compiler(xbase::Object& o) { return static_cast<vCompiler&>(o); }
+
+std::string TextArgument(Args args, size_t index) {
+  if (index >= args.size() || !args[index].is_text()) {
+    xbase::Raise(xbase::ErrorCode::kArgument, "Argument error", "VCOMPILER",
+                 index < args.size() ? std::vector<Value>{args[index]} : std::vector<Value>{});
+  }
+  return args[index].text();
+}
+
+}  // namespace
+
+// ---- vProgram ----
+
+vProgram::vProgram() : vProgram(Class()) {}
+
+vProgram::vProgram(std::shared_ptr<const xbase::ClassInfo> class_info)
+    : Object(std::move(class_info)), script_(std::make_shared<CompiledScript>()) {}
+
+std::shared_ptr<const xbase::ClassInfo> vProgram::Class() {
+  using P = vProgram;
+  static const auto info =
+      xbase::ClassBuilder<vProgram>("VPROGRAM")
+          .Property("aTemplates", MemberType::kArray, [](const P& p) { return TextList(p.script().templates); }, nullptr)
+          .Property("aHeader", MemberType::kArray, [](const P& p) { return TextList(p.script().header); }, nullptr)
+          .Property("aBody", MemberType::kArray,
+                    [](const P& p) {
+                      Value body = Value::NewArray();
+                      for (const auto& entries : p.script().body) {
+                        Value list = Value::NewArray();
+                        for (const printing::BodyEntry& entry : entries) {
+                          list.array().push_back(entry.is_sublist ? TextList(entry.sublist)
+                                                                  : Value::Text(entry.statement.text));
+                        }
+                        body.array().push_back(std::move(list));
+                      }
+                      return body;
+                    },
+                    nullptr)
+          .Property("aFooter", MemberType::kArray, [](const P& p) { return TextList(p.script().footer); }, nullptr)
+          .Property("aProgram", MemberType::kArray,
+                    [](const P& p) {
+                      Value list = Value::NewArray();
+                      for (const std::string& line : p.script().program) list.array().push_back(Value::Text(line));
+                      return list;
+                    },
+                    nullptr)
+          .Property("aCommands", MemberType::kArray, [](const P& p) { return TextList(p.script().commands); }, nullptr)
+          .Property("aIfs", MemberType::kArray,
+                    [](const P& p) { return BlockList(p.script().ifs, [](size_t) { return false; }); }, nullptr)
+          .Property("aWhiles", MemberType::kArray,
+                    [](const P& p) {
+                      return BlockList(p.script().whiles, [&p](size_t i) { return p.WhileStopped(i); });
+                    },
+                    nullptr)
+          .Property("hProcedures", MemberType::kHash,
+                    [](const P& p) {
+                      Value hash = Value::NewHash();
+                      for (const auto& [name, statements] : p.script().procedures) {
+                        hash.hash().Set(name, TextList(statements));
+                      }
+                      return hash;
+                    },
+                    nullptr)
+          .Property("cFile", MemberType::kText, [](const P& p) { return Value::Text(p.cFile()); }, nullptr)
+          .Method("New", [](xbase::Object& o, Args a) {
+            Program(o).New(a.empty() || !a[0].is_text() ? std::string() : a[0].text());
+            return Value::FromObject(o.shared_from_this());
+          })
+          .Build();
+  return info;
+}
+
+void vProgram::New(std::string_view cFile) {
+  file_ = std::string(cFile);
+  SetScript(std::make_shared<CompiledScript>());
+}
+
+void vProgram::SetScript(std::shared_ptr<const CompiledScript> script) {
+  script_ = std::move(script);
+  while_stopped_.assign(script_->whiles.size(), false);
+}
+
+bool vProgram::RunIf(double n, const xbase::EvalContext& context) {
+  const std::vector<printing::ScriptBlock>& ifs = script_->ifs;
+  if (!(n >= 1 && n <= double(ifs.size()))) return false;
+  const std::shared_ptr<const CompiledScript> keep = script_;
+  const printing::ScriptBlock& block = ifs[size_t(n) - 1];
+  Value answer;
+  if (!printing::RunScriptStatement(block.condition, context, answer) || !answer.is_logical() || !answer.logical()) {
+    return false;
+  }
+  printing::RunScriptStatements(block.statements, context);
+  return true;
+}
+
+void vProgram::RunWhile(double n, const xbase::EvalContext& context) {
+  const std::vector<printing::ScriptBlock>& whiles = script_->whiles;
+  if (!(n >= 1 && n <= double(whiles.size()))) return;
+  const std::shared_ptr<const CompiledScript> keep = script_;
+  const size_t index = size_t(n) - 1;
+  const printing::ScriptBlock& block = whiles[index];
+  Value answer;
+  for (int turn = 0;; ++turn) {
+    if (WhileStopped(index)) return;
+    if (turn == kMaxWhileTurns) {
+      DebugOut({Value::Text("Mientras detenido tras " + std::to_string(kMaxWhileTurns) + " vueltas")});
+      DebugOut({Value::Text(block.condition.text)});
+      return;
+    }
+    if (!printing::RunScriptStatement(block.condition, context, answer)) return;
+    if (!answer.is_logical()) {
+      DebugOut({Value::Text("La condici\xF3n de Mientras no da un valor l\xF3gico")});
+      DebugOut({Value::Text(block.condition.text)});
+      return;
+    }
+    if (!answer.logical()) return;
+    if (block.statements.empty()) while_stopped_[index] = true;
+    printing::RunScriptStatements(block.statements, context);
+  }
+}
+
+// ---- vCompiler ----
+
+vCompiler::vCompiler(ScriptUi* ui, os::Env* env)
+    : vProgram(Class()), ui_(ui), env_(env), comm_repl_(printing::DefaultCommRepl()), aliases_(std::make_shared<printing::ScriptAliases>()) {}
+
+std::shared_ptr<const xbase::ClassInfo> vCompiler::Class() {
+  using C = vCompiler;
+  static const auto info =
+      xbase::ClassBuilder<vCompiler>("VCOMPILER", vProgram::Class())
+          .Property("oFile", MemberType::kObject, [](const C& c) { return Value::FromObject(c.FileObject()); }, nullptr)
+          .Property("nError", MemberType::kNumber, [](const C& c) { return Value::Integer(c.nError()); }, nullptr)
+          .Property("aCommRepl", MemberType::kArray,
+                    [](const C& c) {
+                      Value list = Value::NewArray();
+                      for (const std::string& entry : c.comm_repl()) list.array().push_back(Value::Text(entry));
+                      return list;
+                    },
+                    nullptr)
+          .Property("aDefVars", MemberType::kArray,
+                    [](const C& c) {
+                      std::vector<std::pair<std::string, Value>> pairs;
+                      for (const printing::VarAlias& alias : c.aliases().vars) pairs.emplace_back(alias.name, alias.value);
+                      return PairList(pairs);
+                    },
+                    nullptr)
+          .Property("aDefCommands", MemberType::kArray,
+                    [](const C& c) {
+                      std::vector<std::pair<std::string, Value>> pairs;
+                      for (const printing::CommandAlias& alias : c.aliases().commands) {
+                        pairs.emplace_back(alias.pattern, Value::Text(alias.replacement));
+                      }
+                      return PairList(pairs);
+                    },
+                    nullptr)
+          .Method("New", [](xbase::Object& o, Args a) {
+            Compiler(o).New(TextArgument(a, 0));
+            return Value::FromObject(o.shared_from_this());
+          })
+          .Method("Load", [](xbase::Object& o, Args) { Compiler(o).Load(); return Value(); })
+          .Method("LoadCommVars", [](xbase::Object& o, Args) { Compiler(o).LoadCommVars(); return Value(); })
+          .Method("Run", [](xbase::Object& o, Args) { Compiler(o).Run(); return Value(); })
+          .Method("Compile", [](xbase::Object& o, Args) { Compiler(o).Compile(); return Value(); })
+          .Method("CallProcedure", [](xbase::Object& o, Args a) {
+            Compiler(o).CallProcedure(TextArgument(a, 0));
+            return Value();
+          })
+          .Build();
+  return info;
+}
+
+void vCompiler::New(std::string_view cFile) {
+  vProgram::New(cFile);
+  path_ = printing::NativeFile(cFile, main_stamp_, *env_);
+  file_object_.reset();
+  // A missing script is left behind empty, but only in the formats folder.
+  if (main_stamp_ == printing::kAbsentStamp && os::FolderOf(path_) == FormatsFolder()) {
+    CreateEmpty(*env_, path_);
+    main_stamp_ = StampOf(*env_, path_);
+  }
+  LoadCommVars();
+}
+
+xbase::ObjectRef vCompiler::FileObject() const {
+  // Opened when first asked for: loading reads the files by itself.
+  if (!file_object_) {
+    auto file = std::make_shared<vFile>(env_);
+    if (!path_.empty() && env_->FileExists(path_)) file->New(path_, 0);
+    file_object_ = file;
+  }
+  return file_object_;
+}
+
+void vCompiler::LoadCommVars() {
+  aliases_path_ = printing::CommandsVarsPath(aliases_stamp_, *env_);
+  aliases_ = printing::LoadCommandsVars(aliases_path_, aliases_stamp_, *env_);
+}
+
+// What Load reads: the raw lines, where each came from, the faults of include lines, and the
+// stamp of every file read.
+struct vCompiler::LoadedFiles {
+  std::string formats;
+  std::vector<std::string> chain;  // the files being read, outermost first
+  CompiledScript script;
+  std::vector<std::pair<std::string, os::FileStamp>> stamps;
+
+  void Read(os::Env& env, const std::string& path) {
+    stamps.emplace_back(path, StampOf(env, path));
+    std::string bytes;
+    if (!printing::ReadWholeFile(env, path, bytes)) return;
+    chain.push_back(path);
+    const std::string name = DisplayName(path);
+    int number = 0;
+    for (std::string_view line : printing::SplitLines(bytes)) {
+      ++number;
+      if (VGETWORD(line) == "#incluye") {
+        Include(env, std::string(printing::TrimBlanks(printing::TrimBlanks(line).substr(8))), name, number, line);
+        continue;
+      }
+      script.program.emplace_back(line);
+      script.origins.push_back({name, number});
+    }
+    chain.pop_back();
+  }
+
+  void Include(os::Env& env, const std::string& include, const std::string& file, int line, std::string_view text) {
+    auto fault = [&](std::string reason) {
+      script.load_faults.push_back({file, line, std::move(reason), std::string(printing::TrimBlanks(text))});
+    };
+    if (include.empty()) return fault("falta el nombre del archivo incluido");
+    if (include.find("..") != std::string::npos || include.find(':') != std::string::npos ||
+        include.front() == '\\' || include.front() == '/') {
+      return fault("el archivo incluido " + include + " est\xE1 fuera de la carpeta de formatos");
+    }
+    const std::string path = helpers::NativeFileName(formats + include + ".v", env);
+    if (std::find(chain.begin(), chain.end(), path) != chain.end()) {
+      return fault("el archivo " + include + ".v ya se est\xE1 leyendo: se incluye a s\xED mismo");
+    }
+    if (chain.size() >= size_t(kMaxIncludeDepth)) return fault("demasiados archivos incluidos uno dentro de otro");
+    if (!env.FileExists(path)) {
+      fault("no existe el archivo incluido " + include + ".v");
+      if (os::FolderOf(path) == formats) CreateEmpty(env, path);
+      stamps.emplace_back(path, StampOf(env, path));
+      return;
+    }
+    Read(env, path);
+  }
+};
+
+void vCompiler::Load() {
+  // The formats folder as set (includes resolve against it); resolving it waits for a miss.
+  const Value formats_setting = OptionalSetting("DIR_Formatos");
+  const std::string key = path_ + '\n' + aliases_path_ + '\n' +
+                          (formats_setting.is_text() ? formats_setting.text() : std::string());
+  {
+    std::lock_guard lock(cache_mutex);
+    const auto found = ScriptCache().find(key);
+    if (found != ScriptCache().end()) {
+      bool same = true;
+      for (const auto& [path, stamp] : found->second.stamps) {
+        const os::FileStamp now =
+            path == aliases_path_ ? aliases_stamp_ : path == path_ ? main_stamp_ : StampOf(*env_, path);
+        if (!(now == stamp)) {
+          same = false;
+          break;
+        }
+      }
+      if (same) {
+        std::shared_ptr<const CompiledScript> script = found->second.script;
+        SetScript(script);
+        ShowMessages(*script);
+        return;
+      }
+    }
+  }
+
+  ui_->WaitOn(kTitle, "Cargando Formato.\nEspere...\n");
+  LoadedFiles loaded;
+  loaded.formats = FormatsFolder();
+  loaded.stamps.emplace_back(aliases_path_, aliases_stamp_);
+  loaded.Read(*env_, path_);
+  ui_->WaitOff();
+
+  if (loaded.script.program.empty()) {
+    loaded.script.error = 1;
+    loaded.script.faults = loaded.script.load_faults;
+    auto script = std::make_shared<const CompiledScript>(std::move(loaded.script));
+    SetScript(script);
+    ShowMessages(*script);
+    std::lock_guard lock(cache_mutex);
+    ScriptCache()[key] = {std::move(loaded.stamps), script};
+    return;
+  }
+  SetScript(std::make_shared<const CompiledScript>(std::move(loaded.script)));
+  Compile();
+  std::lock_guard lock(cache_mutex);
+  ScriptCache()[key] = {std::move(loaded.stamps), shared_script()};
+}
+
+void vCompiler::Compile() {
+  ui_->WaitOn("Formatos de Impresi\xF3n", "Compilando Formato\nEspere...\n");
+  auto fresh = std::make_shared<CompiledScript>();
+  fresh->program = script().program;
+  fresh->origins = script().origins;
+  fresh->load_faults = script().load_faults;
+  fresh->faults = fresh->load_faults;
+  fresh->error = script().error;
+  printing::CompileScript(fresh->program, fresh->origins, *aliases_, comm_repl_, *fresh);
+  ui_->WaitOff();
+  SetScript(fresh);
+  ShowMessages(*fresh);
+}
+
+void vCompiler::ShowMessages(const CompiledScript& script) {
+  const std::string name = DisplayName(path_);
+  for (const ScriptFault& fault : script.faults) {
+    DebugOut({Value::Text("Formato " + name + ", l\xEDnea " + std::to_string(fault.line) + " de " + fault.file + ": " +
+                          fault.reason + ": " + fault.text)});
+  }
+  if (script.error == 1) {
+    ui_->Info(kEmptyScript, "");
+  } else if (!script.faults.empty()) {
+    ui_->Info(printing::FaultsMessage(name, script.faults), kTitle);
+  }
+}
+
+void vCompiler::Run() {
+  std::string text;
+  for (const ScriptStatement& statement : script().commands) text += statement.text;
+  ui_->ShowProgram(text);
+}
+
+void vCompiler::CallProcedure(std::string_view cName) {
+  for (const auto& [name, statements] : script().procedures) {
+    if (name != cName) continue;
+    const std::shared_ptr<const CompiledScript> keep = shared_script();
+    xbase::EvalContext context;
+    context.self = Value::FromObject(shared_from_this());
+    printing::RunScriptStatements(statements, context);
+    return;
+  }
+  xbase::Raise(xbase::ErrorCode::kArgument, "Argument error", "CallProcedure", {Value::Text(cName)});
+}
+
+void ForgetCompiledScripts() {
+  std::lock_guard lock(cache_mutex);
+  ScriptCache().clear();
+}
+
+void RegisterScriptFunctions() {
+  RegisterExpParserFunctions();
+  RegisterTranslationFunctions();
+  xbase::RegisterFunction("VPROGRAM", 0, xbase::Safety::kFullOnly,
+                          [](xbase::Call& call) { call.result() = Value::FromObject(std::make_shared<vProgram>()); });
+  xbase::RegisterFunction("VCOMPILER", 0, xbase::Safety::kFullOnly,
+                          [](xbase::Call& call) { call.result() = Value::FromObject(std::make_shared<vCompiler>()); });
+}
