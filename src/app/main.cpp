@@ -16,6 +16,7 @@
 #include "platform/kit/x_application.h"
 #include "platform/os/codepage.h"
 #include "platform/os/debug_output.h"
+#include "reports/tprinter.h"
 #include "screen/vmessage.h"
 #include "shell/vuserlogin.h"
 
@@ -49,6 +50,7 @@ int main(int argc, char* argv[]) {
   QApplication application(argc, argv);
   funds::RegisterSystemFunctions();
   InstallMessageBoxes();
+  InstallPrintClasses();
   kit::Application().Set("cDirectory", xbase::Value::Text(home.string()));
   funds::PrepareSettings();
   funds::SetApplicationIdentity();
