@@ -22,6 +22,7 @@
 #include "platform/os/debug_output.h"
 #include "platform/dbf/work_area.h"
 #include "platform/kit/x_application.h"
+#include "reports/hardcopy.h"
 #include "screen/dataset_filters.h"
 #include "screen/mkreindex.h"
 #include "screen/vdbuse.h"
@@ -46,6 +47,7 @@ void RegisterSystemFunctions() {
   RegisterFirstUserFunction();
   admin::RegisterNetworkFunctions();
   admin::RegisterInstallFunctions();
+  RegisterReportFunctions();
   RegisterFrameFunctions();
   RegisterFundsFunctions();
 }

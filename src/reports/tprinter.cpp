@@ -52,6 +52,16 @@ std::shared_ptr<const xbase::ClassInfo> TPrinter::Class() {
                     Self(self).SealStamp(!args.empty() && args[0].is_text() ? args[0].text() : std::string());
                     return Value();
                   })
+          .Property("OnPreview", xbase::MemberType::kAny,
+                    std::function<Value(const TPrinter&)>([](const TPrinter&) { return Value(); }),
+                    std::function<void(TPrinter&, const Value&)>([](TPrinter& self, const Value& value) {
+                      self.SetEvent("OnPreview", kit::Handler::Block(value));
+                    }))
+          .Method("Preview",
+                  [](xbase::Object& self, std::span<const Value> args) {
+                    auto arg = [&](size_t index) { return index < args.size() ? args[index] : Value(); };
+                    return Value::Logical(Self(self).Preview(arg(0), arg(2), arg(3)));
+                  })
           .Method("PrinterbyName",
                   [](xbase::Object& self, std::span<const Value> args) {
                     return Value::Integer(Self(self).PrinterbyName(NameArg(Self(self), args)));

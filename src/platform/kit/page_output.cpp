@@ -24,15 +24,27 @@ PageOutput::~PageOutput() {
 }
 
 bool PageOutput::Add(const XRecordedPage& page) {
-  const QPageLayout layout = SheetLayout(page);
+  const bool own_sheet = placement_ == Placement::kOwnSheet;
+  if (own_sheet) device_.setPageLayout(SheetLayout(page));
   if (!painter_.isActive()) {
-    device_.setPageLayout(layout);
     if (!painter_.begin(&device_)) return false;
-  } else {
-    device_.setPageLayout(layout);
-    if (!device_.newPage()) return false;
+  } else if (!device_.newPage()) {
+    return false;
   }
-  page.Paint(painter_, QRectF(0, 0, device_.width(), device_.height()));
+  const QSizeF paper(device_.width(), device_.height());
+  QRectF target(QPointF(0, 0), paper);
+  if (placement_ == Placement::kFitCentred && !page.sheet().isEmpty()) {
+    // The device's paper keeps the page's proportions: the full width when the paper is
+    // relatively taller than the page, else the full height, centred the other way.
+    if (paper.width() / paper.height() <= page.sheet().width() / page.sheet().height()) {
+      const double height = page.sheet().height() * paper.width() / page.sheet().width();
+      target = QRectF(0, (paper.height() - height) / 2, paper.width(), height);
+    } else {
+      const double width = page.sheet().width() * paper.height() / page.sheet().height();
+      target = QRectF((paper.width() - width) / 2, 0, width, paper.height());
+    }
+  }
+  page.Paint(painter_, target);
   ++pages_;
   return true;
 }

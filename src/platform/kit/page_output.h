@@ -12,12 +12,18 @@ namespace kit {
 // The sheet of a recorded page as a page layout: its own size, no margins, full page.
 QPageLayout SheetLayout(const XRecordedPage& page);
 
-// Sends recorded pages to a paged device (a printer or a PDF writer), one sheet after another,
-// each at its own size. The device is begun with the first page and ended by Finish (or when
-// the output goes away). requires: the device outlives the output.
+// Sends recorded pages to a paged device (a printer or a PDF writer), one sheet after another.
+// The device is begun with the first page and ended by Finish (or when the output goes away).
+// requires: the device outlives the output.
 class PageOutput {
  public:
-  explicit PageOutput(QPagedPaintDevice& device) : device_(device) {}
+  // kOwnSheet gives every page a sheet of its own size; the others keep the device's paper and
+  // draw the page on it whole, keeping its proportions and centred (kFitCentred) or stretched
+  // over the whole paper (kFillPaper).
+  enum class Placement { kOwnSheet, kFitCentred, kFillPaper };
+
+  explicit PageOutput(QPagedPaintDevice& device, Placement placement = Placement::kOwnSheet)
+      : device_(device), placement_(placement) {}
   ~PageOutput();
   PageOutput(const PageOutput&) = delete;
   PageOutput& operator=(const PageOutput&) = delete;
@@ -31,6 +37,7 @@ class PageOutput {
 
  private:
   QPagedPaintDevice& device_;
+  Placement placement_;
   QPainter painter_;
   int pages_ = 0;
 };

@@ -292,7 +292,7 @@ void XPrinter::Reset() {
 }
 
 XPrinter::Fault XPrinter::PrintPages(QPrinter& device, const std::vector<std::shared_ptr<XRecordedPage>>& pages,
-                                     int copies) {
+                                     int copies, bool fill_paper) {
   int repeats = 1;
   device.setFullPage(true);
   device.setCopyCount(std::max(1, copies));
@@ -300,7 +300,7 @@ XPrinter::Fault XPrinter::PrintPages(QPrinter& device, const std::vector<std::sh
     device.setCopyCount(1);
     repeats = copies;
   }
-  PageOutput output(device);
+  PageOutput output(device, fill_paper ? PageOutput::Placement::kFillPaper : PageOutput::Placement::kFitCentred);
   for (int repeat = 0; repeat < repeats; ++repeat) {
     for (const auto& page : pages) {
       if (!output.Add(*page)) return output.started() ? Fault::kPageRefused : Fault::kDeviceRefused;

@@ -78,9 +78,11 @@ class XPrinter : public XComponent {
   Fault fault() const { return fault_; }
   const QString& fault_printer() const { return fault_printer_; }
 
-  // Prints `pages` on `device`, `copies` times collated when the device cannot make copies
-  // itself. requires: no painter is active on `device`.
-  static Fault PrintPages(QPrinter& device, const std::vector<std::shared_ptr<XRecordedPage>>& pages, int copies);
+  // Prints `pages` on the paper of `device`, each whole and centred in its proportions, or
+  // stretched over the paper with `fill_paper`; `copies` times, collated by repeating them when
+  // the device cannot make copies itself. requires: no painter is active on `device`.
+  static Fault PrintPages(QPrinter& device, const std::vector<std::shared_ptr<XRecordedPage>>& pages, int copies,
+                          bool fill_paper);
 
  protected:
   // Called once per fault, after fault() is set: the layer that speaks to the user says it.
