@@ -12,6 +12,7 @@
 #include "funds/fondofijo.h"
 #include "funds/startup.h"
 #include "helpers/vappdata.h"
+#include "platform/kit/print_classes.h"
 #include "platform/kit/qt_text.h"
 #include "platform/kit/x_application.h"
 #include "platform/os/codepage.h"
@@ -58,6 +59,7 @@ int main(int argc, char* argv[]) {
   const int exit_code = funds::RunMainWindow(refusal);
   if (!refusal.empty()) VMSGSTOP(kit::FromCp1252(refusal), QStringLiteral("Fondo Fijo"));
   ResetAppData();
+  kit::ResetPrinter();
   kit::ResetApplication();
   return exit_code;
 }
