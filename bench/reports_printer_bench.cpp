@@ -70,6 +70,29 @@ void BM_RecordAndWritePdf(benchmark::State& state) {
 }
 BENCHMARK(BM_RecordAndWritePdf)->Unit(benchmark::kMillisecond);
 
+// The two halves apart: recording the pages, and writing recorded pages.
+void BM_Record(benchmark::State& state) {
+  App();
+  InstallPrintClasses();
+  for (auto _ : state) benchmark::DoNotOptimize(Record(100));
+}
+BENCHMARK(BM_Record)->Unit(benchmark::kMillisecond);
+
+void BM_WritePdf(benchmark::State& state) {
+  App();
+  InstallPrintClasses();
+  const auto printer = Record(100);
+  const std::filesystem::path file = std::filesystem::temp_directory_path() / "fondofijo-printer-bench-write.pdf";
+  for (auto _ : state) {
+    auto writer = kit::MakeImagePDF();
+    if (!writer->Write(printer->preview_dc()->pages(), QString::fromStdString(file.string()), QStringLiteral("Bench"))) {
+      state.SkipWithError("the PDF was not written");
+    }
+  }
+  std::filesystem::remove(file);
+}
+BENCHMARK(BM_WritePdf)->Unit(benchmark::kMillisecond);
+
 // One page turn of a maximised-size preview, painted before the clock stops. Argument: the zoom
 // list's position (4 "100", 10 "Toda la página").
 void BM_PreviewPageTurn(benchmark::State& state) {
