@@ -12,10 +12,12 @@
 #include "funds/fondofijo.h"
 #include "funds/startup.h"
 #include "helpers/vappdata.h"
+#include "platform/kit/print_classes.h"
 #include "platform/kit/qt_text.h"
 #include "platform/kit/x_application.h"
 #include "platform/os/codepage.h"
 #include "platform/os/debug_output.h"
+#include "reports/tprinter.h"
 #include "screen/vmessage.h"
 #include "shell/vuserlogin.h"
 
@@ -49,6 +51,7 @@ int main(int argc, char* argv[]) {
   QApplication application(argc, argv);
   funds::RegisterSystemFunctions();
   InstallMessageBoxes();
+  InstallPrintClasses();
   kit::Application().Set("cDirectory", xbase::Value::Text(home.string()));
   funds::PrepareSettings();
   funds::SetApplicationIdentity();
@@ -56,6 +59,7 @@ int main(int argc, char* argv[]) {
   const int exit_code = funds::RunMainWindow(refusal);
   if (!refusal.empty()) VMSGSTOP(kit::FromCp1252(refusal), QStringLiteral("Fondo Fijo"));
   ResetAppData();
+  kit::ResetPrinter();
   kit::ResetApplication();
   return exit_code;
 }

@@ -24,6 +24,7 @@
 #include "platform/dbf/work_area.h"
 #include "platform/kit/x_application.h"
 #include "printing/vcompiler.h"
+#include "reports/hardcopy.h"
 #include "screen/dataset_filters.h"
 #include "screen/mkreindex.h"
 #include "screen/tbrwcolumn.h"
@@ -50,6 +51,7 @@ void RegisterSystemFunctions() {
   RegisterFirstUserFunction();
   admin::RegisterNetworkFunctions();
   admin::RegisterInstallFunctions();
+  RegisterReportFunctions();
   RegisterFrameFunctions();
   RegisterScriptFunctions();
   RegisterFundsFunctions();

@@ -20,7 +20,9 @@
 #include "platform/kit/font_map.h"
 #include "platform/kit/pictures.h"
 #include "platform/kit/qt_text.h"
+#include "platform/kit/print_classes.h"
 #include "platform/kit/x_application.h"
+#include "platform/kit/x_printer.h"
 #include "platform/kit/x_container.h"
 #include "platform/kit/x_help.h"
 #include "platform/kit/x_imagelist.h"
@@ -257,6 +259,9 @@ void App_VelkoSoftware::Sets() {
     }
   }
   application.SetUseReturn(true);
+  const Value export_info = kit::Printer()->Get("oExportInfo");
+  export_info.object().Set("lImgPDFButton", Value::Logical(SettingIsOn("lPDFButton")));
+  export_info.object().Set("lMailButton", Value::Logical(SettingIsOn("lMailButton")));
 }
 
 void App_VelkoSoftware::DataSourceCreate() {

@@ -19,6 +19,7 @@
 
 #include "platform/kit/data_source.h"
 #include "platform/kit/x_container.h"
+#include "platform/kit/x_export_info.h"
 #include "platform/kit/x_imagelist.h"
 #include "platform/kit/x_menu.h"
 #include "platform/xbase/dates.h"
@@ -83,6 +84,8 @@ TEST_F(FrameTest, ConstructionRunsItsStepsInOrderAndMultiCompanyModeSkipsTheTabl
   for (const bool multi_company : {false, true}) {
     Steps().clear();
     AppData().AddData("lMultiEmpresas", Value::Logical(multi_company));
+    AppData().AddData("lPDFButton", Value::Logical(multi_company));
+    AppData().AddData("lMailButton", Value::Logical(!multi_company));
     auto frame = std::make_shared<RecordingFrame>();
     frame->SetEvent("OnPostAppInit", kit::Handler::Block(Block([](std::span<const Value>) {
                       Steps().push_back("OnPostAppInit");
@@ -96,6 +99,9 @@ TEST_F(FrameTest, ConstructionRunsItsStepsInOrderAndMultiCompanyModeSkipsTheTabl
     EXPECT_EQ(&AppData().Get("oMainForm").object(), frame.get());
     EXPECT_EQ(kit::XForm::MainForm(), frame);
     EXPECT_TRUE(kit::Application().use_return());
+    // The preview's export buttons follow the settings.
+    EXPECT_EQ(kit::ExportInfo()->Get("lImgPDFButton").logical(), multi_company);
+    EXPECT_EQ(kit::ExportInfo()->Get("lMailButton").logical(), !multi_company);
     EXPECT_NE(frame->mdi_area(), nullptr);
     EXPECT_TRUE(AppData().Get("oDSourceCalendar").is_object());
     EXPECT_TRUE(AppData().Get("oDataSourceTemp").is_object());

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <memory>
+
+#include <QString>
+#include <QStringList>
+
+class QPrinter;
+
+namespace kit {
+
+// Where printers come from: the installed ones (CUPS, through QPrinterInfo) unless a test puts
+// its own in place.
+class PrinterCatalogue {
+ public:
+  virtual ~PrinterCatalogue() = default;
+  // The printers' names, in the order printer positions count them.
+  virtual QStringList Names() const = 0;
+  // The system's default printer, "" when none is set.
+  virtual QString DefaultName() const = 0;
+  // A device for the printer `name`, full page, or nullptr when it cannot be opened.
+  virtual std::unique_ptr<QPrinter> Open(const QString& name) const = 0;
+};
+
+// The installed printers.
+std::unique_ptr<PrinterCatalogue> NewSystemPrinterCatalogue();
+
+// The catalogue in use (the installed printers until SetPrinterCatalogue).
+const PrinterCatalogue& Printers();
+// Puts `catalogue` in place (nullptr: the installed printers again) and starts the selection
+// over at its default printer.
+void SetPrinterCatalogue(std::unique_ptr<PrinterCatalogue> catalogue);
+
+// The selected printer belongs to the process: every printer object, and every later job, uses
+// it. It starts at the catalogue's default printer (or its first, when it names no default
+// that it lists), "" when there is no printer.
+QString SelectedPrinterName();
+// Selects `name` when the catalogue lists it; answers whether it did.
+bool SelectPrinterName(const QString& name);
+
+}  // namespace kit

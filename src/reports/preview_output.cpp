@@ -1,0 +1,303 @@
+// The preview control's outputs: printing by page code, the range dialog, the PDF file with
+// its progress window, and the mail.
+
+#include <algorithm>
+
+#include <QApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QProcess>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTemporaryFile>
+
+#include "platform/kit/captions.h"
+#include "platform/kit/error_handler.h"
+#include "platform/kit/pictures.h"
+#include "platform/kit/preview_captions.h"
+#include "platform/kit/print_classes.h"
+#include "platform/kit/print_files.h"
+#include "platform/kit/printer_catalogue.h"
+#include "platform/kit/qt_text.h"
+#include "platform/kit/x_export_info.h"
+#include "platform/kit/x_image_pdf.h"
+#include "platform/kit/x_printer.h"
+#include "reports/tprinter.h"
+#include "reports/xpreviewcontrol.h"
+#include "screen/tform.h"
+#include "screen/vmessage.h"
+
+namespace {
+
+using kit::PreviewCaption;
+using xbase::Value;
+using kit::StandardCaption;
+
+// The busy cursor while it lives.
+class BusyCursor {
+ public:
+  BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+  ~BusyCursor() { QApplication::restoreOverrideCursor(); }
+  BusyCursor(const BusyCursor&) = delete;
+  BusyCursor& operator=(const BusyCursor&) = delete;
+};
+
+// Marks the control busy (its window refuses to close) while it lives.
+class BusyFlag {
+ public:
+  explicit BusyFlag(bool& flag) : flag_(flag) { flag_ = true; }
+  ~BusyFlag() { flag_ = false; }
+  BusyFlag(const BusyFlag&) = delete;
+  BusyFlag& operator=(const BusyFlag&) = delete;
+
+ private:
+  bool& flag_;
+};
+
+// Puts the process's printer selection back when it goes.
+class SelectionKeeper {
+ public:
+  SelectionKeeper() : name_(kit::SelectedPrinterName()) {}
+  ~SelectionKeeper() { kit::SelectPrinterName(name_); }
+  SelectionKeeper(const SelectionKeeper&) = delete;
+  SelectionKeeper& operator=(const SelectionKeeper&) = delete;
+
+ private:
+  QString name_;
+};
+
+// A page number edit of the range dialog: typed values stay as typed; the arrows and the
+// spinner move within 1 to the page count.
+class PageSpin final : public QSpinBox {
+ public:
+  PageSpin(int value, int pages, QWidget* parent) : QSpinBox(parent), pages_(pages) {
+    setRange(0, 99999);
+    setValue(value);
+    setAlignment(Qt::AlignRight);
+  }
+  void stepBy(int steps) override { setValue(std::clamp(value() + steps, 1, std::max(1, pages_))); }
+
+ protected:
+  StepEnabled stepEnabled() const override {
+    StepEnabled enabled = StepNone;
+    if (value() < pages_) enabled |= StepUpEnabled;
+    if (value() > 1) enabled |= StepDownEnabled;
+    return enabled;
+  }
+
+ private:
+  int pages_;
+};
+
+QString ApplicationTitle() { return QGuiApplication::applicationDisplayName(); }
+
+}  // namespace
+
+bool XPreviewControl::Print(std::optional<int> page_code, bool direct) {
+  const int pages = page_count();
+  int first = 1;
+  int last = pages;
+  std::unique_ptr<QPrinter> dialog_device;
+  std::optional<SelectionKeeper> keeper;
+  if (page_code && *page_code > 0) {
+    first = last = *page_code;
+  } else if (page_code && *page_code == 0) {
+    const auto range = GetRange();
+    if (!range) return false;
+    first = range->first;
+    last = range->second;
+  } else if (page_code && *page_code == -999) {
+    dialog_device = kit::Printers().Open(kit::SelectedPrinterName());
+    if (!dialog_device) dialog_device = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    QPrintDialog dialog(dialog_device.get(), widget());
+    dialog.setOption(QAbstractPrintDialog::PrintPageRange, true);
+    dialog.setOption(QAbstractPrintDialog::PrintSelection, false);
+    dialog.setOption(QAbstractPrintDialog::PrintCurrentPage, false);
+    dialog.setMinMax(1, std::max(1, pages));
+    dialog.setFromTo(1, std::max(1, pages));
+    if (dialog.exec() != QDialog::Accepted) return false;
+    if (dialog.printRange() == QAbstractPrintDialog::PageRange) {
+      first = dialog.fromPage();
+      last = dialog.toPage();
+    }
+  } else if (page_code && *page_code < 0) {
+    keeper.emplace();
+    if (!kit::Printer()->SelectIndex(-*page_code)) {
+      QApplication::beep();
+      return false;
+    }
+  }
+  if (first < 1 || last > pages || first > last) {
+    QApplication::beep();
+    return false;
+  }
+  return PrintRange(first, last, dialog_device.get(), direct);
+}
+
+bool XPreviewControl::PrintRange(int first, int last, QPrinter* device, bool direct) {
+  std::unique_ptr<QPrinter> opened;
+  const QString name = kit::SelectedPrinterName();
+  if (device == nullptr) {
+    if (name.isEmpty()) {
+      VMSGSTOP(TPrinter::FaultText(kit::XPrinter::Fault::kNoPrinters, name));
+      return false;
+    }
+    opened = kit::Printers().Open(name);
+    if (!opened) {
+      VMSGSTOP(TPrinter::FaultText(kit::XPrinter::Fault::kDeviceRefused, name));
+      return false;
+    }
+    device = opened.get();
+  }
+  const std::vector<std::shared_ptr<kit::XRecordedPage>> held(recorder_->pages().begin() + (first - 1),
+                                                              recorder_->pages().begin() + last);
+  BusyFlag busy(busy_);
+  kit::XPrinter::Fault fault;
+  {
+    BusyCursor cursor;
+    kit::XForm* window = form();
+    device->setDocName(window != nullptr ? window->caption() : QString());
+    fault = kit::XPrinter::PrintPages(*device, held, device->copyCount(), direct);
+  }
+  if (fault != kit::XPrinter::Fault::kNone) {
+    VMSGSTOP(TPrinter::FaultText(fault, device->printerName().isEmpty() ? name : device->printerName()));
+    return false;
+  }
+  return true;
+}
+
+std::optional<std::pair<int, int>> XPreviewControl::GetRange() {
+  auto dialog = std::make_shared<TForm>();
+  dialog->New(form() != nullptr ? std::static_pointer_cast<kit::XControl>(form()->shared_from_this()) : nullptr);
+  dialog->SetCaption(ApplicationTitle());
+  dialog->SetBorderStyle(kit::XForm::BorderStyle::kDialog);
+  dialog->SetClientSize(270, 110);
+  QWidget* window = dialog->widget();
+  auto label = [&](PreviewCaption caption, int top) {
+    auto* text = new QLabel(StandardCaption(caption), window);
+    text->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    text->setGeometry(8, top, 85, 22);
+  };
+  label(PreviewCaption::kRangeFirst, 20);
+  label(PreviewCaption::kRangeLast, 56);
+  auto* first = new PageSpin(1, page_count(), window);
+  first->setObjectName(QStringLiteral("first"));
+  first->setGeometry(98, 20, 60, 22);
+  auto* last = new PageSpin(page_count(), page_count(), window);
+  last->setObjectName(QStringLiteral("last"));
+  last->setGeometry(98, 56, 60, 22);
+  auto* accept = new QPushButton(kit::StandardCaption(kit::Caption::kOk), window);
+  accept->setGeometry(172, 18, 90, 26);
+  accept->setDefault(true);
+  auto* cancel = new QPushButton(kit::StandardCaption(kit::Caption::kCancel), window);
+  cancel->setGeometry(172, 54, 90, 26);
+  std::weak_ptr<TForm> weak = dialog;
+  QObject::connect(accept, &QPushButton::clicked, [weak] {
+    if (auto form = weak.lock()) form->EndModal(kit::kResultOk);
+  });
+  QObject::connect(cancel, &QPushButton::clicked, [weak] {
+    if (auto form = weak.lock()) form->EndModal(kit::kResultCancel);
+  });
+  first->setFocus();
+  if (dialog->ShowModal() != kit::kResultOk) return std::nullopt;
+  return std::make_pair(first->value(), last->value());
+}
+
+bool XPreviewControl::GenPDF(const QString& path) {
+  if (kit::ExportInfo()->wants_password()) {
+    VMSGSTOP(QStringLiteral("No se puede proteger el PDF con contraseña; no se generó el archivo."));
+    return false;
+  }
+  QString output = path;
+  if (output.isEmpty()) {
+    QFileDialog dialog(widget(), ApplicationTitle());
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setNameFilter(QStringLiteral("Fichero Adobe (*.PDF *.pdf)"));
+    dialog.setDefaultSuffix(QStringLiteral("PDF"));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
+    output = dialog.selectedFiles().front();
+  }
+
+  // The progress window: its button marks the writing cancelled and closes it.
+  auto progress = std::make_shared<TForm>();
+  progress->New(form() != nullptr ? std::static_pointer_cast<kit::XControl>(form()->shared_from_this()) : nullptr);
+  progress->SetCaption(ApplicationTitle());
+  progress->SetBorderStyle(kit::XForm::BorderStyle::kDialog);
+  progress->SetClientSize(354, 156);
+  QWidget* window = progress->widget();
+  auto* group = new QGroupBox(StandardCaption(PreviewCaption::kPrinting), window);
+  group->setGeometry(8, 8, 330, 66);
+  auto* picture = new QLabel(group);
+  picture->setPixmap(kit::Picture(QStringLiteral("XA_BMP_PDF32")));
+  picture->setGeometry(12, 20, 34, 38);
+  (new QLabel(StandardCaption(PreviewCaption::kDocument), group))->setGeometry(60, 30, 88, 14);
+  const QString title = kit::FromCp1252(kit::Printer()->Get("cJobTitle").text());
+  (new QLabel(title, group))->setGeometry(150, 30, 176, 14);
+  auto* stop = new QPushButton(StandardCaption(PreviewCaption::kStopPrinting), window);
+  stop->setGeometry(128, 84, 98, 25);
+  bool cancelled = false;
+  std::weak_ptr<TForm> weak = progress;
+  QObject::connect(stop, &QPushButton::clicked, [&cancelled, weak] {
+    cancelled = true;
+    if (auto form = weak.lock()) form->Close(true);
+  });
+  window->setWindowModality(Qt::ApplicationModal);
+
+  BusyFlag busy(busy_);
+  const std::vector<std::shared_ptr<kit::XRecordedPage>> held = recorder_->pages();
+  if (widget() != nullptr) widget()->setEnabled(false);
+  progress->Show();
+  QCoreApplication::processEvents();
+  auto writer = kit::MakeImagePDF();
+  const bool written = writer->Write(held, output, title, [&cancelled](int) {
+    QCoreApplication::processEvents();
+    return !cancelled;
+  });
+  progress->Close(true);
+  if (widget() != nullptr) widget()->setEnabled(true);
+  QCoreApplication::processEvents();
+  if (!written && writer->fault() == kit::XImagePDF::Fault::kCannotWrite) {
+    VMSGSTOP(QStringLiteral("No se pudo escribir el archivo ") + output);
+  }
+  return written;
+}
+
+void XPreviewControl::SendMail() {
+  QTemporaryFile file(QDir::tempPath() + QStringLiteral("/FondoFijo-XXXXXX.pdf"));
+  file.setAutoRemove(false);
+  if (!file.open()) return;
+  const QString path = file.fileName();
+  file.close();
+  if (!GenPDF(path)) {
+    QFile::remove(path);
+    return;
+  }
+  QStringList arguments{QStringLiteral("--attach"), path};
+  const Value attached = Get("aAttached");
+  if (attached.is_array()) {
+    for (const Value& name : attached.array()) {
+      if (!name.is_text()) continue;
+      const QString attachment = kit::NativeFileName(name.text());
+      if (QFileInfo(attachment).isFile()) arguments << QStringLiteral("--attach") << attachment;
+    }
+  }
+  const Value send_to = Get("aSendTo");
+  if (send_to.is_array()) {
+    for (const Value& address : send_to.array()) {
+      if (!address.is_text()) continue;
+      const QString text = kit::FromCp1252(address.text()).trimmed();
+      const bool control = std::any_of(text.begin(), text.end(), [](QChar c) { return c.category() == QChar::Other_Control; });
+      if (!text.isEmpty() && !text.startsWith(QLatin1Char('-')) && !control) arguments << text;
+    }
+  }
+  if (!QProcess::startDetached(QStringLiteral("xdg-email"), arguments)) {
+    VMSGINFO(QStringLiteral("No se pudo abrir el programa de correo. El archivo PDF quedó en:\r\n") + path);
+  }
+}

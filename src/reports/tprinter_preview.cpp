@@ -1,0 +1,85 @@
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWidget>
+
+#include "platform/kit/error_handler.h"
+#include "platform/kit/print_files.h"
+#include "platform/kit/qt_text.h"
+#include "platform/os/debug_output.h"
+#include "platform/xbase/error.h"
+#include "reports/tprinter.h"
+#include "reports/xpreviewcontrol.h"
+#include "screen/tform.h"
+
+namespace {
+
+using xbase::Value;
+
+kit::Handler NativeHandler(std::function<Value()> act) {
+  return kit::Handler::Block(Value::FromBlock(xbase::MakeNativeBlock([act](std::span<const Value>) { return act(); })));
+}
+
+// Copies a member of the printer into the control; a failure is ignored.
+void CopyGuarded(const TPrinter& printer, XPreviewControl& control, std::string_view member) {
+  try {
+    control.Set(member, printer.Get(member));
+  } catch (const xbase::Error& error) {
+    os::DebugOutput(std::string("Vista previa: no se copió ") + std::string(member) + ": " + error.what());
+  }
+}
+
+}  // namespace
+
+bool TPrinter::Preview(const Value& show_mode, const Value& parent, const Value& on_close) {
+  const auto recorder = preview_dc();
+  if (!recorder || recorder->pages().empty()) return false;
+  const int mode = show_mode.is_number() ? int(show_mode.number()) : int(Get("nPreviewShowMode").number());
+  const Value answer = RaiseEvent("OnPreview", std::vector<Value>{Value::Integer(mode), Value::Logical(true), parent});
+  if (answer.is_logical() && !answer.logical()) return true;
+
+  std::shared_ptr<kit::XForm> owner;
+  if (parent.is_object()) owner = std::dynamic_pointer_cast<kit::XForm>(parent.object_ref());
+  if (!owner) owner = kit::XForm::MainForm();
+  auto window = std::make_shared<TForm>();
+  window->New(owner);
+  window->SetCaption(kit::FromCp1252(Get("cJobTitle").text()));
+  window->SetBorderStyle(kit::XForm::BorderStyle::kSizeable);
+  window->SetClientSize(800, 600);
+
+  auto control = std::make_shared<TPreviewControl>(recorder);
+  control->set_align(kit::XControl::Align::kClient);
+  control->Create(*window);
+  CopyGuarded(*this, *control, "aAttached");
+  CopyGuarded(*this, *control, "aSendTo");
+
+  std::weak_ptr<TPreviewControl> weak_control = control;
+  std::weak_ptr<TPrinter> weak_self = std::static_pointer_cast<TPrinter>(shared_from_this());
+  auto closed = std::make_shared<bool>(false);
+  window->SetEvent("OnCloseQuery", NativeHandler([weak_control] {
+                     auto held = weak_control.lock();
+                     return Value::Logical(!held || !held->busy());
+                   }));
+  auto close_handler = [weak_self, on_close, closed] {
+    if (*closed) return Value();
+    *closed = true;
+    if (on_close.is_block()) kit::RunAtBoundary([&] { (void)on_close.block_ref()->Call({}); });
+    if (auto self = weak_self.lock()) self->ReleasePreview();
+    return Value();
+  };
+  window->SetEvent("OnClose", NativeHandler(close_handler));
+
+  if (Get("lToPDF").logical()) {
+    const bool written = control->GenPDF(kit::PdfFileName(Get("cPDFFile").text()));
+    window->Close(true);
+    close_handler();
+    return written;
+  }
+  if (mode == 3) {
+    QWidget* frame = window->widget();
+    if (const QScreen* screen = frame->screen()) frame->setGeometry(screen->availableGeometry());
+    frame->setWindowState(frame->windowState() | Qt::WindowMaximized);
+  }
+  window->ShowModal();
+  close_handler();
+  return true;
+}
