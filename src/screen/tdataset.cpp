@@ -170,6 +170,11 @@ xbase::Value TDataSet::Send(std::string_view name, std::span<const xbase::Value>
   return Object::Send(name, args);
 }
 
+xbase::Value TDataSet::RaiseEvent(std::string_view event, std::span<const xbase::Value> args) {
+  if (!events_.IsAssigned(event)) return {};
+  return events_.Raise(event, xbase::Value::FromObject(shared_from_this()), args);
+}
+
 void TDataSet::SetDbBrowse(DataSetGrid* grid) {
   grid_.reset(grid);
   if (kit::XDataSet* engine = data_set()) engine->set_link(grid);

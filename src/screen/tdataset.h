@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/kit/dataset_link.h"
+#include "platform/kit/event_binding.h"
 #include "platform/kit/x_dataset.h"
 #include "platform/xbase/object.h"
 #include "platform/xbase/value.h"
@@ -78,6 +79,11 @@ class TDataSet : public xbase::Object {
   // the engine's grid link.
   DataSetGrid* oDbBrowse() const { return static_cast<DataSetGrid*>(grid_.get()); }
   void SetDbBrowse(DataSetGrid* grid);
+  // Events of the dataset as an object, raised with the dataset first: OnPreChange (nOp, nPos)
+  // and OnPostChange (nOp, nPos) around its grid's jump to a key position (nOp 2).
+  void SetEvent(std::string_view event, kit::Handler handler) { events_.Assign(event, std::move(handler)); }
+  bool IsEventAssigned(std::string_view event) const { return events_.IsAssigned(event); }
+  xbase::Value RaiseEvent(std::string_view event, std::span<const xbase::Value> args = {});
   // Linked controls follow record moves while on (kept while the dataset is closed).
   bool lUpdLinked() const;
   void SetUpdLinked(bool on);
@@ -158,6 +164,7 @@ class TDataSet : public xbase::Object {
 
  private:
   kit::LinkSlot grid_;  // holds DataSetGrid objects only
+  kit::EventTable events_;
   bool upd_linked_ = true;
   std::vector<SavedState> states_;
   std::vector<xbase::ObjectRef> field_objects_;

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include <QFontMetrics>
+#include <QGuiApplication>
 #include <QTableView>
 
 #include "platform/kit/beep.h"
@@ -23,6 +24,22 @@
 #include "screen/vmessage.h"
 
 using xbase::Value;
+
+namespace {
+
+// The busy cursor while the grid walks over many records.
+struct BusyCursor {
+  BusyCursor() {
+    if (QGuiApplication::instance() != nullptr) QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+  }
+  ~BusyCursor() {
+    if (QGuiApplication::instance() != nullptr) QGuiApplication::restoreOverrideCursor();
+  }
+  BusyCursor(const BusyCursor&) = delete;
+  BusyCursor& operator=(const BusyCursor&) = delete;
+};
+
+}  // namespace
 
 bool SAMEDATASETS(const TDataSet* oDs1, const TDataSet* oDs2) {
   const kit::XDataSet* first = oDs1 != nullptr ? oDs1->data_set() : nullptr;
@@ -431,13 +448,25 @@ int64_t XDBBrowse::GoPageDown(int lines) { return Move(lines > 0 ? lines : RowCo
 void XDBBrowse::Goto(uint64_t position, bool lEvent) {
   kit::XDataSet* engine = data();
   if (nLen < 1 || engine == nullptr) return;
+  position = std::clamp<uint64_t>(position, 1, nLen);
   const bool linked = engine->lUpdLinked();
   engine->set_lUpdLinked(false);
+  const Value change[] = {Value::Integer(2), Value::Integer(int64_t(position))};
+  if (lEvent) (void)dataset_->RaiseEvent("OnPreChange", change);
+  CancelEdit();
   Seek(QString());
-  if (KeyNo(position) == position) {
-    nKeyNo = position;
-    ClampRowSel();
-    if (lEvent) RaiseChange(true);
+  {
+    const BusyCursor busy;
+    const uint32_t before = BookMark();
+    (void)KeyNo(position);
+    // Nothing moved (an OnKeyNo handler answered): step there instead.
+    if (BookMark() == before && nKeyNo != 0) (void)Skip(int64_t(position) - int64_t(nKeyNo));
+  }
+  nKeyNo = position;
+  ClampRowSel();  // the selected row stays where it can
+  if (lEvent) {
+    RaiseChange(true);
+    (void)dataset_->RaiseEvent("OnPostChange", change);
   }
   engine->set_lUpdLinked(linked);
   SyncView();
@@ -703,6 +732,7 @@ void XDBBrowse::Select(int operation) {
     }
     case 3: {
       const uint32_t last = aSelected.back();
+      const BusyCursor busy;
       BeginRead();
       (void)BookMark(last);
       const uint64_t last_key = engine->KeyNo();
@@ -724,6 +754,7 @@ void XDBBrowse::Select(int operation) {
       return;
     }
     case 4: {
+      const BusyCursor busy;
       BeginRead();
       aSelected.clear();
       aSelected.reserve(size_t(nLen));
@@ -821,9 +852,10 @@ void XDBBrowse::CancelEdit(bool abort, int key) {
       return;
     }
   }
-  const Value args[] = {Value::Logical(abort), Value::Integer(key)};
-  const Value answer = RaiseEvent("OnPostEdit", args);
-  if (answer.is_logical() && answer.logical()) abort = true;
+  // lAbort by reference: the handler may turn the save into a cancel.
+  Value args[] = {Value::Logical(abort), Value::Integer(key)};
+  (void)RaiseEventRef("OnPostEdit", args);
+  abort = args[0].is_logical() && args[0].logical();
   CloseEditor();
   nEditMode = 0;
   if (lAutoSave && engine->editing()) {

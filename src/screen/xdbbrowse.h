@@ -74,7 +74,9 @@ class XDBBrowse : public TBrowse, public DataSetGrid {
   int64_t GoDown(bool keyboard = false) override;
   int64_t GoPageUp(int lines = 0) override;
   int64_t GoPageDown(int lines = 0) override;
-  // Goes to key position `position`, keeping the screen row where it can.
+  // Goes to key position `position`, keeping the screen row where it can; with lEvent the
+  // dataset's OnPreChange (2, nPos) before and OnChange (.T.) and the dataset's OnPostChange
+  // (2, nPos) after.
   void Goto(uint64_t position, bool lEvent = true);
 
   // --- Filter bar, sort, search ---
@@ -100,9 +102,9 @@ class XDBBrowse : public TBrowse, public DataSetGrid {
   bool Append(bool from_user = false) override;
   bool Insert(bool from_user = false) override;
   // Ends the edit: the editor's text goes into the field (a refused value keeps the editor open
-  // with the reason); OnPostEdit (lAbort, nKey) may answer .T. to abandon; with lAutoSave the
-  // dataset saves (Update) or cancels. A failed save shows the dataset's reason in a stop box
-  // and the row shows the stored record again.
+  // with the reason); OnPostEdit (lAbort by reference, nKey) may set lAbort to abandon (see
+  // kit::MakeRefBlock); with lAutoSave the dataset saves (Update) or cancels. A failed save
+  // shows the dataset's reason in a stop box and the row shows the stored record again.
   void CancelEdit(bool abort = false, int key = 0) override;
 
   // --- Selection and changes ---

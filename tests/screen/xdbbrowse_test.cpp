@@ -7,6 +7,7 @@
 #include <vector>
 
 #include <QAbstractItemModelTester>
+#include <QContextMenuEvent>
 #include <QApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -23,7 +24,10 @@
 #include "platform/kit/beep.h"
 #include "platform/kit/browse_model.h"
 #include "platform/kit/x_form.h"
+#include "platform/kit/x_gridedit.h"
 #include "platform/kit/x_header.h"
+#include "platform/kit/x_imagelist.h"
+#include "platform/kit/pictures.h"
 #include "platform/xbase/convert.h"
 #include "screen/tbrwcolumn.h"
 #include "screen/tdatasource.h"
@@ -326,7 +330,10 @@ TEST_F(XDBBrowseTest, HeaderClicksSortAscendingThenDescendingAndMarksOneColumn) 
   for (int mark : expected_marks) {
     grid->HeaderClicked(2);
     EXPECT_EQ(grid->aCols()[1]->nSort, mark);
+    // The header shows the mark.
+    EXPECT_TRUE(grid->header()->isSortIndicatorShown());
     EXPECT_EQ(grid->header()->sortIndicatorSection(), 1);
+    EXPECT_EQ(grid->header()->sortIndicatorOrder(), mark > 0 ? Qt::AscendingOrder : Qt::DescendingOrder);
     const std::vector<std::string> shown = names();
     if (mark > 0) {
       EXPECT_TRUE(std::is_sorted(shown.begin(), shown.end()));
@@ -341,6 +348,7 @@ TEST_F(XDBBrowseTest, HeaderClicksSortAscendingThenDescendingAndMarksOneColumn) 
   // Another order chosen by code clears the marks.
   dataset_->OrdSetFocus(Value::Text("NOMBRE"));
   EXPECT_EQ(grid->aCols()[2]->nSort, 0);
+  EXPECT_FALSE(grid->header()->isSortIndicatorShown());
   // Without lAutoOrder a click does not sort.
   (void)grid->SetAutoOrder(false);
   grid->HeaderClicked(2);
@@ -497,6 +505,257 @@ TEST_F(XDBBrowseTest, AMemoryDataSetBrowsesSortsFiltersAndSeeks) {
   EXPECT_EQ(memory->engine().FieldGet("CLAVE").text(), "C3  ");
 }
 
+// What the table holds for record `record`, read again from the file.
+std::string Stored(const std::string& folder, uint32_t record, const char* field) {
+  auto source = std::make_shared<TCdxDataSource>(folder);
+  TDBFDataSet again(source, "Movs");
+  if (!again.Open().ok()) return "<no abre>";
+  again.engine().GoTo(record);
+  const Value value = again.Get(field);
+  std::string text = value.is_text() ? value.text() : xbase::TextForm(value);
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  while (!text.empty() && text.front() == ' ') text.erase(text.begin());
+  return text;
+}
+
+TEST_F(XDBBrowseTest, EditsInPlaceSaveEachRowAndTheOwnerMayVetoOrAbandon) {
+  auto grid = MakeGrid(dataset_);
+  grid->nMarqueeStyle = 4;
+  for (const auto& column : grid->aCols()) column->lEditable = true;
+  grid->nColSel = 2;
+  // Without leave, Enter opens nothing.
+  Press(*grid, Qt::Key_Return);
+  EXPECT_EQ(grid->editor(), nullptr);
+  grid->lAllowEdit = true;
+  bool refuse_edit = false, abandon = false;
+  std::vector<int> post_keys;
+  grid->SetEvent("OnEdit", kit::Handler::Block(Value::FromBlock(xbase::MakeNativeBlock([&](auto) {
+                   return refuse_edit ? Value::Logical(false) : Value();
+                 }))));
+  grid->SetEvent("OnPostEdit", kit::Handler::Block(Value::FromBlock(kit::MakeRefBlock([&](std::span<Value> args) {
+                   post_keys.push_back(int(args[2].number()));
+                   if (abandon) args[1] = Value::Logical(true);  // lAbort, by reference
+                   return Value();
+                 }))));
+  struct Case {
+    const char* name;
+    uint32_t record;
+    int column;
+    const char* typed;
+    bool refuse, abandon;
+    const char* field;
+    std::string stored;
+  };
+  const Case cases[] = {
+      {"a name, saved", 3, 2, "PEREZ", false, false, "NOMBRE", "PEREZ"},
+      {"text that looks like code stays a value", 4, 2, ") .OR. .T. .OR. (", false, false, "NOMBRE", ") .OR. .T."},
+      {"an amount through the picture", 6, 3, "123.5", false, false, "IMPORTE", "123.50"},
+      {"OnEdit answers .F.", 7, 2, "NADA", true, false, "NOMBRE", NameOf(7).c_str()},
+      {"OnPostEdit sets lAbort", 8, 2, "NADA", false, true, "NOMBRE", NameOf(8).c_str()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    refuse_edit = c.refuse;
+    abandon = c.abandon;
+    dataset_->engine().GoTo(c.record);
+    grid->nColSel = c.column;
+    Press(*grid, Qt::Key_Return);
+    if (c.refuse) {
+      EXPECT_EQ(grid->editor(), nullptr);
+      EXPECT_EQ(grid->nEditMode, 0);
+    } else {
+      ASSERT_NE(grid->editor(), nullptr);
+      EXPECT_EQ(grid->nEditMode, 1);
+      grid->editor()->setText(QString::fromUtf8(c.typed));
+      QTest::keyClick(grid->editor(), Qt::Key_Return);
+      EXPECT_EQ(grid->nEditMode, 0);
+      EXPECT_FALSE(dataset_->engine().editing());
+    }
+    EXPECT_EQ(Stored(folder_.path().string(), c.record, c.field), c.stored);
+    EXPECT_EQ(grid->nKeyNo, uint64_t(c.record));
+  }
+  EXPECT_EQ(post_keys.size(), 4u);
+
+  // A value the field refuses keeps the editor open with the reason; Esc abandons.
+  dataset_->engine().GoTo(10);
+  grid->nColSel = 3;
+  Press(*grid, Qt::Key_Return);
+  ASSERT_NE(grid->editor(), nullptr);
+  grid->editor()->setText(QStringLiteral("doce"));
+  QTest::keyClick(grid->editor(), Qt::Key_Return);
+  ASSERT_NE(grid->editor(), nullptr);
+  EXPECT_FALSE(grid->editor()->toolTip().isEmpty());
+  EXPECT_EQ(grid->nEditMode, 1);
+  QTest::keyClick(grid->editor(), Qt::Key_Escape);
+  EXPECT_EQ(grid->nEditMode, 0);
+  EXPECT_EQ(Stored(folder_.path().string(), 10, "IMPORTE"), xbase::TextForm(Value::Number(AmountOf(10), 2)));
+
+  // Down past the last row from the keyboard appends a row (no OnPastEof handler); it counts
+  // once saved, and the table has it. Abandoned, nothing was added.
+  abandon = false;
+  grid->lAllowAppend = true;
+  Press(*grid, Qt::Key_End);
+  grid->nColSel = 2;
+  Press(*grid, Qt::Key_Down);
+  ASSERT_NE(grid->editor(), nullptr);
+  EXPECT_EQ(grid->nEditMode, 2);
+  QTest::keyClick(grid->editor(), Qt::Key_Escape);
+  EXPECT_EQ(grid->nEditMode, 0);
+  EXPECT_EQ(grid->nLen, uint64_t(kRecords));
+  EXPECT_EQ(dataset_->engine().RecCount(), uint32_t(kRecords));
+  Press(*grid, Qt::Key_Down);
+  ASSERT_NE(grid->editor(), nullptr);
+  EXPECT_EQ(grid->nEditMode, 2);
+  EXPECT_EQ(grid->nLen, uint64_t(kRecords));
+  EXPECT_EQ(grid->model()->rowCount(), kRecords + 1);
+  grid->editor()->setText(QStringLiteral("NUEVO"));
+  QTest::keyClick(grid->editor(), Qt::Key_Return);
+  EXPECT_EQ(grid->nEditMode, 0);
+  EXPECT_EQ(grid->nLen, uint64_t(kRecords + 1));
+  EXPECT_EQ(grid->nKeyNo, uint64_t(kRecords + 1));
+  EXPECT_EQ(Stored(folder_.path().string(), kRecords + 1, "NOMBRE"), "NUEVO");
+}
+
+TEST_F(XDBBrowseTest, GotoRaisesTheDataSetsChangeEventsAndMovesKeepTheScreenRow) {
+  auto grid = MakeGrid(dataset_);
+  std::vector<std::string> heard;
+  auto listen = [&](std::string name) {
+    return kit::Handler::Block(Value::FromBlock(xbase::MakeNativeBlock([&heard, name](auto args) {
+      std::string line = name;
+      for (size_t i = 1; i < args.size(); ++i) line += " " + xbase::TextForm(args[i]);
+      heard.push_back(line);
+      return Value();
+    })));
+  };
+  dataset_->SetEvent("OnPreChange", listen("pre"));
+  dataset_->SetEvent("OnPostChange", listen("post"));
+  grid->SetEvent("OnChange", listen("change"));
+  Press(*grid, Qt::Key_Down);
+  Press(*grid, Qt::Key_Down);
+  ASSERT_EQ(grid->nRowSel, 3);
+  heard.clear();
+  grid->Goto(25);
+  EXPECT_EQ(heard, (std::vector<std::string>{"pre 2 25", "change .T.", "post 2 25"}));
+  EXPECT_EQ(grid->nKeyNo, 25u);
+  EXPECT_EQ(grid->nRowSel, 3);
+  EXPECT_EQ(dataset_->engine().KeyNo(), 25u);
+  heard.clear();
+  grid->Goto(2, false);
+  EXPECT_TRUE(heard.empty());
+  EXPECT_EQ(grid->nRowSel, 2);  // only one record above it
+  EXPECT_EQ(dataset_->engine().RecNo(), 2u);
+
+  // The dataset goes to a record by itself (code 2): the row stays, rows below the last stay
+  // empty, and the screen shows the record on that row.
+  Press(*grid, Qt::Key_Home);
+  dataset_->engine().GoTo(kRecords - 2);
+  EXPECT_EQ(grid->nKeyNo, uint64_t(kRecords - 2));
+  EXPECT_EQ(grid->nRowSel, 1);
+  (void)grid->view()->grab();
+  EXPECT_EQ(grid->view()->rowAt(grid->row_height() / 2), kRecords - 3);
+  EXPECT_EQ(Shown(*grid, uint64_t(kRecords - 3), 2), NameOf(kRecords - 2));
+  Press(*grid, Qt::Key_Down);
+  EXPECT_EQ(grid->nRowSel, 2);
+  EXPECT_EQ(grid->view()->rowAt(grid->row_height() / 2), kRecords - 3);
+}
+
+TEST_F(XDBBrowseTest, CellsPaintTheirColoursImagesFooterAndEditorsOfListAndButton) {
+  auto grid = MakeGrid(dataset_);
+  auto images = std::make_shared<kit::XImageList>();
+  images->Add(QStringLiteral("bCheck_Ok"), kit::PictureIcon(QStringLiteral("bCheck_Ok")));
+  images->Add(QStringLiteral("bCheckX"), kit::PictureIcon(QStringLiteral("bCheckX")));
+  grid->oImageList = images;
+  // An image column: image 1 for box 0001, else 2; amounts above 50 in red on yellow.
+  auto status = std::make_shared<TDBBrwColumn>();
+  status->cHeader = QStringLiteral("St");
+  status->lImageValue = true;
+  status->nAlignment = kit::XBrwColumn::kCenter;
+  status->SetEvent("OnGetData", kit::Handler::Block(Value::FromBlock(xbase::MakeNativeBlock([this](auto) {
+                     return Value::Integer(Current("CAJA") == "0001" ? 1 : 2);
+                   }))));
+  grid->InsCol(1, status);
+  auto& amount = *grid->aCols()[3];
+  amount.SetEvent("OnDrawCell", kit::Handler::Block(Value::FromBlock(xbase::MakeNativeBlock([this](auto) {
+                    if (dataset_->Get("IMPORTE").number() <= 50) return Value();
+                    auto colours = Value::NewArray();
+                    colours.array().push_back(Value::Integer(0xFF0000));
+                    colours.array().push_back(Value::Integer(0xFFFF00));
+                    return colours;
+                  }))));
+  grid->nMarqueeStyle = 4;
+  grid->Refresh(false);
+  QAbstractItemModelTester tester(grid->model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+  auto* model = grid->model();
+  for (int record = 2; record <= 6; ++record) {
+    SCOPED_TRACE(record);
+    const QModelIndex shown_status = model->index(record - 1, 0);
+    const QModelIndex shown_amount = model->index(record - 1, 3);
+    EXPECT_TRUE(model->data(shown_status, Qt::DisplayRole).toString().isEmpty());
+    const QIcon icon = model->data(shown_status, Qt::DecorationRole).value<QIcon>();
+    const QIcon expected = images->image(record % 3 + 1 == 1 ? 1 : 2);
+    EXPECT_EQ(icon.pixmap(16).toImage(), expected.pixmap(16).toImage());
+    const bool red = AmountOf(record) > 50;
+    EXPECT_EQ(model->data(shown_amount, Qt::ForegroundRole).value<QColor>(), red ? QColor(Qt::red) : QColor());
+    EXPECT_EQ(model->data(shown_amount, Qt::BackgroundRole).value<QColor>(), red ? QColor(Qt::yellow) : QColor());
+  }
+
+  // The footer takes the bottom of the data area and shows the columns' footers.
+  const int rows_without = grid->RowCount();
+  amount.cFooter = QStringLiteral("Total");
+  grid->SetFooter(true);
+  EXPECT_LT(grid->RowCount(), rows_without);
+  const QImage with_footer = grid->view()->grab().toImage();
+  grid->SetFooter(false);
+  EXPECT_EQ(grid->RowCount(), rows_without);
+  EXPECT_NE(with_footer, grid->view()->grab().toImage());
+
+  // A pick list: Up and Down step through it, nothing else is typed; Enter saves the entry.
+  grid->lAllowEdit = true;
+  auto* box = dynamic_cast<TDBBrwColumn*>(grid->aCols()[1].get());
+  box->lEditable = true;
+  box->nEditType = kit::XBrwColumn::kEditList;
+  box->aEditList = {QStringLiteral("0001"), QStringLiteral("0002"), QStringLiteral("0003")};
+  dataset_->engine().GoTo(2);  // box 0003
+  grid->nColSel = 2;
+  Press(*grid, Qt::Key_Return);
+  ASSERT_NE(grid->editor(), nullptr);
+  QTest::keyClick(grid->editor(), Qt::Key_X);
+  QTest::keyClick(grid->editor(), Qt::Key_Up);
+  QTest::keyClick(grid->editor(), Qt::Key_Up);
+  QTest::keyClick(grid->editor(), Qt::Key_Up);
+  EXPECT_EQ(grid->editor()->text(), QStringLiteral("0001"));
+  QTest::keyClick(grid->editor(), Qt::Key_Down);
+  QTest::keyClick(grid->editor(), Qt::Key_Return);
+  EXPECT_EQ(Stored(folder_.path().string(), 2, "CAJA"), "0002");
+  // A button: F2 raises OnEditButton, whose answer goes into the editor.
+  auto* name = dynamic_cast<TDBBrwColumn*>(grid->aCols()[2].get());
+  name->lEditable = true;
+  name->nEditType = kit::XBrwColumn::kEditButton;
+  std::vector<std::string> asked;
+  name->SetEvent("OnEditButton", kit::Handler::Block(Value::FromBlock(xbase::MakeNativeBlock([&](auto args) {
+                   asked.push_back(args[1].text());
+                   return Value::Text("ELEGIDO");
+                 }))));
+  grid->nColSel = 3;
+  Press(*grid, Qt::Key_Return);
+  ASSERT_NE(grid->editor(), nullptr);
+  QTest::keyClick(grid->editor(), Qt::Key_F2);
+  EXPECT_EQ(asked, std::vector<std::string>{NameOf(2)});
+  EXPECT_EQ(grid->editor()->text(), QStringLiteral("ELEGIDO"));
+  QTest::keyClick(grid->editor(), Qt::Key_Return);
+  EXPECT_EQ(Stored(folder_.path().string(), 2, "NOMBRE"), "ELEGIDO");
+
+  // The context menu asked for over the rows.
+  std::vector<std::string> menus;
+  grid->SetEvent("OnContextMenu", kit::Handler::Block(Value::FromBlock(xbase::MakeNativeBlock([&](auto args) {
+                   menus.push_back(xbase::TextForm(args[1]) + "," + xbase::TextForm(args[2]));
+                   return Value();
+                 }))));
+  QContextMenuEvent menu(QContextMenuEvent::Keyboard, QPoint(30, 12), grid->view()->viewport()->mapToGlobal(QPoint(30, 12)));
+  QApplication::sendEvent(grid->view()->viewport(), &menu);
+  EXPECT_EQ(menus, std::vector<std::string>{"30,12"});
+}
+
 TEST_F(XDBBrowseTest, Screenshot) {
   auto grid = MakeGrid(dataset_, 12);
   grid->SetFilterBar(true);
@@ -508,6 +767,15 @@ TEST_F(XDBBrowseTest, Screenshot) {
   Press(*grid, Qt::Key_Down, Qt::ShiftModifier);
   grid->header()->FilterCell(3)->setText(QStringLiteral(">10"));
   emit grid->header()->FilterCell(3)->editingFinished();
+  Press(*grid, Qt::Key_Down, Qt::ShiftModifier);
+  Press(*grid, Qt::Key_Down, Qt::ShiftModifier);
+  grid->aCols()[2]->cFooter = QStringLiteral("1,234.50");
+  grid->SetFooter(true);
+  // An editor open over an amount.
+  grid->lAllowEdit = true;
+  grid->aCols()[2]->lEditable = true;
+  ASSERT_TRUE(grid->Edit(true));
+  grid->editor()->setText(QStringLiteral("75.25"));
   const QImage shot = form_->widget()->grab().toImage();
   EXPECT_FALSE(shot.isNull());
   const std::string path = (std::filesystem::temp_directory_path() / "xdbbrowse.png").string();

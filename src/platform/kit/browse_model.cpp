@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "platform/kit/x_browse.h"
+#include "platform/kit/x_imagelist.h"
 
 namespace kit {
 
@@ -32,14 +33,26 @@ QVariant BrowseModel::data(const QModelIndex& index, int role) const {
       return browse_.CellText(row, index.column() + 1);
     case Qt::TextAlignmentRole:
       return QVariant::fromValue(column.DataAlignment());
-    case Qt::BackgroundRole:
+    case Qt::DecorationRole: {
+      // An image column's picture, else the column's picture before its text.
+      const int image = column.lImageValue ? browse_.CellLook(row, index.column() + 1).image : column.nImage;
+      if (image <= 0 || !browse_.oImageList) return {};
+      const QIcon picture = browse_.oImageList->image(image);
+      return picture.isNull() ? QVariant() : QVariant(picture);
+    }
+    case Qt::BackgroundRole: {
       if (cursor_cell) return browse_.nClrSelBack;
       if (browse_.nMarqueeStyle == 6 && marked()) return browse_.nClrMarkBack;
+      const QColor own = browse_.CellLook(row, index.column() + 1).background;
+      if (own.isValid()) return own;
       if (browse_.nClrAltBack.isValid() && row % 2 == 1) return browse_.nClrAltBack;
       return {};
-    case Qt::ForegroundRole:
+    }
+    case Qt::ForegroundRole: {
       if (cursor_cell) return browse_.nClrSelFore;
-      return {};
+      const QColor own = browse_.CellLook(row, index.column() + 1).text;
+      return own.isValid() ? QVariant(own) : QVariant();
+    }
     default:
       return {};
   }

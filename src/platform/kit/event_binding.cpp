@@ -1,10 +1,31 @@
 #include "platform/kit/event_binding.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "platform/xbase/error.h"
 
 namespace kit {
+namespace {
+
+class RefBlock final : public xbase::Block {
+ public:
+  explicit RefBlock(std::function<xbase::Value(std::span<xbase::Value>)> callable) : callable_(std::move(callable)) {}
+  xbase::Value Call(std::span<const xbase::Value> args) const override {
+    std::vector<xbase::Value> copies(args.begin(), args.end());
+    return callable_(copies);
+  }
+  xbase::Value CallRef(std::span<xbase::Value> args) const { return callable_(args); }
+
+ private:
+  std::function<xbase::Value(std::span<xbase::Value>)> callable_;
+};
+
+}  // namespace
+
+xbase::BlockRef MakeRefBlock(std::function<xbase::Value(std::span<xbase::Value> args)> callable) {
+  return std::make_shared<RefBlock>(std::move(callable));
+}
 
 Handler Handler::Method(const xbase::ObjectRef& binder, std::string_view method_name) {
   Handler handler;
@@ -32,6 +53,18 @@ xbase::Value Handler::Call(const xbase::Value& sender, std::span<const xbase::Va
     xbase::Raise(xbase::ErrorCode::kNoMethod, "No exported method", xbase::UpperName(method_), {}, 1004);
   }
   return binder->Send(method_, call_args);
+}
+
+xbase::Value Handler::CallRef(const xbase::Value& sender, std::span<xbase::Value> args) const {
+  const auto* by_reference = dynamic_cast<const RefBlock*>(block_.get());
+  if (by_reference == nullptr) return Call(sender, args);
+  std::vector<xbase::Value> call_args;
+  call_args.reserve(args.size() + 1);
+  call_args.push_back(sender);
+  call_args.insert(call_args.end(), args.begin(), args.end());
+  xbase::Value answer = by_reference->CallRef(call_args);
+  std::copy(call_args.begin() + 1, call_args.end(), args.begin());
+  return answer;
 }
 
 void EventTable::Assign(std::string_view event, Handler handler) {
@@ -64,6 +97,13 @@ xbase::Value EventTable::Raise(std::string_view event, const xbase::Value& sende
   const Handler* handler = Find(event);
   if (handler == nullptr) return {};
   return handler->Call(sender, args);
+}
+
+xbase::Value EventTable::RaiseRef(std::string_view event, const xbase::Value& sender,
+                                  std::span<xbase::Value> args) const {
+  const Handler* handler = Find(event);
+  if (handler == nullptr) return {};
+  return handler->CallRef(sender, args);
 }
 
 }  // namespace kit

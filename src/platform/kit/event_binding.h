@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -30,12 +31,20 @@ class Handler {
   // handler's answer. An unassigned handler answers nil. Raises xbase::Error when the binder has
   // gone or lacks the method, and passes on whatever the handler raises.
   xbase::Value Call(const xbase::Value& sender, std::span<const xbase::Value> args) const;
+  // The same with arguments passed by reference: a handler made by MakeRefBlock may change
+  // them and the caller sees the change; any other handler gets copies.
+  xbase::Value CallRef(const xbase::Value& sender, std::span<xbase::Value> args) const;
 
  private:
   std::weak_ptr<xbase::Object> binder_;
   std::string method_;
   xbase::BlockRef block_;
 };
+
+// A native handler that takes an event's arguments by reference (the sender first): what it
+// writes into them reaches whoever raised the event by reference (EventTable::RaiseRef); raised
+// by value, it writes into copies.
+xbase::BlockRef MakeRefBlock(std::function<xbase::Value(std::span<xbase::Value> args)> callable);
 
 // The events of one object by name (names compare without regard to case).
 class EventTable {
@@ -48,6 +57,8 @@ class EventTable {
   // Raises `event`: calls its handler with `sender` first; nil when no handler is assigned.
   xbase::Value Raise(std::string_view event, const xbase::Value& sender,
                      std::span<const xbase::Value> args = {}) const;
+  // Raises `event` passing `args` by reference (see Handler::CallRef).
+  xbase::Value RaiseRef(std::string_view event, const xbase::Value& sender, std::span<xbase::Value> args) const;
 
  private:
   xbase::NameMap<Handler> handlers_;

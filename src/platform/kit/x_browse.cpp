@@ -2,10 +2,14 @@
 
 #include <algorithm>
 
+#include <QContextMenuEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QScrollBar>
+#include <QStyleOptionHeader>
+#include <QStyledItemDelegate>
 #include <QTableView>
 #include <QTimer>
 
@@ -15,6 +19,7 @@
 #include "platform/kit/x_edit.h"
 #include "platform/kit/x_gridedit.h"
 #include "platform/kit/x_header.h"
+#include "platform/kit/x_imagelist.h"
 
 namespace kit {
 
@@ -66,6 +71,37 @@ class BrowseView final : public QTableView {
     if (auto grid = Owner()) RunAtBoundary([&] { grid->DoubleClicked(); });
   }
   void mouseMoveEvent(QMouseEvent*) override {}
+  void contextMenuEvent(QContextMenuEvent* event) override {
+    event->accept();
+    if (auto grid = Owner()) RunAtBoundary([&] { grid->ContextMenu(event->pos().x(), event->pos().y()); });
+  }
+  void updateGeometries() override {
+    if (placing_) return;
+    placing_ = true;
+    // The view's own range would cut a top row with empty rows below the last.
+    const int top = verticalScrollBar()->value();
+    QTableView::updateGeometries();
+    if (auto grid = Owner()) {
+      // The footer takes the bottom of the data area.
+      const QMargins margins = viewportMargins();
+      const int footer = grid->FooterHeight();
+      if (margins.bottom() != footer) setViewportMargins(margins.left(), margins.top(), margins.right(), footer);
+      if (grid->footer_ != nullptr) {
+        const QRect data = viewport()->geometry();
+        const int left = verticalHeader()->isVisible() ? verticalHeader()->width() : 0;
+        grid->footer_->setGeometry(data.left() - left, data.bottom() + 1, data.width() + left, footer);
+        grid->footer_->setVisible(footer > 0);
+      }
+      // The rows below the screen, and at least the grid's top row: the current record keeps its
+      // screen row even with empty rows below the last.
+      const int rows = model() != nullptr ? model()->rowCount() : 0;
+      const int fit = grid->RowCount();
+      verticalScrollBar()->setRange(0, grid->ScrollRange(rows - fit));
+      verticalScrollBar()->setPageStep(fit);
+      verticalScrollBar()->setValue(top);
+    }
+    placing_ = false;
+  }
   void resizeEvent(QResizeEvent* event) override {
     QTableView::resizeEvent(event);
     if (auto grid = Owner()) RunAtBoundary([&] { grid->Resized(); });
@@ -82,6 +118,63 @@ class BrowseView final : public QTableView {
  private:
   std::shared_ptr<XBrowse> Owner() const { return std::static_pointer_cast<XBrowse>(owner_.lock()); }
   std::weak_ptr<xbase::Object> owner_;
+  bool placing_ = false;
+};
+
+// Cells paint as the styled items do, but a picture without text sits where the column's
+// alignment puts it.
+class BrowseDelegate final : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+
+ protected:
+  void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+    QStyledItemDelegate::initStyleOption(option, index);
+    if (option->text.isEmpty() && (option->features & QStyleOptionViewItem::HasDecoration)) {
+      option->decorationAlignment = option->displayAlignment;
+      option->decorationPosition = QStyleOptionViewItem::Top;
+    }
+  }
+};
+
+// The footer under the rows: each displayed column's cFooter under its section, following the
+// sections as they are resized and scrolled.
+class BrowseFooter final : public QWidget {
+ public:
+  BrowseFooter(XBrowse& grid, QTableView& view) : QWidget(&view), grid_(grid), view_(view) {
+    setAutoFillBackground(true);
+    setBackgroundRole(QPalette::Button);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    const QHeaderView* titles = view_.horizontalHeader();
+    const int left = view_.viewport()->geometry().left() - geometry().left();
+    QStyleOptionHeader face;
+    face.initFrom(this);
+    face.state |= QStyle::State_Raised;
+    face.rect = QRect(0, 0, left, height());
+    if (left > 0) style()->drawControl(QStyle::CE_HeaderSection, &face, &painter, this);
+    const std::vector<XBrwColumn*> display = grid_.aDisplay();
+    painter.setClipRect(QRect(left, 0, width() - left, height()));
+    int right_end = left;
+    for (size_t i = 0; i < display.size() && int(i) < titles->count(); ++i) {
+      const QRect cell(left + titles->sectionViewportPosition(int(i)), 0, titles->sectionSize(int(i)), height());
+      right_end = std::max(right_end, cell.right() + 1);
+      face.rect = cell;
+      style()->drawControl(QStyle::CE_HeaderSection, &face, &painter, this);
+      painter.drawText(cell.adjusted(4, 0, -4, 0), int(display[i]->DataAlignment()), display[i]->cFooter);
+    }
+    if (right_end < width()) {
+      face.rect = QRect(right_end, 0, width() - right_end, height());
+      style()->drawControl(QStyle::CE_HeaderSection, &face, &painter, this);
+    }
+  }
+
+ private:
+  XBrowse& grid_;
+  QTableView& view_;
 };
 
 XBrowse::XBrowse(std::shared_ptr<const xbase::ClassInfo> info) : XControl(std::move(info)) {}
@@ -99,6 +192,11 @@ QWidget* XBrowse::MakeWidget(QWidget* parent) {
   view->setHorizontalHeader(header_);
   model_ = new BrowseModel(*this, view);
   view->setModel(model_);
+  view->setItemDelegate(new BrowseDelegate(view));
+  footer_ = new BrowseFooter(*this, *view);
+  footer_->hide();
+  QObject::connect(header_, &QHeaderView::sectionResized, footer_, [this] { footer_->update(); });
+  QObject::connect(view->horizontalScrollBar(), &QScrollBar::valueChanged, footer_, [this] { footer_->update(); });
   view->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
   view->verticalHeader()->setDefaultSectionSize(row_height_);
   view->verticalHeader()->setMinimumSectionSize(1);
@@ -123,6 +221,9 @@ bool XBrowse::OpenEditor(std::optional<QString> text) {
   const QModelIndex cell = model_->index(int(nKeyNo) - 1, nColSel - 1);
   if (!cell.isValid()) return false;
   if (editor_ == nullptr) editor_ = NewEditor(table->viewport());
+  XBrwColumn* shown = aDisplay()[size_t(nColSel) - 1];
+  const auto owned = std::find_if(columns_.begin(), columns_.end(), [&](const auto& each) { return each.get() == shown; });
+  editor_->SetColumn(owned != columns_.end() ? *owned : nullptr);
   table->scrollTo(cell);
   editor_->setGeometry(table->visualRect(cell));
   editor_->setAlignment(aDisplay()[size_t(nColSel) - 1]->DataAlignment());
@@ -193,6 +294,31 @@ void XBrowse::SetFilterBar(bool on) {
   if (header_ != nullptr) header_->Sync();
 }
 
+void XBrowse::SetFooter(bool on) {
+  lFooter = on;
+  // The view lays itself out again, the footer with it.
+  if (QTableView* table = view()) QMetaObject::invokeMethod(table, "updateGeometries", Qt::DirectConnection);
+  RefreshFooters();
+}
+
+void XBrowse::RefreshFooters() {
+  if (footer_ != nullptr) footer_->update();
+}
+
+int XBrowse::ScrollRange(int view_range) const {
+  // At its maximum the view puts the last row at the bottom: a top row with empty rows below the
+  // last stays short of it.
+  const int top = int(std::min<uint64_t>(top_row(), INT32_MAX - 1));
+  return std::max(0, view_range) < top ? top + 1 : std::max(0, view_range);
+}
+
+int XBrowse::FooterHeight() const { return lFooter ? row_height_ + 4 : 0; }
+
+void XBrowse::ContextMenu(int x, int y) {
+  const xbase::Value args[] = {xbase::Value::Integer(x), xbase::Value::Integer(y)};
+  (void)RaiseEvent("OnContextMenu", args);
+}
+
 void XBrowse::SetRowHeight(int pixels) {
   row_height_ = std::max(1, pixels);
   if (QTableView* table = view()) table->verticalHeader()->setDefaultSectionSize(row_height_);
@@ -242,7 +368,7 @@ void XBrowse::RaiseChange(bool row_changed) {
   (void)RaiseEvent("OnChange", std::span<const xbase::Value>(&argument, 1));
 }
 
-void XBrowse::ClampRowSel() {
+void XBrowse::ClampRowSel(bool fill) {
   if (nKeyNo == 0 || nLen == 0) {
     nRowSel = 1;
     return;
@@ -250,6 +376,7 @@ void XBrowse::ClampRowSel() {
   nKeyNo = std::min(nKeyNo, nLen + (appending() ? 1 : 0));
   nRowSel = std::clamp(nRowSel, 1, RowCount());
   nRowSel = int(std::min<uint64_t>(uint64_t(nRowSel), nKeyNo));
+  if (!fill) return;
   // No empty rows below the last while there are rows above the screen.
   const uint64_t rows = nLen + (appending() ? 1 : 0);
   const uint64_t top = nKeyNo - uint64_t(nRowSel);
@@ -262,7 +389,9 @@ void XBrowse::SyncView() {
   QTableView* table = view();
   if (table == nullptr) return;
   ClampRowSel();
-  table->verticalScrollBar()->setValue(int(top_row()));
+  QScrollBar* bar = table->verticalScrollBar();
+  bar->setMaximum(ScrollRange(ModelRows() - RowCount()));
+  bar->setValue(int(top_row()));
   if (nColSel >= 1 && nKeyNo >= 1 && model_->columnCount() > 0) {
     const QModelIndex current = model_->index(int(nKeyNo) - 1, nColSel - 1);
     if (current.isValid()) table->scrollTo(current, QAbstractItemView::EnsureVisible);
@@ -270,6 +399,7 @@ void XBrowse::SyncView() {
   }
   table->viewport()->update();
   table->verticalHeader()->viewport()->update();
+  RefreshFooters();
 }
 
 void XBrowse::DrawLine() {
@@ -285,6 +415,7 @@ void XBrowse::Refresh(bool reset) {
   if (reset) nRowSel = 1;
   nKeyNo = IsEof() ? 0 : KeyNo();
   if (model_ != nullptr) model_->Reset();
+  ClampRowSel(true);
   SyncView();
 }
 
@@ -350,6 +481,12 @@ void XBrowse::ClickedCell(uint64_t row, int column, Qt::KeyboardModifiers) {
 
 int XBrowse::ModelRows() const { return int(std::min<uint64_t>(nLen + (appending() ? 1 : 0), uint64_t(INT32_MAX))); }
 
+XBrowse::Look XBrowse::CellLook(uint64_t row, int column) {
+  const Row* read = RowAt(row);
+  if (read == nullptr || column < 1 || size_t(column) > read->looks.size()) return {};
+  return read->looks[size_t(column) - 1];
+}
+
 QString XBrowse::CellText(uint64_t row, int column) {
   const Row* read = RowAt(row);
   if (read == nullptr || column < 1 || size_t(column) > read->texts.size()) return QString();
@@ -360,9 +497,7 @@ const XBrowse::Row* XBrowse::RowAt(uint64_t row) {
   // The current row is read where the data stands (the edit buffer, while an edit is open).
   if (row + 1 == nKeyNo && !reading_ && (!CanRead() || appending())) {
     Row& current = rows_[row];
-    current.bookmark = BookMark();
-    current.texts.clear();
-    for (XBrwColumn* column : aDisplay()) current.texts.push_back(column->DisplayText(column->GetValue()));
+    ReadRow(row, current);
     return &current;
   }
   if (auto found = rows_.find(row); found != rows_.end()) return &found->second;
@@ -412,8 +547,7 @@ void XBrowse::LoadRows(uint64_t row) {
     for (uint64_t at = first; at <= last; ++at) {
       if (!rows_.count(at)) {
         Row fresh;
-        fresh.bookmark = BookMark();
-        for (XBrwColumn* column : aDisplay()) fresh.texts.push_back(column->DisplayText(column->GetValue()));
+        ReadRow(at, fresh);
         rows_[at] = std::move(fresh);
         ++rows_read_;
       }
@@ -424,6 +558,24 @@ void XBrowse::LoadRows(uint64_t row) {
   (void)BookMark(home);
   // Fewer rows than the count: records went away meanwhile (another station): count again.
   if (read_rows < last - first + 1) ScheduleRecount();
+}
+
+void XBrowse::ReadRow(uint64_t row, Row& into) {
+  into.bookmark = BookMark();
+  into.texts.clear();
+  into.looks.clear();
+  for (XBrwColumn* column : aDisplay()) {
+    const xbase::Value value = column->GetValue();
+    Look look;
+    if (column->lImageValue) {
+      look.image = value.is_number() ? int(value.number()) : 0;
+      into.texts.push_back(QString());
+    } else {
+      into.texts.push_back(column->DisplayText(value));
+    }
+    column->DrawCell(row + 1, look.text, look.background);
+    into.looks.push_back(look);
+  }
 }
 
 void XBrowse::ScheduleRecount() {
@@ -441,7 +593,7 @@ void XBrowse::ScheduleRecount() {
 }
 
 void XBrowse::Resized() {
-  ClampRowSel();
+  ClampRowSel(true);
   SyncView();
 }
 

@@ -21,6 +21,7 @@ namespace kit {
 class BrowseModel;
 class XGridEdit;
 class XHeader;
+class XImageList;
 
 // The kit's grid: a scrolling table of columns (XBrwColumn) over rows it reaches only through
 // its navigation primitives (MoveTop, MoveBottom, Skip, IsBof, IsEof, KeyNo, KeyCount, BookMark),
@@ -44,9 +45,15 @@ class XHeader;
 // Keys go to KeyDown (the virtual-key map of the subclasses), typed characters to TypedChar; the
 // scroll bar and the wheel scroll the view only; a click moves to the clicked row's record.
 //
+// Painting: the cursor cell (or row, from marquee style 5) in nClrSelBack/nClrSelFore, rows
+// marked in aSelected in nClrMarkBack, alternate rows in nClrAltBack; a column's OnDrawCell
+// colours the cells it answers for (asked when the row is read); a column with lImageValue shows
+// the picture of oImageList its value numbers, and nImage a picture before the text. With
+// lFooter a footer under the rows shows each column's cFooter.
+//
 // Events (raised with the grid as sender): OnChange (lRowChanged), OnPastEof, OnFilterChange
-// (nTrigger), OnSeek (cText), OnAppend, OnInsert, OnEdit, OnDelete, OnPostEdit (lAbort, nKey),
-// OnDblClick, OnRClick, OnGotFocus, OnLostFocus.
+// (nTrigger), OnSeek (cText), OnAppend, OnInsert, OnEdit, OnDelete, OnPostEdit (lAbort by
+// reference, nKey), OnDblClick, OnRClick, OnContextMenu (nX, nY), OnGotFocus, OnLostFocus.
 class XBrowse : public XControl {
  public:
   static constexpr int kReadMargin = 10;
@@ -81,7 +88,12 @@ class XBrowse : public XControl {
   QString cRecordSelector = QStringLiteral("\u25BA");  // shown on the current row's selector
   QColor nClrSelBack = QColor(0, 120, 215), nClrSelFore = Qt::white;
   QColor nClrMarkBack = QColor(204, 232, 255), nClrAltBack;  // marked rows; alternate rows (none)
+  std::shared_ptr<XImageList> oImageList;  // pictures of image columns
+  bool lFooter = false;
   void SetFilterBar(bool on);
+  // Shows or hides the footer; RefreshFooters repaints it after a column's cFooter changed.
+  void SetFooter(bool on);
+  void RefreshFooters();
   void SetRowHeight(int pixels);
   int row_height() const { return row_height_; }
 
@@ -143,6 +155,8 @@ class XBrowse : public XControl {
   virtual void ClickedCell(uint64_t row, int column, Qt::KeyboardModifiers modifiers);
   virtual void DoubleClicked() { (void)RaiseEvent("OnDblClick"); }
   virtual void RightClicked() { (void)RaiseEvent("OnRClick"); }
+  // The context menu was asked for at (x, y) of the data area (mouse or menu key).
+  virtual void ContextMenu(int x, int y);
   // The header asks before its filter cell `column` (display position) is typed into; false
   // refuses. Then the cell's text changed: the grid filters.
   virtual bool FilterEdit(int column) { (void)column; return true; }
@@ -166,9 +180,16 @@ class XBrowse : public XControl {
   void CloseEditor();
 
   // --- Reading ---
+  // How a cell is painted beyond its text: OnDrawCell's colours (invalid: the grid's), the
+  // picture number of an image column.
+  struct Look {
+    QColor text, background;
+    int image = 0;
+  };
   struct Row {
     uint32_t bookmark = 0;
     std::vector<QString> texts;  // one per display column
+    std::vector<Look> looks;     // one per display column
   };
   // The row at key position row + 1, read when needed; null when it cannot be read.
   const Row* RowAt(uint64_t row);
@@ -176,6 +197,8 @@ class XBrowse : public XControl {
   uint64_t rows_read() const { return rows_read_; }
   int ModelRows() const;
   QString CellText(uint64_t row, int column);
+  // How display column `column` of the row is painted (defaults when it cannot be read).
+  Look CellLook(uint64_t row, int column);
 
   // The window and its parts (null before Create).
   QTableView* view() const;
@@ -205,19 +228,28 @@ class XBrowse : public XControl {
   void DropRows();
   // Rows read when a read found fewer rows than the count: recount once.
   void ScheduleRecount();
-  // Keeps nRowSel within the rows and the screen.
-  void ClampRowSel();
+  // Keeps nRowSel within the rows and the screen. With `fill`, also no empty rows below the
+  // last while there are rows above the screen.
+  void ClampRowSel(bool fill = false);
 
  private:
   void LoadRows(uint64_t row);
+  // Reads the row the data stands on (key position row + 1) into `into`.
+  void ReadRow(uint64_t row, Row& into);
   void Resized();
+  // The bottom of the data area the footer takes (0 without one).
+  int FooterHeight() const;
+  // The vertical scroll range: the view's, widened to reach the grid's top row.
+  int ScrollRange(int view_range) const;
   friend class BrowseModel;
   friend class BrowseView;
+  friend class BrowseFooter;
 
   std::vector<std::shared_ptr<XBrwColumn>> columns_;
   BrowseModel* model_ = nullptr;
   XHeader* header_ = nullptr;
   XGridEdit* editor_ = nullptr;
+  QWidget* footer_ = nullptr;
   std::map<uint64_t, Row> rows_;
   uint64_t rows_read_ = 0;
   uint64_t clicked_key_ = 0;

@@ -18,6 +18,12 @@ Qt::Alignment AlignmentOf(int bits) {
   }
 }
 
+// A colour number of the language (0xRRGGBB); nil or anything else: none.
+std::optional<QColor> ColorOf(const xbase::Value& value) {
+  if (!value.is_number() || value.number() < 0) return std::nullopt;
+  return QColor::fromRgb(QRgb(uint32_t(value.number()) & 0xFFFFFFu));
+}
+
 }  // namespace
 
 XBrwColumn::XBrwColumn(std::shared_ptr<const xbase::ClassInfo> info) : XComponent(std::move(info)) {}
@@ -44,6 +50,30 @@ bool XBrwColumn::PutValue(const QString&, QString* reason) {
 xbase::Value XBrwColumn::HeaderClick(int x, int y) {
   const xbase::Value args[] = {xbase::Value(), xbase::Value::Integer(x), xbase::Value::Integer(y)};
   return RaiseEvent("OnHeaderClick", args);
+}
+
+void XBrwColumn::DrawCell(uint64_t row, QColor& text, QColor& background) {
+  if (!IsEventAssigned("OnDrawCell")) return;
+  const xbase::Value argument = xbase::Value::Integer(int64_t(row));
+  const xbase::Value answer = RaiseEvent("OnDrawCell", std::span<const xbase::Value>(&argument, 1));
+  if (answer.is_array()) {
+    const xbase::Array& colours = answer.array();
+    if (!colours.empty()) {
+      if (auto colour = ColorOf(colours[0])) text = *colour;
+    }
+    if (colours.size() > 1) {
+      if (auto colour = ColorOf(colours[1])) background = *colour;
+    }
+  } else if (auto colour = ColorOf(answer)) {
+    text = *colour;
+  }
+}
+
+std::optional<QString> XBrwColumn::EditButton(const QString& text) {
+  const xbase::Value argument = xbase::Value::Text(ToCp1252(text));
+  const xbase::Value answer = RaiseEvent("OnEditButton", std::span<const xbase::Value>(&argument, 1));
+  if (answer.is_nil()) return std::nullopt;
+  return DisplayText(answer);
 }
 
 Qt::Alignment XBrwColumn::DataAlignment() const { return AlignmentOf(nAlignment & 0x0F); }

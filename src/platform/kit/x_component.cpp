@@ -34,6 +34,11 @@ xbase::Value XComponent::RaiseEvent(std::string_view event, std::span<const xbas
   return events_.Raise(event, SelfValue(), args);
 }
 
+xbase::Value XComponent::RaiseEventRef(std::string_view event, std::span<xbase::Value> args) {
+  if (!events_.IsAssigned(event)) return {};
+  return events_.RaiseRef(event, SelfValue(), args);
+}
+
 xbase::Value XComponent::SelfValue() { return xbase::Value::FromObject(shared_from_this()); }
 
 void XComponent::RequestState() {

@@ -37,6 +37,9 @@ class XComponent : public xbase::Object {
   bool IsEventAssigned(std::string_view event) const { return events_.IsAssigned(event); }
   // Raises `event` with this component as the sender; nil when no handler is assigned.
   xbase::Value RaiseEvent(std::string_view event, std::span<const xbase::Value> args = {});
+  // Raises `event` with arguments passed by reference: a handler made by MakeRefBlock may change
+  // them (an event's "by reference" parameters).
+  xbase::Value RaiseEventRef(std::string_view event, std::span<xbase::Value> args);
 
   // This component as a value of the language.
   xbase::Value SelfValue();

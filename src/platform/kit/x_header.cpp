@@ -69,6 +69,8 @@ void XHeader::Sync() {
       break;
     }
   }
+  // The view switches the indicator off when it takes the header: the marks show it again.
+  setSortIndicatorShown(sorted >= 0);
   setSortIndicator(sorted, order);
   updateGeometry();
   PlaceCells();
