@@ -169,6 +169,14 @@ std::shared_ptr<const xbase::ClassInfo> TBarcode::Class() {
           })
           .Method("Print", [](xbase::Object& self, Args args) {
             auto& barcode = static_cast<Self&>(self);
+            // A canvas given after the module width is the page to print on.
+            if (args.size() > 5 && args[5].is_object()) {
+              if (auto* canvas = dynamic_cast<kit::XCanvas*>(&args[5].object())) {
+                return Value::Logical(barcode.Print(NumberArg(args, 0, 0, "nLeft"), NumberArg(args, 1, 0, "nTop"),
+                                                    NumberArg(args, 2, 0, "nRight"), NumberArg(args, 3, 0, "nBottom"),
+                                                    NumberArg(args, 4, 1, "nAncho"), *canvas));
+              }
+            }
             if (barcode.dc_ == nullptr) {
               os::DebugOutput("Barcode: no device to print on");
               return Value();
@@ -321,6 +329,16 @@ void TBarcode::Paint(const std::string* cCode, QPainter* nDC) {
 
 void TBarcode::Print(double nLeft, double nTop, double nRight, double nBottom, double nAncho, QPainter& oDevice) const {
   printing::PaintModules(oDevice, modules_, {nLeft, nTop, nRight, nBottom, nAncho, horizontal_});
+}
+
+bool TBarcode::Print(double nLeft, double nTop, double nRight, double nBottom, double nAncho,
+                     kit::XCanvas& oCanvas) const {
+  if (!oCanvas.has_page()) return false;
+  bool drawn = true;
+  for (const QRectF& bar : printing::BarRects(modules_, {nLeft, nTop, nRight, nBottom, nAncho, horizontal_})) {
+    drawn = oCanvas.FillRect(bar, Qt::black) && drawn;
+  }
+  return drawn;
 }
 
 void TBarcode::ReSize() {

@@ -5,6 +5,7 @@
 #include <span>
 #include <string>
 
+#include "platform/kit/x_canvas.h"
 #include "platform/kit/x_component.h"
 #include "platform/xbase/value.h"
 
@@ -64,6 +65,9 @@ class TBarcode : public kit::XControl {
   // nTop-nBottom; vertical, from nTop downwards spanning nLeft-nRight. Module width nAncho, at
   // least 1. Black bars only.
   void Print(double nLeft, double nTop, double nRight, double nBottom, double nAncho, QPainter& oDevice) const;
+  // The same on a printer canvas, in its units (map mode 1: tenths of a millimetre), as filled
+  // black rectangles on the page being recorded. False when the canvas has no page open.
+  bool Print(double nLeft, double nTop, double nRight, double nBottom, double nAncho, kit::XCanvas& oCanvas) const;
   // Length of the code: modules x module width (at least 1, as drawn) + 2 x margin + 2; the
   // width of a horizontal control, the height of a vertical one. Repaints.
   void ReSize();

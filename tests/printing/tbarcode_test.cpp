@@ -13,8 +13,10 @@
 #include <QPainter>
 #include <gtest/gtest.h>
 
+#include "platform/kit/x_canvas.h"
 #include "platform/kit/x_container.h"
 #include "platform/kit/x_form.h"
+#include "platform/kit/x_recorded_page.h"
 #include "platform/os/debug_output.h"
 #include "printing/barcode_encoder.h"
 #include "printing/barcode_readers.h"
@@ -197,6 +199,37 @@ TEST_F(TBarcodeTest, PrintDrawsFromAHiddenControlInTheCanvasUnits) {
                                                         Value::Integer(10), Value::Integer(2)});
             }),
             "Barcode: no device to print on\n");
+}
+
+// On a printer canvas in tenths of a millimetre the bars go onto the page being recorded; the
+// page, drawn at 300 dpi, reads back as the value. Without an open page nothing is drawn.
+TEST_F(TBarcodeTest, PrintOnACanvasRecordsTheBarsOnItsPage) {
+  auto barcode = NewBarcode(*panel_);
+  Send(*barcode, "SetLinWidth", {Value::Integer(2)});
+  Send(*barcode, "SetType", {Value::Integer(8)});
+  Send(*barcode, "SetValue", {Value::Text("400638133393")});
+  auto canvas = std::make_shared<kit::XCanvas>();
+  canvas->SetMapMode(1);
+  EXPECT_FALSE(barcode->Print(60, 60, 250, 250, 2, *canvas));
+
+  auto page = std::make_shared<kit::XRecordedPage>();
+  const double sheet = 400 / 254.0 * kit::kLayoutDpi;  // 40 mm square
+  page->SetSheet(QSizeF(sheet, sheet), QPointF(0, 0));
+  canvas->Attach(page);
+  const Value drawn = barcode->Send(
+      "Print", std::vector<Value>{Value::Integer(60), Value::Integer(60), Value::Integer(250), Value::Integer(250),
+                                  Value::Integer(2), Value::FromObject(canvas)});
+  ASSERT_TRUE(drawn.logical());
+  ASSERT_FALSE(page->items().empty());
+
+  const int pixels = int(400 / 254.0 * 300);
+  QImage image(pixels, pixels, QImage::Format_Grayscale8);
+  image.fill(Qt::white);
+  {
+    QPainter painter(&image);
+    page->Paint(painter, QRectF(image.rect()));
+  }
+  EXPECT_EQ(printing_testing::ReadWithZxing(image, ZXing::BarcodeFormat::EAN13), "4006381333931");
 }
 
 QImage GrabGrey(QWidget* widget) { return widget->grab().toImage().convertToFormat(QImage::Format_Grayscale8); }

@@ -659,6 +659,32 @@ TEST_F(XDBBrowseTest, GotoRaisesTheDataSetsChangeEventsAndMovesKeepTheScreenRow)
   EXPECT_EQ(grid->view()->rowAt(grid->row_height() / 2), kRecords - 3);
 }
 
+// Row and column dividers each follow their own style: none, a black line, a light-grey line.
+TEST_F(XDBBrowseTest, RowAndColumnDividersFollowTheirStyles) {
+  auto grid = MakeGrid(dataset_);
+  grid->Refresh(false);
+  const QRect cell = grid->view()->visualRect(grid->model()->index(3, 1));
+  struct Case {
+    int rows, columns;
+    QColor under, beside;  // the pixel on the cell's bottom edge and on its right edge
+  };
+  // Away from the text: the top right corner inside the cell.
+  const QColor background = grid->view()->viewport()->grab().toImage().pixelColor(cell.right() - 2, cell.top() + 1);
+  const Case cases[] = {
+      {0, 0, background, background},
+      {4, 0, QColor(211, 211, 211), background},
+      {0, 1, background, QColor(Qt::black)},
+      {1, 4, QColor(Qt::black), QColor(211, 211, 211)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.rows << "/" << c.columns);
+    grid->SetDividers(c.rows, c.columns);
+    const QImage shot = grid->view()->viewport()->grab().toImage();
+    EXPECT_EQ(shot.pixelColor(cell.right() - 3, cell.bottom()), c.under);
+    EXPECT_EQ(shot.pixelColor(cell.right(), cell.center().y()), c.beside);
+  }
+}
+
 TEST_F(XDBBrowseTest, CellsPaintTheirColoursImagesFooterAndEditorsOfListAndButton) {
   auto grid = MakeGrid(dataset_);
   auto images = std::make_shared<kit::XImageList>();

@@ -122,10 +122,25 @@ class BrowseView final : public QTableView {
 };
 
 // Cells paint as the styled items do, but a picture without text sits where the column's
-// alignment puts it.
+// alignment puts it; then the grid's dividers, under the cell and at its right.
 class BrowseDelegate final : public QStyledItemDelegate {
  public:
-  using QStyledItemDelegate::QStyledItemDelegate;
+  BrowseDelegate(const XBrowse& grid, QObject* parent) : QStyledItemDelegate(parent), grid_(grid) {}
+
+  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    QStyledItemDelegate::paint(painter, option, index);
+    const QRect cell = option.rect;
+    painter->save();
+    if (grid_.row_divider_style() != 0) {
+      painter->setPen(XBrowse::DividerPen(grid_.row_divider_style()));
+      painter->drawLine(cell.bottomLeft(), cell.bottomRight());
+    }
+    if (grid_.column_divider_style() != 0) {
+      painter->setPen(XBrowse::DividerPen(grid_.column_divider_style()));
+      painter->drawLine(cell.topRight(), cell.bottomRight());
+    }
+    painter->restore();
+  }
 
  protected:
   void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
@@ -135,6 +150,9 @@ class BrowseDelegate final : public QStyledItemDelegate {
       option->decorationPosition = QStyleOptionViewItem::Top;
     }
   }
+
+ private:
+  const XBrowse& grid_;
 };
 
 // The footer under the rows: each displayed column's cFooter under its section, following the
@@ -192,7 +210,9 @@ QWidget* XBrowse::MakeWidget(QWidget* parent) {
   view->setHorizontalHeader(header_);
   model_ = new BrowseModel(*this, view);
   view->setModel(model_);
-  view->setItemDelegate(new BrowseDelegate(view));
+  view->setItemDelegate(new BrowseDelegate(*this, view));
+  // The dividers are the delegate's, so that rows and columns can have their own.
+  view->setShowGrid(false);
   footer_ = new BrowseFooter(*this, *view);
   footer_->hide();
   QObject::connect(header_, &QHeaderView::sectionResized, footer_, [this] { footer_->update(); });
@@ -205,6 +225,27 @@ QWidget* XBrowse::MakeWidget(QWidget* parent) {
   QObject::connect(view->verticalScrollBar(), &QScrollBar::valueChanged, view, [view] { view->viewport()->update(); });
   UpdateColumns();
   return view;
+}
+
+void XBrowse::SetDividers(int row_style, int column_style) {
+  row_divider_style_ = row_style;
+  column_divider_style_ = column_style;
+  if (QTableView* grid = view()) grid->viewport()->update();
+}
+
+QPen XBrowse::DividerPen(int style) {
+  switch (style) {
+    case 0:
+      return QPen(Qt::NoPen);
+    case 1:
+      return QPen(QColor(Qt::black), 0);
+    case 2:
+      return QPen(QColor(128, 128, 128), 0);
+    case 3:
+      return QPen(QColor(128, 128, 128), 0, Qt::DotLine);
+    default:
+      return QPen(QColor(211, 211, 211), 0);
+  }
 }
 
 QTableView* XBrowse::view() const { return qobject_cast<QTableView*>(widget()); }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include <QColor>
+#include <QPen>
 #include <QString>
 
 #include "platform/kit/key_map.h"
@@ -91,6 +92,13 @@ class XBrowse : public XControl {
   std::shared_ptr<XImageList> oImageList;  // pictures of image columns
   bool lFooter = false;
   void SetFilterBar(bool on);
+  // Row and column dividers: 0 none, 1 a black line, 2 a dark-grey line, 3 a dotted grey line,
+  // 4 (and any other number) a light-grey line. Column dividers run only beside rows that exist.
+  void SetDividers(int row_style, int column_style);
+  int row_divider_style() const { return row_divider_style_; }
+  int column_divider_style() const { return column_divider_style_; }
+  // The pen of a divider style; Qt::NoPen for 0.
+  static QPen DividerPen(int style);
   // Shows or hides the footer; RefreshFooters repaints it after a column's cFooter changed.
   void SetFooter(bool on);
   void RefreshFooters();
@@ -254,6 +262,8 @@ class XBrowse : public XControl {
   uint64_t rows_read_ = 0;
   uint64_t clicked_key_ = 0;
   int row_height_ = 20;
+  int row_divider_style_ = 4;
+  int column_divider_style_ = 4;
   bool reading_ = false;
   bool recount_pending_ = false;
   uint64_t recounted_for_ = UINT64_MAX;
