@@ -75,7 +75,7 @@ class TableRebuild {
 // The text without its trailing blanks and zero bytes.
 std::string RightTrimmed(std::string_view text);
 
-// The structure of a table as specifications for a new one.
+// The fields of a table, described for creating a new table of the same structure.
 std::vector<dbf::FieldSpec> SpecsOf(const std::vector<dbf::Field>& fields);
 
 // The bytes a table takes on disk with its memo file (0 for what is missing).
