@@ -223,9 +223,7 @@ QRectF XCanvas::UnitsToPixels(const QRectF& units) const {
 
 QFont XCanvas::font() const { return font_->ToQFont(); }
 
-QFontMetricsF XCanvas::metrics() const {
-  return QFontMetricsF(font(), const_cast<QPaintDevice*>(&LayoutDevice()));
-}
+QFontMetricsF XCanvas::metrics() const { return font_->LayoutMetrics(); }
 
 void XCanvas::SetFontObject(std::shared_ptr<XFont> font) {
   if (font) font_ = std::move(font);

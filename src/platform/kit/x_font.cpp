@@ -2,6 +2,7 @@
 
 #include "platform/kit/font_map.h"
 #include "platform/kit/qt_text.h"
+#include "platform/kit/x_recorded_page.h"
 
 namespace kit {
 
@@ -19,7 +20,14 @@ std::shared_ptr<const xbase::ClassInfo> XFont::Class() {
   return info;
 }
 
+void XFont::Set(std::string_view name, const xbase::Value& value) {
+  Object::Set(name, value);
+  font_.reset();
+  metrics_.reset();
+}
+
 QFont XFont::ToQFont() const {
+  if (font_) return *font_;
   WindowsFont description;
   description.name = FromCp1252(Get("cFaceName").text());
   description.point_size = Get("nSize").number();
@@ -31,7 +39,13 @@ QFont XFont::ToQFont() const {
   font.setStrikeOut(Get("lStrikeOut").logical());
   font.setHintingPreference(QFont::PreferNoHinting);
   font.setKerning(false);
+  font_ = font;
   return font;
+}
+
+QFontMetricsF XFont::LayoutMetrics() const {
+  if (!metrics_) metrics_.emplace(ToQFont(), const_cast<QPaintDevice*>(&LayoutDevice()));
+  return *metrics_;
 }
 
 }  // namespace kit

@@ -1,5 +1,7 @@
 #include "platform/kit/x_recorded_page.h"
 
+#include <optional>
+
 #include <QPaintDevice>
 #include <QPainter>
 
@@ -85,13 +87,27 @@ void XRecordedPage::Paint(QPainter& painter, const QRectF& target) const {
   // transform above does the scaling.
   const int device_dpi = painter.device() != nullptr ? painter.device()->logicalDpiY() : kLayoutDpi;
   const double font_scale = double(kLayoutDpi) / double(device_dpi > 0 ? device_dpi : kLayoutDpi);
+  // The painter's font and pen change only where the runs' do: a font set anew makes Qt look
+  // its face up again for the next run.
+  const QFont* run_font = nullptr;
+  std::optional<QColor> text_color;
   for (const Item& item : items_) {
     if (const auto* text = std::get_if<Text>(&item)) {
       if (!text->fill.isEmpty()) painter.fillRect(text->fill, text->fill_color);
-      QFont font = text->font;
-      font.setPointSizeF(text->font.pointSizeF() * font_scale);
-      painter.setFont(font);
-      painter.setPen(text->color);
+      if (run_font == nullptr || !(text->font == *run_font)) {
+        run_font = &text->font;
+        if (font_scale == 1.0) {
+          painter.setFont(text->font);
+        } else {
+          QFont font = text->font;
+          font.setPointSizeF(text->font.pointSizeF() * font_scale);
+          painter.setFont(font);
+        }
+      }
+      if (text_color != text->color) {
+        text_color = text->color;
+        painter.setPen(text->color);
+      }
       if (text->clip.isEmpty()) {
         painter.drawText(text->baseline, text->text);
       } else {
@@ -101,9 +117,11 @@ void XRecordedPage::Paint(QPainter& painter, const QRectF& target) const {
         painter.restore();
       }
     } else if (const auto* line = std::get_if<Line>(&item)) {
+      text_color.reset();
       painter.setPen(line->pen);
       painter.drawLine(line->line);
     } else if (const auto* box = std::get_if<Box>(&item)) {
+      text_color.reset();
       painter.setPen(box->pen);
       painter.setBrush(box->brush);
       if (box->x_radius > 0 || box->y_radius > 0) {
