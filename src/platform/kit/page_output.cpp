@@ -1,9 +1,33 @@
 #include "platform/kit/page_output.h"
 
+#include <mutex>
+
 #include <QPageSize>
 #include <QPagedPaintDevice>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 namespace kit {
+namespace {
+
+// Qt builds every page's content in one buffer that grows to hundreds of kilobytes and is freed
+// when the page is written. With glibc's defaults each such buffer is mapped and unmapped, or the
+// heap's top is given back and taken again, page after page: most of a long document's time went
+// to the kernel and to copying. Keep large blocks in the heap and its top for the next page.
+void KeepPageBuffers() {
+#if defined(__GLIBC__)
+  static std::once_flag once;
+  std::call_once(once, [] {
+    mallopt(M_MMAP_THRESHOLD, 64 * 1024 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024);
+    mallopt(M_TOP_PAD, 16 * 1024 * 1024);
+  });
+#endif
+}
+
+}  // namespace
 
 QPageLayout SheetLayout(const XRecordedPage& page) {
   const double mm_per_pixel = 25.4 / kLayoutDpi;
@@ -24,6 +48,7 @@ PageOutput::~PageOutput() {
 }
 
 bool PageOutput::Add(const XRecordedPage& page) {
+  KeepPageBuffers();
   const bool own_sheet = placement_ == Placement::kOwnSheet;
   if (own_sheet) device_.setPageLayout(SheetLayout(page));
   if (!painter_.isActive()) {
