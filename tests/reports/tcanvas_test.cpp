@@ -72,6 +72,21 @@ TEST_F(TCanvasTest, LetterOfTheMonospacedFontIsSixtyLayoutPixels) {
   EXPECT_EQ(Send("TextWidth", {Value::Text("ABCD")}).number(), 4 * kLetter);
 }
 
+TEST_F(TCanvasTest, AFontChangedAfterUseMeasuresAndRecordsAnew) {
+  Send("TextOut", {Value::Integer(0), Value::Integer(0), Value::Text("A")});
+  auto font = canvas_->font_object();
+  font->Set("nSize", Value::Integer(24));
+  EXPECT_EQ(Send("TextWidth", {Value::Text("ABCD")}).number(), 8 * kLetter);
+  font->Send("_lBold", std::vector<Value>{Value::Logical(true)});
+  Send("TextOut", {Value::Integer(0), Value::Integer(0), Value::Text("A")});
+  const auto runs = Runs();
+  ASSERT_EQ(runs.size(), 2u);
+  EXPECT_EQ(runs[0].font.pointSizeF(), 12);
+  EXPECT_FALSE(runs[0].font.bold());
+  EXPECT_EQ(runs[1].font.pointSizeF(), 24);
+  EXPECT_TRUE(runs[1].font.bold());
+}
+
 TEST_F(TCanvasTest, TextOutPlacesTheTextByAnchorOrBox) {
   // Map mode 1: x in tenths of a millimetre, x 600 / 254 rounded: 200 -> 472, 100 -> 236,
   // 50 -> 118, 30 -> 71, 254 -> 600, 1 -> 2. "ABCD" is 240 pixels wide.
