@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "funds/fondofijo.h"
+#include "funds/fund_period.h"
 #include "funds/fund_money.h"
 #include "helpers/verrormanager.h"
 #include "platform/dbf/field_codec.h"
@@ -103,10 +104,7 @@ bool PutDate(const dbf::Field& field, std::string& record, xbase::Date date) {
   return dbf::WriteDate(field, record, calendar).ok();
 }
 
-std::string TimeText(const std::string& time) {
-  if (!time.empty()) return time;
-  return xbase::FormatTime(xbase::TimestampMillisOfDay(xbase::Now()), "hh:mm:ss");
-}
+std::string EntryTime(const FundEntry& entry) { return entry.time.empty() ? TimeText() : entry.time; }
 
 // How a dataset's locks and appends wait: its data source's time-out, its waiter.
 int TimeOutOf(kit::XDbfDataSet& dataset) {
@@ -156,7 +154,10 @@ class OrderGuard {
   explicit OrderGuard(TDBFDataSet& headers)
       : headers_(headers),
         previous_(headers.OrdSetFocus(Value::Text("Fecha"), {}, /*lError=*/false, /*lUpd=*/false, /*lTemp=*/true)) {}
-  ~OrderGuard() { (void)headers_.OrdSetFocus(Value::Text(previous_), {}, false, false, true); }
+  ~OrderGuard() {
+    const Value previous = previous_.empty() ? Value::Number(0) : Value::Text(previous_);
+    (void)headers_.OrdSetFocus(previous, {}, false, false, true);
+  }
   OrderGuard(const OrderGuard&) = delete;
   OrderGuard& operator=(const OrderGuard&) = delete;
   bool ready() { return xbase::NameEqual()(headers_.OrdName(), "Fecha"); }
@@ -209,7 +210,7 @@ SaveResult OpenPeriod(TDBFDataSet& headers, const FundEntry& entry, const std::s
                       PutCents(*fields.ingresos, record, 0) && PutCents(*fields.egresos, record, 0) &&
                       PutCents(*fields.numeromov, record, 0);
   if (!filled) return HeaderFailure();
-  dbf::PutFieldBytes(*fields.abrehora, record, TimeText(entry.time));
+  dbf::PutFieldBytes(*fields.abrehora, record, EntryTime(entry));
   dbf::WriteLogical(*fields.cierre, record, false);
 
   if (!engine.FilLock()) return HeaderFailure();
@@ -303,7 +304,7 @@ SaveResult RecordMovement(TDBFDataSet& headers, TDBFDataSet& movements, const Fu
   // 3. The movement, then the header.
   std::string movement = dbf::BlankRecord(movement_table.header());
   dbf::PutFieldBytes(*movement_fields.caja, movement, entry.caja);
-  dbf::PutFieldBytes(*movement_fields.hora, movement, TimeText(entry.time));
+  dbf::PutFieldBytes(*movement_fields.hora, movement, EntryTime(entry));
   dbf::PutFieldBytes(*movement_fields.movto, movement, entry.income ? "I" : "E");
   dbf::PutFieldBytes(*movement_fields.concepto, movement, std::string_view(entry.concept_text).substr(0, 2));
   dbf::PutFieldBytes(*movement_fields.comprobant, movement, entry.receipt_type);
