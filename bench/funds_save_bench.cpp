@@ -105,7 +105,7 @@ std::string PrepareData() {
 void BM_SaveIntoALargePeriod(benchmark::State& state) {
   ResetAppData();
   funds::CreateTAppData();
-  AppData().Set("CONFIG_TipoCaja", xbase::Value::Number(1));
+  AppData().AddData("CONFIG_TipoCaja", xbase::Value::Integer(1));
   const std::string data = PrepareData();
   auto source = std::make_shared<TCdxDataSource>(data);
   auto headers = std::make_shared<TDBFDataSet>(source, "FondFijo");
