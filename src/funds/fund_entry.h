@@ -100,7 +100,8 @@ struct PeriodHeader {
 };
 
 // Seeks the header of the period of `date` on the tag Fecha of `headers` (the order is put back)
-// and reads it from the file as stored. False when the period has no header, or its record
+// and reads it from the file as stored, money exactly and the count with it (ReadPeriod of
+// fund_period.h gives the totals panel's view). False when the period has no header, or its record
 // cannot be read or holds what is not a number (`damaged` set then).
 bool FindPeriodHeader(TDBFDataSet& headers, xbase::Date date, PeriodHeader& header, bool* damaged = nullptr);
 // Reads record `record` of FondFijo from the file (not from the dataset's copy). False for a

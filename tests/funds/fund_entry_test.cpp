@@ -363,4 +363,31 @@ TEST_F(FundEntryTest, MonthlyPeriodsShareTheHeaderOfTheirFirstEntry) {
   EXPECT_EQ(Movements()[0]["SALDO"], "510.00");
 }
 
+// The dialog's view of the period: the header as stored, or none, or a damaged one that no save
+// writes over.
+TEST_F(FundEntryTest, TheHeaderIsReadAsStoredOrReportedDamaged) {
+  funds::PeriodHeader header;
+  bool damaged = true;
+  EXPECT_FALSE(funds::FindPeriodHeader(*headers_, kDay, header, &damaged));
+  EXPECT_FALSE(damaged);
+  ASSERT_EQ(Save(Opening(100000)).outcome, SaveOutcome::kSaved);
+  ASSERT_EQ(Save(Movement(false, 2550, "10: PAPELERIA       ")).outcome, SaveOutcome::kSaved);
+  ASSERT_TRUE(funds::FindPeriodHeader(*headers_, kDay, header, &damaged));
+  EXPECT_EQ(header.opening_cents, 100000);
+  EXPECT_EQ(header.expense_cents, 2550);
+  EXPECT_EQ(header.count, 1);
+  EXPECT_EQ(header.balance_cents(), 97450);
+  EXPECT_FALSE(header.closed);
+
+  PutHeaderField("EGRESOS", "*********");
+  EXPECT_FALSE(funds::FindPeriodHeader(*headers_, kDay, header, &damaged));
+  EXPECT_TRUE(damaged);
+  const std::string header_bytes = HeaderBytes();
+  const SaveResult result = Save(Movement(true, 100));
+  EXPECT_EQ(result.outcome, SaveOutcome::kFailed);
+  EXPECT_EQ(result.message, "Error al Grabar Fondo Fijo");
+  EXPECT_EQ(HeaderBytes(), header_bytes);
+  EXPECT_EQ(Movements().size(), 1u);
+}
+
 }  // namespace
