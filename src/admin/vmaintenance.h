@@ -131,8 +131,10 @@ class VMaintenance : public TForm {
   void SetBarPrinter(const xbase::Value& cPrinter);
 
   // --- Filters ---
-  // The "Filtrar" item's click (or any sender's): the check mark on means the custom filter
-  // builder, off clears the dataset's filter.
+  // A check item's click: with its check mark on, the filter builder (see SetFilterBuilder) and
+  // its expression as the dataset's filter; an expression the dataset refuses leaves the former
+  // filter, takes the mark off and says "No se pudo aplicar el filtro.". With the mark off the
+  // dataset's filter is cleared.
   void FilterCustom(kit::XOptionItem* oSender);
   // Toggles the filter bar of oBrowseActive, else of oDBBrowse1.
   void Filter();
@@ -171,7 +173,7 @@ class VMaintenance : public TForm {
   bool ColAccounting(TDBBrwColumn* oSender);
 
   // --- Status bar, explorer bar, option lists ---
-  void StatusBar1Create(TStatusBar* oSender);
+  virtual void StatusBar1Create(TStatusBar* oSender);
   void BtnExpandClick(kit::XButton* oSender);
   void BtnContractClick(kit::XButton* oSender);
   void AddOptionsList(std::shared_ptr<kit::XOptionList> oOptionList);
@@ -201,6 +203,14 @@ class VMaintenance : public TForm {
   bool window_created_ = false;
   std::shared_ptr<kit::XControl> parent_;
 };
+
+// The custom filter's builder: shown modally with the dataset's field names and its first row (all
+// it reads), it answers the expression built, or nothing when the user cancels. The filter
+// builder window installs itself here; until one is installed the custom filter writes a debug
+// line and changes nothing.
+using FilterBuilder = std::function<std::optional<std::string>(const std::vector<std::string>& fields,
+                                                               const std::vector<xbase::Value>& first_row)>;
+void SetFilterBuilder(FilterBuilder builder);
 
 // --- The rules that need no window ---
 

@@ -68,7 +68,14 @@ kit::Handler NativeHandler(std::function<Value(std::span<const Value>)> call) {
   return kit::Handler::Block(Value::FromBlock(xbase::MakeNativeBlock(std::move(call))));
 }
 
+FilterBuilder& Builder() {
+  static FilterBuilder builder;
+  return builder;
+}
+
 }  // namespace
+
+void SetFilterBuilder(FilterBuilder builder) { Builder() = std::move(builder); }
 
 void VMaintenance::BrowseCreate(TDBBrowse* oSender) {
   if (oSender == nullptr) return;
@@ -92,17 +99,8 @@ void VMaintenance::BrowseCreate(TDBBrowse* oSender) {
     grid.oImageList->Add(QString::fromLatin1(name), kit::PictureIcon(QString::fromLatin1(name)));
   }
   grid.SetEvent("OnKeyDown", self, "BrowseKeyDown");
-  std::weak_ptr<xbase::Object> weak = self;
-  grid.SetEvent("OnHeaderRClick", NativeHandler([weak](std::span<const Value> args) {
-                  auto window = std::static_pointer_cast<VMaintenance>(weak.lock());
-                  if (!window || !window->oDBBrowse1 || args.size() < 2 || !args[1].is_number()) return Value();
-                  const auto shown = window->oDBBrowse1->aDisplay();
-                  const size_t column = static_cast<size_t>(args[1].number());
-                  if (column >= 1 && column <= shown.size()) {
-                    window->BrwColAccounting(dynamic_cast<TDBBrwColumn*>(shown[column - 1]));
-                  }
-                  return Value();
-                }));
+  // A right click on a title offers the column's total.
+  for (const auto& column : grid.aCols()) column->SetEvent("OnHeaderRClick", self, "BrwColAccounting");
   xbase::GuardedStep([&] { ApplyUserFont(grid); }, [](const xbase::ErrorRef&) {});
   if (HasMember("oDBBrowse2")) {
     xbase::GuardedStep(
@@ -116,7 +114,11 @@ void VMaintenance::BrowseCreate(TDBBrowse* oSender) {
           detail->nClrAltBack = QPalette().color(QPalette::Button);
           detail->nMarqueeStyle = 5;
           detail->lRecordSelector = true;
-          detail->cRecordSelector.clear();
+          detail->nRowNumberDigits = 2;
+          if (QTableView* view = detail->view()) {
+            view->verticalHeader()->setVisible(true);
+            view->verticalHeader()->setFixedWidth(25);
+          }
         },
         [](const xbase::ErrorRef&) {});
   }
@@ -143,8 +145,28 @@ void VMaintenance::FilterCustom(kit::XOptionItem* oSender) {
     if (oDBBrowse1) oDBBrowse1->Refresh(true);
     return;
   }
-  // The filter builder reads the field names and the first row only; it comes with the reports.
-  os::DebugOutput("VMaintenance: FilterCustom");
+  const FilterBuilder builder = Builder();
+  if (!builder) {
+    os::DebugOutput("VMaintenance: FilterCustom");
+    return;
+  }
+  // The builder reads the names and the first row only: the table is never loaded.
+  kit::XDbfDataSet& engine = oDataSet->engine();
+  const std::vector<std::string> fields = engine.FieldNames();
+  std::vector<Value> first_row;
+  (void)oDataSet->SaveState(true);
+  engine.GoTop();
+  if (!engine.Eof()) {
+    for (const std::string& field : fields) first_row.push_back(engine.FieldGet(field));
+  }
+  (void)oDataSet->RestoreState();
+  const std::optional<std::string> expression = builder(fields, first_row);
+  if (!expression) return;
+  if (!oDataSet->SetFilter(*expression)) {
+    if (oSender != nullptr) oSender->SetChecked(false);
+    VMSGSTOP(QStringLiteral("No se pudo aplicar el filtro."));
+  }
+  if (oDBBrowse1) oDBBrowse1->Refresh(true);
 }
 
 void VMaintenance::FilterDo(kit::XComponent& oSender, int nIndex, int) {

@@ -54,7 +54,7 @@ class XImageList;
 //
 // Events (raised with the grid as sender): OnChange (lRowChanged), OnPastEof, OnFilterChange
 // (nTrigger), OnSeek (cText), OnAppend, OnInsert, OnEdit, OnDelete, OnPostEdit (lAbort by
-// reference, nKey), OnDblClick, OnRClick, OnContextMenu (nX, nY), OnHeaderRClick (nColumn), OnGotFocus, OnLostFocus.
+// reference, nKey), OnDblClick, OnRClick, OnContextMenu (nX, nY), OnGotFocus, OnLostFocus.
 class XBrowse : public XControl {
  public:
   static constexpr int kReadMargin = 10;
@@ -87,6 +87,8 @@ class XBrowse : public XControl {
   bool lAllowColSizing = true;
   bool lRecordSelector = true;
   QString cRecordSelector = QStringLiteral("\u25BA");  // shown on the current row's selector
+  // Above 0: every row's selector shows its position, zero-filled to this many digits, instead.
+  int nRowNumberDigits = 0;
   QColor nClrSelBack = QColor(0, 120, 215), nClrSelFore = Qt::white;
   QColor nClrMarkBack = QColor(204, 232, 255), nClrAltBack;  // marked rows; alternate rows (none)
   std::shared_ptr<XImageList> oImageList;  // pictures of image columns
@@ -171,9 +173,6 @@ class XBrowse : public XControl {
   virtual void SetFilter(int trigger) { (void)trigger; }
   // A click on the title of display column `column`.
   virtual void HeaderClicked(int column);
-  // A right click (or the menu key) on the title of display column `column`: raises
-  // OnHeaderRClick (nColumn).
-  virtual void HeaderRightClicked(int column);
   // A double click on the divider right of display column `column`: fit its width.
   virtual void AdjustColumn(int column) { (void)column; }
   // The incremental search; the base only keeps and echoes the text.

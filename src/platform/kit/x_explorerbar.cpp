@@ -37,7 +37,7 @@ void XOptionItem::Create(XOptionList& list, const QString& text, XOptionItem* pa
   button_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
   button_->setIconSize(list.image_size());
   button_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-  button_->setFixedHeight(list.item_height());
+  if (list.item_height() > 0) button_->setFixedHeight(list.item_height());
   button_->setStyleSheet(QStringLiteral("QToolButton { text-align: left; color: #1c4f8c; margin-left: %1px;"
                                         " border: none; }"
                                         "QToolButton:hover { color: #3b7bd4; text-decoration: underline; }"
@@ -144,7 +144,7 @@ std::shared_ptr<XOptionItem> XOptionList::AddSeparator() {
     auto* line = new QFrame(frame_);
     line->setFrameShape(QFrame::HLine);
     line->setStyleSheet(QStringLiteral("color: #b7cbe3;"));
-    line->setFixedHeight(std::max(3, item_height_ / 3));
+    line->setFixedHeight(std::max(3, item_height_ / 3));  // a thin line, not a whole option
     if (auto* layout = qobject_cast<QVBoxLayout*>(frame_->layout())) layout->addWidget(line);
   }
   SetHeight(height_ + item_height_);
@@ -161,6 +161,7 @@ void XOptionList::SetImageSize(int width, int height) {
 
 void XOptionList::SetItemHeight(int height) {
   item_height_ = height;
+  if (height <= 0) return;
   for (const auto& item : items_) {
     if (item->button()) item->button()->setFixedHeight(height);
   }

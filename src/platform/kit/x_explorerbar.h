@@ -80,7 +80,7 @@ class XOptionList : public XComponent {
   XImageList& image_list() { return *image_list_; }
   void SetImageSize(int width, int height);
   QSize image_size() const { return image_size_; }
-  // The height of one option (pixels); every option takes it.
+  // The height of one option (pixels); every option takes it. 0 (the default): each its own.
   void SetItemHeight(int height);
   int item_height() const { return item_height_; }
   // The list's height: what its layout asks for; the list grows as options are added.
@@ -94,7 +94,7 @@ class XOptionList : public XComponent {
   std::vector<std::shared_ptr<XOptionItem>> items_;
   std::shared_ptr<XImageList> image_list_;
   QSize image_size_{16, 16};
-  int item_height_ = 20;
+  int item_height_ = 0;
   int height_ = 0;
 };
 

@@ -1,6 +1,5 @@
 #include "platform/kit/x_header.h"
 
-#include <QContextMenuEvent>
 #include <QFocusEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -135,12 +134,6 @@ void XHeader::mouseDoubleClickEvent(QMouseEvent* event) {
     }
   }
   QHeaderView::mouseDoubleClickEvent(event);
-}
-
-void XHeader::contextMenuEvent(QContextMenuEvent* event) {
-  event->accept();
-  const int logical = logicalIndexAt(event->pos());
-  if (logical >= 0) RunAtBoundary([&] { browse_.HeaderRightClicked(logical + 1); });
 }
 
 }  // namespace kit
