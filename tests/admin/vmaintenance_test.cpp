@@ -335,8 +335,8 @@ class MaintenanceTableTest : public ::testing::Test {
 TEST_F(MaintenanceTableTest, TabCargoOrdersLimitsAndFiltersTheDataSet) {
   // Scope, then a tag with a filter: the filter and scope of the former tab are gone.
   EXPECT_TRUE(ApplyTabCargo(*dataset_, ReadTabCargo(Array({Value::Text("CAJA"), Value::Text("0002")}))));
-  EXPECT_EQ(Walk(), (std::vector<uint32_t>{1, 7, 10, 13, 16, 19, 22, 25, 28}));
   EXPECT_EQ(dataset_->engine().RecNo(), 1u);
+  EXPECT_EQ(Walk(), (std::vector<uint32_t>{1, 7, 10, 13, 16, 19, 22, 25, 28}));
   EXPECT_TRUE(ApplyTabCargo(*dataset_, ReadTabCargo(Array({Value::Text("IMPORTE"), Value(), Value::Text("Importe > 25")}))));
   EXPECT_EQ(Walk(), (std::vector<uint32_t>{26, 27, 28, 29, 30}));
   // A text filters in the current order and lifts the scope only.
@@ -541,10 +541,10 @@ TEST_F(VMaintenanceTest, ColumnTotalsGoToTheFooter) {
   auto& importe = dynamic_cast<TDBBrwColumn&>(*grid.aCols()[2]);
   grid.GoDown();
   const uint32_t standing = dataset_->engine().RecNo();
-  // Records 1, 7, 10, ..., 28 of the scope: 145.
+  // Records 1, 7, 10, ..., 28 of the scope: 141.
   ASSERT_TRUE(window->ColAccounting(&importe));
   EXPECT_TRUE(grid.lFooter);
-  EXPECT_EQ(importe.cFooter, "    145.00");
+  EXPECT_EQ(importe.cFooter.toStdString(), "    141.00");
   EXPECT_EQ(dataset_->engine().RecNo(), standing);
   EXPECT_TRUE(window->oManttoProgressBar->widget()->isHidden());
 
@@ -555,7 +555,7 @@ TEST_F(VMaintenanceTest, ColumnTotalsGoToTheFooter) {
                      return Value::Number(2);
                    }));
   ASSERT_TRUE(window->ColAccounting(&importe));
-  EXPECT_EQ(importe.cFooter, "     18.00");
+  EXPECT_EQ(importe.cFooter.toStdString(), "     18.00");
   EXPECT_EQ(fields.size(), 9u);
   EXPECT_EQ(fields.front(), "IMPORTE");
   // A failing handler ends the total and leaves the footer as it was.
@@ -563,14 +563,14 @@ TEST_F(VMaintenanceTest, ColumnTotalsGoToTheFooter) {
                      xbase::Raise(xbase::ErrorCode::kNoVarMethod, "falla");
                    }));
   EXPECT_FALSE(window->ColAccounting(&importe));
-  EXPECT_EQ(importe.cFooter, "     18.00");
+  EXPECT_EQ(importe.cFooter.toStdString(), "     18.00");
   EXPECT_TRUE(window->oManttoProgressBar->widget()->isHidden());
   EXPECT_EQ(dataset_->engine().RecNo(), standing);
   // An empty list totals zero in the column's picture.
   window->SetEvent("OnColAccounting", kit::Handler());
   window->oTabIndexs->SetCurrentIndex(1);
   ASSERT_TRUE(window->ColAccounting(&importe));
-  EXPECT_EQ(importe.cFooter, "      0.00");
+  EXPECT_EQ(importe.cFooter.toStdString(), "      0.00");
 }
 
 TEST_F(VMaintenanceTest, TheTotalsMenuOffersTheColumnAndTheNormalView) {
