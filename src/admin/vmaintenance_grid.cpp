@@ -85,7 +85,10 @@ void VMaintenance::BrowseCreate(TDBBrowse* oSender) {
   (void)grid.SetAutoOrder(!lPapelera);
   grid.lRecordSelector = false;
   grid.SetDividers(4, 4);
-  if (QTableView* view = grid.view()) view->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  if (QTableView* view = grid.view()) {
+    view->verticalHeader()->setVisible(false);
+    view->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  }
   grid.nMarqueeStyle = lEditaDato ? 4 : 6;
   grid.lAllowEdit = lEditaDato;
   if (!SubclassFlag(*this, "lColorBrowse")) {
