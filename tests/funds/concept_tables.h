@@ -40,13 +40,14 @@ class ConceptTables {
     int bad_line = 0;
     EXPECT_TRUE(admin::ParseDictionary(ReadFile(FONDO_SOURCE_DIR "/share/Instalar.Velko"), {}, dictionary, bad_line));
     const admin::InstallOutcome outcome =
-        admin::InstallTables(dictionary, folder_, CARGAINDICES(false), os::Env::Default(), {});
+        admin::InstallTables(dictionary, folder_, CARGAINDICES(false), os::Env::Default(),
+                             {[](std::string_view) {}, {}, [] {}});
     EXPECT_TRUE(outcome.complete());
     source_ = std::make_shared<TCdxDataSource>(folder_);
-    AppData().Set("DIR_Datos", xbase::Value::Text(folder_ + "/"));
-    AppData().Set("oDataSource", xbase::Value::FromObject(source_));
+    AppData().AddData("DIR_Datos", xbase::Value::Text(folder_ + "/"));
+    AppData().AddData("oDataSource", xbase::Value::FromObject(source_));
   }
-  ~ConceptTables() { AppData().Set("oDataSource", xbase::Value()); }
+  ~ConceptTables() { AppData().AddData("oDataSource", xbase::Value()); }
   ConceptTables(const ConceptTables&) = delete;
   ConceptTables& operator=(const ConceptTables&) = delete;
 

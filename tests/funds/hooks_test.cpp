@@ -10,6 +10,7 @@
 #include "funds/concept_rules.h"
 #include "funds/fondofijo.h"
 #include "platform/dbf/field_codec.h"
+#include "platform/dbf/indexed_table.h"
 #include "platform/dbf/table.h"
 #include "platform/xbase/error.h"
 #include "platform/xbase/expression.h"
@@ -40,7 +41,6 @@ TEST_F(HooksTest, BuscaConceptoSeeksTheWholeKeyAmongFundConcepts) {
   tables_.Add(*concepts, {"10", "PAPELERIA"});
   tables_.Add(*concepts, {"20", "BORRADO"}, /*deleted=*/true);
   tables_.Add(*concepts, {"30", "DE OTRO PRODUCTO", "E", "A", "C"});
-  tables_.Add(*concepts, {"  ", "SIN CLAVE"});  // only a damaged table holds one
   concepts->engine().GoTop();
   struct Case {
     const char* expression;
@@ -101,14 +101,23 @@ TEST_F(HooksTest, BranchAndSalesmanListsAndTheDocumentFolder) {
   EXPECT_TRUE(VENDEDORESARRAY().array().empty());  // salesman mode off
   EXPECT_EQ(VDIRORGANIZA(Value::Text("C:\\Docs\\")).text(), "C:\\Docs\\");
 
-  AppData().Set("lUsuarioVendedor", Value::Logical(true));
+  AppData().AddData("lUsuarioVendedor", Value::Logical(true));
   EXPECT_THROW(VENDEDORESARRAY(), xbase::Error);  // this product has no table Vendedor
 
-  ASSERT_TRUE(dbf::Table::Create(os::Env::Default(), tables_.folder() + "/Vendedor.dbf",
-                                 {{"CLAVE", dbf::FieldType::kCharacter, 3, 0},
-                                  {"NOMBRE", dbf::FieldType::kCharacter, 20, 0},
-                                  {"STATUS", dbf::FieldType::kCharacter, 1, 0}})
-                  .ok());
+  {
+    // A salesman table as another product of the family keeps it.
+    const std::string path = tables_.folder() + "/Vendedor.dbf";
+    ASSERT_TRUE(dbf::Table::Create(os::Env::Default(), path,
+                                   {{"CLAVE", dbf::FieldType::kCharacter, 3, 0},
+                                    {"NOMBRE", dbf::FieldType::kCharacter, 20, 0},
+                                    {"STATUS", dbf::FieldType::kCharacter, 1, 0}})
+                    .ok());
+    dbf::IndexedOpenOptions options;
+    options.table.mode = dbf::OpenMode::kExclusive;
+    std::unique_ptr<dbf::IndexedTable> table;
+    ASSERT_TRUE(dbf::IndexedTable::Open(os::Env::Default(), path, options, table).ok());
+    ASSERT_TRUE(table->AddTag({"CLAVE", "CLAVE", "", false, false}).ok());
+  }
   {
     auto salesmen = tables_.Open("Vendedor");
     ASSERT_TRUE(salesmen);

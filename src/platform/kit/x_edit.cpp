@@ -158,7 +158,11 @@ class HookedEdit : public Window, public FocusMover {
     if (XControl* root = edit->form(); root != nullptr && next != nullptr) next_control = ControlHolding(*root, next);
     bool leave = true;
     RunAtBoundary([&] { leave = edit->ExitCheck(next_control); });
-    if (!leave && this->isVisible() && this->isEnabled()) this->setFocus(Qt::OtherFocusReason);
+    if (!leave && this->isVisible() && this->isEnabled()) {
+      // A box the check opened may have left no window active.
+      this->activateWindow();
+      this->setFocus(Qt::OtherFocusReason);
+    }
   }
 
   // A memo's text is painted by its viewport; the widget's own paint event draws the frame, so
