@@ -1,6 +1,5 @@
 #include "funds/tcajamovimiento.h"
 
-#include <cmath>
 #include <string_view>
 
 #include <QComboBox>
@@ -8,15 +7,20 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPalette>
+#include <QRadioButton>
 
 #include "admin/form_parts.h"
 #include "funds/fondofijo.h"
+#include "funds/fund_entry.h"
+#include "funds/fund_money.h"
+#include "helpers/verrormanager.h"
 #include "helpers/vtoolsstring.h"
 #include "platform/kit/font_map.h"
 #include "platform/kit/qt_text.h"
 #include "platform/kit/x_container.h"
 #include "platform/kit/x_edit.h"
 #include "platform/xbase/convert.h"
+#include "platform/xbase/error.h"
 #include "screen/msg_controls.h"
 #include "screen/msgedit.h"
 #include "screen/tcheckbox.h"
@@ -27,6 +31,7 @@
 #include "screen/tgroupbox.h"
 #include "screen/tmaskedit.h"
 #include "screen/tmemo.h"
+#include "screen/tradiomenu.h"
 #include "screen/vmessage.h"
 #include "shell/shell_controls.h"
 
@@ -78,6 +83,7 @@ std::shared_ptr<TGlassBtn> PlusButton(kit::XControl& parent, const char* name, c
   button->SetText(QStringLiteral("+"));
   button->SetBounds(bounds.left(), bounds.top(), bounds.width(), bounds.height());
   button->widget()->setFont(SansSerif(12, true));
+  button->widget()->setFocusPolicy(Qt::NoFocus);
   button->widget()->setStyleSheet(QStringLiteral(
       "QPushButton { color: white; border: 1px solid rgb(0, 0, 128); background: qlineargradient(x1:0, y1:0,"
       " x2:0, y2:1, stop:0 rgb(192, 192, 192), stop:0.45 rgb(0, 0, 128), stop:1 rgb(0, 0, 128)); }"
@@ -100,11 +106,6 @@ std::shared_ptr<TMaskEdit> AmountEdit(kit::XControl& parent, const char* name, c
   Name(edit, name);
   return edit;
 }
-
-// Money is kept in whole cents; a stored or typed number is rounded to the cent once.
-int64_t Cents(const Value& value) { return value.is_number() ? std::llround(value.number() * 100.0) : 0; }
-
-Value Money(int64_t cents) { return Value::Number(double(cents) / 100.0, 2); }
 
 std::string Trimmed(const Value& value) {
   return value.is_text() ? std::string(helpers::TrimBlanks(value.text())) : std::string();
@@ -133,7 +134,10 @@ std::shared_ptr<const xbase::ClassInfo> TCajaMovimiento::Class() {
           .Method("FechaCreate", HandlerMethod(&Self::FechaCreate))
           .Method("BtnGrabarClick", HandlerMethod(&Self::BtnGrabarClick))
           .Method("ImprimirCheckState",
-                  [](xbase::Object&, std::span<const Value>) { return Value::Logical(false); })
+                  [](xbase::Object& self, std::span<const Value>) {
+                    static_cast<Self&>(self).ImprimirCheckState();
+                    return Value::Logical(false);
+                  })
           .Method("CBxConceptoCreate", HandlerMethod(&Self::CBxConceptoCreate))
           .Method("FormInitialize", HandlerMethod(&Self::FormInitialize))
           .Method("MontoExit",
@@ -230,6 +234,14 @@ void TCajaMovimiento::CreateForm() {
   oMaskEdit1->SetEnabled(false);
   oLabel8 = BoldLabel(*this, "oLabel8", QStringLiteral("Saldo:"), QRect(334, 28, 50, 22));
 
+  oRMMovimiento = kit::CreateControl<TRadioMenu>(*this);
+  oRMMovimiento->SetBounds(16, 52, 200, 70);
+  oRMMovimiento->widget()->setFont(SansSerif(15, true));
+  oRMMovimiento->SetItems({QStringLiteral("Ingreso"), QStringLiteral("Egreso")});
+  oRMMovimiento->Select(1);
+  oRMMovimiento->SetEvent("OnChange", self, "RMMovimientoChange");
+  Name(oRMMovimiento, "oRMMovimiento");
+
   oGroupBox4 = GroupBox(*oGroupBox1, "oGroupBox4", QStringLiteral("Tipo de Comprobante"), QRect(10, 18, 290, 60));
   oGroupBox5 = GroupBox(*oGroupBox1, "oGroupBox5", QStringLiteral("Beneficiario:"), QRect(310, 18, 290, 60));
   oCombobox1 = DropDownList(*oGroupBox4, "oCombobox1", QRect(10, 24, 234, 24));
@@ -238,6 +250,14 @@ void TCajaMovimiento::CreateForm() {
   oCombobox3 = DropDownList(*oGroupBox5, "oCombobox3", QRect(10, 24, 234, 24));
   oGlassBtn3 = PlusButton(*oGroupBox5, "oGlassBtn3", QRect(250, 22, 30, 28));
   oGlassBtn3->SetEvent("OnClick", self, "GlassBtn3Click");
+
+  // Tab walks the choices from the top down to the amount.
+  QWidget* previous = nullptr;
+  for (QWidget* window : oRMMovimiento->widget()->findChildren<QRadioButton*>()) previous = window;
+  for (QWidget* window : {oCBxConcepto->widget(), oCombobox1->widget(), oCombobox3->widget(), oMonto->widget()}) {
+    if (previous != nullptr) QWidget::setTabOrder(previous, window);
+    previous = window;
+  }
 
   SetEvent("OnInitialize", self, "FormInitialize");
   // The modal loop raises no OnShow: FormShow runs once the window is up, so it may close it.
@@ -258,30 +278,24 @@ void TCajaMovimiento::ImprimirCheckState() {
   oImprimir->widget()->setToolTip(QStringLiteral("La impresión de comprobantes aún no está disponible."));
 }
 
-bool TCajaMovimiento::IsIncome() const { return true; }
-
-int64_t TCajaMovimiento::BalanceCents() const { return oMaskEdit1 ? Cents(oMaskEdit1->value()) : 0; }
+bool TCajaMovimiento::IsIncome() const { return !oRMMovimiento || oRMMovimiento->selected() != 2; }
 
 int64_t TCajaMovimiento::AmountCents() const {
   if (!oMonto) return 0;
+  // The edit's text, as the picture shows the value, is read digit for digit.
   oMonto->Commit();
-  return Cents(oMonto->value());
+  int64_t cents = 0;
+  return funds::ParseAmountText(kit::ToCp1252(oMonto->text()), cents) ? cents : 0;
 }
 
 void TCajaMovimiento::FormInitialize() {
-  lInicio = true;
-  if (oDBFFondosFijos && oDBFFondosFijos->lOpen()) {
-    oDBFFondosFijos->OrdSetFocus(Value::Text("Fecha"));
-    if (oDBFFondosFijos->Seek(Value::Text(funds::PeriodKey(dFechaCaja)))) {
-      lInicio = false;
-      kit::XDataSet& header = oDBFFondosFijos->engine();
-      const int64_t balance =
-          Cents(header.FieldGet("ABREMONTO")) + Cents(header.FieldGet("INGRESOS")) - Cents(header.FieldGet("EGRESOS"));
-      oMaskEdit1->SetValue(Money(balance));
-    }
-  }
+  funds::PeriodHeader header;
+  lInicio = !(oDBFFondosFijos && oDBFFondosFijos->lOpen() && funds::FindPeriodHeader(*oDBFFondosFijos, dFechaCaja, header));
+  ShowBalance(lInicio ? 0 : header.balance_cents());
   if (lInicio) {
+    oRMMovimiento->Select(1);
     RMMovimientoChange();
+    oRMMovimiento->SetEnabled(false);
     oCBxConcepto->SetEnabled(false);
     oCombobox1->SetEnabled(false);
     oCombobox3->SetEnabled(false);
@@ -293,13 +307,17 @@ void TCajaMovimiento::FormInitialize() {
 }
 
 void TCajaMovimiento::FormShow() {
+  funds::PeriodHeader header;
   if (!oDBFFondosFijos || !oDBFFondosFijos->lOpen()) return;
-  if (!oDBFFondosFijos->Seek(Value::Text(funds::PeriodKey(dFechaCaja)))) return;
-  const Value closed = oDBFFondosFijos->engine().FieldGet("CIERRE");
-  if (closed.is_logical() && closed.logical()) {
+  if (funds::FindPeriodHeader(*oDBFFondosFijos, dFechaCaja, header) && header.closed) {
     VMSGSTOP(QStringLiteral("La Caja ya se encuentra Cerrada."));
     EndModal(kit::kResultCancel);
   }
+}
+
+void TCajaMovimiento::ShowBalance(int64_t cents) {
+  balance_cents_ = cents;
+  oMaskEdit1->SetValue(Value::Number(double(cents) / 100.0, 2));
 }
 
 bool TCajaMovimiento::MontoExit() {
@@ -364,8 +382,118 @@ void TCajaMovimiento::Combobox3Create() {
   oCombobox3->Select(0);
 }
 
-void TCajaMovimiento::GlassBtn1Click() {}
+void TCajaMovimiento::GlassBtn1Click() {
+  AddListEntry("B", QStringLiteral("Ingrese Nuevo Concepto: "), *oCombobox1);
+}
 
-void TCajaMovimiento::GlassBtn3Click() {}
+void TCajaMovimiento::GlassBtn3Click() {
+  AddListEntry("C", QStringLiteral("Ingrese Nuevo Beneficiario: "), *oCombobox3);
+}
 
-void TCajaMovimiento::BtnGrabarClick() {}
+void TCajaMovimiento::AddListEntry(const char* type, const QString& prompt, TComboBox& list) {
+  Value value = Value::Text(std::string(50, ' '));
+  const bool accepted = MSGEDIT(QStringLiteral("Fondo Fijo"), prompt, value, QString(), false, false, QStringLiteral("@!"));
+  const std::string typed = accepted && value.is_text() ? value.text() : std::string();
+  const std::string wanted(helpers::TrimBlanks(typed));
+  // Blanks alone add nothing: an empty entry is already first in every list.
+  if (!wanted.empty() && oDBFMultiOpciones && oDBFMultiOpciones->lOpen()) {
+    kit::XDataSet& lists = oDBFMultiOpciones->engine();
+    bool written = lists.AddNew();
+    if (written) {
+      lists.FieldPut("TIPO", Value::Text(type));
+      lists.FieldPut("DESCRIP", Value::Text(typed));
+      lists.FieldPut("CONCEPTO", Value::Text(ConceptKey(oCBxConcepto->selected_text())));
+      written = lists.Update();
+    }
+    if (!written) {
+      lists.Cancel();
+      VMSGSTOP(QStringLiteral("Se Registró un Error: \r\n") + kit::FromCp1252(lists.last_error()));
+    }
+  }
+  if (&list == oCombobox1.get()) {
+    Combobox1Create();
+  } else {
+    Combobox3Create();
+  }
+  const QString chosen = kit::FromCp1252(wanted);
+  int index = 0;
+  for (int i = 0; i < list.items().size() && !chosen.isEmpty(); ++i) {
+    if (list.items()[i].startsWith(chosen)) {
+      index = i;
+      break;
+    }
+  }
+  list.Select(index);
+  if (list.widget()) list.widget()->setFocus();
+}
+
+void TCajaMovimiento::BtnGrabarClick() {
+  if (lGrabando) return;
+  lGrabando = true;
+  oBtnGrabar->SetEnabled(false);
+  // The mouse leaves the amount without an exit check: the buttons take no focus.
+  if (!MontoExit()) {
+    ResumeEditing();
+    return;
+  }
+  funds::FundEntry entry;
+  entry.date = dFechaCaja;
+  entry.caja = cCaja;
+  entry.opening = lInicio;
+  entry.income = IsIncome();
+  entry.amount_cents = AmountCents();
+  entry.concept_text = kit::ToCp1252(oCBxConcepto->selected_text());
+  entry.receipt_type = kit::ToCp1252(oCombobox1->selected_text());
+  entry.beneficiary = kit::ToCp1252(oCombobox3->selected_text());
+  entry.comment = kit::ToCp1252(oMemo1->text());
+
+  funds::SaveResult result;
+  if (!oDBFFondosFijos || !oDataSet || !oDBFFondosFijos->lOpen() || !oDataSet->lOpen()) {
+    result.message = "Error al Grabar Fondo Fijo";
+    result.close_dialog = true;
+  } else {
+    xbase::GuardedStep([&] { result = funds::SaveFundEntry(*oDBFFondosFijos, *oDataSet, entry); },
+                       [&](const xbase::ErrorRef& error) {
+                         result = funds::SaveResult();
+                         result.message = "Se Registr\xF3 un Error: \r\n" + ERRORCATCH(Value::FromObject(error)) +
+                                          "\r\nReportelo a su Administrador de Sistema.\r\nProceso Abortado.";
+                         result.close_dialog = true;
+                       });
+  }
+
+  if (result.outcome == funds::SaveOutcome::kSaved) {
+    RefreshParent();
+    EndModal(kit::kResultOk);
+    return;
+  }
+  VMSGSTOP(kit::FromCp1252(result.message));
+  if (result.refresh_window) RefreshParent();
+  if (result.close_dialog) {
+    EndModal(kit::kResultCancel);
+    return;
+  }
+  // Refused for its amount: the balance as the save read it, and "&Aceptar" may be pressed again.
+  if (!lInicio) ShowBalance(result.balance_cents);
+  ResumeEditing();
+}
+
+void TCajaMovimiento::ResumeEditing() {
+  lGrabando = false;
+  oBtnGrabar->SetEnabled(true);
+  if (oMonto->widget()) oMonto->widget()->setFocus();
+}
+
+void TCajaMovimiento::RefreshParent() {
+  if (oParent2 == nullptr) return;
+  xbase::GuardedStep(
+      [&] {
+        oParent2->RefreshGrid();
+        oParent2->RaiseBrwChange();
+        oParent2->ShowTotals(dFechaCaja);
+      },
+      [&](const xbase::ErrorRef& error) {
+        // The entry is in the tables: saying "Proceso Abortado." would have it entered twice.
+        VMSGSTOP(QStringLiteral("El movimiento se grabó, pero no se pudo actualizar la ventana:\r\n") +
+                 kit::FromCp1252(ERRORCATCH(Value::FromObject(error))));
+      });
+}

@@ -4,6 +4,8 @@
 #include <memory>
 #include <string>
 
+#include <QString>
+
 #include "platform/xbase/value.h"
 #include "screen/tform.h"
 
@@ -19,6 +21,7 @@ class TGlassBtn;
 class TGroupBox;
 class TMaskEdit;
 class TMemo;
+class TRadioMenu;
 
 namespace funds {
 
@@ -55,7 +58,7 @@ class MovementDialogHost {
 // entry of a period (no header yet: lInicio) opens it with an amount and a comment only; every
 // later entry is an income ("Ingreso") or an expense ("Egreso") against a fund concept, with an
 // optional receipt type and beneficiary chosen from lists that "+" extends, and a comment.
-// "&Aceptar" saves once (funds::SaveEntry), refreshes the window and closes; "&Cancelar" and the
+// "&Aceptar" saves once (funds::SaveFundEntry), refreshes the window and closes; "&Cancelar" and the
 // close box write nothing (entries added with "+" stay). A closed period is refused as the
 // dialog shows.
 //
@@ -78,7 +81,7 @@ class TCajaMovimiento : public TForm {
   void CreateForm() override;
   // oFecha shows dFechaCaja.
   void FechaCreate();
-  // Saves the entry once: the amount check first, then funds::SaveEntry; after a save the
+  // Saves the entry once: the amount check first, then funds::SaveFundEntry; after a save the
   // window is refreshed and the dialog closes. Every failure is told in a box.
   void BtnGrabarClick();
   // oImprimir stays unticked and disabled until voucher printing is available.
@@ -105,7 +108,7 @@ class TCajaMovimiento : public TForm {
   // "Ingreso" (1) or "Egreso" (2) chosen.
   bool IsIncome() const;
   // The balance shown and the amount typed, in cents.
-  int64_t BalanceCents() const;
+  int64_t BalanceCents() const { return balance_cents_; }
   int64_t AmountCents() const;
 
   // The fund window's datasets (see funds::MovementDialogHost).
@@ -129,6 +132,7 @@ class TCajaMovimiento : public TForm {
   std::shared_ptr<TComboBox> oCBxConcepto;
   std::shared_ptr<TMaskEdit> oMaskEdit1;
   std::shared_ptr<kit::XLabel> oLabel8;
+  std::shared_ptr<TRadioMenu> oRMMovimiento;
   std::shared_ptr<TGroupBox> oGroupBox4;
   std::shared_ptr<TGroupBox> oGroupBox5;
   std::shared_ptr<TComboBox> oCombobox1;
@@ -145,4 +149,16 @@ class TCajaMovimiento : public TForm {
   std::string cCaja = "  ";
   // The fund window (borrowed), or null.
   funds::MovementDialogHost* oParent2 = nullptr;
+
+ private:
+  // The balance edit shows `cents`.
+  void ShowBalance(int64_t cents);
+  // After a refused amount: the button works again and the amount has the focus.
+  void ResumeEditing();
+  // The fund window's refresh after a save; a failure is told, the entry stays saved.
+  void RefreshParent();
+  // The "+" of a list: `type` "B" or "C", `prompt` the input box's, `list` the list it extends.
+  void AddListEntry(const char* type, const QString& prompt, TComboBox& list);
+
+  int64_t balance_cents_ = 0;
 };
