@@ -235,9 +235,10 @@ void TCajaMovimiento::CreateForm() {
   oLabel8 = BoldLabel(*this, "oLabel8", QStringLiteral("Saldo:"), QRect(334, 28, 50, 22));
 
   oRMMovimiento = kit::CreateControl<TRadioMenu>(*this);
-  oRMMovimiento->SetBounds(16, 52, 200, 70);
-  oRMMovimiento->widget()->setFont(SansSerif(15, true));
+  oRMMovimiento->SetBounds(16, 50, 220, 76);
   oRMMovimiento->SetItems({QStringLiteral("Ingreso"), QStringLiteral("Egreso")});
+  oRMMovimiento->widget()->setFont(SansSerif(15, true));
+  for (QWidget* choice : oRMMovimiento->widget()->findChildren<QRadioButton*>()) choice->setFont(SansSerif(15, true));
   oRMMovimiento->Select(1);
   oRMMovimiento->SetEvent("OnChange", self, "RMMovimientoChange");
   Name(oRMMovimiento, "oRMMovimiento");
