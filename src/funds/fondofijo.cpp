@@ -6,6 +6,7 @@
 #include <QGuiApplication>
 #include <QIcon>
 
+#include "funds/hooks.h"
 #include "funds/initsystem.h"
 #include "helpers/vappdata.h"
 #include "helpers/vindex.h"
@@ -124,6 +125,7 @@ void RegisterFundsFunctions() {
   xbase::RegisterFunction("CARGAINDICES", 1, Safety::kFullOnly, [](Call& call) {
     call.result() = CARGAINDICES(call.arg(0).is_logical() && call.arg(0).logical());
   });
+  RegisterHookFunctions();
 }
 
 }  // namespace funds

@@ -39,7 +39,8 @@ std::string PeriodKey(xbase::Date date);
 std::string PeriodKey(xbase::Date date, const xbase::Value& tipo_caja);
 
 // Registers INITSYSTEM(cFileIni, cDir), CARGADBFS(@aDbfs) and CARGAINDICES(lParams) in the full
-// registry, so that the framework reaches them by name.
+// registry, so that the framework reaches them by name, and the hook functions beside them
+// (RegisterHookFunctions).
 void RegisterFundsFunctions();
 
 }  // namespace funds

@@ -12,7 +12,8 @@
 // its edge. With AppData's DEFAULT_TEXTO "Mayusculas" typed letters become upper case. Up and
 // Down move the focus to the previous and next control. Every change of the text sets lChanged
 // and raises OnChange(oSender). With "@9" in Cargo, the main form's OnPictureEdit answer is
-// appended to cPicture when the edit is created.
+// appended to cPicture when the edit is created. Its exit check raises OnExit(oSender, oNext)
+// when the focus has left it for oNext (see kit::XEdit): the answer .F. keeps the focus in it.
 //
 // xbase members: lAutoSelect (true), nDefaultValue, nClrPaneFocus, nClrTextFocus (black),
 // nClrBorder (blue), lChanged (false), cPicture (""); methods Change, Blank, SetValue(Value,

@@ -32,7 +32,7 @@ QWidget* XCheckBox::MakeWidget(QWidget* parent) {
       self->UserToggled();
     });
     if (self->binding() && self->binding()->Write(xbase::Value::Logical(self->checked_)) && self->widget()) {
-      self->widget()->setToolTip(QString());
+      self->widget()->setToolTip(self->balloon());
     }
   });
   return box;

@@ -31,7 +31,7 @@ QWidget* XComboBox::MakeWidget(QWidget* parent) {
       self->UserSelected();
     });
     if (self->binding() && self->binding()->Write(self->ItemValue(index)) && self->widget()) {
-      self->widget()->setToolTip(QString());
+      self->widget()->setToolTip(self->balloon());
     }
   });
   return combo;

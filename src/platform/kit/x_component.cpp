@@ -64,6 +64,7 @@ void XControl::Create(XControl& parent) {
   parent_ = &parent;
   widget_ = MakeWidget(parent.container_widget());
   widget_->setEnabled(enabled());
+  if (!balloon_.isEmpty()) widget_->setToolTip(balloon_);
   parent.AppendControl(std::static_pointer_cast<XControl>(shared_from_this()));
   if (parent.container_widget() != nullptr && parent.container_widget()->isVisible()) widget_->show();
   if (align_ != Align::kNone) parent.LayoutDocked();
@@ -158,6 +159,11 @@ void XControl::RequestStateTree() {
   // A handler may add or remove controls; walk a copy.
   std::vector<std::shared_ptr<XControl>> controls = controls_;
   for (auto control = controls.rbegin(); control != controls.rend(); ++control) (*control)->RequestStateTree();
+}
+
+void XControl::SetBalloon(const QString& text) {
+  balloon_ = text;
+  if (widget() != nullptr) widget()->setToolTip(text);
 }
 
 bool WindowsAlive() { return QCoreApplication::instance() != nullptr && !QCoreApplication::closingDown(); }

@@ -86,6 +86,10 @@ class XControl : public XComponent {
   virtual bool IsContainer() const { return false; }
 
   void SetBounds(int left, int top, int width, int height);
+  // The balloon: the text shown while the mouse rests on the control (its tooltip). A control
+  // that shows in its tooltip why a value was refused shows the balloon again once one is taken.
+  void SetBalloon(const QString& text);
+  const QString& balloon() const { return balloon_; }
   Align align() const { return align_; }
   void set_align(Align align) { align_ = align; }
   // Places this container's docked controls inside its window (a group box: inside its frame).
@@ -117,6 +121,7 @@ class XControl : public XComponent {
   XControl* parent_ = nullptr;  // owns this control through controls_
   std::vector<std::shared_ptr<XControl>> controls_;
   Align align_ = Align::kNone;
+  QString balloon_;
 };
 
 // Makes a control of type T inside `parent`: constructs it with `args` and creates its window.

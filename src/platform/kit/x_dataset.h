@@ -152,6 +152,8 @@ class XDataSet {
   bool Update();
   bool Cancel();
   bool editing() const { return editing_kind() != EditKind::kBrowse; }
+  // A new record is being added (AddNew, not yet written or cancelled).
+  bool adding() const { return editing_kind() == EditKind::kNew; }
   // Soft-deletes the current record and stays on it (a table's under the record's lock, which
   // is released again unless it was held before). False at the end.
   bool Delete();

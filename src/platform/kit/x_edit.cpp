@@ -1,15 +1,19 @@
 #include "platform/kit/x_edit.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QPointer>
+#include <QTimer>
 
 #include "platform/kit/error_handler.h"
 #include "platform/kit/field_binding.h"
 #include "platform/kit/qt_text.h"
+#include "platform/kit/x_form.h"
 #include "platform/xbase/transform.h"
 #include "platform/kit/plain_text.h"
 
@@ -51,6 +55,32 @@ int TypingPosition(const QLineEdit& edit) {
 int TypingPosition(const QPlainTextEdit& edit) { return edit.textCursor().selectionStart(); }
 void InsertTyped(QLineEdit& edit, const QString& text) { edit.insert(text); }
 void InsertTyped(QPlainTextEdit& edit, const QString& text) { edit.insertPlainText(text); }
+
+// While an exit check runs (its boxes included) or puts the focus back, no other check starts.
+int exit_checks_running = 0;
+
+class ExitCheckScope {
+ public:
+  ExitCheckScope() { ++exit_checks_running; }
+  ~ExitCheckScope() { --exit_checks_running; }
+  ExitCheckScope(const ExitCheckScope&) = delete;
+  ExitCheckScope& operator=(const ExitCheckScope&) = delete;
+};
+
+// Whether losing the focus for `reason` counts as leaving the edit.
+bool IsExit(Qt::FocusReason reason) {
+  return reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason &&
+         reason != Qt::MenuBarFocusReason && exit_checks_running == 0;
+}
+
+// The deepest control under `root` (itself included) whose window is or holds `widget`.
+XControl* ControlHolding(XControl& root, const QWidget* widget) {
+  for (const auto& control : root.controls()) {
+    if (XControl* found = ControlHolding(*control, widget)) return found;
+  }
+  QWidget* own = root.widget();
+  return own != nullptr && (own == widget || own->isAncestorOf(widget)) ? &root : nullptr;
+}
 
 // Moves the focus along the tab chain of the window's top-level window.
 class FocusMover {
@@ -112,7 +142,23 @@ class HookedEdit : public Window, public FocusMover {
     if (auto edit = Owner()) {
       RunAtBoundary([&] { edit->FocusChanged(false); });
       RunAtBoundary([&] { edit->CommitToField(); });
+      if (IsExit(event->reason())) {
+        // Asked once the focus has settled on the next control, outside Qt's focus change.
+        QPointer<QWidget> next = QApplication::focusWidget();
+        QTimer::singleShot(0, this, [this, next] { RunExitCheck(next); });
+      }
     }
+  }
+
+  void RunExitCheck(const QPointer<QWidget>& next) {
+    auto edit = Owner();
+    if (!edit || this->hasFocus() || !this->isVisible() || exit_checks_running > 0) return;
+    const ExitCheckScope running;
+    XControl* next_control = nullptr;
+    if (XControl* root = edit->form(); root != nullptr && next != nullptr) next_control = ControlHolding(*root, next);
+    bool leave = true;
+    RunAtBoundary([&] { leave = edit->ExitCheck(next_control); });
+    if (!leave && this->isVisible() && this->isEnabled()) this->setFocus(Qt::OtherFocusReason);
   }
 
   // A memo's text is painted by its viewport; the widget's own paint event draws the frame, so
@@ -188,6 +234,12 @@ QString XEdit::FilterTyped(const QString& typed, int) { return upper_case_ ? typ
 
 void XEdit::FocusChanged(bool) {}
 
+bool XEdit::ExitCheck(XControl* next) {
+  const xbase::Value next_value = next != nullptr ? next->SelfValue() : xbase::Value();
+  const xbase::Value answer = RaiseEvent("OnExit", {&next_value, 1});
+  return !(answer.is_logical() && !answer.logical());
+}
+
 void XEdit::MoveFocus(bool next) {
   if (auto* mover = dynamic_cast<FocusMover*>(widget())) mover->MoveFocus(next);
 }
@@ -240,12 +292,12 @@ bool XEdit::CommitToField() {
   if (edited.Identical(field_value_shown_)) return true;
   if (!binding()->Write(edited)) return false;
   field_value_shown_ = edited;
-  widget()->setToolTip(QString());
+  widget()->setToolTip(balloon());
   return true;
 }
 
 void XEdit::ShowFieldValue(const xbase::Value& value) {
-  if (widget() != nullptr) widget()->setToolTip(QString());
+  if (widget() != nullptr) widget()->setToolTip(balloon());
   ShowValue(value);
   field_value_shown_ = EditedValue();
 }

@@ -43,6 +43,12 @@ class XLabel : public XControl {
 // edit, a value that differs from the one shown last is written to the field (see
 // field_binding.h); a refused one is replaced by the field's value and the reason goes to the
 // edit's tooltip.
+//
+// The exit check: when the focus has left the edit for another control of its window, the edit
+// asks ExitCheck (once the focus change is over, from the event loop); a false answer puts the
+// focus back into the edit. The window losing the activation (a box or another window opening,
+// a menu popping up) is no exit, and no exit check starts while another one runs or puts the
+// focus back, so a box that a check opens never starts a check of its own.
 class XEdit : public XControl, public BoundControl {
  public:
   // How the edit looks while it has the focus: its background, its text, and a frame of two
@@ -79,6 +85,11 @@ class XEdit : public XControl, public BoundControl {
   virtual QString FilterTyped(const QString& typed, int position);
   virtual void FocusChanged(bool has_focus);
   virtual void TextChanged() {}
+
+  // The exit check; `next` is the control that took the focus, nullptr when it is none of the
+  // kit's controls of this edit's form. Answers false to keep the focus in the edit. The default
+  // raises OnExit(oSender, oNext) and refuses only on the answer .F.
+  virtual bool ExitCheck(XControl* next);
 
   // Moves the focus from this edit to the next (or previous) control of its window's tab chain.
   void MoveFocus(bool next);
