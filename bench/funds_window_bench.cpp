@@ -1,0 +1,167 @@
+// Speed of the fund window's period work over a day of 100,000 movements among other days,
+// months and years (about 176,000 movements in all): the row of tabs (one seek per day, month
+// and year looked at), a period's totals, and showing a tab up to its first page of rows (scope,
+// key count from the index, thirty rows read). Offscreen.
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <random>
+#include <string>
+
+#include <QApplication>
+
+#include "admin/install_tables.h"
+#include "admin/table_dictionary.h"
+#include "funds/fondofijo.h"
+#include "funds/fund_period.h"
+#include "funds/startup.h"
+#include "helpers/vappdata.h"
+#include "helpers/vindex.h"
+#include "platform/dbf/field_codec.h"
+#include "platform/dbf/table.h"
+#include "platform/xbase/dates.h"
+#include "screen/mkreindex.h"
+#include "screen/tdatasource.h"
+#include "screen/tdbfdataset.h"
+#include "screen/vdbuse.h"
+
+namespace {
+
+using xbase::Value;
+
+constexpr int kYear = 2026, kMonth = 3, kDay = 15;
+constexpr uint32_t kPeriodMovements = 100'000;
+
+QApplication& App() {
+  static QApplication* app = [] {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    static int argc = 1;
+    static char name[] = "funds_window_bench";
+    static char* argv[] = {name, nullptr};
+    return new QApplication(argc, argv);
+  }();
+  return *app;
+}
+
+const dbf::Field* FieldNamed(const dbf::Table& table, const std::string& name) {
+  for (const dbf::Field& field : table.fields()) {
+    if (field.name == name) return &field;
+  }
+  return nullptr;
+}
+
+// Appends `count` movements dated `date` to FondFMov of `folder`.
+void AddMovements(dbf::Table& table, xbase::Date date, uint32_t count) {
+  std::string record = dbf::BlankRecord(table.header());
+  int year = 0, month = 0, day = 0;
+  xbase::SplitDate(date, year, month, day);
+  (void)dbf::WriteDate(*FieldNamed(table, "FECHA"), record, {year, month, day});
+  dbf::PutFieldBytes(*FieldNamed(table, "MOVTO"), record, "I");
+  dbf::PutFieldBytes(*FieldNamed(table, "STATUS"), record, "A");
+  dbf::PutFieldBytes(*FieldNamed(table, "CONCEPTO"), record, "01");
+  dbf::PutFieldBytes(*FieldNamed(table, "MONTO"), record, "      100.00");
+  for (uint32_t i = 0; i < count; ++i) {
+    uint32_t number = 0;
+    if (!table.AppendRecord(record, number).ok()) std::abort();
+  }
+}
+
+// A home folder with the product's tables installed and the movements written, the current
+// folder; the settings prepared as the program prepares them, daily periods, the working date
+// 15 March 2026, and the data source AppData:oDataSource.
+void PrepareHome() {
+  static bool ready = false;
+  if (ready) return;
+  ready = true;
+  App();
+  std::random_device random;
+  const auto home = std::filesystem::temp_directory_path() / ("fondofijo-window-" + std::to_string(random()));
+  std::filesystem::create_directories(home);
+  std::filesystem::current_path(home);
+  funds::RegisterSystemFunctions();
+  if (!funds::PrepareToolSettings().empty()) std::abort();
+  std::ifstream in(FONDO_SOURCE_DIR "/share/Instalar.Velko", std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  admin::Dictionary dictionary;
+  int bad_line = 0;
+  if (!admin::ParseDictionary(bytes, admin::WidthsFromSettings(), dictionary, bad_line)) std::abort();
+  const auto data = home / "Datos";
+  admin::InstallHooks hooks;
+  hooks.log = [](std::string_view) {};
+  hooks.process_events = [] {};
+  if (!admin::InstallTables(dictionary, data.string(), CARGAINDICES(), os::Env::Default(), hooks).complete()) {
+    std::abort();
+  }
+  {
+    std::unique_ptr<dbf::Table> table;
+    if (!dbf::Table::Open(os::Env::Default(), (data / "FondFMov.dbf").string(), {dbf::OpenMode::kExclusive, false}, table)
+             .ok()) {
+      std::abort();
+    }
+    for (int day = 1; day < kDay; ++day) AddMovements(*table, xbase::MakeDate(kYear, kMonth, day), 2'000);
+    AddMovements(*table, xbase::MakeDate(kYear, kMonth, kDay), kPeriodMovements);
+    for (int month = 1; month < kMonth; ++month) AddMovements(*table, xbase::MakeDate(kYear, month, 10), 5'000);
+    for (int year = kYear - 3; year < kYear; ++year) AddMovements(*table, xbase::MakeDate(year, 6, 1), 12'000);
+  }
+  auto source = CDX_DATASOURCE();
+  for (const Value& declaration : CARGAINDICES().array()) {
+    MKREINDEX(dynamic_cast<const vIndex&>(declaration.object()), source);
+  }
+  AppData().Set("oDataSource", Value::FromObject(source));
+  AppData().Set("dFechadeTrabajo", Value::FromDate(xbase::MakeDate(kYear, kMonth, kDay)));
+  AppData().Set("CONFIG_TipoCaja", Value::Integer(1));
+}
+
+std::shared_ptr<TDBFDataSet> OpenTable(const std::string& name) {
+  auto table = VDBUSE(nullptr, name, true, nullptr, true);
+  if (!table) std::abort();
+  return table;
+}
+
+void BM_PeriodTabs(benchmark::State& state) {
+  PrepareHome();
+  auto movements = OpenTable("FondFMov");
+  size_t tabs = 0;
+  for (auto _ : state) {
+    tabs = funds::PeriodTabs(xbase::MakeDate(kYear, kMonth, kDay), false, [&](const std::string& key) {
+             return funds::MovementsExist(*movements, key);
+           }).size();
+  }
+  state.counters["tabs"] = double(tabs);
+}
+BENCHMARK(BM_PeriodTabs)->Unit(benchmark::kMillisecond);
+
+// A tab shown as the window shows it: scope on the tag Fecha, the first row, the key count and
+// position of the record panel, thirty rows read, and the period's totals.
+void BM_ShowPeriodTab(benchmark::State& state) {
+  PrepareHome();
+  auto movements = OpenTable("FondFMov");
+  auto headers = OpenTable("FondFijo");
+  const std::string keys[] = {"20260315", "202602", "2026", "20260314"};
+  uint64_t shown = 0;
+  size_t next = 0;
+  for (auto _ : state) {
+    const std::string& key = keys[next++ % std::size(keys)];
+    movements->ClearScope(false);
+    movements->OrdSetFocus(Value::Text("Fecha"), {}, true, false);
+    movements->SetScope(Value::Text(key), Value::Text(key));
+    kit::XDbfDataSet& engine = movements->engine();
+    engine.GoTop();
+    shown = engine.KeyCount();
+    benchmark::DoNotOptimize(engine.KeyNo());
+    for (int row = 0; row < 30 && !engine.Eof(); ++row) {
+      benchmark::DoNotOptimize(engine.FieldGet("MONTO"));
+      engine.Skip(1);
+    }
+    benchmark::DoNotOptimize(funds::ReadPeriod(*headers, xbase::MakeDate(kYear, kMonth, kDay)));
+  }
+  state.counters["rows"] = double(shown);
+}
+BENCHMARK(BM_ShowPeriodTab)->Unit(benchmark::kMillisecond);
+
+}  // namespace
