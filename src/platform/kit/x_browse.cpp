@@ -355,6 +355,11 @@ int XBrowse::ScrollRange(int view_range) const {
 
 int XBrowse::FooterHeight() const { return lFooter ? row_height_ + 4 : 0; }
 
+void XBrowse::HeaderRightClicked(int column) {
+  const xbase::Value args[] = {xbase::Value::Integer(column)};
+  (void)RaiseEvent("OnHeaderRClick", args);
+}
+
 void XBrowse::ContextMenu(int x, int y) {
   const xbase::Value args[] = {xbase::Value::Integer(x), xbase::Value::Integer(y)};
   (void)RaiseEvent("OnContextMenu", args);

@@ -54,7 +54,7 @@ class XImageList;
 //
 // Events (raised with the grid as sender): OnChange (lRowChanged), OnPastEof, OnFilterChange
 // (nTrigger), OnSeek (cText), OnAppend, OnInsert, OnEdit, OnDelete, OnPostEdit (lAbort by
-// reference, nKey), OnDblClick, OnRClick, OnContextMenu (nX, nY), OnGotFocus, OnLostFocus.
+// reference, nKey), OnDblClick, OnRClick, OnContextMenu (nX, nY), OnHeaderRClick (nColumn), OnGotFocus, OnLostFocus.
 class XBrowse : public XControl {
  public:
   static constexpr int kReadMargin = 10;
@@ -171,6 +171,9 @@ class XBrowse : public XControl {
   virtual void SetFilter(int trigger) { (void)trigger; }
   // A click on the title of display column `column`.
   virtual void HeaderClicked(int column);
+  // A right click (or the menu key) on the title of display column `column`: raises
+  // OnHeaderRClick (nColumn).
+  virtual void HeaderRightClicked(int column);
   // A double click on the divider right of display column `column`: fit its width.
   virtual void AdjustColumn(int column) { (void)column; }
   // The incremental search; the base only keeps and echoes the text.

@@ -1,5 +1,6 @@
 #include "platform/kit/x_header.h"
 
+#include <QContextMenuEvent>
 #include <QFocusEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -134,6 +135,12 @@ void XHeader::mouseDoubleClickEvent(QMouseEvent* event) {
     }
   }
   QHeaderView::mouseDoubleClickEvent(event);
+}
+
+void XHeader::contextMenuEvent(QContextMenuEvent* event) {
+  event->accept();
+  const int logical = logicalIndexAt(event->pos());
+  if (logical >= 0) RunAtBoundary([&] { browse_.HeaderRightClicked(logical + 1); });
 }
 
 }  // namespace kit

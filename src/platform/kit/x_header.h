@@ -36,6 +36,7 @@ class XHeader : public QHeaderView {
   void updateGeometries() override;
   bool eventFilter(QObject* watched, QEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void contextMenuEvent(QContextMenuEvent* event) override;
 
  private:
   void PlaceCells();

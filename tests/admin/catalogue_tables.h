@@ -1,0 +1,74 @@
+#pragma once
+
+// Real tables for the list-window tests: a catalogue "Catalogo" (CLAVE, NOMBRE, STATUS, CODIGO)
+// with the tags "Clave" (live records) and "Papelera" (deleted ones), written in the data folder
+// of an admin_testing::Home.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/dbf/field_codec.h"
+#include "platform/dbf/indexed_table.h"
+#include "platform/dbf/table.h"
+#include "screen/tdbfdataset.h"
+
+namespace admin_testing {
+
+struct CatalogueRow {
+  std::string clave;
+  std::string nombre;
+  std::string status;
+  bool deleted = false;
+};
+
+inline void WriteCatalogue(const std::string& folder, const std::vector<CatalogueRow>& rows,
+                           const std::string& name = "Catalogo") {
+  os::Env* env = os::Env::Default();
+  const std::string path = folder + name + ".dbf";
+  const std::vector<dbf::FieldSpec> fields = {{"CLAVE", dbf::FieldType::kCharacter, 5, 0},
+                                              {"NOMBRE", dbf::FieldType::kCharacter, 20, 0},
+                                              {"STATUS", dbf::FieldType::kCharacter, 1, 0},
+                                              {"CODIGO", dbf::FieldType::kCharacter, 8, 0}};
+  ASSERT_TRUE(dbf::Table::Create(env, path, fields).ok());
+  dbf::IndexedOpenOptions options;
+  options.table.mode = dbf::OpenMode::kExclusive;
+  std::unique_ptr<dbf::IndexedTable> table;
+  ASSERT_TRUE(dbf::IndexedTable::Open(env, path, options, table).ok());
+  dbf::Table& dbf = table->table();
+  for (const CatalogueRow& row : rows) {
+    std::string record = dbf::BlankRecord(dbf.header());
+    if (row.deleted) record[0] = '*';
+    dbf::PutFieldBytes(dbf.fields()[0], record, row.clave);
+    dbf::PutFieldBytes(dbf.fields()[1], record, row.nombre);
+    dbf::PutFieldBytes(dbf.fields()[2], record, row.status);
+    dbf::PutFieldBytes(dbf.fields()[3], record, "C-" + row.clave);
+    uint32_t number = 0;
+    ASSERT_TRUE(dbf.AppendRecord(record, number).ok());
+  }
+  ASSERT_TRUE(table->AddTag({"CLAVE", "CLAVE", "!Deleted()", false, false}).ok());
+  ASSERT_TRUE(table->AddTag({"PAPELERA", "CLAVE", "Deleted()", false, false}).ok());
+}
+
+// The table's rows as "CLAVE|NOMBRE|STATUS" (a deleted one starts with "*"), in record order.
+inline std::vector<std::string> CatalogueRows(const std::string& path) {
+  std::unique_ptr<dbf::Table> table;
+  const dbf::Status opened = dbf::Table::Open(os::Env::Default(), path, {dbf::OpenMode::kShared, true}, table);
+  EXPECT_TRUE(opened.ok()) << opened.ToString();
+  std::vector<std::string> rows;
+  if (!table) return rows;
+  uint32_t count = 0;
+  EXPECT_TRUE(table->RecordCount(count).ok());
+  for (uint32_t number = 1; number <= count; ++number) {
+    std::string record;
+    EXPECT_TRUE(table->ReadRecord(number, record).ok());
+    std::string row = record[0] == '*' ? "*" : "";
+    for (size_t i = 0; i < 3; ++i) row += std::string(dbf::TrimmedText(table->fields()[i], record)) + (i < 2 ? "|" : "");
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+}  // namespace admin_testing
