@@ -1,0 +1,371 @@
+#include "funds/tcajamovimiento.h"
+
+#include <cmath>
+#include <string_view>
+
+#include <QComboBox>
+#include <QFont>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPalette>
+
+#include "admin/form_parts.h"
+#include "funds/fondofijo.h"
+#include "helpers/vtoolsstring.h"
+#include "platform/kit/font_map.h"
+#include "platform/kit/qt_text.h"
+#include "platform/kit/x_container.h"
+#include "platform/kit/x_edit.h"
+#include "platform/xbase/convert.h"
+#include "screen/msg_controls.h"
+#include "screen/msgedit.h"
+#include "screen/tcheckbox.h"
+#include "screen/tcombobox.h"
+#include "screen/tdatepicker.h"
+#include "screen/tdbfdataset.h"
+#include "screen/tglassbtn.h"
+#include "screen/tgroupbox.h"
+#include "screen/tmaskedit.h"
+#include "screen/tmemo.h"
+#include "screen/vmessage.h"
+#include "shell/shell_controls.h"
+
+namespace {
+
+using xbase::Value;
+
+constexpr char kAmountPicture[] = "999,999,999.99";
+
+QFont SansSerif(double size, bool bold = false) { return kit::MakeFont({QStringLiteral("MS Sans Serif"), size, bold}); }
+
+// Gives a control's window its component name and keeps the Tab key from stopping on it.
+template <class T>
+void Name(const std::shared_ptr<T>& control, const char* name, bool tab_stop = true) {
+  QWidget* window = control->widget();
+  window->setObjectName(QLatin1String(name));
+  if (!tab_stop) window->setFocusPolicy(window->focusPolicy() == Qt::NoFocus ? Qt::NoFocus : Qt::ClickFocus);
+}
+
+std::shared_ptr<kit::XLabel> BoldLabel(kit::XControl& parent, const char* name, const QString& text,
+                                       const QRect& bounds) {
+  auto label = MakeMsgLabel(parent, text, bounds, Qt::AlignLeft | Qt::AlignVCenter, false);
+  label->widget()->setFont(SansSerif(8, true));
+  Name(label, name);
+  return label;
+}
+
+std::shared_ptr<TGroupBox> GroupBox(kit::XControl& parent, const char* name, const QString& text,
+                                    const QRect& bounds) {
+  auto box = kit::CreateControl<TGroupBox>(parent);
+  box->SetBounds(bounds.left(), bounds.top(), bounds.width(), bounds.height());
+  box->SetText(text);
+  box->widget()->setFont(SansSerif(8, true));
+  Name(box, name);
+  return box;
+}
+
+// A list inside a group box whose title is bold: the list itself shows the form's font.
+std::shared_ptr<TComboBox> DropDownList(kit::XControl& parent, const char* name, const QRect& bounds) {
+  auto list = kit::CreateControl<TComboBox>(parent);
+  list->SetBounds(bounds.left(), bounds.top(), bounds.width(), bounds.height());
+  list->widget()->setFont(SansSerif(8));
+  Name(list, name);
+  return list;
+}
+
+std::shared_ptr<TGlassBtn> PlusButton(kit::XControl& parent, const char* name, const QRect& bounds) {
+  auto button = kit::CreateControl<TGlassBtn>(parent);
+  button->SetText(QStringLiteral("+"));
+  button->SetBounds(bounds.left(), bounds.top(), bounds.width(), bounds.height());
+  button->widget()->setFont(SansSerif(12, true));
+  button->widget()->setStyleSheet(QStringLiteral(
+      "QPushButton { color: white; border: 1px solid rgb(0, 0, 128); background: qlineargradient(x1:0, y1:0,"
+      " x2:0, y2:1, stop:0 rgb(192, 192, 192), stop:0.45 rgb(0, 0, 128), stop:1 rgb(0, 0, 128)); }"
+      " QPushButton:disabled { color: rgb(160, 160, 160); border: 1px solid rgb(160, 160, 160);"
+      " background: rgb(224, 224, 224); }"));
+  Name(button, name);
+  return button;
+}
+
+std::shared_ptr<TMaskEdit> AmountEdit(kit::XControl& parent, const char* name, const QRect& bounds, const QFont& font) {
+  auto edit = kit::CreateControl<TMaskEdit>(parent);
+  edit->SetBounds(bounds.left(), bounds.top(), bounds.width(), bounds.height());
+  edit->SetPicture(QLatin1String(kAmountPicture));
+  edit->SetValue(Value::Number(0, 2));
+  edit->widget()->setFont(font);
+  if (auto* line = qobject_cast<QLineEdit*>(edit->widget())) {
+    line->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    line->setMaxLength(14);
+  }
+  Name(edit, name);
+  return edit;
+}
+
+// Money is kept in whole cents; a stored or typed number is rounded to the cent once.
+int64_t Cents(const Value& value) { return value.is_number() ? std::llround(value.number() * 100.0) : 0; }
+
+Value Money(int64_t cents) { return Value::Number(double(cents) / 100.0, 2); }
+
+std::string Trimmed(const Value& value) {
+  return value.is_text() ? std::string(helpers::TrimBlanks(value.text())) : std::string();
+}
+
+// A concept key as stored: two characters, blank-filled.
+std::string StoredKey(const Value& value) {
+  std::string key = value.is_text() ? value.text().substr(0, 2) : std::string();
+  key.resize(2, ' ');
+  return key;
+}
+
+// The concept key the chosen text of the concept list stands for: its first two characters.
+std::string ConceptKey(const QString& list_text) { return StoredKey(Value::Text(kit::ToCp1252(list_text.left(2)))); }
+
+}  // namespace
+
+TCajaMovimiento::TCajaMovimiento() : TForm(Kind::kDialog, Class()) {}
+
+TCajaMovimiento::~TCajaMovimiento() = default;
+
+std::shared_ptr<const xbase::ClassInfo> TCajaMovimiento::Class() {
+  using Self = TCajaMovimiento;
+  static const auto info =
+      xbase::ClassBuilder<Self>("TCAJAMOVIMIENTO", TForm::Class())
+          .Method("FechaCreate", HandlerMethod(&Self::FechaCreate))
+          .Method("BtnGrabarClick", HandlerMethod(&Self::BtnGrabarClick))
+          .Method("ImprimirCheckState",
+                  [](xbase::Object&, std::span<const Value>) { return Value::Logical(false); })
+          .Method("CBxConceptoCreate", HandlerMethod(&Self::CBxConceptoCreate))
+          .Method("FormInitialize", HandlerMethod(&Self::FormInitialize))
+          .Method("MontoExit",
+                  [](xbase::Object& self, std::span<const Value>) {
+                    return Value::Logical(static_cast<Self&>(self).MontoExit());
+                  })
+          .Method("CBxConceptoChange", HandlerMethod(&Self::CBxConceptoChange))
+          .Method("RMMovimientoChange", HandlerMethod(&Self::RMMovimientoChange))
+          .Method("FormShow", HandlerMethod(&Self::FormShow))
+          .Method("Combobox1Create", HandlerMethod(&Self::Combobox1Create))
+          .Method("GlassBtn1Click", HandlerMethod(&Self::GlassBtn1Click))
+          .Method("Combobox3Create", HandlerMethod(&Self::Combobox3Create))
+          .Method("GlassBtn3Click", HandlerMethod(&Self::GlassBtn3Click))
+          .Build();
+  return info;
+}
+
+void TCajaMovimiento::SetParent(funds::MovementDialogHost& host) {
+  oParent2 = &host;
+  oDataSet = host.MovementsDataSet();
+  oDBFConceptos = host.ConceptsDataSet();
+  oDBFFondosFijos = host.HeadersDataSet();
+  oDBFMultiOpciones = host.ListsDataSet();
+  dFechaCaja = host.PeriodDate();
+  cCaja = host.FundCode();
+}
+
+void TCajaMovimiento::CreateForm() {
+  SetCaption(QStringLiteral("Movimiento de Fondo Fijo"));
+  SetBorderStyle(BorderStyle::kDialog);
+  SetClientSize(643, 479);
+  widget()->setFont(SansSerif(8));
+  widget()->setObjectName(QStringLiteral("TCajaMovimiento"));
+  widget()->setStyleSheet(QStringLiteral("TCajaMovimiento { background: white; }"));
+  widget()->setAutoFillBackground(true);
+  QPalette white = widget()->palette();
+  white.setColor(QPalette::Window, Qt::white);
+  widget()->setPalette(white);
+  auto self = shared_from_this();
+
+  oLabel5 = BoldLabel(*this, "oLabel5", QStringLiteral("Fecha:"), QRect(16, 16, 44, 22));
+  oFecha = std::make_shared<TDatePicker>();
+  oFecha->SetEvent("OnCreate", self, "FechaCreate");
+  oFecha->Create(*this);
+  oFecha->SetBounds(62, 16, 110, 22);
+  Name(oFecha, "oFecha", false);
+  oFecha->SetEnabled(false);
+  FechaCreate();
+
+  oGroupBox1 = GroupBox(*this, "oGroupBox1", QString(), QRect(16, 190, 611, 220));
+  oMemo1 = std::make_shared<TMemo>();
+  oMemo1->set_multi_line(true);
+  oMemo1->Create(*oGroupBox1);
+  oMemo1->SetBounds(314, 108, 286, 102);
+  oMemo1->widget()->setFont(SansSerif(8));
+  Name(oMemo1, "oMemo1", false);
+  oMonto = AmountEdit(*oGroupBox1, "oMonto", QRect(10, 108, 290, 40), SansSerif(18));
+  oMonto->SetEvent("OnExit", self, "MontoExit");
+  oLabel3 = BoldLabel(*oGroupBox1, "oLabel3", QStringLiteral("Monto $:"), QRect(10, 86, 120, 20));
+
+  oPanel1 = kit::CreateControl<kit::XPanel>(*this);
+  oPanel1->SetBounds(0, 419, 643, 60);
+  oPanel1->set_align(Align::kBottom);
+  Name(oPanel1, "oPanel1");
+  const QFont narrow = kit::MakeFont({QStringLiteral("Arial Narrow"), 18});
+  oBtnGrabar = MakeMsgButton(*oPanel1, MsgButtonKind::kAccept, QStringLiteral("&Aceptar"), QRect(170, 8, 140, 44), narrow);
+  SetButtonPicture(*oBtnGrabar, QStringLiteral("bCheck_Ok"));
+  // The save decides when the dialog closes: a refused amount keeps it open.
+  oBtnGrabar->set_modal_result(kit::kResultNone);
+  oBtnGrabar->SetEvent("OnClick", self, "BtnGrabarClick");
+  Name(oBtnGrabar, "oBtnGrabar", false);
+  oButton2 = MakeMsgButton(*oPanel1, MsgButtonKind::kCancel, QStringLiteral("&Cancelar"), QRect(333, 8, 140, 44), narrow);
+  SetButtonPicture(*oButton2, QStringLiteral("bCheckX"));
+  Name(oButton2, "oButton2", false);
+
+  oImprimir = kit::CreateControl<TCheckBox>(*this);
+  oImprimir->SetText(QStringLiteral("Imprimir Comprobante"));
+  oImprimir->SetBounds(452, 150, 175, 22);
+  Name(oImprimir, "oImprimir", false);
+  oImprimir->SetEvent("OnCheckState", self, "ImprimirCheckState");
+  ImprimirCheckState();
+
+  oLabel6 = BoldLabel(*oGroupBox1, "oLabel6", QStringLiteral("Comentario:"), QRect(314, 86, 120, 20));
+
+  oGroupBox3 = GroupBox(*this, "oGroupBox3", QStringLiteral("Concepto:"), QRect(16, 130, 420, 56));
+  oCBxConcepto = DropDownList(*oGroupBox3, "oCBxConcepto", QRect(10, 22, 400, 24));
+  oCBxConcepto->SetEvent("OnChange", self, "CBxConceptoChange");
+
+  oMaskEdit1 = AmountEdit(*this, "oMaskEdit1", QRect(387, 14, 240, 48), SansSerif(24, true));
+  oMaskEdit1->widget()->setStyleSheet(QStringLiteral("QLineEdit { color: white; background: blue; }"
+                                                     " QLineEdit:disabled { color: white; background: blue; }"));
+  if (auto* line = qobject_cast<QLineEdit*>(oMaskEdit1->widget())) line->setReadOnly(true);
+  Name(oMaskEdit1, "oMaskEdit1", false);
+  oMaskEdit1->SetEnabled(false);
+  oLabel8 = BoldLabel(*this, "oLabel8", QStringLiteral("Saldo:"), QRect(334, 28, 50, 22));
+
+  oGroupBox4 = GroupBox(*oGroupBox1, "oGroupBox4", QStringLiteral("Tipo de Comprobante"), QRect(10, 18, 290, 60));
+  oGroupBox5 = GroupBox(*oGroupBox1, "oGroupBox5", QStringLiteral("Beneficiario:"), QRect(310, 18, 290, 60));
+  oCombobox1 = DropDownList(*oGroupBox4, "oCombobox1", QRect(10, 24, 234, 24));
+  oGlassBtn1 = PlusButton(*oGroupBox4, "oGlassBtn1", QRect(250, 22, 30, 28));
+  oGlassBtn1->SetEvent("OnClick", self, "GlassBtn1Click");
+  oCombobox3 = DropDownList(*oGroupBox5, "oCombobox3", QRect(10, 24, 234, 24));
+  oGlassBtn3 = PlusButton(*oGroupBox5, "oGlassBtn3", QRect(250, 22, 30, 28));
+  oGlassBtn3->SetEvent("OnClick", self, "GlassBtn3Click");
+
+  SetEvent("OnInitialize", self, "FormInitialize");
+  // The modal loop raises no OnShow: FormShow runs once the window is up, so it may close it.
+  admin::OnFirstShow(widget(), [weak = std::weak_ptr<xbase::Object>(self)] {
+    if (auto dialog = std::static_pointer_cast<TCajaMovimiento>(weak.lock())) dialog->FormShow();
+  });
+}
+
+void TCajaMovimiento::FechaCreate() {
+  if (oFecha) oFecha->SetDate(dFechaCaja);
+}
+
+void TCajaMovimiento::ImprimirCheckState() {
+  // Vouchers cannot be printed from here yet, whatever the user's level.
+  if (!oImprimir) return;
+  oImprimir->SetChecked(false);
+  oImprimir->SetEnabled(false);
+  oImprimir->widget()->setToolTip(QStringLiteral("La impresión de comprobantes aún no está disponible."));
+}
+
+bool TCajaMovimiento::IsIncome() const { return true; }
+
+int64_t TCajaMovimiento::BalanceCents() const { return oMaskEdit1 ? Cents(oMaskEdit1->value()) : 0; }
+
+int64_t TCajaMovimiento::AmountCents() const {
+  if (!oMonto) return 0;
+  oMonto->Commit();
+  return Cents(oMonto->value());
+}
+
+void TCajaMovimiento::FormInitialize() {
+  lInicio = true;
+  if (oDBFFondosFijos && oDBFFondosFijos->lOpen()) {
+    oDBFFondosFijos->OrdSetFocus(Value::Text("Fecha"));
+    if (oDBFFondosFijos->Seek(Value::Text(funds::PeriodKey(dFechaCaja)))) {
+      lInicio = false;
+      kit::XDataSet& header = oDBFFondosFijos->engine();
+      const int64_t balance =
+          Cents(header.FieldGet("ABREMONTO")) + Cents(header.FieldGet("INGRESOS")) - Cents(header.FieldGet("EGRESOS"));
+      oMaskEdit1->SetValue(Money(balance));
+    }
+  }
+  if (lInicio) {
+    RMMovimientoChange();
+    oCBxConcepto->SetEnabled(false);
+    oCombobox1->SetEnabled(false);
+    oCombobox3->SetEnabled(false);
+    oGlassBtn1->SetEnabled(false);
+    oGlassBtn3->SetEnabled(false);
+    return;
+  }
+  RMMovimientoChange();
+}
+
+void TCajaMovimiento::FormShow() {
+  if (!oDBFFondosFijos || !oDBFFondosFijos->lOpen()) return;
+  if (!oDBFFondosFijos->Seek(Value::Text(funds::PeriodKey(dFechaCaja)))) return;
+  const Value closed = oDBFFondosFijos->engine().FieldGet("CIERRE");
+  if (closed.is_logical() && closed.logical()) {
+    VMSGSTOP(QStringLiteral("La Caja ya se encuentra Cerrada."));
+    EndModal(kit::kResultCancel);
+  }
+}
+
+bool TCajaMovimiento::MontoExit() {
+  const int64_t amount = AmountCents();
+  if (amount < 0 || (!IsIncome() && BalanceCents() - amount < 0)) {
+    VMSGSTOP(QStringLiteral("El Monto no es Válido."));
+    return false;
+  }
+  return true;
+}
+
+void TCajaMovimiento::RMMovimientoChange() {
+  QStringList entries;
+  if (oDBFConceptos && oDBFConceptos->lOpen()) {
+    const std::string kind = IsIncome() ? "I" : "E";
+    kit::XDataSet& concepts = oDBFConceptos->engine();
+    oDBFConceptos->OrdSetFocus(Value::Text("FondoFijo"));
+    for (concepts.GoTop(); !concepts.Eof(); concepts.Skip()) {
+      if (Trimmed(concepts.FieldGet("MOVTO")) != kind) continue;
+      std::string description = Trimmed(concepts.FieldGet("DESCRIP"));
+      description.resize(20, ' ');
+      entries.push_back(kit::FromCp1252(StoredKey(concepts.FieldGet("CLAVE")) + ": " + description));
+    }
+  }
+  oCBxConcepto->SetItems(entries);
+  oCBxConcepto->Select(entries.isEmpty() ? -1 : 0);
+  CBxConceptoChange();
+}
+
+void TCajaMovimiento::CBxConceptoChange() {
+  Combobox1Create();
+  Combobox3Create();
+}
+
+namespace {
+
+// The trimmed entries of type `type` that belong to `concept_key`, in the table's order, after an
+// empty entry.
+QStringList ListEntries(TDBFDataSet* lists, const std::string& type, const std::string& concept_key) {
+  QStringList entries{QString()};
+  if (lists == nullptr || !lists->lOpen()) return entries;
+  lists->OrdSetFocus(Value::Text("Tipo"));
+  lists->SetScope(Value::Text(type));
+  kit::XDataSet& table = lists->engine();
+  for (table.GoTop(); !table.Eof(); table.Skip()) {
+    if (StoredKey(table.FieldGet("CONCEPTO")) != concept_key) continue;
+    entries.push_back(kit::FromCp1252(Trimmed(table.FieldGet("DESCRIP"))));
+  }
+  lists->ClearScope();
+  return entries;
+}
+
+}  // namespace
+
+void TCajaMovimiento::Combobox1Create() {
+  oCombobox1->SetItems(ListEntries(oDBFMultiOpciones.get(), "B", ConceptKey(oCBxConcepto->selected_text())));
+  oCombobox1->Select(0);
+}
+
+void TCajaMovimiento::Combobox3Create() {
+  oCombobox3->SetItems(ListEntries(oDBFMultiOpciones.get(), "C", ConceptKey(oCBxConcepto->selected_text())));
+  oCombobox3->Select(0);
+}
+
+void TCajaMovimiento::GlassBtn1Click() {}
+
+void TCajaMovimiento::GlassBtn3Click() {}
+
+void TCajaMovimiento::BtnGrabarClick() {}

@@ -1,0 +1,148 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "platform/xbase/value.h"
+#include "screen/tform.h"
+
+namespace kit {
+class XLabel;
+class XPanel;
+}  // namespace kit
+class TCheckBox;
+class TComboBox;
+class TDatePicker;
+class TDBFDataSet;
+class TGlassBtn;
+class TGroupBox;
+class TMaskEdit;
+class TMemo;
+
+namespace funds {
+
+// What the movement dialog needs of the fund window that opens it. The window implements it and
+// hands itself to the dialog (TCajaMovimiento::SetParent); the dialog borrows it for its life.
+class MovementDialogHost {
+ public:
+  virtual ~MovementDialogHost() = default;
+
+  // The window's own clones, which the dialog shares: the movements (tag Fecha), the concepts
+  // (tag FondoFijo), the period headers (tag Fecha) and the free lists (tag Tipo). Open.
+  virtual std::shared_ptr<TDBFDataSet> MovementsDataSet() = 0;
+  virtual std::shared_ptr<TDBFDataSet> ConceptsDataSet() = 0;
+  virtual std::shared_ptr<TDBFDataSet> HeadersDataSet() = 0;
+  virtual std::shared_ptr<TDBFDataSet> ListsDataSet() = 0;
+  // The window's period date (its dFechaCaja) and fund code (its cCaja, two blanks).
+  virtual xbase::Date PeriodDate() const = 0;
+  virtual std::string FundCode() const = 0;
+
+  // After every save, in this order: the grid shows the tables again, the window's OnBrwChange
+  // is raised, and the totals panel shows the period of `date` (the window's Saldos with that
+  // date, which becomes its period date). A failure raises xbase::Error; the dialog reports it.
+  virtual void RefreshGrid() = 0;
+  virtual void RaiseBrwChange() = 0;
+  virtual void ShowTotals(xbase::Date date) = 0;
+  // Prints the voucher of the movements dataset's current movement (the window's DocReprint).
+  // Not called while voucher printing is not available.
+  virtual void PrintVoucher() = 0;
+};
+
+}  // namespace funds
+
+// The modal dialog "Movimiento de Fondo Fijo" in which one fund entry is recorded. The first
+// entry of a period (no header yet: lInicio) opens it with an amount and a comment only; every
+// later entry is an income ("Ingreso") or an expense ("Egreso") against a fund concept, with an
+// optional receipt type and beneficiary chosen from lists that "+" extends, and a comment.
+// "&Aceptar" saves once (funds::SaveEntry), refreshes the window and closes; "&Cancelar" and the
+// close box write nothing (entries added with "+" stay). A closed period is refused as the
+// dialog shows.
+//
+// Use (the fund window's DocNew):
+//   auto dialog = std::make_shared<TCajaMovimiento>();
+//   dialog->SetParent(*this);      // oParent2, the four datasets, cCaja and dFechaCaja
+//   dialog->New(shared_from_this());
+//   dialog->ShowModal();
+// Each control's window carries its component name as its objectName ("oMonto", "oBtnGrabar").
+class TCajaMovimiento : public TForm {
+ public:
+  TCajaMovimiento();
+  ~TCajaMovimiento() override;
+  static std::shared_ptr<const xbase::ClassInfo> Class();
+
+  // oParent2 becomes `host`, and the datasets, cCaja and dFechaCaja become the host's.
+  // requires: called before New; `host` outlives the dialog.
+  void SetParent(funds::MovementDialogHost& host);
+
+  void CreateForm() override;
+  // oFecha shows dFechaCaja.
+  void FechaCreate();
+  // Saves the entry once: the amount check first, then funds::SaveEntry; after a save the
+  // window is refreshed and the dialog closes. Every failure is told in a box.
+  void BtnGrabarClick();
+  // oImprimir stays unticked and disabled until voucher printing is available.
+  void ImprimirCheckState();
+  void CBxConceptoCreate() {}
+  // Finds the period's header: lInicio, the balance, and the opening state of the controls.
+  void FormInitialize();
+  // The amount edit's exit check: false (after "El Monto no es Válido.") for a negative amount
+  // or an expense above the balance shown.
+  bool MontoExit();
+  // Rebuilds the receipt-type and beneficiary lists for the chosen concept.
+  void CBxConceptoChange();
+  // Fills the concept list with the concepts of the chosen kind and chooses the first.
+  void RMMovimientoChange();
+  // A closed period: "La Caja ya se encuentra Cerrada." and the dialog closes.
+  void FormShow();
+  // The receipt types ("B") and beneficiaries ("C") of the chosen concept.
+  void Combobox1Create();
+  void Combobox3Create();
+  // "+": asks for a new receipt type (beneficiary), appends it, rebuilds the list and chooses it.
+  void GlassBtn1Click();
+  void GlassBtn3Click();
+
+  // "Ingreso" (1) or "Egreso" (2) chosen.
+  bool IsIncome() const;
+  // The balance shown and the amount typed, in cents.
+  int64_t BalanceCents() const;
+  int64_t AmountCents() const;
+
+  // The fund window's datasets (see funds::MovementDialogHost).
+  std::shared_ptr<TDBFDataSet> oDataSet;
+  std::shared_ptr<TDBFDataSet> oDBFConceptos;
+  std::shared_ptr<TDBFDataSet> oDBFFondosFijos;
+  std::shared_ptr<TDBFDataSet> oDBFMultiOpciones;
+
+  std::shared_ptr<kit::XLabel> oLabel5;
+  std::shared_ptr<TDatePicker> oFecha;
+  std::shared_ptr<TGroupBox> oGroupBox1;
+  std::shared_ptr<TMemo> oMemo1;
+  std::shared_ptr<TMaskEdit> oMonto;
+  std::shared_ptr<kit::XLabel> oLabel3;
+  std::shared_ptr<kit::XPanel> oPanel1;
+  std::shared_ptr<TGlassBtn> oBtnGrabar;
+  std::shared_ptr<TGlassBtn> oButton2;
+  std::shared_ptr<TCheckBox> oImprimir;
+  std::shared_ptr<kit::XLabel> oLabel6;
+  std::shared_ptr<TGroupBox> oGroupBox3;
+  std::shared_ptr<TComboBox> oCBxConcepto;
+  std::shared_ptr<TMaskEdit> oMaskEdit1;
+  std::shared_ptr<kit::XLabel> oLabel8;
+  std::shared_ptr<TGroupBox> oGroupBox4;
+  std::shared_ptr<TGroupBox> oGroupBox5;
+  std::shared_ptr<TComboBox> oCombobox1;
+  std::shared_ptr<TGlassBtn> oGlassBtn1;
+  std::shared_ptr<TComboBox> oCombobox3;
+  std::shared_ptr<TGlassBtn> oGlassBtn3;
+
+  // True when the period has no header yet: this entry opens it.
+  bool lInicio = false;
+  // True from the first click on "&Aceptar".
+  bool lGrabando = false;
+  // The period date and the fund code.
+  xbase::Date dFechaCaja;
+  std::string cCaja = "  ";
+  // The fund window (borrowed), or null.
+  funds::MovementDialogHost* oParent2 = nullptr;
+};
