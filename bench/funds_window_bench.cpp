@@ -1,7 +1,8 @@
-// Speed of the fund window's period work over a day of 100,000 movements among other days,
-// months and years (about 176,000 movements in all): the row of tabs (one seek per day, month
-// and year looked at), a period's totals, and showing a tab up to its first page of rows (scope,
-// key count from the index, thirty rows read). Offscreen.
+// Speed of the fund window over a day of 100,000 movements among other days, months and years
+// (about 176,000 movements in all): opening the window up to its first page of rows on screen,
+// switching its tabs, and the period work underneath (the row of tabs, one seek per day, month
+// and year looked at; a tab's scope, key count from the index and first rows; a period's
+// totals). Offscreen.
 
 #include <benchmark/benchmark.h>
 
@@ -12,6 +13,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <string_view>
 
 #include <QApplication>
 
@@ -20,6 +22,7 @@
 #include "funds/fondofijo.h"
 #include "funds/fund_period.h"
 #include "funds/startup.h"
+#include "funds/tfondosfijos.h"
 #include "helpers/vappdata.h"
 #include "helpers/vindex.h"
 #include "platform/dbf/field_codec.h"
@@ -113,6 +116,15 @@ void PrepareHome() {
     MKREINDEX(dynamic_cast<const vIndex&>(declaration.object()), source);
   }
   AppData().Set("oDataSource", Value::FromObject(source));
+  for (const char* alias : {"FondoFMovimientos", "FondoFijo", "Conceptos", "MultiOpciones"}) {
+    const char* file = std::string_view(alias) == "FondoFMovimientos" ? "FondFMov"
+                       : std::string_view(alias) == "FondoFijo"       ? "FondFijo"
+                       : std::string_view(alias) == "Conceptos"       ? "Concepto"
+                                                                      : "MultOpcs";
+    auto table = VDBUSE(nullptr, file, true, nullptr, true);
+    if (!table) std::abort();
+    AppData().AddData(std::string("oDBF") + alias, Value::FromObject(table));
+  }
   AppData().Set("dFechadeTrabajo", Value::FromDate(xbase::MakeDate(kYear, kMonth, kDay)));
   AppData().Set("CONFIG_TipoCaja", Value::Integer(1));
 }
@@ -163,5 +175,44 @@ void BM_ShowPeriodTab(benchmark::State& state) {
   state.counters["rows"] = double(shown);
 }
 BENCHMARK(BM_ShowPeriodTab)->Unit(benchmark::kMillisecond);
+
+// The window built and shown, up to its first page of rows painted.
+void BM_OpenWindow(benchmark::State& state) {
+  PrepareHome();
+  uint64_t shown = 0;
+  for (auto _ : state) {
+    auto window = TFondosFijos::OpenWindow();
+    if (!window) std::abort();
+    window->Show();
+    QApplication::processEvents();
+    shown = window->oDataSet->engine().KeyCount();
+    state.PauseTiming();
+    window->Close(true);
+    window.reset();
+    QApplication::processEvents();
+    state.ResumeTiming();
+  }
+  state.counters["rows"] = double(shown);
+}
+BENCHMARK(BM_OpenWindow)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// Each tab in turn, the grid painted: "Hoy" (100,000 rows), the earlier days, months and years.
+void BM_SwitchTab(benchmark::State& state) {
+  PrepareHome();
+  auto window = TFondosFijos::OpenWindow();
+  if (!window) std::abort();
+  window->Show();
+  QApplication::processEvents();
+  const int tabs = window->oTabIndexs->count();
+  int next = 0;
+  for (auto _ : state) {
+    const int index = next++ % tabs + 1;
+    window->TabIndexsChange(window->oTabIndexs.get(), index, 0);
+    QApplication::processEvents();
+  }
+  state.counters["tabs"] = double(tabs);
+  window->Close(true);
+}
+BENCHMARK(BM_SwitchTab)->Unit(benchmark::kMillisecond);
 
 }  // namespace
