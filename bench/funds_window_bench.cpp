@@ -6,6 +6,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "funds_bench_home.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -31,6 +33,7 @@
 #include "screen/mkreindex.h"
 #include "screen/tdatasource.h"
 #include "screen/tdbfdataset.h"
+#include "screen/ttabctrl.h"
 #include "screen/vdbuse.h"
 
 namespace {
@@ -40,34 +43,16 @@ using xbase::Value;
 constexpr int kYear = 2026, kMonth = 3, kDay = 15;
 constexpr uint32_t kPeriodMovements = 100'000;
 
-QApplication& App() {
-  static QApplication* app = [] {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char name[] = "funds_window_bench";
-    static char* argv[] = {name, nullptr};
-    return new QApplication(argc, argv);
-  }();
-  return *app;
-}
-
-const dbf::Field* FieldNamed(const dbf::Table& table, const std::string& name) {
-  for (const dbf::Field& field : table.fields()) {
-    if (field.name == name) return &field;
-  }
-  return nullptr;
-}
-
-// Appends `count` movements dated `date` to FondFMov of `folder`.
+// Appends `count` movements dated `date` to `table` (FondFMov).
 void AddMovements(dbf::Table& table, xbase::Date date, uint32_t count) {
   std::string record = dbf::BlankRecord(table.header());
   int year = 0, month = 0, day = 0;
   xbase::SplitDate(date, year, month, day);
-  (void)dbf::WriteDate(*FieldNamed(table, "FECHA"), record, {year, month, day});
-  dbf::PutFieldBytes(*FieldNamed(table, "MOVTO"), record, "I");
-  dbf::PutFieldBytes(*FieldNamed(table, "STATUS"), record, "A");
-  dbf::PutFieldBytes(*FieldNamed(table, "CONCEPTO"), record, "01");
-  dbf::PutFieldBytes(*FieldNamed(table, "MONTO"), record, "      100.00");
+  (void)dbf::WriteDate(*funds_bench::FieldNamed(table, "FECHA"), record, {year, month, day});
+  dbf::PutFieldBytes(*funds_bench::FieldNamed(table, "MOVTO"), record, "I");
+  dbf::PutFieldBytes(*funds_bench::FieldNamed(table, "STATUS"), record, "A");
+  dbf::PutFieldBytes(*funds_bench::FieldNamed(table, "CONCEPTO"), record, "01");
+  dbf::PutFieldBytes(*funds_bench::FieldNamed(table, "MONTO"), record, "      100.00");
   for (uint32_t i = 0; i < count; ++i) {
     uint32_t number = 0;
     if (!table.AppendRecord(record, number).ok()) std::abort();
@@ -81,40 +66,16 @@ void PrepareHome() {
   static bool ready = false;
   if (ready) return;
   ready = true;
-  App();
-  std::random_device random;
-  const auto home = std::filesystem::temp_directory_path() / ("fondofijo-window-" + std::to_string(random()));
-  std::filesystem::create_directories(home);
-  std::filesystem::current_path(home);
-  funds::RegisterSystemFunctions();
-  if (!funds::PrepareToolSettings().empty()) std::abort();
-  std::ifstream in(FONDO_SOURCE_DIR "/share/Instalar.Velko", std::ios::binary);
-  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  admin::Dictionary dictionary;
-  int bad_line = 0;
-  if (!admin::ParseDictionary(bytes, admin::WidthsFromSettings(), dictionary, bad_line)) std::abort();
-  const auto data = home / "Datos";
-  admin::InstallHooks hooks;
-  hooks.log = [](std::string_view) {};
-  hooks.process_events = [] {};
-  if (!admin::InstallTables(dictionary, data.string(), CARGAINDICES(), os::Env::Default(), hooks).complete()) {
-    std::abort();
-  }
+  const auto data = funds_bench::InstallHome("fondofijo-window-");
   {
-    std::unique_ptr<dbf::Table> table;
-    if (!dbf::Table::Open(os::Env::Default(), (data / "FondFMov.dbf").string(), {dbf::OpenMode::kExclusive, false}, table)
-             .ok()) {
-      std::abort();
-    }
+    std::unique_ptr<dbf::Table> table = funds_bench::OpenExclusive(data, "FondFMov");
     for (int day = 1; day < kDay; ++day) AddMovements(*table, xbase::MakeDate(kYear, kMonth, day), 2'000);
     AddMovements(*table, xbase::MakeDate(kYear, kMonth, kDay), kPeriodMovements);
     for (int month = 1; month < kMonth; ++month) AddMovements(*table, xbase::MakeDate(kYear, month, 10), 5'000);
     for (int year = kYear - 3; year < kYear; ++year) AddMovements(*table, xbase::MakeDate(year, 6, 1), 12'000);
   }
+  funds_bench::Reindex();
   auto source = CDX_DATASOURCE();
-  for (const Value& declaration : CARGAINDICES().array()) {
-    MKREINDEX(dynamic_cast<const vIndex&>(declaration.object()), source);
-  }
   AppData().Set("oDataSource", Value::FromObject(source));
   for (const char* alias : {"FondoFMovimientos", "FondoFijo", "Conceptos", "MultiOpciones"}) {
     const char* file = std::string_view(alias) == "FondoFMovimientos" ? "FondFMov"
