@@ -242,7 +242,10 @@ void TFondosFijos::Saldos(std::optional<Date> dFecha) {
   funds::PeriodHeader header;
   if (oDBFFondosFijos) header = funds::ReadPeriod(*oDBFFondosFijos, dFechaCaja);
   ShowHeader(header);
-  if (oGBtnCerrarCaja) oGBtnCerrarCaja->SetText(kit::FromCp1252(std::string(funds::CloseCaption(header))));
+  if (oGBtnCerrarCaja) {
+    oGBtnCerrarCaja->SetText(kit::FromCp1252(std::string(funds::CloseCaption(header))));
+    oGBtnCerrarCaja->RequestState();
+  }
   RequestFormState();
 }
 

@@ -47,6 +47,20 @@ void Name(const std::shared_ptr<T>& control, const char* name) {
 // Text colours of the grid's cells, as OnDrawCell answers them (0xRRGGBB).
 constexpr int64_t kBlue = 0x0000FF, kRed = 0xFF0000, kBlack = 0x000000;
 
+// A column whose OnGetData, when assigned, answers the value shown in place of its field's (the
+// field still names it for the filter bar and the header's order); the calculated fields of the
+// dataset are read by name.
+class FundColumn : public TDBBrwColumn {
+ public:
+  Value GetValue() override {
+    if (IsEventAssigned("OnGetData")) return kit::XBrwColumn::GetValue();
+    XDBBrowse* owner = grid();
+    kit::XDataSet* data = owner != nullptr && owner->oDataSet() ? owner->oDataSet()->data_set() : nullptr;
+    if (data != nullptr && data->CalcFieldIndex(cField) >= 0) return data->FieldGet(cField);
+    return TDBBrwColumn::GetValue();
+  }
+};
+
 bool IsKind(TDBFDataSet& dataset, const char* kind) {
   const Value movto = dataset.engine().FieldGet("MOVTO");
   return movto.is_text() && movto.text() == kind;
@@ -189,7 +203,7 @@ void TFondosFijos::BuildColumns() {
     });
   };
   auto add = [&](const char* header, const char* field, int width, int alignment) {
-    auto column = std::make_shared<TDBBrwColumn>();
+    std::shared_ptr<TDBBrwColumn> column = std::make_shared<FundColumn>();
     column->cHeader = QString::fromUtf8(header);
     column->cField = field;
     column->nWidth = width;
