@@ -5,6 +5,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "funds_bench_home.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -32,35 +34,13 @@
 
 namespace {
 
-QApplication& App() {
-  static QApplication* app = [] {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char name[] = "funds_main_bench";
-    static char* argv[] = {name, nullptr};
-    return new QApplication(argc, argv);
-  }();
-  return *app;
-}
-
-const dbf::Field* FieldNamed(const dbf::Table& table, const std::string& name) {
-  for (const dbf::Field& field : table.fields()) {
-    if (field.name == name) return &field;
-  }
-  return nullptr;
-}
-
 // Appends `count` records to the table `file` of the data folder; dates run forward, keys count.
 void Fill(const std::filesystem::path& folder, const std::string& file, uint32_t count) {
-  std::unique_ptr<dbf::Table> table;
-  if (!dbf::Table::Open(os::Env::Default(), (folder / (file + ".dbf")).string(), {dbf::OpenMode::kExclusive, false}, table)
-           .ok()) {
-    std::abort();
-  }
+  std::unique_ptr<dbf::Table> table = funds_bench::OpenExclusive(folder, file);
   std::string record = dbf::BlankRecord(table->header());
-  const dbf::Field* date = FieldNamed(*table, "FECHA");
-  const dbf::Field* key = FieldNamed(*table, "CLAVE");
-  const dbf::Field* kind = FieldNamed(*table, "TIPO");
+  const dbf::Field* date = funds_bench::FieldNamed(*table, "FECHA");
+  const dbf::Field* key = funds_bench::FieldNamed(*table, "CLAVE");
+  const dbf::Field* kind = funds_bench::FieldNamed(*table, "TIPO");
   for (uint32_t i = 0; i < count; ++i) {
     if (date != nullptr) (void)dbf::WriteDate(*date, record, {2015 + int(i / 20000), 1 + int(i / 1700 % 12), 1 + int(i % 28)});
     if (key != nullptr) {
@@ -80,33 +60,11 @@ void PrepareHome() {
   static bool ready = false;
   if (ready) return;
   ready = true;
-  App();
-  std::random_device random;
-  const auto home = std::filesystem::temp_directory_path() / ("fondofijo-main-" + std::to_string(random()));
-  std::filesystem::create_directories(home);
-  std::filesystem::current_path(home);
-  funds::RegisterSystemFunctions();
-  if (!funds::PrepareToolSettings().empty()) std::abort();
-  std::ifstream in(FONDO_SOURCE_DIR "/share/Instalar.Velko", std::ios::binary);
-  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  admin::Dictionary dictionary;
-  int bad_line = 0;
-  if (!admin::ParseDictionary(bytes, admin::WidthsFromSettings(), dictionary, bad_line)) std::abort();
-  const auto data = home / "Datos";
-  admin::InstallHooks hooks;
-  hooks.log = [](std::string_view) {};
-  hooks.process_events = [] {};
-  const admin::InstallOutcome outcome =
-      admin::InstallTables(dictionary, data.string(), CARGAINDICES(), os::Env::Default(), hooks);
-  if (!outcome.complete()) std::abort();
+  const auto data = funds_bench::InstallHome("fondofijo-main-");
   Fill(data, "FondFMov", 200'000);
   Fill(data, "FondFijo", 3'000);
   Fill(data, "Concepto", 300);
-  auto source = CDX_DATASOURCE();
-  const xbase::Value declarations = CARGAINDICES();
-  for (const xbase::Value& declaration : declarations.array()) {
-    MKREINDEX(dynamic_cast<const vIndex&>(declaration.object()), source);
-  }
+  funds_bench::Reindex();
 }
 
 void BM_UseDataBases(benchmark::State& state) {

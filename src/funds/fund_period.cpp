@@ -7,7 +7,9 @@
 #include <optional>
 #include <span>
 
+#include "funds/concept_rules.h"
 #include "funds/fondofijo.h"
+#include "funds/fund_money.h"
 #include "helpers/vappdata.h"
 #include "helpers/vtoolsarray_lists.h"
 #include "helpers/vtoolsdate.h"
@@ -16,7 +18,6 @@
 #include "platform/xbase/convert.h"
 #include "platform/xbase/dates.h"
 #include "platform/xbase/error.h"
-#include "platform/xbase/transform.h"
 #include "screen/tdbfdataset.h"
 
 namespace funds {
@@ -41,16 +42,6 @@ Date DayInMonth(int year, int month, int day_from) {
   return xbase::MakeDate(year, month, std::min(day_from, days));
 }
 
-PeriodTotals TotalsOfCurrent(TDBFDataSet& headers) {
-  PeriodTotals totals;
-  totals.record = headers.engine().RecNo();
-  totals.opening = Cents(Field(headers, "ABREMONTO"));
-  totals.income = Cents(Field(headers, "INGRESOS"));
-  totals.expense = Cents(Field(headers, "EGRESOS"));
-  totals.closed = IsTrue(Field(headers, "CIERRE"));
-  return totals;
-}
-
 // Stands `dataset` on record `record` for a locked write; false when there is no such record.
 bool StandOn(TDBFDataSet& dataset, uint32_t record) {
   kit::XDbfDataSet& engine = dataset.engine();
@@ -68,9 +59,11 @@ int64_t Cents(const Value& amount) {
   return std::llround(amount.number() * 100.0);
 }
 
-Value Amount(int64_t cents) { return Value::Number(double(cents) / 100.0, 2); }
-
-std::string AmountText(int64_t cents) { return xbase::Transform(Amount(cents), "999,999,999.99"); }
+std::string TotalText(int64_t cents) {
+  std::string text = AmountText(cents);
+  if (text.size() < 14) text.insert(0, 14 - text.size(), ' ');
+  return text;
+}
 
 // --- Period tabs ---
 
@@ -126,13 +119,13 @@ std::vector<PeriodTab> PeriodTabs(Date working, bool monthly, const KeyTest& exi
 
 // --- A period's totals ---
 
-PeriodTotals ReadPeriod(TDBFDataSet& headers, Date date) {
-  if (!headers.lOpen() || date.empty()) return {};
-  if (!headers.Seek(Value::Text(PeriodKey(date)), false)) return {};
-  return TotalsOfCurrent(headers);
+PeriodHeader ReadPeriod(TDBFDataSet& headers, Date date) {
+  PeriodHeader header;
+  if (!FindPeriodHeader(headers, date, header)) return PeriodHeader();
+  return header;
 }
 
-std::string_view CloseCaption(const PeriodTotals& totals) { return totals.closed ? "CERRADA" : "Cerrar Caja"; }
+std::string_view CloseCaption(const PeriodHeader& header) { return header.closed ? "CERRADA" : "Cerrar Caja"; }
 
 // --- Closing ---
 
@@ -142,25 +135,28 @@ CloseResult ClosePeriod(TDBFDataSet& headers, Date date) { return ClosePeriod(he
 
 CloseResult ClosePeriod(TDBFDataSet& headers, Date date, std::string_view time) {
   CloseResult result;
-  const PeriodTotals seen = ReadPeriod(headers, date);
-  if (!seen.found()) return result;
+  result.header = ReadPeriod(headers, date);
+  const uint32_t record = result.header.record;
+  if (record == 0 || !StandOn(headers, record)) return result;
+  result.outcome = CloseOutcome::kNotLocked;
   kit::XDbfDataSet& engine = headers.engine();
-  // FastEdit takes the record's lock and reads the record again: what follows uses the values
-  // another station may have written meanwhile.
-  if (!engine.FastEdit()) {
-    result.outcome = CloseOutcome::kNotLocked;
-    result.totals = seen;
-    return result;
-  }
-  result.totals = TotalsOfCurrent(headers);
-  if (result.totals.closed) {
-    result.outcome = CloseOutcome::kAlreadyClosed;
-  } else {
-    engine.FieldPut("CIERRE", Value::Logical(true));
-    engine.FieldPut("CIERREHORA", Value::Text(time));
-    engine.FieldPut("CIERREMONT", Amount(result.totals.balance()));
-    result.totals.closed = true;
-    result.outcome = CloseOutcome::kClosed;
+  // The header's lock, the one a movement's save takes; what follows reads the record as stored
+  // once it is held, with whatever another station wrote meanwhile.
+  if (!engine.FastEdit()) return result;
+  PeriodHeader stored;
+  if (ReadPeriodHeader(headers, record, stored)) {
+    result.header = stored;
+    if (stored.closed) {
+      result.outcome = CloseOutcome::kAlreadyClosed;
+    } else {
+      engine.FieldPut("CIERRE", Value::Logical(true));
+      engine.FieldPut("CIERREHORA", Value::Text(time));
+      // Cents below 2^53 are exact in a double; the field keeps two decimals.
+      engine.FieldPut("CIERREMONT", Value::Number(double(stored.balance_cents()) / 100.0, 2));
+      result.header.closed = true;
+      result.header.closing_cents = stored.balance_cents();
+      result.outcome = CloseOutcome::kClosed;
+    }
   }
   engine.FastUpdate();
   return result;
@@ -238,15 +234,6 @@ std::string VoucherScript(const Value& assignment) {
   return VLIST2ARRAY(assignment.text(), ";").front();
 }
 
-std::string ConceptText(const std::string& key, TDBFDataSet& concepts) {
-  std::string text = "(" + key + ") ";
-  if (concepts.lOpen() && !key.empty() && concepts.Seek(Value::Text(key), false)) {
-    // The whole key: "1" must not find "10".
-    if (TextOf(Field(concepts, "CLAVE")) == key) text += TextOf(Field(concepts, "DESCRIP"));
-  }
-  return text;
-}
-
 VoucherData BuildVoucher(TDBFDataSet& movements, TDBFDataSet& concepts) {
   VoucherData voucher;
   voucher.printer = ReadVoucherPrinter(OptionalSetting("LPT_FondoFijo"));
@@ -263,7 +250,10 @@ VoucherData BuildVoucher(TDBFDataSet& movements, TDBFDataSet& concepts) {
   voucher.cHora = TextOf(Field(movements, "HORA"));
   voucher.cBeneficiario = TextOf(Field(movements, "BNEFICIARI"));
   voucher.cTipoDocumento = TextOf(Field(movements, "COMPROBANT"));
-  voucher.cConcepto = ConceptText(TextOf(Field(movements, "CONCEPTO")), concepts);
+  if (concepts.lOpen()) {
+    voucher.cConcepto =
+        TextOf(BUSCACONCEPTO(Field(movements, "CONCEPTO"), Value::FromObject(concepts.shared_from_this())));
+  }
   voucher.mComentario = TextOf(Field(movements, "COMENTARIO"));
   voucher.nMonto = Cents(Field(movements, "MONTO"));
   return voucher;

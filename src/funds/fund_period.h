@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "funds/fund_entry.h"
 #include "platform/xbase/value.h"
 
 class TDBFDataSet;
@@ -23,14 +24,12 @@ namespace funds {
 
 // --- Money ---
 
-// A stored amount (a number with two decimals) in cents, rounded to the nearest cent; anything
-// that is not a number counts as 0.
+// A field's amount as a dataset reads it (a number with two decimals) in cents, rounded to the
+// nearest cent; anything that is not a number counts as 0.
 int64_t Cents(const xbase::Value& amount);
-// Cents as the number a field of two decimals stores.
-xbase::Value Amount(int64_t cents);
-// The totals panel's text of an amount: the picture "999,999,999.99" (14 characters, blank
-// filled on the left; "-" before the first digit of a negative amount).
-std::string AmountText(int64_t cents);
+// The totals panel's text of an amount: the picture "999,999,999.99", 14 characters, blank filled
+// on the left (AmountText in that width).
+std::string TotalText(int64_t cents);
 
 // --- Period tabs ---
 
@@ -69,26 +68,14 @@ std::vector<PeriodTab> PeriodTabs(xbase::Date working, bool monthly, const KeyTe
 
 // --- A period's totals ---
 
-// The header of a period, as read: its record (0 when the period has none), opening amount,
-// income and expense in cents, and whether it is closed.
-struct PeriodTotals {
-  uint32_t record = 0;
-  int64_t opening = 0;
-  int64_t income = 0;
-  int64_t expense = 0;
-  bool closed = false;
-  bool found() const { return record != 0; }
-  int64_t balance() const { return opening + income - expense; }
-};
-
-// The header of the period of `date` (PeriodKey on the tag Fecha of `headers`; the dataset is
-// left on it, or where the failed seek left it). No header: zeros, record 0.
-PeriodTotals ReadPeriod(TDBFDataSet& headers, xbase::Date date);
+// The header of the period of `date` as stored (FindPeriodHeader); record 0 and zeros when the
+// period has none, or its header cannot be read.
+PeriodHeader ReadPeriod(TDBFDataSet& headers, xbase::Date date);
 
 // The closing button's caption for a period: "CERRADA" when closed, else "Cerrar Caja".
-std::string_view CloseCaption(const PeriodTotals& totals);
+std::string_view CloseCaption(const PeriodHeader& header);
 // Whether the period may be closed: it has a header and that header is open.
-inline bool MayClose(const PeriodTotals& totals) { return totals.found() && !totals.closed; }
+inline bool MayClose(const PeriodHeader& header) { return header.record != 0 && !header.closed; }
 
 // --- Closing ---
 
@@ -96,12 +83,12 @@ enum class CloseOutcome {
   kClosed,         // this call closed it
   kAlreadyClosed,  // found closed under the lock (another station closed it meanwhile): untouched
   kNoHeader,       // the period has no header
-  kNotLocked,      // the header's lock could not be had: untouched
+  kNotLocked,      // the header's lock could not be had, or its record not read: untouched
 };
 struct CloseResult {
   CloseOutcome outcome = CloseOutcome::kNoHeader;
   // The header as stored once locked (after the write when closed).
-  PeriodTotals totals;
+  PeriodHeader header;
 };
 
 // Closes the period of `date` under the header's record lock: with the header's values as
@@ -158,17 +145,13 @@ struct VoucherData {
   std::string cHora;
   std::string cBeneficiario;
   std::string cTipoDocumento;
-  std::string cConcepto;  // "(" key ") " description, as the grid shows it
+  std::string cConcepto;  // "(" key ") " description (BUSCACONCEPTO), as the grid shows it
   std::string mComentario;
   int64_t nMonto = 0;  // cents
 };
 // The voucher of the current movement of `movements`, with the settings LPT_FondoFijo,
-// FORMS_FondoFijo and Sellos_Cancelado; `concepts` gives the concept's description.
+// FORMS_FondoFijo and Sellos_Cancelado; the concept's text is BUSCACONCEPTO on `concepts`.
 VoucherData BuildVoucher(TDBFDataSet& movements, TDBFDataSet& concepts);
-
-// The concept's text the grid and the voucher show: "(" key ") " and the description found by a
-// seek of the whole key on `concepts`' current tag (untrimmed), the prefix alone when none.
-std::string ConceptText(const std::string& key, TDBFDataSet& concepts);
 
 // --- Settings accessors ---
 

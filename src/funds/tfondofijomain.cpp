@@ -24,6 +24,7 @@
 #include "admin/tnormalize.h"
 #include "admin/vdbfinstall.h"
 #include "funds/fondofijo.h"
+#include "funds/tfondosfijos.h"
 #include "helpers/vappdata.h"
 #include "helpers/vcipherkeys.h"
 #include "helpers/vencrypt.h"
@@ -333,6 +334,14 @@ void TFondoFijoMain::CompanyFields() {
       });
 }
 
+void TFondoFijoMain::FondosFijos() {
+  if (const auto missing = TFondosFijos::MissingTable()) {
+    VMSGSTOP(kit::FromCp1252(*missing));
+    return;
+  }
+  Launch(std::make_shared<TFondosFijos>());
+}
+
 void TFondoFijoMain::BarMenu() {
   auto bar = kit::CreateControl<kit::XMenuBar>(*this);
   std::weak_ptr<xbase::Object> weak = weak_from_this();
@@ -369,7 +378,9 @@ void TFondoFijoMain::BarMenu() {
                  }));
 
   item(drop_down("&Catálogo")->submenu(), "&Conceptos", launch_later("TConceptos"));
-  item(drop_down("&Diario")->submenu(), "&Fondo Fijo", launch_later("TFondosFijos"));
+  item(drop_down("&Diario")->submenu(), "&Fondo Fijo", Do([frame] {
+         if (auto owner = frame()) owner->FondosFijos();
+       }));
   auto reports = sub(drop_down("&Reportes")->submenu(), "&Fondo Fijo");
   item(reports->submenu(), "&Conceptos", launch_later("TFondoFijoRConcepto"));
   item(reports->submenu(), "&Movimientos", launch_later("TFondoFijoMovs"));
@@ -519,7 +530,13 @@ void TFondoFijoMain::ButtonBar() {
     gap->Create(*bar, true);
   };
 
-  add("&Fondo Fijo", kImageCount, "Fondo Fijo", [] { NotYetAvailable("TFondosFijos"); }, When(Connected), true, captions);
+  std::weak_ptr<xbase::Object> weak_frame = weak_from_this();
+  add(
+      "&Fondo Fijo", kImageCount, "Fondo Fijo",
+      [weak_frame] {
+        if (auto owner = std::static_pointer_cast<TFondoFijoMain>(weak_frame.lock())) owner->FondosFijos();
+      },
+      When(Connected), true, captions);
   separator();
   auto system = add("S&istema", 3, "Herramientas del Sistema", [] { NotYetAvailable("TParametros"); }, When(Connected),
                     false, captions);

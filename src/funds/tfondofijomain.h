@@ -51,6 +51,9 @@ class TFondoFijoMain : public App_VelkoSoftware {
   // The system button's drop-down; its items are enabled, each time it opens, while connected
   // and the user holds their rights (131, 132, 133, 3, 3, 3); the calculator always.
   std::shared_ptr<kit::XMenu> SubMenuSistema();
+  // "&Diario" > "&Fondo Fijo" and the tool-bar button: the fund window, once; a shared table it
+  // clones that is not open gives the stop box of TFondosFijos::MissingTable instead.
+  void FondosFijos();
   // Asks "¿ Desea salir de la Aplicación ?" when CONFIG_Salir is on, then closes the frame.
   void Salir();
 

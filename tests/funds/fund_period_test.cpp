@@ -123,13 +123,13 @@ TEST_F(FundPeriodTest, TotalsAndCaptionOfThePeriod) {
   for (const Case& test : cases) {
     SCOPED_TRACE(test.name);
     tables.SetMonthly(test.monthly);
-    const funds::PeriodTotals totals = funds::ReadPeriod(tables.headers(), test.date);
-    EXPECT_EQ(totals.opening, test.opening);
-    EXPECT_EQ(totals.income, test.income);
-    EXPECT_EQ(totals.expense, test.expense);
-    EXPECT_EQ(totals.balance(), test.balance);
-    EXPECT_EQ(funds::CloseCaption(totals), test.caption);
-    EXPECT_EQ(funds::MayClose(totals), std::string(test.caption) == "Cerrar Caja" && test.opening != 0);
+    const funds::PeriodHeader header = funds::ReadPeriod(tables.headers(), test.date);
+    EXPECT_EQ(header.opening_cents, test.opening);
+    EXPECT_EQ(header.income_cents, test.income);
+    EXPECT_EQ(header.expense_cents, test.expense);
+    EXPECT_EQ(header.balance_cents(), test.balance);
+    EXPECT_EQ(funds::CloseCaption(header), test.caption);
+    EXPECT_EQ(funds::MayClose(header), std::string(test.caption) == "Cerrar Caja" && test.opening != 0);
   }
 }
 
@@ -138,7 +138,7 @@ TEST_F(FundPeriodTest, AmountsShowInTheTotalsPicture) {
     int64_t cents;
     const char* text;
   } cases[] = {{0, "          0.00"}, {124950, "      1,249.50"}, {99999999999, "999,999,999.99"}, {-5, "         -0.05"}};
-  for (const auto& test : cases) EXPECT_EQ(funds::AmountText(test.cents), test.text) << test.cents;
+  for (const auto& test : cases) EXPECT_EQ(funds::TotalText(test.cents), test.text) << test.cents;
   // Stored amounts become exact cents.
   EXPECT_EQ(funds::Cents(Value::Number(0.1 + 0.2, 2)), 30);
   EXPECT_EQ(funds::Cents(Value::Number(1249.5, 2)), 124950);
@@ -148,7 +148,7 @@ TEST_F(FundPeriodTest, AmountsShowInTheTotalsPicture) {
 TEST_F(FundPeriodTest, ClosingUsesTheHeaderAsStoredUnderTheLock) {
   FundTables tables;
   const uint32_t header = tables.AddHeader(Day(2026, 3, 15), 100000, 40000, 15050);
-  const funds::PeriodTotals shown = funds::ReadPeriod(tables.headers(), Day(2026, 3, 15));
+  const funds::PeriodHeader shown = funds::ReadPeriod(tables.headers(), Day(2026, 3, 15));
   EXPECT_TRUE(funds::MayClose(shown));
   // Another station records an expense after the panel was read.
   auto other = tables.Open("FondFijo");
@@ -159,7 +159,7 @@ TEST_F(FundPeriodTest, ClosingUsesTheHeaderAsStoredUnderTheLock) {
 
   const funds::CloseResult result = funds::ClosePeriod(tables.headers(), Day(2026, 3, 15), "18:30:05");
   EXPECT_EQ(result.outcome, funds::CloseOutcome::kClosed);
-  EXPECT_EQ(result.totals.balance(), 119950);
+  EXPECT_EQ(result.header.balance_cents(), 119950);
   EXPECT_TRUE(Logical(tables.Stored("FondFijo", header, "CIERRE")));
   EXPECT_EQ(tables.Stored("FondFijo", header, "CIERREHORA").text(), "18:30:05");
   EXPECT_EQ(funds::Cents(tables.Stored("FondFijo", header, "CIERREMONT")), 119950);
@@ -168,7 +168,7 @@ TEST_F(FundPeriodTest, ClosingUsesTheHeaderAsStoredUnderTheLock) {
   // A second close, and a close from a panel that still shows the period open, change nothing.
   const funds::CloseResult again = funds::ClosePeriod(tables.headers(), Day(2026, 3, 15), "19:00:00");
   EXPECT_EQ(again.outcome, funds::CloseOutcome::kAlreadyClosed);
-  EXPECT_TRUE(again.totals.closed);
+  EXPECT_TRUE(again.header.closed);
   EXPECT_EQ(tables.Stored("FondFijo", header, "CIERREHORA").text(), "18:30:05");
   EXPECT_EQ(funds::CloseCaption(funds::ReadPeriod(tables.headers(), Day(2026, 3, 15))), "CERRADA");
   EXPECT_FALSE(funds::MayClose(funds::ReadPeriod(tables.headers(), Day(2026, 3, 15))));

@@ -1,0 +1,88 @@
+#pragma once
+
+// The home folder of the product's benchmarks: a fresh folder made the current one, the settings
+// prepared as the program prepares them, the product's tables installed from the shipped
+// dictionary into its data folder, and the offscreen application.
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <string>
+#include <string_view>
+
+#include <QApplication>
+
+#include "admin/install_tables.h"
+#include "admin/table_dictionary.h"
+#include "funds/fondofijo.h"
+#include "funds/startup.h"
+#include "helpers/vindex.h"
+#include "platform/dbf/table.h"
+#include "screen/mkreindex.h"
+#include "screen/vdbuse.h"
+
+namespace funds_bench {
+
+inline QApplication& App() {
+  static QApplication* app = [] {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    static int argc = 1;
+    static char name[] = "funds_bench";
+    static char* argv[] = {name, nullptr};
+    return new QApplication(argc, argv);
+  }();
+  return *app;
+}
+
+// Makes the home folder (named after `prefix`), installs the tables and answers the data folder.
+inline std::filesystem::path InstallHome(std::string_view prefix) {
+  App();
+  std::random_device random;
+  const auto home = std::filesystem::temp_directory_path() / (std::string(prefix) + std::to_string(random()));
+  std::filesystem::create_directories(home);
+  std::filesystem::current_path(home);
+  funds::RegisterSystemFunctions();
+  if (!funds::PrepareToolSettings().empty()) std::abort();
+  std::ifstream in(FONDO_SOURCE_DIR "/share/Instalar.Velko", std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  admin::Dictionary dictionary;
+  int bad_line = 0;
+  if (!admin::ParseDictionary(bytes, admin::WidthsFromSettings(), dictionary, bad_line)) std::abort();
+  const auto data = home / "Datos";
+  admin::InstallHooks hooks;
+  hooks.log = [](std::string_view) {};
+  hooks.process_events = [] {};
+  if (!admin::InstallTables(dictionary, data.string(), CARGAINDICES(), os::Env::Default(), hooks).complete()) {
+    std::abort();
+  }
+  return data;
+}
+
+// An exclusive open of a table of the data folder, for filling it fast.
+inline std::unique_ptr<dbf::Table> OpenExclusive(const std::filesystem::path& data, const std::string& file) {
+  std::unique_ptr<dbf::Table> table;
+  if (!dbf::Table::Open(os::Env::Default(), (data / (file + ".dbf")).string(), {dbf::OpenMode::kExclusive, false}, table)
+           .ok()) {
+    std::abort();
+  }
+  return table;
+}
+
+inline const dbf::Field* FieldNamed(const dbf::Table& table, const std::string& name) {
+  for (const dbf::Field& field : table.fields()) {
+    if (field.name == name) return &field;
+  }
+  return nullptr;
+}
+
+// Rebuilds every tag of the product's tables on the data folder's data source.
+inline void Reindex() {
+  auto source = CDX_DATASOURCE();
+  for (const xbase::Value& declaration : CARGAINDICES().array()) {
+    MKREINDEX(dynamic_cast<const vIndex&>(declaration.object()), source);
+  }
+}
+
+}  // namespace funds_bench

@@ -1,0 +1,356 @@
+#include "funds/tfondosfijos.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QTabBar>
+
+#include "admin/list_window_parts.h"
+#include "funds/concept_rules.h"
+#include "funds/fund_period.h"
+#include "funds/hooks.h"
+#include "helpers/vappdata.h"
+#include "helpers/vmiscellaneous.h"
+#include "helpers/vtoolsdate.h"
+#include "platform/kit/pictures.h"
+#include "platform/kit/qt_text.h"
+#include "platform/kit/x_imagelist.h"
+#include "platform/kit/x_menu.h"
+#include "platform/xbase/dates.h"
+#include "platform/xbase/error.h"
+#include "screen/tdbbrowse.h"
+#include "screen/tbrwcolumn.h"
+#include "screen/tdbfdataset.h"
+#include "screen/tglassbtn.h"
+#include "screen/tmaskedit.h"
+#include "screen/ttabctrl.h"
+#include "screen/vmessage.h"
+#include "shell/shell_controls.h"
+#include "shell/vuser.h"
+
+namespace {
+
+using xbase::Date;
+using xbase::Value;
+
+// The shared tables the window clones: settings member, table name for the stop box.
+struct SharedTable {
+  const char* member;
+  const char* table;
+};
+constexpr SharedTable kSharedTables[] = {{"oDBFFondoFMovimientos", "FondFMov"},
+                                         {"oDBFFondoFijo", "FondFijo"},
+                                         {"oDBFConceptos", "Concepto"},
+                                         {"oDBFMultiOpciones", "MultOpcs"}};
+
+std::shared_ptr<TDBFDataSet> SharedTableOf(const char* member) {
+  const Value value = OptionalSetting(member);
+  if (!value.is_object()) return nullptr;
+  auto table = std::dynamic_pointer_cast<TDBFDataSet>(value.object_ref());
+  return table && table->lOpen() ? table : nullptr;
+}
+
+std::shared_ptr<TDBFDataSet> CloneOf(const char* member, const std::shared_ptr<xbase::Object>& owner) {
+  auto shared = SharedTableOf(member);
+  return shared ? shared->Clone(owner) : nullptr;
+}
+
+// A date argument of an event (after the sender), or none.
+std::optional<Date> DateArg(std::span<const Value> args, size_t index) {
+  if (args.size() > index && args[index].is_date()) return args[index].date();
+  return std::nullopt;
+}
+
+bool IsLogicalTrue(const Value& value) { return value.is_logical() && value.logical(); }
+
+bool LoggedUserIsGeneral() {
+  const Value user = OptionalSetting("TAppUser");
+  if (!user.is_object()) return false;
+  const Value level = user.object().Get("nLevel");
+  return level.is_number() && level.number() == 1;
+}
+
+}  // namespace
+
+TFondosFijos::TFondosFijos() : VDocsMaintenance(Class()) {}
+
+TFondosFijos::~TFondosFijos() = default;
+
+std::shared_ptr<const xbase::ClassInfo> TFondosFijos::Class() {
+  using Self = TFondosFijos;
+  static const auto info =
+      xbase::ClassBuilder<Self>("TFONDOSFIJOS", VDocsMaintenance::Class())
+          .Method("FormCreate", HandlerMethod(&Self::FormCreate))
+          .Method("FormInitialize", HandlerMethod(&Self::FormInitialize))
+          .Method("Cancelacion", HandlerMethod(&Self::Cancelacion))
+          .Method("CambiaImpresora", HandlerMethod(&Self::CambiaImpresora))
+          .Method("CambiaFormato", HandlerMethod(&Self::CambiaFormato))
+          .Method("GBtnCerrarCajaClick", HandlerMethod(&Self::GBtnCerrarCajaClick))
+          .Method("GBtnCerrarCajaCheckState",
+                  [](xbase::Object& self, std::span<const Value>) {
+                    return Value::Logical(static_cast<Self&>(self).GBtnCerrarCajaCheckState());
+                  })
+          .Method("PreSeek", [](xbase::Object& self, std::span<const Value>) { return static_cast<Self&>(self).PreSeek(); })
+          .Method("Saldos",
+                  [](xbase::Object& self, std::span<const Value> args) {
+                    static_cast<Self&>(self).Saldos(DateArg(args, 1));
+                    return Value();
+                  })
+          .Method("DBBrowse1RClick",
+                  [](xbase::Object& self, std::span<const Value>) {
+                    return Value::Integer(static_cast<Self&>(self).DBBrowse1RClick());
+                  })
+          .Method("Verificar",
+                  [](xbase::Object& self, std::span<const Value> args) {
+                    const uint32_t record = args.size() > 0 && args[0].is_number() ? uint32_t(args[0].number()) : 0;
+                    static_cast<Self&>(self).Verificar(record, args.size() > 1 && IsLogicalTrue(args[1]));
+                    return Value();
+                  })
+          .Build();
+  return info;
+}
+
+std::optional<std::string> TFondosFijos::MissingTable() {
+  for (const SharedTable& shared : kSharedTables) {
+    if (!SharedTableOf(shared.member)) {
+      return "No se pudo abrir la tabla " + std::string(shared.table) + ".\r\nUse Normalizaci\xF3n de Datos.";
+    }
+  }
+  return std::nullopt;
+}
+
+std::shared_ptr<TFondosFijos> TFondosFijos::OpenWindow(const std::shared_ptr<kit::XControl>& parent) {
+  if (const auto missing = MissingTable()) {
+    VMSGSTOP(kit::FromCp1252(*missing));
+    return nullptr;
+  }
+  auto window = std::make_shared<TFondosFijos>();
+  window->New(parent);
+  return window;
+}
+
+// --- Construction ---
+
+void TFondosFijos::FormCreate() {
+  auto self = shared_from_this();
+  oDataSet = CloneOf("oDBFFondoFMovimientos", self);
+  oDBFFondosFijos = CloneOf("oDBFFondoFijo", self);
+  oDBFConceptos = CloneOf("oDBFConceptos", self);
+  if (oDBFConceptos) oDBFConceptos->OrdSetFocus(Value::Text("FondoFijo"), {}, false, false);
+  oDBFMultiOpciones = CloneOf("oDBFMultiOpciones", self);
+  lDocEdit = false;
+  lDocCancel = false;
+}
+
+void TFondosFijos::FormInitialize() {
+  auto self = shared_from_this();
+  xbase::GuardedStep(
+      [&] {
+        SetBarPrinter(AppData().Get("LPT_FondoFijo"));
+        SetBarFormat(AppData().Get("FORMS_FondoFijo"));
+      },
+      [](const xbase::ErrorRef&) {});
+  const Value working = OptionalSetting("bFechadeTrabajo");
+  const Value today = working.is_block() ? working.block().Call({}) : OptionalSetting("dFechadeTrabajo");
+  dFechaCaja = today.is_date() ? today.date() : xbase::Today();
+
+  if (oDataSet && oDataSet->lOpen()) {
+    kit::XDbfDataSet& engine = oDataSet->engine();
+    engine.AddCalcField("dFecha", [](kit::XDataSet& data) {
+      return Value::Text(VDTOSTR(data.FieldGet("FECHA"), "dd-mmm-yyyy"));
+    });
+    std::weak_ptr<TDBFDataSet> concepts = oDBFConceptos;
+    engine.AddCalcField("cConcepto", [concepts](kit::XDataSet& data) {
+      auto table = concepts.lock();
+      if (!table || !table->lOpen()) return Value::Text("");
+      return BUSCACONCEPTO(data.FieldGet("CONCEPTO"), Value::FromObject(table));
+    });
+  }
+  if (oDBBrowse1) oDBBrowse1->SetDataSet(oDataSet);
+  SetEvent("OnPostTabIndexChange", self, "Saldos");
+  TabIndexs();
+  TabIndexsChange(oTabIndexs.get(), 1, 0);
+  SetEvent("OnSeek", self, "PreSeek");
+  SetEvent("OnCancel", self, "Cancelacion");
+  SetEvent("OnChangePrinter", self, "CambiaImpresora");
+  SetEvent("OnChangeFormat", self, "CambiaFormato");
+}
+
+// --- Tabs ---
+
+std::shared_ptr<TTabCtrl> TFondosFijos::TabIndexs() {
+  if (!oTabIndexs) return nullptr;
+  kit::XImageList& images = oTabIndexs->image_list();
+  const char* const names[] = {"DataSource16", "Recycle16", "CalendarioDia16", "CalendarioMensual16",
+                               "CalendarioAnual16"};
+  for (int i = images.count(); i < 5; ++i) images.Add(QString::fromLatin1(names[i]), kit::PictureIcon(names[i]));
+
+  std::vector<funds::PeriodTab> tabs;
+  if (oDataSet && oDataSet->lOpen()) {
+    oDataSet->OrdSetFocus(Value::Text("Fecha"), {}, false, false);
+    tabs = funds::PeriodTabs(dFechaCaja, funds::MonthlyPeriods(),
+                             [this](const std::string& key) { return funds::MovementsExist(*oDataSet, key); });
+  }
+  for (const funds::PeriodTab& tab : tabs) {
+    auto item = oTabIndexs->AddItem(kit::FromCp1252(tab.caption), tab.image);
+    Value cargo = Value::NewArray();
+    cargo.array() = {Value::Text("Fecha"), Value::Text(tab.key), Value(),
+                     tab.date.empty() ? Value() : Value::FromDate(tab.date)};
+    item->Set("Cargo", cargo);
+  }
+  return oTabIndexs;
+}
+
+void TFondosFijos::TabIndexsChange(kit::XControl*, int nIndex, int) {
+  kit::XTabItem* tab = oTabIndexs ? oTabIndexs->item(nIndex - 1) : nullptr;
+  std::optional<Date> date;
+  if (tab != nullptr && oDataSet && oDataSet->lOpen()) {
+    const Value cargo = tab->Get("Cargo");
+    if (cargo.is_array() && cargo.array().size() >= 2) {
+      const auto& parts = cargo.array();
+      oDataSet->ClearFilter(false, false);
+      oDataSet->ClearScope(false);
+      oDataSet->OrdSetFocus(parts[0], {}, true, true);
+      oDataSet->SetScope(parts[1], parts[1], true, false);
+      if (parts.size() > 2 && parts[2].is_text() && !parts[2].text().empty()) {
+        oDataSet->SetFilter(parts[2].text(), true, false);
+      }
+      if (parts.size() > 3 && parts[3].is_date()) date = parts[3].date();
+    } else if (cargo.is_text()) {
+      oDataSet->ClearScope(false);
+      oDataSet->SetFilter(cargo.text(), true, false);
+    }
+  }
+  const Value args[] = {date ? Value::FromDate(*date) : Value()};
+  if (IsEventAssigned("OnPostTabIndexChange")) RaiseEvent("OnPostTabIndexChange", args);
+  if (oTabIndexs) oTabIndexs->SetIndexQuietly(nIndex - 1);
+  VMaintenance::RaiseBrwChange(true, true);
+  if (oDBBrowse1) oDBBrowse1->Refresh(true);
+}
+
+// --- Totals and closing ---
+
+void TFondosFijos::ShowHeader(const funds::PeriodHeader& header) {
+  const int64_t values[] = {header.opening_cents, header.income_cents, header.expense_cents, header.balance_cents()};
+  TMaskEdit* edits[] = {oMaskEdit1.get(), oMaskEdit2.get(), oMaskEdit3.get(), oMaskEdit4.get()};
+  for (int i = 0; i < 4; ++i) {
+    if (edits[i] != nullptr) edits[i]->SetValue(Value::Number(double(values[i]) / 100.0, 2));
+  }
+}
+
+void TFondosFijos::Saldos(std::optional<Date> dFecha) {
+  if (dFecha && !dFecha->empty()) dFechaCaja = *dFecha;
+  funds::PeriodHeader header;
+  if (oDBFFondosFijos) header = funds::ReadPeriod(*oDBFFondosFijos, dFechaCaja);
+  ShowHeader(header);
+  if (oGBtnCerrarCaja) {
+    oGBtnCerrarCaja->SetText(kit::FromCp1252(std::string(funds::CloseCaption(header))));
+    oGBtnCerrarCaja->RequestState();
+  }
+  RequestFormState();
+}
+
+bool TFondosFijos::GBtnCerrarCajaCheckState() {
+  return oDBFFondosFijos && funds::MayClose(funds::ReadPeriod(*oDBFFondosFijos, dFechaCaja));
+}
+
+void TFondosFijos::GBtnCerrarCajaClick() {
+  if (!oDBFFondosFijos) return;
+  const funds::CloseResult result = funds::ClosePeriod(*oDBFFondosFijos, dFechaCaja);
+  if (result.header.record != 0) ShowHeader(result.header);
+  // A header another station closed meanwhile shows as it is stored.
+  if (result.outcome == funds::CloseOutcome::kAlreadyClosed && oGBtnCerrarCaja) {
+    oGBtnCerrarCaja->SetText(QStringLiteral("CERRADA"));
+  }
+  if (oGBtnCerrarCaja) oGBtnCerrarCaja->RequestState();
+  RequestFormState();
+}
+
+std::string TFondosFijos::PanelText(int edit) const {
+  TMaskEdit* edits[] = {oMaskEdit1.get(), oMaskEdit2.get(), oMaskEdit3.get(), oMaskEdit4.get()};
+  if (edit < 1 || edit > 4 || edits[edit - 1] == nullptr) return {};
+  auto* line = qobject_cast<QLineEdit*>(edits[edit - 1]->widget());
+  return line != nullptr ? kit::ToCp1252(line->text()) : std::string();
+}
+
+// --- Rows ---
+
+bool TFondosFijos::HasCurrentRow() const { return admin::CurrentRecord(oDataSet.get()) != 0; }
+
+Value TFondosFijos::DBBrowse1Column1GetData() {
+  if (!oDataSet || !oDataSet->lOpen()) return Value::Integer(1);
+  return Value::Integer(DOCPOSSTATUS(oDataSet->engine().FieldGet("STATUS")));
+}
+
+Value TFondosFijos::PreSeek() { return Value(); }
+
+std::shared_ptr<kit::XMenu> TFondosFijos::VerifyMenu() {
+  if (!HasCurrentRow()) return nullptr;
+  auto menu = std::make_shared<kit::XMenu>(*this);
+  const uint32_t record = admin::CurrentRecord(oDataSet.get());
+  std::weak_ptr<xbase::Object> weak = shared_from_this();
+  auto verify = [weak, record](bool all) {
+    return admin::NativeHandler([weak, record, all](std::span<const Value>) {
+      if (auto window = std::static_pointer_cast<TFondosFijos>(weak.lock())) window->Verificar(record, all);
+      return Value();
+    });
+  };
+  const QIcon icon = kit::PictureIcon(QStringLiteral("Concilia01_16_256"));
+  for (auto& item : {menu->AddItem(QStringLiteral("Verificar"), verify(false)),
+                     menu->AddItem(QStringLiteral("Verificar hasta posición actual"), verify(true))}) {
+    if (item->action() != nullptr) item->action()->setIcon(icon);
+    item->SetEvent("OnCheckState", admin::NativeHandler([weak](std::span<const Value>) {
+                     auto window = std::static_pointer_cast<TFondosFijos>(weak.lock());
+                     return Value::Logical(window && window->BrowseHasFocus());
+                   }));
+  }
+  return menu;
+}
+
+int TFondosFijos::DBBrowse1RClick() {
+  if (auto menu = VerifyMenu()) menu->PopupAtMouse();
+  return 0;
+}
+
+void TFondosFijos::Verificar(uint32_t nReg, bool lTodo) {
+  if (!oDataSet || !oDataSet->lOpen() || nReg == 0) return;
+  if (lTodo) {
+    funds::VerifyThrough(*oDataSet, nReg);
+  } else {
+    oDataSet->SaveState(true);
+    funds::VerifyMovement(*oDataSet, nReg);
+    oDataSet->RestoreState();
+  }
+  RefreshGrid();
+}
+
+void TFondosFijos::RefreshGrid() {
+  if (oDBBrowse1) oDBBrowse1->Refresh();
+}
+
+// --- Documents ---
+
+void TFondosFijos::DocNew() {
+  auto dialog = std::make_shared<TCajaMovimiento>();
+  dialog->SetParent(*this);
+  dialog->New(std::static_pointer_cast<kit::XControl>(shared_from_this()));
+  dialog->ShowModal();
+}
+
+void TFondosFijos::DocReprint() {
+  if (!HasCurrentRow() || !oDBFConceptos) return;
+  oPrgFormato = Value();
+  const funds::VoucherData voucher = funds::BuildVoucher(*oDataSet, *oDBFConceptos);
+  (void)voucher;
+  VMSGINFO(kit::FromCp1252(kVoucherPrintingLater));
+}
+
+void TFondosFijos::Cancelacion() {
+  if (!oDataSet) return;
+  if (funds::CancelMovement(*oDataSet, LoggedUserIsGeneral()) == funds::CancelOutcome::kNoPermission) {
+    VMSGSTOP(kit::FromCp1252(std::string(funds::kNoPermissionText)));
+  }
+}
+
+void TFondosFijos::CambiaImpresora() { VMSGINFO(kit::FromCp1252(kVoucherPrintingLater)); }
+
+void TFondosFijos::CambiaFormato() { VMSGINFO(kit::FromCp1252(kVoucherPrintingLater)); }
