@@ -24,6 +24,7 @@
 #include "admin/tnormalize.h"
 #include "admin/vdbfinstall.h"
 #include "funds/fondofijo.h"
+#include "funds/tconceptos.h"
 #include "helpers/vappdata.h"
 #include "helpers/vcipherkeys.h"
 #include "helpers/vencrypt.h"
@@ -368,7 +369,9 @@ void TFondoFijoMain::BarMenu() {
                    if (auto owner = frame()) owner->Salir();
                  }));
 
-  item(drop_down("&Catálogo")->submenu(), "&Conceptos", launch_later("TConceptos"));
+  item(drop_down("&Catálogo")->submenu(), "&Conceptos", Do([frame] {
+         if (auto owner = frame()) funds::OpenConceptos(owner);
+       }));
   item(drop_down("&Diario")->submenu(), "&Fondo Fijo", launch_later("TFondosFijos"));
   auto reports = sub(drop_down("&Reportes")->submenu(), "&Fondo Fijo");
   item(reports->submenu(), "&Conceptos", launch_later("TFondoFijoRConcepto"));
