@@ -24,6 +24,7 @@
 #include "admin/tnormalize.h"
 #include "admin/vdbfinstall.h"
 #include "funds/fondofijo.h"
+#include "funds/tconceptos.h"
 #include "funds/tfondosfijos.h"
 #include "helpers/vappdata.h"
 #include "helpers/vcipherkeys.h"
@@ -377,7 +378,9 @@ void TFondoFijoMain::BarMenu() {
                    if (auto owner = frame()) owner->Salir();
                  }));
 
-  item(drop_down("&Catálogo")->submenu(), "&Conceptos", launch_later("TConceptos"));
+  item(drop_down("&Catálogo")->submenu(), "&Conceptos", Do([frame] {
+         if (auto owner = frame()) funds::OpenConceptos(owner);
+       }));
   item(drop_down("&Diario")->submenu(), "&Fondo Fijo", Do([frame] {
          if (auto owner = frame()) owner->FondosFijos();
        }));

@@ -498,6 +498,22 @@ TEST_F(MainWindowTest, VentanasListsTheOpenWindowsAndClosesThemAll) {
   EXPECT_TRUE(window.Children().empty());
 }
 
+TEST_F(MainWindowTest, CatalogoConceptosOpensTheConceptsCatalogueOnce) {
+  Install();
+  TFondoFijoMain& window = Start();
+  window.widget()->show();
+  window.BarMenu();
+  kit::XMenuItem* concepts = ItemNamed(window.menu_bar_object()->items()[1]->submenu().items(), QStringLiteral("&Conceptos"));
+  ASSERT_NE(concepts, nullptr);
+  concepts->action()->trigger();
+  concepts->action()->trigger();
+  ASSERT_EQ(window.Children().size(), 1u);
+  EXPECT_EQ(window.Children()[0]->class_name(), "TCONCEPTOS");
+  EXPECT_EQ(window.Children()[0]->caption(), QStringLiteral("Conceptos"));
+  ItemNamed(window.menu_bar_object()->items()[5]->submenu().items(), QStringLiteral("Cerrar &Todas"))->action()->trigger();
+  EXPECT_TRUE(window.Children().empty());
+}
+
 // The main window as a user sees it after the start, with its company, menus, buttons and
 // panels: build-test/screenshots/main_window.png (under xvfb-run with QT_QPA_PLATFORM=xcb).
 TEST_F(MainWindowTest, ScreenshotOfTheMainWindowWithItsMenusButtonsAndPanels) {
