@@ -56,7 +56,7 @@ class PurgeDeletedTest : public ::testing::Test {
 
 TEST_F(PurgeDeletedTest, RemovesTheDeletedRecordsAndReopensEverything) {
   ASSERT_TRUE(PurgeDeleted(*window_));
-  EXPECT_EQ(admin_testing::CatalogueRows(Path()), (std::vector<std::string>{"00001|Uno|A", "00003|Tres|B"}));
+  EXPECT_EQ(admin_testing::Rows(Path()), (std::vector<std::string>{"00001|Uno|A|C-00001|", "00003|Tres|B|C-00003|"}));
   ASSERT_TRUE(window_->lOpen());
   EXPECT_TRUE(window_->settings().lShared);
   EXPECT_TRUE(shared_->lOpen());

@@ -52,23 +52,4 @@ inline void WriteCatalogue(const std::string& folder, const std::vector<Catalogu
   ASSERT_TRUE(table->AddTag({"PAPELERA", "CLAVE", "Deleted()", false, false}).ok());
 }
 
-// The table's rows as "CLAVE|NOMBRE|STATUS" (a deleted one starts with "*"), in record order.
-inline std::vector<std::string> CatalogueRows(const std::string& path) {
-  std::unique_ptr<dbf::Table> table;
-  const dbf::Status opened = dbf::Table::Open(os::Env::Default(), path, {dbf::OpenMode::kShared, true}, table);
-  EXPECT_TRUE(opened.ok()) << opened.ToString();
-  std::vector<std::string> rows;
-  if (!table) return rows;
-  uint32_t count = 0;
-  EXPECT_TRUE(table->RecordCount(count).ok());
-  for (uint32_t number = 1; number <= count; ++number) {
-    std::string record;
-    EXPECT_TRUE(table->ReadRecord(number, record).ok());
-    std::string row = record[0] == '*' ? "*" : "";
-    for (size_t i = 0; i < 3; ++i) row += std::string(dbf::TrimmedText(table->fields()[i], record)) + (i < 2 ? "|" : "");
-    rows.push_back(row);
-  }
-  return rows;
-}
-
 }  // namespace admin_testing

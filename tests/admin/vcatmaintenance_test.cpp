@@ -19,7 +19,6 @@
 
 namespace {
 
-using admin_testing::CatalogueRows;
 using admin_testing::ScriptedBoxes;
 using admin_testing::Stub;
 using admin_testing::StubEditForm;
@@ -56,7 +55,7 @@ class VCatMaintenanceTest : public ::testing::Test {
     return *window_;
   }
   std::string Path() const { return home_.Data() + "Catalogo.dbf"; }
-  std::vector<std::string> Rows() const { return CatalogueRows(Path()); }
+  std::vector<std::string> Rows() const { return admin_testing::Rows(Path()); }
   void GoTo(uint32_t record) {
     window_->oDataSet->engine().GoTo(record);
     window_->oDBBrowse1->Refresh(false);
@@ -155,7 +154,7 @@ TEST_F(VCatMaintenanceTest, AddNewSavesCancelsOrReportsAFailedSave) {
     const std::vector<std::string> rows = Rows();
     EXPECT_EQ(rows.size(), c.saved ? 6u : 5u) << c.name;
     if (c.saved) {
-      EXPECT_EQ(rows.back(), "00005|Cinco|") << c.name;
+      EXPECT_EQ(rows.back(), "00005|Cinco|||") << c.name;
       EXPECT_EQ(events_, (std::vector<std::string>{"OnPreAppend", "OnPostAppend", "OnPostUpdate"})) << c.name;
     }
     if (c.veto) {
@@ -200,7 +199,7 @@ TEST_F(VCatMaintenanceTest, EditAsksBeforeSavingWhenTheSettingSaysSo) {
     if (c.boxes > 0) {
       EXPECT_EQ(boxes.said[0], "\xBF Desea guardar los cambios ?");
     }
-    EXPECT_EQ(Rows()[0], std::string("00001|") + c.stored + "|A") << c.ask << c.result;
+    EXPECT_EQ(Rows()[0], std::string("00001|") + c.stored + "|A|C-00001|") << c.ask << c.result;
     Fresh();
   }
 }
@@ -213,7 +212,7 @@ TEST_F(VCatMaintenanceTest, AFailedEditSaveIsReportedAndLeavesTheRecord) {
   EXPECT_FALSE(window.Edit(Stub([](VCatMaintenance& w, StubEditForm&) { w.oDataSet->Set("NOMBRE", Value::Text("X")); },
                                 1)));
   EXPECT_EQ(boxes.said, (std::vector<std::string>{"Error de actualizaci\xF3n, proceso abortado."}));
-  EXPECT_EQ(Rows()[1], "00002|Dos|A");
+  EXPECT_EQ(Rows()[1], "00002|Dos|A|C-00002|");
   EXPECT_FALSE(window.oDataSet->engine().editing());
 }
 
@@ -231,8 +230,9 @@ TEST_F(VCatMaintenanceTest, DeletingSelectedRowsAsksOnceAndHonoursAVeto) {
   EXPECT_EQ(asked, 3);
   EXPECT_EQ(events_, (std::vector<std::string>{"OnDelete", "OnDelete"}));
   EXPECT_EQ(boxes.said, (std::vector<std::string>{"Desea Eliminar los Registros Seleccionados?"}));
-  EXPECT_EQ(Rows(), (std::vector<std::string>{"*00001|Uno|A", "00002|Dos|A", "*00003|Tres|B", "00004|Cuatro|S",
-                                              "*00009|Borrado|A"}));
+  EXPECT_EQ(Rows(), (std::vector<std::string>{"*00001|Uno|A|C-00001|", "00002|Dos|A|C-00002|",
+                                              "*00003|Tres|B|C-00003|", "00004|Cuatro|S|C-00004|",
+                                              "*00009|Borrado|A|C-00009|"}));
 }
 
 TEST_F(VCatMaintenanceTest, DeletingTheCurrentRowNeedsAYesAndTheSetting) {
@@ -253,7 +253,7 @@ TEST_F(VCatMaintenanceTest, DeletingTheCurrentRowNeedsAYesAndTheSetting) {
     ScriptedBoxes boxes(c.answers);
     EXPECT_EQ(window.Delete(), c.deleted ? 1 : 0);
     EXPECT_EQ(boxes.said, c.said);
-    EXPECT_EQ(Rows()[3], c.deleted ? "*00004|Cuatro|S" : "00004|Cuatro|S");
+    EXPECT_EQ(Rows()[3], c.deleted ? "*00004|Cuatro|S|C-00004|" : "00004|Cuatro|S|C-00004|");
     if (c.deleted) {
       // The last row went: the cursor stands on the row before it.
       EXPECT_EQ(window.oDataSet->engine().RecNo(), 3u);
@@ -277,7 +277,7 @@ TEST_F(VCatMaintenanceTest, NothingActsPastTheLastRow) {
   EXPECT_FALSE(shown);
   EXPECT_TRUE(boxes.said.empty());
   EXPECT_TRUE(window.oRecClipboard.is_nil());
-  EXPECT_EQ(Rows()[0], "00001|Uno|A");
+  EXPECT_EQ(Rows()[0], "00001|Uno|A|C-00001|");
 }
 
 TEST_F(VCatMaintenanceTest, InTheBinTheKeysOnlySayToLeaveIt) {
@@ -341,8 +341,9 @@ TEST_F(VCatMaintenanceTest, StatusChangesTheSelectedRows) {
   auto menu = window.ContextMenu();
   kit::XMenu& choices = Find(*menu, QStringLiteral("Status"))->submenu();
   Find(choices, QStringLiteral("Suspendido"))->Click();
-  EXPECT_EQ(Rows(), (std::vector<std::string>{"00001|Uno|A", "00002|Dos|S", "00003|Tres|S", "00004|Cuatro|S",
-                                              "*00009|Borrado|A"}));
+  EXPECT_EQ(Rows(), (std::vector<std::string>{"00001|Uno|A|C-00001|", "00002|Dos|S|C-00002|",
+                                              "00003|Tres|S|C-00003|", "00004|Cuatro|S|C-00004|",
+                                              "*00009|Borrado|A|C-00009|"}));
 }
 
 TEST_F(VCatMaintenanceTest, CopyRecordKeepsTheCurrentValues) {
@@ -362,7 +363,7 @@ TEST_F(VCatMaintenanceTest, RecallGivesTheRecordBackUnlocked) {
   ShowBin();
   ASSERT_EQ(window.oDataSet->engine().RecNo(), 5u);
   EXPECT_TRUE(window.Recall());
-  EXPECT_EQ(Rows()[4], "00009|Borrado|A");
+  EXPECT_EQ(Rows()[4], "00009|Borrado|A|C-00009|");
   std::unique_ptr<dbf::Table> station;
   ASSERT_TRUE(dbf::Table::Open(os::Env::Default(), Path(), {dbf::OpenMode::kShared, false}, station).ok());
   EXPECT_TRUE(station->LockRecord(5).ok());

@@ -16,7 +16,6 @@
 
 namespace {
 
-using admin_testing::CatalogueRows;
 using admin_testing::ScriptedBoxes;
 using xbase::Value;
 
@@ -148,8 +147,9 @@ TEST_F(VDocsMaintenanceTest, CancellingAsksOnlyForActiveDocuments) {
     EXPECT_EQ(boxes.said, c.said) << c.record;
     EXPECT_EQ(cancelled_, c.cancelled) << c.record;
   }
-  EXPECT_EQ(CatalogueRows(Path()),
-            (std::vector<std::string>{"00001|Uno|C", "00002|Dos|C", "00003|Tres|C", "00004|Cuatro|A"}));
+  EXPECT_EQ(admin_testing::Rows(Path()),
+            (std::vector<std::string>{"00001|Uno|C|C-00001|", "00002|Dos|C|C-00002|", "00003|Tres|C|C-00003|",
+                                      "00004|Cuatro|A|C-00004|"}));
 }
 
 TEST_F(VDocsMaintenanceTest, FiveSelectedDocumentsGiveOneQuestionAndAVetoSkipsOne) {
