@@ -125,4 +125,15 @@ bool ParseAmountText(std::string_view text, int64_t& cents) {
   return true;
 }
 
+std::string AmountText(int64_t cents) {
+  const std::string plain = PlainText(cents);
+  const std::string whole = plain.substr(0, plain.size() - 3);
+  std::string grouped;
+  for (size_t i = 0; i < whole.size(); ++i) {
+    if (i > 0 && (whole.size() - i) % 3 == 0) grouped.push_back(',');
+    grouped.push_back(whole[i]);
+  }
+  return (cents < 0 ? "-" : "") + grouped + plain.substr(plain.size() - 3);
+}
+
 }  // namespace funds

@@ -5,8 +5,8 @@
 #include <string_view>
 
 // Money of the fund in whole cents. Amounts, totals and balances are added and compared as
-// integers; here they meet the decimal text the tables' number fields hold and the amount the
-// user types, digit for digit, never through a binary fraction.
+// integers; they meet text only here, as the decimal text the tables' number fields hold and the
+// dialog's amount edit shows, digit for digit, never through a binary fraction.
 
 namespace funds {
 
@@ -28,5 +28,9 @@ bool FitsField(int64_t cents, uint32_t width, uint32_t decimals);
 // with optional thousands commas, an optional point and at most two decimals, an optional sign.
 // False for anything else, or for no digit at all.
 bool ParseAmountText(std::string_view text, int64_t& cents);
+
+// "1,249.50": the amount with thousands commas and two decimals (the picture "999,999,999.99"
+// without its width).
+std::string AmountText(int64_t cents);
 
 }  // namespace funds

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -98,6 +99,16 @@ TEST(FundMoneyTest, TypedAmountsReadWithThousandsCommas) {
     EXPECT_EQ(ParseAmountText(c.text, cents), c.ok) << "'" << c.text << "'";
     EXPECT_EQ(cents, c.cents) << "'" << c.text << "'";
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(FundMoneyTest, AmountsShowWithThousandsCommasAndTwoDecimals) {
+  const std::pair<int64_t, const char*> cases[] = {
+      {0, "0.00"}, {7, "0.07"}, {124950, "1,249.50"}, {100000000, "1,000,000.00"}, {-350, "-3.50"}};
+  for (const auto& [cents, text] : cases) EXPECT_EQ(funds::AmountText(cents), text) << cents;
 }
 
 }  // namespace
