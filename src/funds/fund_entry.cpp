@@ -1,0 +1,413 @@
+#include "funds/fund_entry.h"
+
+#include <string>
+#include <string_view>
+
+#include "funds/fondofijo.h"
+#include "funds/fund_period.h"
+#include "funds/fund_money.h"
+#include "helpers/verrormanager.h"
+#include "platform/dbf/field_codec.h"
+#include "platform/dbf/table.h"
+#include "platform/kit/dataset_lock.h"
+#include "platform/kit/dbf_dataset.h"
+#include "platform/xbase/dates.h"
+#include "platform/xbase/error.h"
+#include "platform/xbase/names.h"
+#include "screen/tdbfdataset.h"
+
+namespace funds {
+
+namespace {
+
+using xbase::Value;
+
+constexpr char kClosedText[] = "La Caja ya se encuentra Cerrada.";
+constexpr char kInvalidAmountText[] = "El Monto no es V\xE1lido.";
+constexpr char kOverflowText[] = "El Monto excede la capacidad de la Caja.";
+constexpr char kOpenedElsewhereText[] =
+    "La Caja ya fue abierta desde otra estaci\xF3n.\r\nRegistre el monto como un movimiento.";
+constexpr char kHeaderErrorText[] = "Error al Grabar Fondo Fijo";
+
+// The fields a save reads or writes.
+struct HeaderFields {
+  const dbf::Field* fecha = nullptr;
+  const dbf::Field* abrehora = nullptr;
+  const dbf::Field* abremonto = nullptr;
+  const dbf::Field* ingresos = nullptr;
+  const dbf::Field* egresos = nullptr;
+  const dbf::Field* numeromov = nullptr;
+  const dbf::Field* cierre = nullptr;
+  const dbf::Field* cierremont = nullptr;
+
+  bool Find(const dbf::Table& table) {
+    fecha = table.FindField("FECHA");
+    abrehora = table.FindField("ABREHORA");
+    abremonto = table.FindField("ABREMONTO");
+    ingresos = table.FindField("INGRESOS");
+    egresos = table.FindField("EGRESOS");
+    numeromov = table.FindField("NUMEROMOV");
+    cierre = table.FindField("CIERRE");
+    cierremont = table.FindField("CIERREMONT");
+    return fecha && abrehora && abremonto && ingresos && egresos && numeromov && cierre && cierremont;
+  }
+};
+
+struct MovementFields {
+  const dbf::Field* caja = nullptr;
+  const dbf::Field* fecha = nullptr;
+  const dbf::Field* hora = nullptr;
+  const dbf::Field* numeromov = nullptr;
+  const dbf::Field* monto = nullptr;
+  const dbf::Field* movto = nullptr;
+  const dbf::Field* concepto = nullptr;
+  const dbf::Field* comprobant = nullptr;
+  const dbf::Field* bneficiari = nullptr;
+  const dbf::Field* comentario = nullptr;
+  const dbf::Field* saldo = nullptr;
+  const dbf::Field* status = nullptr;
+
+  bool Find(const dbf::Table& table) {
+    caja = table.FindField("CAJA");
+    fecha = table.FindField("FECHA");
+    hora = table.FindField("HORA");
+    numeromov = table.FindField("NUMEROMOV");
+    monto = table.FindField("MONTO");
+    movto = table.FindField("MOVTO");
+    concepto = table.FindField("CONCEPTO");
+    comprobant = table.FindField("COMPROBANT");
+    bneficiari = table.FindField("BNEFICIARI");
+    comentario = table.FindField("COMENTARIO");
+    saldo = table.FindField("SALDO");
+    status = table.FindField("STATUS");
+    return caja && fecha && hora && numeromov && monto && movto && concepto && comprobant && bneficiari &&
+           comentario && saldo && status;
+  }
+};
+
+bool ReadCents(const dbf::Field& field, std::string_view record, int64_t& cents) {
+  return ParseCents(dbf::FieldBytes(field, record), int(field.decimals), cents);
+}
+
+bool PutCents(const dbf::Field& field, std::string& record, int64_t cents) {
+  std::string text;
+  if (!FormatCents(cents, field.length, field.decimals, text)) return false;
+  dbf::PutFieldBytes(field, record, text);
+  return true;
+}
+
+bool FitsIn(const dbf::Field& field, int64_t cents) { return FitsField(cents, field.length, field.decimals); }
+
+bool PutDate(const dbf::Field& field, std::string& record, xbase::Date date) {
+  dbf::CalendarDate calendar;
+  xbase::SplitDate(date, calendar.year, calendar.month, calendar.day);
+  return dbf::WriteDate(field, record, calendar).ok();
+}
+
+std::string EntryTime(const FundEntry& entry) { return entry.time.empty() ? TimeText() : entry.time; }
+
+// How a dataset's locks and appends wait: its data source's time-out, its waiter.
+int TimeOutOf(kit::XDbfDataSet& dataset) {
+  const kit::DbfDataSetOptions& options = dataset.options();
+  return options.timeout_source ? options.timeout_source() : options.timeout_seconds;
+}
+kit::LockWaiter& WaiterOf(kit::XDbfDataSet& dataset) {
+  return dataset.options().waiter != nullptr ? *dataset.options().waiter : kit::SleepingLockWaiter();
+}
+
+SaveResult Refused(const char* message, bool close_dialog) {
+  SaveResult result;
+  result.outcome = SaveOutcome::kRefused;
+  result.message = message;
+  result.close_dialog = close_dialog;
+  return result;
+}
+
+SaveResult HeaderFailure() {
+  SaveResult result;
+  result.outcome = SaveOutcome::kFailed;
+  result.message = kHeaderErrorText;
+  result.close_dialog = true;
+  return result;
+}
+
+// The box of a failed movement write, with the failure as the error text of the run time shows it.
+SaveResult MovementFailure(const dbf::Status& status) {
+  std::string caught;
+  xbase::GuardedStep(
+      [&] {
+        xbase::FrameGuard frame("SAVEFUNDENTRY", __LINE__);
+        xbase::Raise(xbase::ErrorCode::kWrite, "No se pudo grabar el movimiento de Fondo Fijo", status.ToString());
+      },
+      [&](const xbase::ErrorRef& error) { caught = ERRORCATCH(Value::FromObject(error)); });
+  SaveResult result;
+  result.outcome = SaveOutcome::kFailed;
+  result.message = "Se Registr\xF3 un Error: \r\n" + caught +
+                   "\r\nReportelo a su Administrador de Sistema.\r\nProceso Abortado.";
+  result.close_dialog = true;
+  return result;
+}
+
+// Puts the headers dataset's order back as it was, on every path.
+class OrderGuard {
+ public:
+  explicit OrderGuard(TDBFDataSet& headers)
+      : headers_(headers),
+        previous_(headers.OrdSetFocus(Value::Text("Fecha"), {}, /*lError=*/false, /*lUpd=*/false, /*lTemp=*/true)) {}
+  ~OrderGuard() {
+    const Value previous = previous_.empty() ? Value::Number(0) : Value::Text(previous_);
+    (void)headers_.OrdSetFocus(previous, {}, false, false, true);
+  }
+  OrderGuard(const OrderGuard&) = delete;
+  OrderGuard& operator=(const OrderGuard&) = delete;
+  bool ready() { return xbase::NameEqual()(headers_.OrdName(), "Fecha"); }
+
+ private:
+  TDBFDataSet& headers_;
+  std::string previous_;
+};
+
+// The record of the period's header, 0 when there is none. requires: the order is Fecha.
+uint32_t SeekHeader(TDBFDataSet& headers, const std::string& key) {
+  if (!headers.Seek(Value::Text(key), /*lSoftSeek=*/false, /*lLast=*/false, false, /*lAll=*/true)) return 0;
+  kit::XDbfDataSet& engine = headers.engine();
+  return engine.Eof() ? 0 : engine.RecNo();
+}
+
+bool ReadHeaderRecord(dbf::Table& table, uint32_t record_number, std::string& record, PeriodHeader& header) {
+  HeaderFields fields;
+  if (!fields.Find(table) || !table.ReadRecord(record_number, record).ok()) return false;
+  if (!record.empty() && record[0] == '*') return false;  // a deleted header is no header
+  header = PeriodHeader();
+  header.record = record_number;
+  dbf::CalendarDate date;
+  if (!dbf::ReadDate(*fields.fecha, record, date).ok()) return false;
+  header.date = xbase::MakeDate(date.year, date.month, date.day);
+  int64_t count_cents = 0;
+  if (!ReadCents(*fields.abremonto, record, header.opening_cents) ||
+      !ReadCents(*fields.ingresos, record, header.income_cents) ||
+      !ReadCents(*fields.egresos, record, header.expense_cents) ||
+      !ReadCents(*fields.numeromov, record, count_cents) ||
+      !ReadCents(*fields.cierremont, record, header.closing_cents)) {
+    return false;
+  }
+  header.count = count_cents / 100;
+  header.closed = dbf::ReadLogical(*fields.cierre, record).value_or(false);
+  return true;
+}
+
+// The opening entry: the period's header alone, under the file lock of FondFijo, so that the
+// key is sought again and the header appended with no other station appending or locking.
+SaveResult OpenPeriod(TDBFDataSet& headers, const FundEntry& entry, const std::string& key) {
+  kit::XDbfDataSet& engine = headers.engine();
+  dbf::Table& table = engine.indexed_table().table();
+  HeaderFields fields;
+  if (!fields.Find(table)) return HeaderFailure();
+  if (!FitsIn(*fields.abremonto, entry.amount_cents)) return Refused(kOverflowText, false);
+
+  std::string record = dbf::BlankRecord(table.header());
+  const bool filled = PutDate(*fields.fecha, record, entry.date) && PutCents(*fields.abremonto, record, entry.amount_cents) &&
+                      PutCents(*fields.ingresos, record, 0) && PutCents(*fields.egresos, record, 0) &&
+                      PutCents(*fields.numeromov, record, 0);
+  if (!filled) return HeaderFailure();
+  dbf::PutFieldBytes(*fields.abrehora, record, EntryTime(entry));
+  dbf::WriteLogical(*fields.cierre, record, false);
+
+  if (!engine.FilLock()) return HeaderFailure();
+  struct Unlock {
+    kit::XDbfDataSet& engine;
+    ~Unlock() { (void)engine.Unlock(); }
+  } unlock{engine};
+
+  if (const uint32_t existing = SeekHeader(headers, key); existing != 0) {
+    SaveResult result = Refused(kOpenedElsewhereText, true);
+    result.refresh_window = true;
+    result.header_record = existing;
+    PeriodHeader header;
+    if (ReadHeaderRecord(table, existing, record, header)) result.balance_cents = header.balance_cents();
+    return result;
+  }
+  uint32_t number = 0;
+  // Under the file lock no other station appends: one try is enough.
+  dbf::Status status = table.AppendRecord(record, number);
+  if (status.ok()) {
+    status = table.Flush();
+    if (!status.ok()) (void)table.Delete(number);
+  }
+  if (!status.ok()) return HeaderFailure();
+  engine.GoTo(number);
+
+  SaveResult result;
+  result.outcome = SaveOutcome::kSaved;
+  result.header_record = number;
+  result.balance_cents = entry.amount_cents;
+  return result;
+}
+
+// The movement: one critical section on the period's header record.
+SaveResult RecordMovement(TDBFDataSet& headers, TDBFDataSet& movements, const FundEntry& entry,
+                          const std::string& key) {
+  kit::XDbfDataSet& header_engine = headers.engine();
+  dbf::Table& header_table = header_engine.indexed_table().table();
+  kit::XDbfDataSet& movement_engine = movements.engine();
+  dbf::Table& movement_table = movement_engine.indexed_table().table();
+  HeaderFields header_fields;
+  MovementFields movement_fields;
+  if (!header_fields.Find(header_table) || !movement_fields.Find(movement_table)) return HeaderFailure();
+  if (!FitsIn(*movement_fields.monto, entry.amount_cents)) return Refused(kOverflowText, false);
+
+  const uint32_t header_record = SeekHeader(headers, key);
+  if (header_record == 0) return HeaderFailure();
+
+  // 1. Lock the header; read it as stored once the lock is held.
+  const bool held_before = header_table.IsRecordLocked(header_record) && header_table.shared();
+  if (!header_engine.RecLock(header_record)) return HeaderFailure();
+  struct Unlock {
+    kit::XDbfDataSet& engine;
+    uint32_t record;
+    bool keep;
+    ~Unlock() {
+      if (!keep) (void)engine.RecUnlock(record);
+    }
+  } unlock{header_engine, header_record, held_before};
+  std::string stored;
+  PeriodHeader header;
+  if (!ReadHeaderRecord(header_table, header_record, stored, header)) return HeaderFailure();
+
+  // 2. Refusals, nothing written.
+  if (header.closed) {
+    SaveResult result = Refused(kClosedText, true);
+    result.balance_cents = header.balance_cents();
+    result.header_record = header_record;
+    return result;
+  }
+  const int64_t balance = header.balance_cents();
+  if (!entry.income && entry.amount_cents > balance) {
+    SaveResult result = Refused(kInvalidAmountText, false);
+    result.balance_cents = balance;
+    result.header_record = header_record;
+    return result;
+  }
+  const int64_t number = header.count + 1;
+  const int64_t income = header.income_cents + (entry.income ? entry.amount_cents : 0);
+  const int64_t expense = header.expense_cents + (entry.income ? 0 : entry.amount_cents);
+  const int64_t new_balance = balance + (entry.income ? entry.amount_cents : -entry.amount_cents);
+  if (!FitsIn(*header_fields.ingresos, income) || !FitsIn(*header_fields.egresos, expense) ||
+      !FitsIn(*header_fields.numeromov, number * 100) || !FitsIn(*movement_fields.numeromov, number * 100) ||
+      !FitsIn(*movement_fields.saldo, new_balance)) {
+    SaveResult result = Refused(kOverflowText, false);
+    result.balance_cents = balance;
+    result.header_record = header_record;
+    return result;
+  }
+
+  // 3. The movement, then the header.
+  std::string movement = dbf::BlankRecord(movement_table.header());
+  dbf::PutFieldBytes(*movement_fields.caja, movement, entry.caja);
+  dbf::PutFieldBytes(*movement_fields.hora, movement, EntryTime(entry));
+  dbf::PutFieldBytes(*movement_fields.movto, movement, entry.income ? "I" : "E");
+  dbf::PutFieldBytes(*movement_fields.concepto, movement, std::string_view(entry.concept_text).substr(0, 2));
+  dbf::PutFieldBytes(*movement_fields.comprobant, movement, entry.receipt_type);
+  dbf::PutFieldBytes(*movement_fields.bneficiari, movement, entry.beneficiary);
+  dbf::PutFieldBytes(*movement_fields.status, movement, "A");
+  const bool memo_comment = movement_fields.comentario->type == dbf::FieldType::kMemo;
+  if (!memo_comment) dbf::PutFieldBytes(*movement_fields.comentario, movement, entry.comment);
+  if (!PutDate(*movement_fields.fecha, movement, entry.date) ||
+      !PutCents(*movement_fields.numeromov, movement, number * 100) ||
+      !PutCents(*movement_fields.monto, movement, entry.amount_cents) ||
+      !PutCents(*movement_fields.saldo, movement, new_balance)) {
+    return HeaderFailure();
+  }
+  std::string updated = stored;
+  if (!PutCents(*header_fields.ingresos, updated, income) || !PutCents(*header_fields.egresos, updated, expense) ||
+      !PutCents(*header_fields.numeromov, updated, number * 100)) {
+    return HeaderFailure();
+  }
+
+  // The append leaves the new record locked (so it can be taken back) until the end.
+  uint32_t movement_record = 0;
+  dbf::Status status =
+      kit::RetryLock([&] { return movement_table.AppendRecord(movement, movement_record); },
+                     TimeOutOf(movement_engine), WaiterOf(movement_engine));
+  auto release_movement = [&] {
+    if (movement_table.shared() && !movement_table.file_locked()) (void)movement_table.UnlockRecord(movement_record);
+  };
+  if (status.ok() && memo_comment && !entry.comment.empty()) {
+    const size_t comment_index = size_t(movement_table.FieldIndex("COMENTARIO"));
+    status = kit::RetryLock([&] { return movement_table.WriteMemo(movement_record, comment_index, entry.comment); },
+                            TimeOutOf(movement_engine), WaiterOf(movement_engine));
+  }
+  if (status.ok()) status = movement_table.Flush();
+  if (!status.ok()) {
+    if (movement_record != 0) {
+      (void)movement_table.Delete(movement_record);
+      (void)movement_table.Flush();
+      release_movement();
+    }
+    return MovementFailure(status);
+  }
+
+  status = header_table.UpdateRecord(header_record, [&](std::string& record) {
+    record = updated;
+    return dbf::Status::Ok();
+  });
+  if (status.ok()) {
+    status = header_table.Flush();
+    // Not on the disk for sure: the header goes back to what it held, as the movement does.
+    if (!status.ok()) {
+      (void)header_table.UpdateRecord(header_record, [&](std::string& record) {
+        record = stored;
+        return dbf::Status::Ok();
+      });
+    }
+  }
+  if (!status.ok()) {
+    (void)movement_table.Delete(movement_record);
+    (void)movement_table.Flush();
+    release_movement();
+    return HeaderFailure();
+  }
+  release_movement();
+
+  header_engine.GoTo(header_record);
+  movement_engine.GoTo(movement_record);
+  SaveResult result;
+  result.outcome = SaveOutcome::kSaved;
+  result.balance_cents = new_balance;
+  result.header_record = header_record;
+  result.movement_record = movement_record;
+  result.number = number;
+  return result;
+}
+
+}  // namespace
+
+SaveResult SaveFundEntry(TDBFDataSet& headers, TDBFDataSet& movements, const FundEntry& entry) {
+  if (entry.amount_cents < 0) return Refused(kInvalidAmountText, false);
+  if (!headers.lOpen() || (!entry.opening && !movements.lOpen()) || entry.date.empty()) return HeaderFailure();
+  OrderGuard order(headers);
+  if (!order.ready()) return HeaderFailure();
+  const std::string key = PeriodKey(entry.date);
+  return entry.opening ? OpenPeriod(headers, entry, key) : RecordMovement(headers, movements, entry, key);
+}
+
+bool FindPeriodHeader(TDBFDataSet& headers, xbase::Date date, PeriodHeader& header, bool* damaged) {
+  if (damaged) *damaged = false;
+  header = PeriodHeader();
+  if (!headers.lOpen() || date.empty()) return false;
+  OrderGuard order(headers);
+  if (!order.ready()) return false;
+  const uint32_t record = SeekHeader(headers, PeriodKey(date));
+  if (record == 0) return false;
+  if (ReadPeriodHeader(headers, record, header)) return true;
+  if (damaged) *damaged = true;
+  return false;
+}
+
+bool ReadPeriodHeader(TDBFDataSet& headers, uint32_t record, PeriodHeader& header) {
+  if (!headers.lOpen()) return false;
+  std::string bytes;
+  return ReadHeaderRecord(headers.engine().indexed_table().table(), record, bytes, header);
+}
+
+}  // namespace funds

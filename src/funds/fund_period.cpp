@@ -1,0 +1,305 @@
+#include "funds/fund_period.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <span>
+
+#include "funds/fondofijo.h"
+#include "helpers/vappdata.h"
+#include "helpers/vtoolsarray_lists.h"
+#include "helpers/vtoolsdate.h"
+#include "helpers/vtoolsstring.h"
+#include "platform/os/debug_output.h"
+#include "platform/xbase/convert.h"
+#include "platform/xbase/dates.h"
+#include "platform/xbase/error.h"
+#include "platform/xbase/transform.h"
+#include "screen/tdbfdataset.h"
+
+namespace funds {
+
+namespace {
+
+using xbase::Date;
+using xbase::Value;
+
+constexpr std::string_view kYes = "S\xED";
+
+// The field of the current record (the fast record while a fast edit is under way).
+Value Field(TDBFDataSet& dataset, std::string_view name) { return dataset.engine().FieldGet(name); }
+
+bool IsTrue(const Value& value) { return value.is_logical() && value.logical(); }
+
+std::string TextOf(const Value& value) { return value.is_text() ? value.text() : std::string(); }
+
+// The day of `day_from` in the month `month` of `year`, clamped to that month's last day.
+Date DayInMonth(int year, int month, int day_from) {
+  const int days = VDAYSOFMONTH(xbase::MakeDate(year, month, 1));
+  return xbase::MakeDate(year, month, std::min(day_from, days));
+}
+
+PeriodTotals TotalsOfCurrent(TDBFDataSet& headers) {
+  PeriodTotals totals;
+  totals.record = headers.engine().RecNo();
+  totals.opening = Cents(Field(headers, "ABREMONTO"));
+  totals.income = Cents(Field(headers, "INGRESOS"));
+  totals.expense = Cents(Field(headers, "EGRESOS"));
+  totals.closed = IsTrue(Field(headers, "CIERRE"));
+  return totals;
+}
+
+// Stands `dataset` on record `record` for a locked write; false when there is no such record.
+bool StandOn(TDBFDataSet& dataset, uint32_t record) {
+  kit::XDbfDataSet& engine = dataset.engine();
+  if (record == 0 || record > engine.RecCount()) return false;
+  engine.GoTo(record);
+  return engine.RecNo() == record;
+}
+
+}  // namespace
+
+// --- Money ---
+
+int64_t Cents(const Value& amount) {
+  if (!amount.is_number() || !std::isfinite(amount.number())) return 0;
+  return std::llround(amount.number() * 100.0);
+}
+
+Value Amount(int64_t cents) { return Value::Number(double(cents) / 100.0, 2); }
+
+std::string AmountText(int64_t cents) { return xbase::Transform(Amount(cents), "999,999,999.99"); }
+
+// --- Period tabs ---
+
+bool MonthlyPeriods() {
+  const Value tipo = OptionalSetting("CONFIG_TipoCaja");
+  return tipo.is_number() && tipo.number() == 2;
+}
+
+bool MovementsExist(TDBFDataSet& movements, const std::string& key) {
+  return movements.lOpen() && movements.Seek(Value::Text(key), false);
+}
+
+std::vector<PeriodTab> PeriodTabs(Date working, bool monthly, const KeyTest& exists) {
+  std::vector<PeriodTab> tabs;
+  int year = 0, month = 0, day = 0;
+  xbase::SplitDate(working, year, month, day);
+  if (working.empty()) return tabs;
+
+  if (!monthly) {
+    tabs.push_back({"Hoy", 3, xbase::DateToKey(working), working});
+    for (int earlier = day - 1; earlier >= 1; --earlier) {
+      const Date date = xbase::MakeDate(year, month, earlier);
+      const std::string key = xbase::DateToKey(date);
+      if (exists(key)) tabs.push_back({VNTOCDAY(date), 3, key, date});
+    }
+  }
+
+  int start_year = year, start_month = month;
+  if (!monthly && --start_month == 0) {
+    start_month = 12;
+    --start_year;
+  }
+  if (start_month != 12) {
+    for (int step = start_month; step >= 1; --step) {
+      const Date date = DayInMonth(start_year, step, day);
+      const std::string key = xbase::DateToKey(date).substr(0, 6);
+      os::DebugOutput(key);
+      // In monthly periods the working month is where new entries go: it is always there.
+      const bool working_month = monthly && step == month;
+      if (working_month || exists(key)) tabs.push_back({std::string(MonthName(step)), 4, key, date});
+    }
+  }
+
+  tabs.push_back({std::to_string(year), 5, std::to_string(year), {}});
+  for (int earlier = year - 1; earlier >= 1; --earlier) {
+    char key[16];
+    std::snprintf(key, sizeof key, "%04d", earlier);
+    if (!exists(key)) break;
+    tabs.push_back({key, 5, key, {}});
+  }
+  return tabs;
+}
+
+// --- A period's totals ---
+
+PeriodTotals ReadPeriod(TDBFDataSet& headers, Date date) {
+  if (!headers.lOpen() || date.empty()) return {};
+  if (!headers.Seek(Value::Text(PeriodKey(date)), false)) return {};
+  return TotalsOfCurrent(headers);
+}
+
+std::string_view CloseCaption(const PeriodTotals& totals) { return totals.closed ? "CERRADA" : "Cerrar Caja"; }
+
+// --- Closing ---
+
+std::string TimeText() { return xbase::FormatTime(xbase::TimestampMillisOfDay(xbase::Now()), "hh:mm:ss"); }
+
+CloseResult ClosePeriod(TDBFDataSet& headers, Date date) { return ClosePeriod(headers, date, TimeText()); }
+
+CloseResult ClosePeriod(TDBFDataSet& headers, Date date, std::string_view time) {
+  CloseResult result;
+  const PeriodTotals seen = ReadPeriod(headers, date);
+  if (!seen.found()) return result;
+  kit::XDbfDataSet& engine = headers.engine();
+  // FastEdit takes the record's lock and reads the record again: what follows uses the values
+  // another station may have written meanwhile.
+  if (!engine.FastEdit()) {
+    result.outcome = CloseOutcome::kNotLocked;
+    result.totals = seen;
+    return result;
+  }
+  result.totals = TotalsOfCurrent(headers);
+  if (result.totals.closed) {
+    result.outcome = CloseOutcome::kAlreadyClosed;
+  } else {
+    engine.FieldPut("CIERRE", Value::Logical(true));
+    engine.FieldPut("CIERREHORA", Value::Text(time));
+    engine.FieldPut("CIERREMONT", Amount(result.totals.balance()));
+    result.totals.closed = true;
+    result.outcome = CloseOutcome::kClosed;
+  }
+  engine.FastUpdate();
+  return result;
+}
+
+// --- Verifying ---
+
+bool VerifyMovement(TDBFDataSet& movements, uint32_t record) {
+  if (!movements.lOpen() || !StandOn(movements, record)) return false;
+  kit::XDbfDataSet& engine = movements.engine();
+  if (!engine.FastEdit()) return false;
+  if (!IsTrue(Field(movements, "VERIFICADO"))) engine.FieldPut("VERIFICADO", Value::Logical(true));
+  engine.FastUpdate();
+  return true;
+}
+
+uint32_t VerifyThrough(TDBFDataSet& movements, uint32_t record) {
+  if (!movements.lOpen()) return 0;
+  kit::XDbfDataSet& engine = movements.engine();
+  movements.SaveState(/*lStopUpdateLinked=*/true);
+  const Value clicked_date = StandOn(movements, record) ? Field(movements, "FECHA") : Value();
+  if (!clicked_date.is_date()) {
+    movements.RestoreState();
+    return 0;
+  }
+  const std::string clicked_key = xbase::DateToKey(clicked_date.date());
+  uint32_t written = 0;
+  // A soft seek of the month within the tab's scope: a month that begins before the first row
+  // shown lands on that first row.
+  movements.Seek(Value::Text(clicked_key.substr(0, 6)), true);
+  while (!engine.Eof()) {
+    const uint32_t current = engine.RecNo();
+    const Value row_date = Field(movements, "FECHA");
+    // Past the clicked movement's day: the clicked row is behind (it was not among the rows).
+    if (!row_date.is_date() || xbase::DateToKey(row_date.date()) > clicked_key) break;
+    if (!IsTrue(Field(movements, "VERIFICADO")) && engine.FastEdit()) {
+      if (!IsTrue(Field(movements, "VERIFICADO"))) {
+        engine.FieldPut("VERIFICADO", Value::Logical(true));
+        ++written;
+      }
+      engine.FastUpdate();
+    }
+    if (current == record) break;
+    engine.Skip(1);
+  }
+  movements.RestoreState();
+  return written;
+}
+
+// --- Voucher ---
+
+VoucherPrinter ReadVoucherPrinter(const Value& assignment) {
+  std::vector<std::string> fields;
+  if (assignment.is_text()) {
+    fields = VLIST2ARRAY(assignment.text(), ";");
+  } else if (assignment.is_array()) {
+    for (const Value& field : assignment.array()) fields.push_back(field.is_text() ? field.text() : xbase::TextForm(field));
+  } else {
+    fields = {"", std::string(kYes)};
+  }
+  VoucherPrinter printer;
+  printer.printer = fields.empty() ? std::string() : fields[0];
+  printer.preview = fields.size() > 1 && helpers::TrimBlanks(fields[1]) == kYes;
+  if (fields.size() > 2) {
+    const std::string copies(helpers::TrimBlanks(fields[2]));
+    char* end = nullptr;
+    const long number = copies.empty() ? 0 : std::strtol(copies.c_str(), &end, 10);
+    if (end != nullptr && *end == '\0' && number >= 1) printer.copies = int(std::min(number, 999L));
+  }
+  return printer;
+}
+
+std::string VoucherScript(const Value& assignment) {
+  if (!assignment.is_text()) return "ComprobanteFondoFijo.v";
+  return VLIST2ARRAY(assignment.text(), ";").front();
+}
+
+std::string ConceptText(const std::string& key, TDBFDataSet& concepts) {
+  std::string text = "(" + key + ") ";
+  if (concepts.lOpen() && !key.empty() && concepts.Seek(Value::Text(key), false)) {
+    // The whole key: "1" must not find "10".
+    if (TextOf(Field(concepts, "CLAVE")) == key) text += TextOf(Field(concepts, "DESCRIP"));
+  }
+  return text;
+}
+
+VoucherData BuildVoucher(TDBFDataSet& movements, TDBFDataSet& concepts) {
+  VoucherData voucher;
+  voucher.printer = ReadVoucherPrinter(OptionalSetting("LPT_FondoFijo"));
+  voucher.script = VoucherScript(OptionalSetting("FORMS_FondoFijo"));
+  if (!movements.lOpen() || movements.engine().Eof()) return voucher;
+  if (TextOf(Field(movements, "STATUS")) == "C") voucher.stamp = TextOf(OptionalSetting("Sellos_Cancelado"));
+
+  const Value number = Field(movements, "NUMEROMOV");
+  std::string folio = std::to_string(number.is_number() ? int64_t(number.number()) : 0);
+  if (folio.size() < 10) folio.insert(0, 10 - folio.size(), ' ');
+  voucher.cFolio = folio;
+  const Value date = Field(movements, "FECHA");
+  if (date.is_date()) voucher.dFecha = date.date();
+  voucher.cHora = TextOf(Field(movements, "HORA"));
+  voucher.cBeneficiario = TextOf(Field(movements, "BNEFICIARI"));
+  voucher.cTipoDocumento = TextOf(Field(movements, "COMPROBANT"));
+  voucher.cConcepto = ConceptText(TextOf(Field(movements, "CONCEPTO")), concepts);
+  voucher.mComentario = TextOf(Field(movements, "COMENTARIO"));
+  voucher.nMonto = Cents(Field(movements, "MONTO"));
+  return voucher;
+}
+
+// --- Settings accessors ---
+
+Value SettingAccessor(std::string member) {
+  return Value::FromBlock(xbase::MakeNativeBlock([member](std::span<const Value> args) -> Value {
+    VAppData& settings = AppData();
+    if (!args.empty()) {
+      if (settings.HasMember(member)) {
+        settings.Set(member, args[0]);
+      } else {
+        settings.AddData(member, args[0]);
+      }
+      return args[0];
+    }
+    return settings.HasMember(member) ? settings.Get(member) : Value::Text("");
+  }));
+}
+
+// --- Cancellation ---
+
+CancelOutcome CancelMovement(TDBFDataSet& movements, bool general_user) {
+  if (general_user) return CancelOutcome::kNoPermission;
+  if (!movements.lOpen() || movements.engine().Eof()) return CancelOutcome::kNoRecord;
+  kit::XDbfDataSet& engine = movements.engine();
+  if (!engine.FastEdit()) return CancelOutcome::kNotLocked;
+  CancelOutcome outcome = CancelOutcome::kAlreadyCancelled;
+  if (TextOf(Field(movements, "STATUS")) != "C") {
+    engine.FieldPut("STATUS", Value::Text("C"));
+    outcome = CancelOutcome::kCancelled;
+  }
+  engine.FastUpdate();
+  return outcome;
+}
+
+}  // namespace funds

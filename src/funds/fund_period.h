@@ -1,0 +1,196 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/xbase/value.h"
+
+class TDBFDataSet;
+
+// The fund's period rules, without widgets: the row of period tabs, a period's totals, closing a
+// period, verifying movements, the voucher's data, the cancellation of a movement and the
+// printer and format accessors. The fund window and the movement dialog call them on their own
+// datasets; every write locks only the record it changes, for the length of that write.
+//
+// Datasets: `headers` is a dataset of FondFijo and `movements` one of FondFMov, both ordered by
+// their tag Fecha (the first tag, so a fresh open or clone is); `concepts` one of Concepto on its
+// tag FondoFijo. Texts are code-page-1252 bytes.
+
+namespace funds {
+
+// --- Money ---
+
+// A stored amount (a number with two decimals) in cents, rounded to the nearest cent; anything
+// that is not a number counts as 0.
+int64_t Cents(const xbase::Value& amount);
+// Cents as the number a field of two decimals stores.
+xbase::Value Amount(int64_t cents);
+// The totals panel's text of an amount: the picture "999,999,999.99" (14 characters, blank
+// filled on the left; "-" before the first digit of a negative amount).
+std::string AmountText(int64_t cents);
+
+// --- Period tabs ---
+
+// Whether periods last a calendar month (CONFIG_TipoCaja 2); any other setting means a day, as
+// PeriodKey reads it.
+bool MonthlyPeriods();
+
+// One tab of the fund window's row: caption, image (3 a day, 4 a month, 5 a year), the key
+// prefix of its movements (DtoS: "yyyymmdd", "yyyymm" or "yyyy") and the date it stands for
+// (empty for a year).
+struct PeriodTab {
+  std::string caption;
+  int image = 0;
+  std::string key;
+  xbase::Date date;
+};
+
+// Whether movements exist for a key prefix.
+using KeyTest = std::function<bool(const std::string& key)>;
+
+// A seek of `key` on the tag Fecha of `movements`, which is left where the seek put it.
+bool MovementsExist(TDBFDataSet& movements, const std::string& key);
+
+// The tabs for the working date `working`, in order:
+//   1. daily periods: "Hoy" (the working date), then each earlier day of the month, latest
+//      first, that has movements, captioned with its day number ("3");
+//   2. months, captioned with their Spanish names: from the start month back to January of its
+//      year, each that has movements, and in monthly periods the working month always, first.
+//      The start month is the working month (monthly) or the month before it (daily); when it
+//      is December there are no month tabs at all. A month's date is the working date's day in
+//      that month, clamped to the month's last day;
+//   3. the working year always, then each earlier year while it has movements (the first year
+//      without movements ends the list).
+// The debug output receives the key of each month looked at.
+std::vector<PeriodTab> PeriodTabs(xbase::Date working, bool monthly, const KeyTest& exists);
+
+// --- A period's totals ---
+
+// The header of a period, as read: its record (0 when the period has none), opening amount,
+// income and expense in cents, and whether it is closed.
+struct PeriodTotals {
+  uint32_t record = 0;
+  int64_t opening = 0;
+  int64_t income = 0;
+  int64_t expense = 0;
+  bool closed = false;
+  bool found() const { return record != 0; }
+  int64_t balance() const { return opening + income - expense; }
+};
+
+// The header of the period of `date` (PeriodKey on the tag Fecha of `headers`; the dataset is
+// left on it, or where the failed seek left it). No header: zeros, record 0.
+PeriodTotals ReadPeriod(TDBFDataSet& headers, xbase::Date date);
+
+// The closing button's caption for a period: "CERRADA" when closed, else "Cerrar Caja".
+std::string_view CloseCaption(const PeriodTotals& totals);
+// Whether the period may be closed: it has a header and that header is open.
+inline bool MayClose(const PeriodTotals& totals) { return totals.found() && !totals.closed; }
+
+// --- Closing ---
+
+enum class CloseOutcome {
+  kClosed,         // this call closed it
+  kAlreadyClosed,  // found closed under the lock (another station closed it meanwhile): untouched
+  kNoHeader,       // the period has no header
+  kNotLocked,      // the header's lock could not be had: untouched
+};
+struct CloseResult {
+  CloseOutcome outcome = CloseOutcome::kNoHeader;
+  // The header as stored once locked (after the write when closed).
+  PeriodTotals totals;
+};
+
+// Closes the period of `date` under the header's record lock: with the header's values as
+// stored once the lock is held, CIERRE .T., CIERREHORA `time` ("hh:mm:ss") and CIERREMONT
+// ABREMONTO + INGRESOS - EGRESOS; then the lock is released. A header found closed is left as
+// it is. The movement save takes the same lock; locks go FondFijo first, then FondFMov.
+CloseResult ClosePeriod(TDBFDataSet& headers, xbase::Date date, std::string_view time);
+// The same at the current time.
+CloseResult ClosePeriod(TDBFDataSet& headers, xbase::Date date);
+
+// The current time as the tables store it, "hh:mm:ss".
+std::string TimeText();
+
+// --- Verifying ---
+
+// Sets VERIFICADO of record `record` true in its own locked edit (a record found verified once
+// locked is not written again). Leaves `movements` on the record. False when the record does not
+// exist or its lock could not be had.
+bool VerifyMovement(TDBFDataSet& movements, uint32_t record);
+
+// Verifies every movement not yet verified among the rows of `movements` (its order Fecha and
+// its scope as the tab set them), in order, from the first row of the clicked movement's month
+// (the first row shown when the month begins before it) through the clicked record `record`,
+// and never past it. Each row is verified in its own locked edit. The dataset comes back to its
+// position, order, filter and scope; its linked controls do not follow the walk. Answers the
+// rows written; a row whose lock could not be had is passed over.
+uint32_t VerifyThrough(TDBFDataSet& movements, uint32_t record);
+
+// --- Voucher ---
+
+// How the fund's vouchers print, from the printer assignment (LPT_FondoFijo) and the format
+// assignment (FORMS_FondoFijo).
+struct VoucherPrinter {
+  std::string printer;  // field 1, as stored
+  bool preview = true;  // field 2 is "Sí"; no second field: direct printing
+  int copies = 1;       // field 3; 1 when missing, not a number or below 1
+};
+// `assignment` is the setting: a ";" list text, a list of texts, or nil (missing: "" and "Sí").
+VoucherPrinter ReadVoucherPrinter(const xbase::Value& assignment);
+// The script of the format assignment (its first ";" field); "ComprobanteFondoFijo.v" when the
+// setting is missing or not text.
+std::string VoucherScript(const xbase::Value& assignment);
+
+// What the voucher of a movement prints: the printer, script, stamp and job title, and the
+// document data object's eight members.
+struct VoucherData {
+  VoucherPrinter printer;
+  std::string script;
+  std::string stamp;  // Sellos_Cancelado when STATUS is "C"; "" otherwise
+  std::string job_title = "Fondo Fijo: ";
+  // oDocumento
+  std::string cFolio;  // NUMEROMOV right-aligned in 10 characters
+  xbase::Date dFecha;
+  std::string cHora;
+  std::string cBeneficiario;
+  std::string cTipoDocumento;
+  std::string cConcepto;  // "(" key ") " description, as the grid shows it
+  std::string mComentario;
+  int64_t nMonto = 0;  // cents
+};
+// The voucher of the current movement of `movements`, with the settings LPT_FondoFijo,
+// FORMS_FondoFijo and Sellos_Cancelado; `concepts` gives the concept's description.
+VoucherData BuildVoucher(TDBFDataSet& movements, TDBFDataSet& concepts);
+
+// The concept's text the grid and the voucher show: "(" key ") " and the description found by a
+// seek of the whole key on `concepts`' current tag (untrimmed), the prefix alone when none.
+std::string ConceptText(const std::string& key, TDBFDataSet& concepts);
+
+// --- Settings accessors ---
+
+// A callable value over the settings member `member` for the quick printer and format changes:
+// called without an argument it answers the member ("" while it does not exist); called with one
+// it assigns it, adding the member when missing, and answers it. Nothing is written to a file.
+xbase::Value SettingAccessor(std::string member);
+
+// --- Cancellation ---
+
+inline constexpr std::string_view kNoPermissionText =
+    "No cuenta con permiso a esta opci\xF3n.\r\nConsulte a su Administrador de Sistema.";
+
+enum class CancelOutcome {
+  kCancelled,
+  kAlreadyCancelled,  // STATUS was "C" once locked: untouched
+  kNoPermission,      // a user of the general level: nothing happens
+  kNoRecord,          // the dataset stands on no record
+  kNotLocked,
+};
+// Cancels the current movement: STATUS "C" in a locked edit, the totals and balances untouched.
+// `general_user` is whether the logged-in user is of the general level.
+CancelOutcome CancelMovement(TDBFDataSet& movements, bool general_user);
+
+}  // namespace funds
