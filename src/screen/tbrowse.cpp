@@ -23,6 +23,16 @@ kit::XHeader* TBrowse::NewHeader(QWidget* parent) { return new THeader(*this, pa
 
 kit::XGridEdit* TBrowse::NewEditor(QWidget* parent) { return new TGridEdit(*this, parent); }
 
+bool TBrowse::KeyDown(const VirtualKeyPress& key) {
+  if (IsEventAssigned("OnKeyDown")) {
+    const int flags = (key.shift ? 1 : 0) | (key.ctrl ? 2 : 0) | (key.alt ? 4 : 0);
+    const xbase::Value args[] = {xbase::Value::Integer(key.virtual_key), xbase::Value::Integer(flags)};
+    const xbase::Value answer = RaiseEvent("OnKeyDown", args);
+    if (answer.is_number() && answer.number() == 0) return true;
+  }
+  return WMKeyDown(key);
+}
+
 bool TBrowse::WMKeyDown(const VirtualKeyPress& key) {
   if (aDisplay().empty()) return false;
   const bool extend = nMarqueeStyle == 6 && key.shift;

@@ -29,7 +29,10 @@ class TBrowse : public kit::XBrowse {
 
   // Answers whether the key was handled.
   virtual bool WMKeyDown(const kit::VirtualKeyPress& key);
-  bool KeyDown(const kit::VirtualKeyPress& key) override { return WMKeyDown(key); }
+  // A key first goes to OnKeyDown (nKey, nFlags), when assigned: an answer of 0 means handled.
+  // nKey is the virtual key, nFlags the modifiers held (1 Shift, 2 Ctrl, 4 Alt). Otherwise, and
+  // for any other answer, WMKeyDown.
+  bool KeyDown(const kit::VirtualKeyPress& key) override;
   // The grid-font and column-view dialogs; nothing here yet.
   virtual void BrowseConfig() {}
   virtual void BrowseViews() {}

@@ -12,6 +12,8 @@ std::shared_ptr<const xbase::ClassInfo> TTabCtrl::Class() {
   return info;
 }
 
+std::shared_ptr<kit::XTabItem> TTabCtrl::NewItem() { return std::make_shared<TTabItem>(); }
+
 TTabItem::TTabItem(std::shared_ptr<const xbase::ClassInfo> info) : XTabItem(std::move(info)) {}
 
 std::shared_ptr<const xbase::ClassInfo> TTabItem::Class() {

@@ -11,6 +11,10 @@ class TTabCtrl : public kit::XTabCtrl {
   static std::shared_ptr<const xbase::ClassInfo> Class();
   // True when the first tab is selected.
   bool IsMainPage() const { return current_index() == 0; }
+
+ protected:
+  // The tabs of the shared style are TTabItems.
+  std::shared_ptr<kit::XTabItem> NewItem() override;
 };
 
 // The system's tab item: its Cargo holds whatever its window keeps there (an index tag, a scope

@@ -62,6 +62,7 @@ QVariant BrowseModel::headerData(int section, Qt::Orientation orientation, int r
   if (role != Qt::DisplayRole && role != Qt::TextAlignmentRole) return {};
   if (orientation == Qt::Vertical) {
     if (role != Qt::DisplayRole || section < 0 || section >= rowCount()) return {};
+    if (browse_.nRowNumberDigits > 0) return QStringLiteral("%1").arg(section + 1, browse_.nRowNumberDigits, 10, QLatin1Char('0'));
     return browse_.nKeyNo == uint64_t(section) + 1 ? browse_.cRecordSelector : QString();
   }
   const std::vector<XBrwColumn*> display = browse_.aDisplay();

@@ -87,6 +87,8 @@ class XBrowse : public XControl {
   bool lAllowColSizing = true;
   bool lRecordSelector = true;
   QString cRecordSelector = QStringLiteral("\u25BA");  // shown on the current row's selector
+  // Above 0: every row's selector shows its position, zero-filled to this many digits, instead.
+  int nRowNumberDigits = 0;
   QColor nClrSelBack = QColor(0, 120, 215), nClrSelFore = Qt::white;
   QColor nClrMarkBack = QColor(204, 232, 255), nClrAltBack;  // marked rows; alternate rows (none)
   std::shared_ptr<XImageList> oImageList;  // pictures of image columns

@@ -1,5 +1,7 @@
 #include "platform/kit/x_explorerbar.h"
 
+#include <algorithm>
+
 #include <QFrame>
 #include <QLabel>
 #include <QToolButton>
@@ -7,6 +9,7 @@
 
 #include "platform/kit/error_handler.h"
 #include "platform/kit/x_form.h"
+#include "platform/kit/x_imagelist.h"
 #include "platform/kit/plain_text.h"
 
 namespace kit {
@@ -26,20 +29,33 @@ std::shared_ptr<const xbase::ClassInfo> XOptionItem::Class() {
 
 void XOptionItem::Create(XOptionList& list, const QString& text, XOptionItem* parent_item) {
   depth_ = parent_item != nullptr ? parent_item->depth_ + 1 : 0;
+  list_ = &list;
+  text_ = text;
   button_ = new QToolButton(list.frame());
   button_->setText(text);
   button_->setAutoRaise(true);
-  button_->setToolButtonStyle(Qt::ToolButtonTextOnly);
+  button_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+  button_->setIconSize(list.image_size());
   button_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-  button_->setStyleSheet(QStringLiteral("QToolButton { text-align: left; color: #1c4f8c; margin-left: %1px; }"
+  if (list.item_height() > 0) button_->setFixedHeight(list.item_height());
+  button_->setStyleSheet(QStringLiteral("QToolButton { text-align: left; color: #1c4f8c; margin-left: %1px;"
+                                        " border: none; }"
+                                        "QToolButton:hover { color: #3b7bd4; text-decoration: underline; }"
+                                        "QToolButton:checked { background: #c4d7f0; font-weight: bold; }"
                                         "QToolButton:disabled { color: #9a9a9a; }")
                              .arg(depth_ * kIndentPerLevel));
   button_->setEnabled(enabled());
+  button_->setCheckable(check_item_);
+  button_->setChecked(checked_);
+  ShowImage();
   if (auto* layout = qobject_cast<QVBoxLayout*>(list.frame()->layout())) layout->addWidget(button_);
+  list.SetHeight(list.height() + list.item_height());
   std::weak_ptr<xbase::Object> weak_self = weak_from_this();
-  QObject::connect(button_, &QToolButton::clicked, button_, [weak_self] {
+  QObject::connect(button_, &QToolButton::clicked, button_, [weak_self](bool checked) {
     auto self = std::static_pointer_cast<XOptionItem>(weak_self.lock());
-    if (self) RunAtBoundary([&] { self->RaiseEvent("OnClick"); });
+    if (!self) return;
+    self->checked_ = self->check_item_ && checked;
+    RunAtBoundary([&] { self->RaiseEvent("OnClick"); });
   });
   auto self = std::static_pointer_cast<XOptionItem>(shared_from_this());
   if (parent_item != nullptr) {
@@ -54,7 +70,48 @@ void XOptionItem::SetEnabled(bool enabled) {
   if (button_) button_->setEnabled(enabled);
 }
 
-XOptionList::XOptionList(std::shared_ptr<const xbase::ClassInfo> info) : XComponent(std::move(info)) {}
+QString XOptionItem::text() const { return text_; }
+
+void XOptionItem::SetText(const QString& text) {
+  text_ = text;
+  if (button_) button_->setText(text);
+}
+
+void XOptionItem::SetImage(int image) {
+  image_ = image;
+  ShowImage();
+}
+
+void XOptionItem::ShowImage() {
+  if (!button_ || list_ == nullptr) return;
+  button_->setIcon(image_ > 0 ? list_->image_list().image(image_) : QIcon());
+}
+
+void XOptionItem::SetCheckItem(bool check_item) {
+  check_item_ = check_item;
+  if (!check_item) checked_ = false;
+  if (button_) {
+    button_->setCheckable(check_item);
+    button_->setChecked(checked_);
+  }
+}
+
+void XOptionItem::SetChecked(bool checked) {
+  if (checked && !check_item_) SetCheckItem(true);
+  checked_ = checked && check_item_;
+  if (button_) button_->setChecked(checked_);
+}
+
+bool XOptionItem::checked() const { return checked_; }
+
+void XOptionItem::Click() {
+  if (separator_ || !enabled()) return;
+  if (check_item_) SetChecked(!checked_);
+  RaiseEvent("OnClick");
+}
+
+XOptionList::XOptionList(std::shared_ptr<const xbase::ClassInfo> info)
+    : XComponent(std::move(info)), image_list_(std::make_shared<XImageList>()) {}
 
 std::shared_ptr<const xbase::ClassInfo> XOptionList::Class() {
   static const auto info = xbase::ClassBuilder<XOptionList>("XOPTIONLIST", XComponent::Class()).Build();
@@ -77,6 +134,41 @@ void XOptionList::Create(XExplorerBar& bar, const QString& title) {
     bar_layout->insertWidget(bar_layout->count() - 1, frame_);
   }
   bar.AppendList(std::static_pointer_cast<XOptionList>(shared_from_this()));
+}
+
+std::shared_ptr<XOptionItem> XOptionList::AddSeparator() {
+  auto item = std::make_shared<XOptionItem>();
+  item->separator_ = true;
+  item->list_ = this;
+  if (frame_) {
+    auto* line = new QFrame(frame_);
+    line->setFrameShape(QFrame::HLine);
+    line->setStyleSheet(QStringLiteral("color: #b7cbe3;"));
+    line->setFixedHeight(std::max(3, item_height_ / 3));  // a thin line, not a whole option
+    if (auto* layout = qobject_cast<QVBoxLayout*>(frame_->layout())) layout->addWidget(line);
+  }
+  SetHeight(height_ + item_height_);
+  items_.push_back(item);
+  return item;
+}
+
+void XOptionList::SetImageSize(int width, int height) {
+  image_size_ = QSize(width, height);
+  for (const auto& item : items_) {
+    if (item->button()) item->button()->setIconSize(image_size_);
+  }
+}
+
+void XOptionList::SetItemHeight(int height) {
+  item_height_ = height;
+  if (height <= 0) return;
+  for (const auto& item : items_) {
+    if (item->button()) item->button()->setFixedHeight(height);
+  }
+}
+
+void XOptionList::SetHeight(int height) {
+  height_ = height;
 }
 
 XExplorerBar::XExplorerBar(std::shared_ptr<const xbase::ClassInfo> info) : XControl(std::move(info)) {

@@ -3,6 +3,8 @@
 #include <atomic>
 
 #include <QAction>
+#include <QCursor>
+#include <QFont>
 #include <QMenu>
 #include <QMenuBar>
 
@@ -76,6 +78,24 @@ void XMenuItem::RequestState() {
   SetEnabled(xbase::ConvertForMember(answer, xbase::MemberType::kLogical, "lEnabled").logical());
 }
 
+void XMenuItem::SetCheckable(bool checkable) {
+  if (action_) action_->setCheckable(checkable);
+}
+
+bool XMenuItem::checkable() const { return action_ && action_->isCheckable(); }
+
+void XMenuItem::SetChecked(bool checked) {
+  if (!action_) return;
+  if (checked) action_->setCheckable(true);
+  action_->setChecked(checked);
+}
+
+bool XMenuItem::checked() const { return action_ && action_->isChecked(); }
+
+void XMenuItem::Click() {
+  if (action_ && action_->isEnabled()) action_->trigger();
+}
+
 XMenu::XMenu(XControl& owner, std::shared_ptr<const xbase::ClassInfo> info)
     : XComponent(std::move(info)), owner_(&owner), menu_(new QMenu(owner.widget())) {
   // The lambdas hold the menu weakly: the window may outlive this object by a moment.
@@ -132,9 +152,48 @@ XMenuItem* XMenu::FindItem(int id) {
 XMenuItem* XMenu::FindItem(const QAction* action) {
   for (const auto& item : items_) {
     if (item->action() == action) return item.get();
+    if (item->has_submenu()) {
+      if (XMenuItem* found = item->submenu().FindItem(action)) return found;
+    }
   }
   return nullptr;
 }
+
+std::shared_ptr<XMenuItem> XMenu::AddItem(const QString& text, Handler on_click, bool separator) {
+  auto item = std::make_shared<XMenuItem>();
+  item->Create(*this, text, separator);
+  if (on_click.assigned()) item->SetEvent("OnClick", std::move(on_click));
+  return item;
+}
+
+void XMenu::SetDefaultItem(XMenuItem* item) {
+  if (!menu_) return;
+  for (const auto& listed : items_) {
+    if (listed->action() == nullptr) continue;
+    QFont font = listed->action()->font();
+    font.setBold(listed.get() == item);
+    listed->action()->setFont(font);
+  }
+  menu_->setDefaultAction(item != nullptr ? item->action() : nullptr);
+}
+
+XMenuItem* XMenu::default_item() const {
+  if (!menu_) return nullptr;
+  QAction* action = menu_->defaultAction();
+  for (const auto& item : items_) {
+    if (action != nullptr && item->action() == action) return item.get();
+  }
+  return nullptr;
+}
+
+XMenuItem* XMenu::Popup(const QPoint& global_pos) {
+  if (!menu_) return nullptr;
+  QAction* chosen = menu_->exec(global_pos);
+  if (chosen == nullptr) return nullptr;
+  return FindItem(chosen);
+}
+
+XMenuItem* XMenu::PopupAtMouse() { return Popup(QCursor::pos()); }
 
 XMenuBar::XMenuBar(std::shared_ptr<const xbase::ClassInfo> info) : XControl(std::move(info)) { set_align(Align::kTop); }
 

@@ -46,6 +46,14 @@ class XMenuItem : public XComponent {
   void SetEnabled(bool enabled) override;
   void RequestState() override;
 
+  // A check mark beside the text: a checkable item flips its mark when chosen, before OnClick.
+  void SetCheckable(bool checkable);
+  bool checkable() const;
+  void SetChecked(bool checked);
+  bool checked() const;
+  // Runs what choosing the item runs (the mark flips on a checkable item, then OnClick).
+  void Click();
+
  private:
   void Connect();
   QPointer<QAction> action_;
@@ -71,8 +79,20 @@ class XMenu : public XComponent {
   void RequestItemsState();
   // The item with `id` in this menu or its submenus, or nullptr.
   XMenuItem* FindItem(int id);
+  // The item of `action` in this menu or its submenus, or nullptr.
   XMenuItem* FindItem(const QAction* action);
   XControl* owner() const { return owner_; }
+
+  // Adds an item (a separator when `separator`) at the end, its click handled by `on_click`.
+  std::shared_ptr<XMenuItem> AddItem(const QString& text, Handler on_click = {}, bool separator = false);
+  // The default item, shown in bold (one per menu; nullptr removes it).
+  void SetDefaultItem(XMenuItem* item);
+  XMenuItem* default_item() const;
+  // Shows the menu as a pop-up at `global_pos` (screen coordinates) and waits until it closes;
+  // the chosen item has run its OnClick by then. Answers the chosen item, nullptr for none.
+  XMenuItem* Popup(const QPoint& global_pos);
+  // The same at the mouse position.
+  XMenuItem* PopupAtMouse();
 
  private:
   XControl* owner_;  // outlives the menu: the owner holds it

@@ -42,7 +42,8 @@ constexpr int kTextMargin = 3;
 // One panel: its frame and text, a picture in the left margin, and a click.
 class PanelLabel final : public QLabel {
  public:
-  PanelLabel(QWidget* parent, std::function<void()> clicked) : QLabel(parent), clicked_(std::move(clicked)) {
+  PanelLabel(QWidget* parent, std::function<void(bool right)> clicked)
+      : QLabel(parent), clicked_(std::move(clicked)) {
     MakePlain(*this);
     setFrameShape(QFrame::Panel);
     setFrameShadow(QFrame::Sunken);
@@ -65,11 +66,13 @@ class PanelLabel final : public QLabel {
   }
   void mouseReleaseEvent(QMouseEvent* event) override {
     QLabel::mouseReleaseEvent(event);
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) clicked_();
+    if (!rect().contains(event->position().toPoint())) return;
+    if (event->button() == Qt::LeftButton) clicked_(false);
+    if (event->button() == Qt::RightButton) clicked_(true);
   }
 
  private:
-  std::function<void()> clicked_;
+  std::function<void(bool right)> clicked_;
   QPixmap picture_;
 };
 
@@ -97,8 +100,10 @@ int XStatusBar::AddPanel(int width, int min_width, bool auto_size, PanelKind kin
   panel.kind = kind;
   const int position = static_cast<int>(panels_.size());
   std::weak_ptr<xbase::Object> weak_bar = weak_from_this();
-  panel.label = new PanelLabel(widget(), [weak_bar, position] {
-    if (auto self = std::static_pointer_cast<XStatusBar>(weak_bar.lock())) RunAtBoundary([&] { self->ClickPanel(position); });
+  panel.label = new PanelLabel(widget(), [weak_bar, position](bool right) {
+    auto self = std::static_pointer_cast<XStatusBar>(weak_bar.lock());
+    if (!self) return;
+    RunAtBoundary([&] { right ? self->RightClickPanel(position) : self->ClickPanel(position); });
   });
   panel.label->show();
   panels_.push_back(std::move(panel));
@@ -167,6 +172,18 @@ void XStatusBar::ClickPanel(int panel) {
   handler.Call(SelfValue(), args);
 }
 
+void XStatusBar::SetPanelRightClick(int panel, Handler handler) {
+  if (panel < 0 || panel >= static_cast<int>(panels_.size())) return;
+  panels_[panel].on_right_click = std::move(handler);
+}
+
+void XStatusBar::RightClickPanel(int panel) {
+  if (panel < 0 || panel >= static_cast<int>(panels_.size()) || !panels_[panel].on_right_click.assigned()) return;
+  const Handler handler = panels_[panel].on_right_click;
+  const xbase::Value args[] = {xbase::Value::Integer(panel + 1)};
+  handler.Call(SelfValue(), args);
+}
+
 void XStatusBar::EmbedControl(int panel, std::shared_ptr<XControl> control) {
   if (panel < 0 || panel >= static_cast<int>(panels_.size())) return;
   panels_[panel].embedded = std::move(control);
@@ -190,6 +207,10 @@ void XStatusBar::LayoutPanels() {
     if (panel.label) panel.label->setGeometry(area);
     if (panel.embedded && panel.embedded->widget() != nullptr) panel.embedded->widget()->setGeometry(area.adjusted(2, 2, -2, -2));
     left += panel.width;
+  }
+  // Controls placed at fixed bounds inside the bar show over the panels.
+  for (const auto& control : controls()) {
+    if (control->widget() != nullptr) control->widget()->raise();
   }
   bar->update();
 }

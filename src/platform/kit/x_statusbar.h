@@ -25,7 +25,8 @@ class XImageList;
 //
 // A panel may show a picture of the bar's image list left of its text, align its text, look
 // raised instead of sunken, and answer a click with its handler (raised with the bar as the
-// sender and the panel's 1-based position).
+// sender and the panel's 1-based position), and a right click with another. A control created
+// inside the bar (not embedded in a panel) keeps the bounds it is given, over the panels.
 class XStatusBar : public XControl {
  public:
   enum class PanelKind { kText, kDate, kTime };
@@ -40,6 +41,7 @@ class XStatusBar : public XControl {
     int image = 0;                       // 1-based position in the bar's image list; 0 none
     bool clock_stopped = false;
     Handler on_click;
+    Handler on_right_click;
   };
   static constexpr int kClockIntervalMs = 500;
 
@@ -62,6 +64,9 @@ class XStatusBar : public XControl {
   void StopPanelClock(int panel);
   // Clicks the panel: raises its handler, when it has one.
   void ClickPanel(int panel);
+  // The same for a click of the right mouse button.
+  void SetPanelRightClick(int panel, Handler handler);
+  void RightClickPanel(int panel);
   // The pictures the panels show; made empty with the bar, at 16 x 16.
   XImageList& image_list() { return *image_list_; }
   void SetImageSize(int width, int height);
