@@ -108,7 +108,9 @@ void VMaintenance::BrowseCreate(TDBBrowse* oSender) {
   if (HasMember("oDBBrowse2")) {
     xbase::GuardedStep(
         [&] {
-          auto detail = std::dynamic_pointer_cast<TDBBrowse>(Get("oDBBrowse2").object_ref());
+          const xbase::Value member = Get("oDBBrowse2");
+          if (!member.is_object()) return;  // a window without a detail grid
+          auto detail = std::dynamic_pointer_cast<TDBBrowse>(member.object_ref());
           if (!detail) return;
           xbase::GuardedStep([&] { ApplyUserFont(*detail); }, [](const xbase::ErrorRef&) {});
           if (detail->widget() != nullptr) detail->widget()->resize(detail->widget()->width(), 140);
