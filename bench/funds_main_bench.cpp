@@ -16,6 +16,7 @@
 
 #include <QApplication>
 
+#include "offscreen_app.h"
 #include "admin/install_tables.h"
 #include "admin/table_dictionary.h"
 #include "funds/fondofijo.h"
@@ -32,16 +33,7 @@
 
 namespace {
 
-QApplication& App() {
-  static QApplication* app = [] {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char name[] = "funds_main_bench";
-    static char* argv[] = {name, nullptr};
-    return new QApplication(argc, argv);
-  }();
-  return *app;
-}
+using bench::App;
 
 const dbf::Field* FieldNamed(const dbf::Table& table, const std::string& name) {
   for (const dbf::Field& field : table.fields()) {
