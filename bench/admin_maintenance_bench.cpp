@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QTableView>
 
+#include "offscreen_app.h"
 #include "admin/vmaintenance.h"
 #include "platform/dbf/field_codec.h"
 #include "platform/dbf/table.h"
@@ -35,16 +36,7 @@ using xbase::Value;
 
 constexpr uint32_t kRecords = 1'000'000;
 
-QApplication& App() {
-  static QApplication* app = [] {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char name[] = "admin_maintenance_bench";
-    static char* argv[] = {name, nullptr};
-    return new QApplication(argc, argv);
-  }();
-  return *app;
-}
+using bench::App;
 
 // The catalogue table: CAJA over 50 values, a name, an amount; every 1000th record deleted.
 // Tags CAJA and NOMBRE ("!Deleted()") and PAPELERA ("Deleted()"). Made once.

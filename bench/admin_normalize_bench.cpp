@@ -20,6 +20,7 @@
 
 #include <QApplication>
 
+#include "offscreen_app.h"
 #include "admin/import_table.h"
 #include "admin/normalize_table.h"
 #include "admin/table_dictionary.h"
@@ -33,16 +34,7 @@ namespace {
 
 constexpr uint32_t kMovements = 100'000;
 
-QApplication& App() {
-  static QApplication* app = [] {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char name[] = "admin_normalize_bench";
-    static char* argv[] = {name, nullptr};
-    return new QApplication(argc, argv);
-  }();
-  return *app;
-}
+using bench::App;
 
 // The movements' structure; `beneficiary` is the width of BNEFICIARI.
 std::vector<dbf::FieldSpec> Movements(uint32_t beneficiary) {

@@ -14,6 +14,7 @@
 
 #include <QApplication>
 
+#include "offscreen_app.h"
 #include "admin/install_tables.h"
 #include "admin/table_dictionary.h"
 #include "funds/fondofijo.h"
@@ -25,16 +26,7 @@
 
 namespace funds_bench {
 
-inline QApplication& App() {
-  static QApplication* app = [] {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char name[] = "funds_bench";
-    static char* argv[] = {name, nullptr};
-    return new QApplication(argc, argv);
-  }();
-  return *app;
-}
+using bench::App;
 
 // Makes the home folder (named after `prefix`), installs the tables and answers the data folder.
 inline std::filesystem::path InstallHome(std::string_view prefix) {

@@ -18,6 +18,7 @@
 
 #include <QApplication>
 
+#include "offscreen_app.h"
 #include "admin/install_tables.h"
 #include "admin/table_dictionary.h"
 #include "funds/fondofijo.h"

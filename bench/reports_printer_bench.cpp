@@ -11,6 +11,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "offscreen_app.h"
 #include "platform/kit/print_classes.h"
 #include "platform/kit/x_image_pdf.h"
 #include "platform/kit/x_preview_dc.h"
@@ -21,16 +22,7 @@
 
 namespace {
 
-QApplication& App() {
-  static QApplication* app = [] {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char name[] = "reports_printer_bench";
-    static char* argv[] = {name, nullptr};
-    return new QApplication(argc, argv);
-  }();
-  return *app;
-}
+using bench::App;
 
 // Records `pages` pages of 60 lines on a previewing printer.
 std::shared_ptr<kit::XPrinter> Record(int pages) {

@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QTableView>
 
+#include "offscreen_app.h"
 #include "platform/kit/x_form.h"
 #include "screen/tarraybrowse.h"
 
@@ -18,16 +19,7 @@ namespace {
 
 constexpr int kRows = 100'000;
 
-QApplication& App() {
-  static QApplication* app = [] {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char name[] = "screen_array_grid_bench";
-    static char* argv[] = {name, nullptr};
-    return new QApplication(argc, argv);
-  }();
-  return *app;
-}
+using bench::App;
 
 XArrayBrowse::Rows MakeRows() {
   XArrayBrowse::Rows rows;

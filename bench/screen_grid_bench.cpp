@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QTableView>
 
+#include "offscreen_app.h"
 #include "platform/dbf/field_codec.h"
 #include "platform/dbf/table.h"
 #include "platform/kit/dbf_dataset.h"
@@ -31,16 +32,7 @@ namespace {
 
 constexpr uint32_t kRecords = 1'000'000;
 
-QApplication& App() {
-  static QApplication* app = [] {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char name[] = "screen_grid_bench";
-    static char* argv[] = {name, nullptr};
-    return new QApplication(argc, argv);
-  }();
-  return *app;
-}
+using bench::App;
 
 // The movements table with the tag FOLIO (Folio), made once.
 const std::string& Folder() {

@@ -4,7 +4,7 @@
 
 #include <QFrame>
 #include <QLabel>
-#include <QToolButton>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 #include "platform/kit/error_handler.h"
@@ -31,18 +31,18 @@ void XOptionItem::Create(XOptionList& list, const QString& text, XOptionItem* pa
   depth_ = parent_item != nullptr ? parent_item->depth_ + 1 : 0;
   list_ = &list;
   text_ = text;
-  button_ = new QToolButton(list.frame());
+  // A flat push button: a tool button centres its text whatever the style sheet says.
+  button_ = new QPushButton(list.frame());
   button_->setText(text);
-  button_->setAutoRaise(true);
-  button_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+  button_->setFlat(true);
   button_->setIconSize(list.image_size());
   button_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
   if (list.item_height() > 0) button_->setFixedHeight(list.item_height());
-  button_->setStyleSheet(QStringLiteral("QToolButton { text-align: left; color: #1c4f8c; margin-left: %1px;"
+  button_->setStyleSheet(QStringLiteral("QPushButton { text-align: left; color: #1c4f8c; margin-left: %1px;"
                                         " border: none; }"
-                                        "QToolButton:hover { color: #3b7bd4; text-decoration: underline; }"
-                                        "QToolButton:checked { background: #c4d7f0; font-weight: bold; }"
-                                        "QToolButton:disabled { color: #9a9a9a; }")
+                                        "QPushButton:hover { color: #3b7bd4; text-decoration: underline; }"
+                                        "QPushButton:checked { background: #c4d7f0; font-weight: bold; }"
+                                        "QPushButton:disabled { color: #9a9a9a; }")
                              .arg(depth_ * kIndentPerLevel));
   button_->setEnabled(enabled());
   button_->setCheckable(check_item_);
@@ -51,7 +51,7 @@ void XOptionItem::Create(XOptionList& list, const QString& text, XOptionItem* pa
   if (auto* layout = qobject_cast<QVBoxLayout*>(list.frame()->layout())) layout->addWidget(button_);
   list.SetHeight(list.height() + list.item_height());
   std::weak_ptr<xbase::Object> weak_self = weak_from_this();
-  QObject::connect(button_, &QToolButton::clicked, button_, [weak_self](bool checked) {
+  QObject::connect(button_, &QPushButton::clicked, button_, [weak_self](bool checked) {
     auto self = std::static_pointer_cast<XOptionItem>(weak_self.lock());
     if (!self) return;
     self->checked_ = self->check_item_ && checked;

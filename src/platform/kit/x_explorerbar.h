@@ -7,7 +7,7 @@
 #include <QPointer>
 #include <QSize>
 #include <QString>
-#include <QToolButton>
+#include <QPushButton>
 
 #include "platform/kit/x_component.h"
 
@@ -32,7 +32,7 @@ class XOptionItem : public XComponent {
   // An option without a window (for rules applied before the bar is shown).
   void AddSubItem(std::shared_ptr<XOptionItem> item) { sub_items_.push_back(std::move(item)); }
   const std::vector<std::shared_ptr<XOptionItem>>& sub_items() const { return sub_items_; }
-  QToolButton* button() const { return button_.data(); }
+  QPushButton* button() const { return button_.data(); }
   void SetEnabled(bool enabled) override;
 
   QString text() const;
@@ -52,7 +52,7 @@ class XOptionItem : public XComponent {
  private:
   friend class XOptionList;
   void ShowImage();
-  QPointer<QToolButton> button_;
+  QPointer<QPushButton> button_;
   std::vector<std::shared_ptr<XOptionItem>> sub_items_;
   XOptionList* list_ = nullptr;  // the list holding the option; outlives it
   QString text_;
