@@ -331,11 +331,16 @@ void XDBBrowse::DSNavigate(int operation, const Value& param1, const Value& para
       case kit::NavigateOp::kDeleted: {
         kit::XDataSet* engine = data();
         if (engine != nullptr && engine->Deleted() && engine->KeyNo() == 0) {
-          // The deleted record is hidden now: the next one takes its place, or the last.
+          // The deleted record is hidden now: the next one takes its place, or the last. It has
+          // left the order, so the step goes by the row's key position, not by a skip from it.
           const bool linked = engine->lUpdLinked();
           engine->set_lUpdLinked(false);
-          engine->Skip(1);
-          if (engine->Eof()) engine->GoBottom();
+          const uint64_t count = engine->KeyCount();
+          if (count == 0) {
+            engine->GoTop();
+          } else {
+            (void)engine->KeyGoto(std::clamp<uint64_t>(nKeyNo, 1, count));
+          }
           engine->set_lUpdLinked(linked);
         }
         Refresh(false);

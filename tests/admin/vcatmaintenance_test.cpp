@@ -323,7 +323,8 @@ TEST_F(VCatMaintenanceTest, TheContextMenuOffersWhatTheTabAndTheUserAllow) {
   EXPECT_TRUE(bin->items()[0]->enabled());
 
   admin_testing::LogIn(false);
-  for (const auto& item : window.ContextMenu()->items()) EXPECT_FALSE(item->enabled()) << item->text().toStdString();
+  const auto refused = window.ContextMenu();
+  for (const auto& item : refused->items()) EXPECT_FALSE(item->enabled()) << item->text().toStdString();
 }
 
 TEST_F(VCatMaintenanceTest, ARightClickOutsideTheCellsShowsNoMenu) {

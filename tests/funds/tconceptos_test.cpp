@@ -213,8 +213,9 @@ TEST_F(TConceptosTest, ConceptoPublicoIsOfferedOnActiveConceptsAndSetsEverySelec
 
   window.oDBBrowse1->aSelected = {};
   window.oDataSet->Seek(Value::Text("10"), false);
+  const auto menu_again = window.ContextMenu();
   kit::XMenuItem* again =
-      ItemNamed(ItemNamed(*window.ContextMenu(), QStringLiteral("Control"))->submenu(), QStringLiteral("Concepto Público"));
+      ItemNamed(ItemNamed(*menu_again, QStringLiteral("Control"))->submenu(), QStringLiteral("Concepto Público"));
   EXPECT_TRUE(again->checked());  // from the stored PUBLICO
   again->Click();
   EXPECT_EQ(Stored("PUBLICO"), (std::vector<std::string>{".T.", ".F.", ".T.", ".F."}));

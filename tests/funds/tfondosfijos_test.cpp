@@ -42,7 +42,7 @@ class Boxes {
       : driver_([this](QWidget* box) {
           QString text;
           for (auto* label : box->findChildren<QLabel*>()) text += label->text();
-          said.push_back(text.toStdString());
+          said.push_back(text.trimmed().toStdString());
           auto buttons = box->findChildren<QPushButton*>();
           if (!buttons.empty()) buttons.front()->click();
         }) {}

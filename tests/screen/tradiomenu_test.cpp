@@ -82,7 +82,9 @@ TEST_F(TRadioMenuTest, PositionsOutsideTheChoicesChooseNothingAndRaiseNothing) {
   };
   const Case cases[] = {{"3", xbase::Value::Integer(3), 3},   {"0", xbase::Value::Integer(0), 0},
                         {"1", xbase::Value::Integer(1), 1},   {"4", xbase::Value::Integer(4), 0},
-                        {"-1", xbase::Value::Integer(-1), 0}, {"text", xbase::Value::Text("2"), 0}};
+                        {"-1", xbase::Value::Integer(-1), 0}, {"text", xbase::Value::Text("x"), 0},
+                        // a numeric member takes a text by its value
+                        {"numeric text", xbase::Value::Text("2"), 2}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     form_->status->Set("nOption", c.position);

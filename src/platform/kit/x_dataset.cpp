@@ -83,6 +83,18 @@ void XDataSet::RemoveLink(DataSetLink* follower) {
   followers_.erase(std::remove(followers_.begin(), followers_.end(), follower), followers_.end());
 }
 
+void XDataSet::ShowBufferToFollowers() {
+  if (quiet() || !upd_linked_) return;
+  (void)RunAtBoundary([&] {
+    const std::vector<DataSetLink*> followers = followers_;
+    for (DataSetLink* follower : followers) {
+      if (std::find(followers_.begin(), followers_.end(), follower) != followers_.end()) {
+        follower->DSNavigate(int(NavigateOp::kRefreshCurrent), {}, {});
+      }
+    }
+  });
+}
+
 std::string XDataSet::Filter(const std::string* text, bool go_top) {
   std::string before = FilterText();
   if (text != nullptr) (void)SetFilter(*text, go_top);
@@ -155,6 +167,7 @@ bool XDataSet::Edit(bool lock) {
 bool XDataSet::AddNew() {
   if (OnBeforeInsert && !OnBeforeInsert(*this)) return Fail("AddNew vetoed in " + alias_);
   if (!DoAddNew()) return false;
+  ShowBufferToFollowers();
   if (OnAfterInsert) OnAfterInsert(*this);
   return true;
 }
@@ -177,6 +190,7 @@ bool XDataSet::Cancel() {
   }
   if (OnBeforeCancel && !OnBeforeCancel(*this)) return Fail("Cancel vetoed in " + alias_);
   DoCancel();
+  ShowBufferToFollowers();
   if (OnAfterCancel) OnAfterCancel(*this);
   return true;
 }

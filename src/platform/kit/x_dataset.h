@@ -238,6 +238,9 @@ class XDataSet {
   };
   // Tells `op` at once when no public operation is under way.
   void NotifyNow(NavigateOp op);
+  // The record buffer changed without a move (a new blank record, an edit given up): the
+  // controls bound to fields show it. The grid keeps the stored rows.
+  void ShowBufferToFollowers();
 
   void SetFields(std::vector<FieldInfo> fields);
 

@@ -182,6 +182,18 @@ TEST_F(FieldBindingTest, BoundControlsShowTheCurrentRecordAndFollowTheDatasetsMo
   check(expected[1]);
 }
 
+// A new record shows blank in the bound controls at once, and giving it up shows the record the
+// dataset stands on again.
+TEST_F(FieldBindingTest, ANewRecordShowsBlankAndGivingItUpShowsTheRecordAgain) {
+  ASSERT_TRUE(dataset_->AddNew()) << dataset_->last_error();
+  EXPECT_EQ(Shown(*form_->nombre).trimmed(), QString());
+  EXPECT_EQ(Shown(*form_->nota), QString());
+  EXPECT_FALSE(form_->activo->checked());
+  ASSERT_TRUE(dataset_->Cancel());
+  EXPECT_EQ(Shown(*form_->nombre).toStdString(), "PEREZ");
+  EXPECT_TRUE(form_->activo->checked());
+}
+
 TEST_F(FieldBindingTest, TypedValuesGoIntoTheEditBufferAndUpdateWritesThem) {
   ASSERT_TRUE(dataset_->Edit());
   Type(*form_->nombre, QStringLiteral("garcia"));
