@@ -182,6 +182,7 @@ void VCatMaintenance::RepaintGrid(bool whole) {
   if (!oDBBrowse1) return;
   if (whole) {
     oDBBrowse1->Refresh(false);
+    ShowRecordPanel();
   } else {
     oDBBrowse1->RefreshCurrent();
   }

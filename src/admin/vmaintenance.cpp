@@ -538,9 +538,15 @@ void VMaintenance::RaiseBrwChange(std::optional<bool> lFolderChange, std::option
 
 // --- Changes ---
 
+void VMaintenance::ShowRecordPanel() {
+  if (oDBBrowse1 && oStatusBar1) {
+    oStatusBar1->SetPanelText(kRecordPanel, RecordPanelText(oDBBrowse1->nKeyNo, oDBBrowse1->nLen));
+  }
+}
+
 void VMaintenance::BrwChange() {
   if (!oDBBrowse1) return;
-  if (oStatusBar1) oStatusBar1->SetPanelText(kRecordPanel, RecordPanelText(oDBBrowse1->nKeyNo, oDBBrowse1->nLen));
+  ShowRecordPanel();
   if (QWidget* grid = oDBBrowse1->widget()) grid->update();
   RaiseBrwChange();
   OptionsChecks();

@@ -192,6 +192,8 @@ class VMaintenance : public TForm {
   bool BrowseHasFocus() const;
   // Raises OnBrwChange with the given values (none when both are empty).
   void RaiseBrwChange(std::optional<bool> lFolderChange = {}, std::optional<bool> lTabChange = {});
+  // "Registro: n/m" from the grid, after rows were added or removed under it.
+  void ShowRecordPanel();
 
  protected:
   void Closed() override;

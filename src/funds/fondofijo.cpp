@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include <QGuiApplication>
+#include <QLocale>
 #include <QIcon>
 
 #include "funds/hooks.h"
@@ -92,6 +93,9 @@ void SetProductSettings() {
 }
 
 void SetApplicationIdentity() {
+  // The program speaks Spanish whatever the desktop's language: the standard captions of its
+  // boxes ("&Aceptar", "&Cancelar") follow the default locale, and its amounts read as in Mexico.
+  QLocale::setDefault(QLocale(QLocale::Spanish, QLocale::Mexico));
   QGuiApplication::setApplicationDisplayName(QStringLiteral("Gestión de Fondo Fijo"));
   const QIcon icon = kit::PictureIcon(QStringLiteral("Application_icoVelko"));
   if (!icon.isNull()) QGuiApplication::setWindowIcon(icon);

@@ -26,8 +26,9 @@ namespace funds {
 // requires: the global AppData is the product's (CreateTAppData).
 void SetProductSettings();
 
-// The application's title "Gestión de Fondo Fijo" and, when the program carries the picture
-// "Application_icoVelko", its icon. requires: a QApplication exists.
+// The application's title "Gestión de Fondo Fijo", its Spanish (Mexico) default locale and, when
+// the program carries the picture "Application_icoVelko", its icon. requires: a QApplication
+// exists.
 void SetApplicationIdentity();
 
 // The key of the fund period that holds `date`: "yyyymmdd" when periods last a day

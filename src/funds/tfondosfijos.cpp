@@ -324,7 +324,9 @@ void TFondosFijos::Verificar(uint32_t nReg, bool lTodo) {
 }
 
 void TFondosFijos::RefreshGrid() {
-  if (oDBBrowse1) oDBBrowse1->Refresh();
+  if (!oDBBrowse1) return;
+  oDBBrowse1->Refresh();
+  ShowRecordPanel();
 }
 
 // --- Documents ---

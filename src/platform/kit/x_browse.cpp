@@ -418,10 +418,13 @@ void XBrowse::ClampRowSel(bool fill) {
   nRowSel = std::clamp(nRowSel, 1, RowCount());
   nRowSel = int(std::min<uint64_t>(uint64_t(nRowSel), nKeyNo));
   if (!fill) return;
-  // No empty rows below the last while there are rows above the screen.
+  // No empty rows below the last while there are rows above the screen: when every row fits,
+  // the first is on top.
   const uint64_t rows = nLen + (appending() ? 1 : 0);
   const uint64_t top = nKeyNo - uint64_t(nRowSel);
-  if (rows >= uint64_t(RowCount()) && top + uint64_t(RowCount()) > rows) {
+  if (rows < uint64_t(RowCount())) {
+    nRowSel = int(nKeyNo);
+  } else if (top + uint64_t(RowCount()) > rows) {
     nRowSel = int(nKeyNo - (rows - uint64_t(RowCount())));
   }
 }
