@@ -43,6 +43,7 @@
 #include "screen/tstatusbar.h"
 #include "shell/user_password.h"
 #include "shell/vacercade.h"
+#include "first_start.h"
 #include "stored_rows.h"
 #include "support/modal_boxes.h"
 #include "support/qt_application.h"
@@ -305,57 +306,14 @@ void WalkTheRoad(TFondoFijoMain& main, User& user, std::vector<StoredRow>& seen_
 
 TEST(MainRoadTest, ANewUserOpensTheFundMovesMoneyVerifiesAndClosesAndTheTablesKeepIt) {
   testing_support::QtApplication app;
-  testing_support::TempFolder home;
-  const auto previous = std::filesystem::current_path();
-  std::filesystem::current_path(home.path());
-  shell::SetPasswordIterations(shell::kMinPasswordIterations);
-  kit::ResetApplication();
-  ResetAppData();
-  funds::RegisterSystemFunctions();
-  funds::PrepareSettings();
-  const QLocale locale;
-  funds::SetApplicationIdentity();
-  std::filesystem::create_directories(home.path() / "Drivers");
-  std::filesystem::copy_file(FONDO_SOURCE_DIR "/share/Instalar.Velko", home.path() / "Drivers" / "Instalar.Velko");
-
-  // The start: the installation's end, the first supervisor and the login.
-  bool on_road = false;
-  std::vector<std::string> steps;
-  testing_support::BoxDriver start(
-      [&](QWidget* box) {
-        if (on_road) return;
-        const QList<QLineEdit*> edits = box->findChildren<QLineEdit*>();
-        if (box->windowTitle() == QStringLiteral("Primer Usuario del Sistema")) {
-          steps.push_back("primer usuario");
-          for (int index : {1, 2}) edits[index]->insert(QStringLiteral("Clave123"));
-          return Click(box, QStringLiteral("&Guardar"));
-        }
-        if (box->findChild<QComboBox*>() != nullptr) {
-          steps.push_back("acceso");
-          box->findChild<QLineEdit*>()->insert(QStringLiteral("Clave123"));
-          return Click(box, QStringLiteral("&Ingresar"));
-        }
-        steps.push_back(kit::ToCp1252(BoxText(box)));
-        Click(box, QStringLiteral("&Aceptar"));
-      },
-      [&](QWidget* box) { return on_road || box->windowTitle() == QStringLiteral("Instalación de Datos"); });
-
+  funds_testing::FirstStart start;
   User user;
   std::vector<StoredRow> seen_movements;
   QTimer walker;
   QObject::connect(&walker, &QTimer::timeout, [&] {
-    const Value splash = OptionalSetting("oAcerca");
-    if (splash.is_object()) {
-      auto* window = dynamic_cast<vAcercade*>(&splash.object());
-      if (window != nullptr && window->widget() != nullptr && window->widget()->isVisible()) {
-        testing_support::PressEsc(window->widget());
-      }
-    }
-    auto main = std::dynamic_pointer_cast<TFondoFijoMain>(kit::XForm::MainForm());
-    if (!main || QApplication::activeModalWidget() != nullptr || !OptionalSetting("TAppUser").is_object()) return;
-    if (main->menu_bar_object() == nullptr || main->menu_bar_object()->items().empty()) return;
+    auto main = start.MainWindowUp();
+    if (!main) return;
     walker.stop();
-    on_road = true;
     main->widget()->resize(1366, 768);  // a laptop screen
     WalkTheRoad(*main, user, seen_movements);
     if (QApplication::activeModalWidget() == nullptr) return;
@@ -366,20 +324,15 @@ TEST(MainRoadTest, ANewUserOpensTheFundMovesMoneyVerifiesAndClosesAndTheTablesKe
   std::string refusal;
   EXPECT_EQ(funds::RunMainWindow(refusal), 0);
   EXPECT_EQ(refusal, "");
-  EXPECT_EQ(steps, (std::vector<std::string>{"Instalaci\xF3n Finalizada", "primer usuario", "acceso"}));
-  kit::XForm::SetMainForm(nullptr);
-  VDATASOURCECLOSEALL();
-  kit::ResetApplication();
-  ResetAppData();
-  shell::SetPasswordIterations(shell::kPasswordIterations);
-  QLocale::setDefault(locale);
+  EXPECT_EQ(start.steps(), (std::vector<std::string>{"Instalaci\xF3n Finalizada", "primer usuario", "acceso"}));
+  start.End();
+  const std::filesystem::path data = start.home() / "Datos";
 
   // Before closing, both movements were marked as verified.
   ASSERT_EQ(seen_movements.size(), 2u);
   for (const StoredRow& row : seen_movements) EXPECT_EQ(row["VERIFICADO"], "T") << row.record;
 
   // A second open of the tables, after the program has ended.
-  const std::filesystem::path data = home.path() / "Datos";
   const std::vector<StoredRow> concepts = ReadRows((data / "Concepto.dbf").string());
   ASSERT_EQ(concepts.size(), 2u);
   EXPECT_EQ(concepts[0]["CLAVE"], "01");
@@ -427,8 +380,6 @@ TEST(MainRoadTest, ANewUserOpensTheFundMovesMoneyVerifiesAndClosesAndTheTablesKe
   EXPECT_EQ(lists[0]["TIPO"], "B");
   EXPECT_EQ(lists[0]["DESCRIP"], "FACTURA");
   EXPECT_EQ(lists[0]["CONCEPTO"], "10");
-
-  std::filesystem::current_path(previous);
 }
 
 }  // namespace

@@ -42,6 +42,7 @@
 #include "shell/vacercade.h"
 #include "shell/user_password.h"
 #include "shell/vuser.h"
+#include "first_start.h"
 #include "support/modal_boxes.h"
 #include "support/qt_application.h"
 #include "support/temp_folder.h"
@@ -542,53 +543,15 @@ TEST_F(MainWindowTest, ScreenshotOfTheMainWindowWithItsMenusButtonsAndPanels) {
 // and "&Salir", which ends the message loop.
 TEST(MainWindowWalkTest, AnEmptyHomeInstallsAsksTheFirstSupervisorLogsInAndReachesTheMainWindow) {
   testing_support::QtApplication app;
-  testing_support::TempFolder home;
-  const auto previous = std::filesystem::current_path();
-  std::filesystem::current_path(home.path());
-  shell::SetPasswordIterations(shell::kMinPasswordIterations);
-  kit::ResetApplication();
-  ResetAppData();
-  funds::RegisterSystemFunctions();
-  funds::PrepareSettings();
-  // The dictionary the program ships beside itself is there for the first start.
-  std::filesystem::create_directories(home.path() / "Drivers");
-  std::filesystem::copy_file(FONDO_SOURCE_DIR "/share/Instalar.Velko", home.path() / "Drivers" / "Instalar.Velko");
-
-  std::vector<std::string> steps;
-  testing_support::BoxDriver boxes(
-      [&](QWidget* box) {
-        const QList<QLineEdit*> edits = box->findChildren<QLineEdit*>();
-        if (box->windowTitle() == QStringLiteral("Primer Usuario del Sistema")) {
-          steps.push_back("primer usuario");
-          for (int index : {1, 2}) edits[index]->insert(QStringLiteral("Clave123"));  // typed
-          return Click(box, QStringLiteral("&Guardar"));
-        }
-        if (box->findChild<QComboBox*>() != nullptr) {
-          steps.push_back("acceso");
-          box->findChild<QLineEdit*>()->insert(QStringLiteral("Clave123"));
-          return Click(box, QStringLiteral("&Ingresar"));
-        }
-        steps.push_back(kit::ToCp1252(BoxText(box).trimmed()));
-        AnswerStart(box);
-      },
-      [](QWidget* box) { return box->windowTitle() == QStringLiteral("Instalación de Datos"); });
-
+  funds_testing::FirstStart start;
   // Once the main window is up, the user looks at it and leaves.
   std::vector<QString> menus;
   int buttons = 0;
   QString user_panel;
   QTimer user;
   QObject::connect(&user, &QTimer::timeout, [&] {
-    const Value splash = OptionalSetting("oAcerca");
-    if (splash.is_object()) {
-      auto* window = dynamic_cast<vAcercade*>(&splash.object());
-      if (window != nullptr && window->widget() != nullptr && window->widget()->isVisible()) {
-        testing_support::PressEsc(window->widget());
-      }
-    }
-    auto main = std::dynamic_pointer_cast<TFondoFijoMain>(kit::XForm::MainForm());
-    if (!main || QApplication::activeModalWidget() != nullptr || !OptionalSetting("TAppUser").is_object()) return;
-    if (main->menu_bar_object() == nullptr || main->menu_bar_object()->items().empty()) return;
+    auto main = start.MainWindowUp();
+    if (!main) return;
     user.stop();
     for (const auto& item : main->menu_bar_object()->items()) menus.push_back(item->text());
     for (const auto& button : main->tool_bar()->buttons()) buttons += !button->separator() && button->visible();
@@ -599,18 +562,13 @@ TEST(MainWindowWalkTest, AnEmptyHomeInstallsAsksTheFirstSupervisorLogsInAndReach
   std::string refusal;
   EXPECT_EQ(funds::RunMainWindow(refusal), 0);
   EXPECT_EQ(refusal, "");
-  EXPECT_EQ(steps, (std::vector<std::string>{"Instalaci\xF3n Finalizada", "primer usuario", "acceso"}));
+  EXPECT_EQ(start.steps(), (std::vector<std::string>{"Instalaci\xF3n Finalizada", "primer usuario", "acceso"}));
   EXPECT_EQ(menus, (std::vector<QString>{QStringLiteral("&Salir"), QStringLiteral("&Catálogo"), QStringLiteral("&Diario"),
                                          QStringLiteral("&Reportes"), QStringLiteral("&Utilerías"),
                                          QStringLiteral("Ventanas")}));
   EXPECT_EQ(buttons, 3);
   EXPECT_EQ(user_panel, QStringLiteral("SUPERVISOR"));
   EXPECT_EQ(AppData().Get("oDBF").array().size(), 5u);
-  kit::XForm::SetMainForm(nullptr);
-  kit::ResetApplication();
-  ResetAppData();
-  shell::SetPasswordIterations(shell::kPasswordIterations);
-  std::filesystem::current_path(previous);
 }
 
 }  // namespace

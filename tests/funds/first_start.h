@@ -1,0 +1,124 @@
+#pragma once
+
+// The program's first start on an empty home folder, as main() runs it: the settings prepared,
+// the shipped dictionary beside the program, and a user who answers the start's boxes (the
+// installation's end, the first supervisor, the log-in) until the main window is up.
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include "funds/fondofijo.h"
+#include "funds/startup.h"
+#include "funds/tfondofijomain.h"
+#include "helpers/vappdata.h"
+#include "helpers/vdatabases.h"
+#include "platform/kit/qt_text.h"
+#include "platform/kit/x_application.h"
+#include "platform/kit/x_menu.h"
+#include "shell/user_password.h"
+#include "shell/vacercade.h"
+#include "support/modal_boxes.h"
+#include "support/temp_folder.h"
+
+namespace funds_testing {
+
+class FirstStart {
+ public:
+  static constexpr const char* kPassword = "Clave123";
+
+  FirstStart() : previous_(std::filesystem::current_path()) {
+    std::filesystem::current_path(home_.path());
+    shell::SetPasswordIterations(shell::kMinPasswordIterations);
+    kit::ResetApplication();
+    ResetAppData();
+    funds::RegisterSystemFunctions();
+    funds::PrepareSettings();
+    funds::SetApplicationIdentity();
+    std::filesystem::create_directories(home_.path() / "Drivers");
+    std::filesystem::copy_file(FONDO_SOURCE_DIR "/share/Instalar.Velko", home_.path() / "Drivers" / "Instalar.Velko");
+    start_ = std::make_unique<testing_support::BoxDriver>(
+        [this](QWidget* box) { Answer(box); },
+        [this](QWidget* box) { return up_ || box->windowTitle() == QStringLiteral("Instalación de Datos"); });
+  }
+  ~FirstStart() { End(); }
+  FirstStart(const FirstStart&) = delete;
+  FirstStart& operator=(const FirstStart&) = delete;
+
+  // The main window once it is up with its menus and a user logged in, the splash closed; null
+  // before. From then on the start's boxes are the caller's.
+  std::shared_ptr<TFondoFijoMain> MainWindowUp() {
+    const xbase::Value splash = OptionalSetting("oAcerca");
+    if (splash.is_object()) {
+      auto* window = dynamic_cast<vAcercade*>(&splash.object());
+      if (window != nullptr && window->widget() != nullptr && window->widget()->isVisible()) {
+        testing_support::PressEsc(window->widget());
+      }
+    }
+    auto main = std::dynamic_pointer_cast<TFondoFijoMain>(kit::XForm::MainForm());
+    if (!main || QApplication::activeModalWidget() != nullptr || !OptionalSetting("TAppUser").is_object()) return {};
+    if (main->menu_bar_object() == nullptr || main->menu_bar_object()->items().empty()) return {};
+    up_ = true;
+    return main;
+  }
+
+  // The end of the program: every table closed and the settings gone, as for a new run; the
+  // home folder stays until this object goes.
+  void End() {
+    if (ended_) return;
+    ended_ = true;
+    kit::XForm::SetMainForm(nullptr);
+    VDATASOURCECLOSEALL();
+    kit::ResetApplication();
+    ResetAppData();
+    shell::SetPasswordIterations(shell::kPasswordIterations);
+    QLocale::setDefault(locale_);
+    std::filesystem::current_path(previous_);
+  }
+
+  const std::filesystem::path& home() const { return home_.path(); }
+  // The boxes answered, in order: "primer usuario", "acceso", or another box's text.
+  const std::vector<std::string>& steps() const { return steps_; }
+
+ private:
+  void Answer(QWidget* box) {
+    if (box->windowTitle() == QStringLiteral("Primer Usuario del Sistema")) {
+      steps_.push_back("primer usuario");
+      const QList<QLineEdit*> edits = box->findChildren<QLineEdit*>();
+      for (int index : {1, 2}) edits[index]->insert(QLatin1String(kPassword));  // typed
+      return testing_support::Click(box, QStringLiteral("&Guardar"));
+    }
+    if (box->findChild<QComboBox*>() != nullptr) {
+      steps_.push_back("acceso");
+      box->findChild<QLineEdit*>()->insert(QLatin1String(kPassword));
+      return testing_support::Click(box, QStringLiteral("&Ingresar"));
+    }
+    QString text;
+    for (auto* label : box->findChildren<QLabel*>()) text += label->text();
+    steps_.push_back(kit::ToCp1252(text.trimmed()));
+    if (testing_support::Button(box, QStringLiteral("&Aceptar")) != nullptr) {
+      return testing_support::Click(box, QStringLiteral("&Aceptar"));
+    }
+    testing_support::PressEsc(box);
+  }
+
+  testing_support::TempFolder home_;
+  std::filesystem::path previous_;
+  QLocale locale_;
+  std::vector<std::string> steps_;
+  bool up_ = false;
+  bool ended_ = false;
+  std::unique_ptr<testing_support::BoxDriver> start_;
+};
+
+}  // namespace funds_testing
