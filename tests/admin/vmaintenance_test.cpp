@@ -20,6 +20,7 @@
 #include "platform/dbf/field_codec.h"
 #include "platform/dbf/indexed_table.h"
 #include "platform/dbf/table.h"
+#include "platform/kit/pictures.h"
 #include "platform/kit/qt_text.h"
 #include "platform/kit/x_button.h"
 #include "platform/kit/x_container.h"
@@ -157,7 +158,7 @@ class ListWindow : public VMaintenance {
     oOptionList1->SetItemHeight(24);
     for (const char* name : {"bNuevo", "bEditar", "bEliminar", "bFiltro", "bOrden", "bCatCerrar", "bVistaPrint26",
                              "bVistaExcel26"}) {
-      oOptionList1->image_list().Add(QString::fromLatin1(name), QIcon());
+      oOptionList1->image_list().Add(QString::fromLatin1(name), kit::PictureIcon(QString::fromLatin1(name)));
     }
     oMnntoNewItem = AddOption(QStringLiteral("Nuevo"), 1, "");
     oStatusBar1->AddPanel(375);

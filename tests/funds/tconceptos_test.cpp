@@ -245,7 +245,8 @@ TEST_F(TConceptosTest, ScreenshotOfTheWindowWithTheDialogOpen) {
   TConceptos& window = Open();
   window.widget()->resize(1000, 620);
   QImage shot;
-  window.oDataSet->Seek(Value::Text("10"), false);
+  QTest::keyClick(window.oDBBrowse1->view(), Qt::Key_Down);  // the user goes down to "10"
+  QApplication::processEvents();
   QTimer::singleShot(0, [&] {
     QWidget* dialog = QApplication::activeModalWidget();
     ASSERT_NE(dialog, nullptr);

@@ -176,6 +176,35 @@ TEST_F(TBrwColumnTest, TheColumnChooserShowsWhatIsCheckedAndKeepsThreeColumns) {
   EXPECT_EQ(all.shown(), 1);
 }
 
+TEST_F(TBrwColumnTest, AColumnHiddenOrShownBeforeARefreshLeavesEveryColumnItsOwnWidth) {
+  auto grid = MakeGrid(4);
+  const int widths[] = {30, 50, 90, 70};
+  for (int i = 0; i < 4; ++i) grid->aCols()[size_t(i)]->nWidth = widths[i];
+  grid->UpdateColumns();
+  auto shown = [&] {
+    std::vector<int> shown;
+    for (int i = 0; i < grid->view()->model()->columnCount(); ++i) shown.push_back(grid->view()->columnWidth(i));
+    return shown;
+  };
+  grid->aCols()[1]->lVisible = false;
+  grid->Refresh();
+  EXPECT_EQ(shown(), (std::vector<int>{30, 90, 70}));
+  grid->aCols()[1]->lVisible = true;
+  grid->Refresh();
+  EXPECT_EQ(shown(), (std::vector<int>{30, 50, 90, 70}));
+}
+
+TEST_F(TBrwColumnTest, TrailingBlanksOfALeftAlignedTextAreNotShown) {
+  auto grid = MakeGrid(2);
+  XArrayBrowse::Rows rows = {{Value::Text("FACTURA" + std::string(43, ' ')), Value::Text("12  ")}};
+  grid->SetArray(std::move(rows), {QStringLiteral("Comprobante"), QStringLiteral("Importe")});
+  grid->aCols()[0]->nAlignment = kit::XBrwColumn::kLeft;
+  grid->aCols()[1]->nAlignment = kit::XBrwColumn::kRight;
+  QAbstractItemModel* model = grid->view()->model();
+  EXPECT_EQ(model->index(0, 0).data().toString(), QStringLiteral("FACTURA"));
+  EXPECT_EQ(model->index(0, 1).data().toString(), QStringLiteral("12  "));
+}
+
 TEST_F(TBrwColumnTest, ARightClickOnATitleOpensTheChooserUnlessTheColumnHasAHandler) {
   auto grid = MakeGrid(3);
   BoxDriver driver([](QWidget* box) { Click(box, kit::StandardCaption(kit::Caption::kCancel)); });

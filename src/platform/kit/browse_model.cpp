@@ -29,8 +29,17 @@ QVariant BrowseModel::data(const QModelIndex& index, int role) const {
                                   browse_.aSelected.end();
   };
   switch (role) {
-    case Qt::DisplayRole:
-      return browse_.CellText(row, index.column() + 1);
+    case Qt::DisplayRole: {
+      QString text = browse_.CellText(row, index.column() + 1);
+      // A character field's trailing blanks show nothing; left in, a field wider than its
+      // column would have its text cut short ("...") where it fits.
+      if (!(column.DataAlignment() & Qt::AlignRight)) {
+        qsizetype end = text.size();
+        while (end > 0 && text[end - 1] == QLatin1Char(' ')) --end;
+        text.truncate(end);
+      }
+      return text;
+    }
     case Qt::TextAlignmentRole:
       return QVariant::fromValue(column.DataAlignment());
     case Qt::DecorationRole: {

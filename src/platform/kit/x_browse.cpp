@@ -323,6 +323,7 @@ void XBrowse::UpdateColumns() {
   QTableView* table = view();
   if (table == nullptr) return;
   const std::vector<XBrwColumn*> display = aDisplay();
+  laid_out_ = display;
   for (size_t i = 0; i < display.size(); ++i) table->setColumnWidth(int(i), display[i]->nWidth);
   nColSel = std::clamp(nColSel, 1, std::max(1, int(display.size())));
   header_->setSectionResizeMode(lAllowColSizing ? QHeaderView::Interactive : QHeaderView::Fixed);
@@ -454,6 +455,8 @@ void XBrowse::DrawLine() {
 void XBrowse::DropRows() { rows_.clear(); }
 
 void XBrowse::Refresh(bool reset) {
+  // A column shown or hidden since the columns were laid out: each keeps its own width.
+  if (view() != nullptr && aDisplay() != laid_out_) UpdateColumns();
   DropRows();
   nLen = KeyCount();
   if (reset) nRowSel = 1;

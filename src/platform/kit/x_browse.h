@@ -256,6 +256,7 @@ class XBrowse : public XControl {
   friend class BrowseFooter;
 
   std::vector<std::shared_ptr<XBrwColumn>> columns_;
+  std::vector<XBrwColumn*> laid_out_;  // the visible columns as UpdateColumns last laid them out
   BrowseModel* model_ = nullptr;
   XHeader* header_ = nullptr;
   XGridEdit* editor_ = nullptr;

@@ -1,5 +1,6 @@
 #include "platform/kit/x_statusbar.h"
 
+#include <algorithm>
 #include <functional>
 
 #include <QDateTime>
@@ -198,15 +199,55 @@ int XStatusBar::parent_width() const {
 
 void XStatusBar::Resize() { LayoutPanels(); }
 
+std::vector<int> FitPanelWidths(const std::vector<int>& widths, const std::vector<int>& min_widths, int bar_width) {
+  auto shown = [&](size_t i, int level) { return std::max(min_widths[i], std::min(widths[i], level)); };
+  auto total_at = [&](int level) {
+    int total = 0;
+    for (size_t i = 0; i < widths.size(); ++i) total += shown(i, level);
+    return total;
+  };
+  int high = 0;
+  for (int width : widths) high = std::max(high, width);
+  if (total_at(high) <= bar_width) return widths;
+  // The widest common width at which the panels fit; every panel wider comes down to it.
+  int low = 0;
+  while (low < high) {
+    const int middle = (low + high + 1) / 2;
+    if (total_at(middle) <= bar_width) {
+      low = middle;
+    } else {
+      high = middle - 1;
+    }
+  }
+  std::vector<int> fitted;
+  for (size_t i = 0; i < widths.size(); ++i) fitted.push_back(shown(i, low));
+  // The pixels the level leaves over go back, one each, to the panels it narrowed.
+  int spare = bar_width - total_at(low);
+  for (size_t i = 0; i < fitted.size() && spare > 0; ++i) {
+    if (fitted[i] < widths[i] && fitted[i] == low) {
+      ++fitted[i];
+      --spare;
+    }
+  }
+  return fitted;
+}
+
 void XStatusBar::LayoutPanels() {
   QWidget* bar = widget();
   if (bar == nullptr) return;
+  std::vector<int> widths, min_widths;
+  for (const Panel& panel : panels_) {
+    widths.push_back(panel.width);
+    min_widths.push_back(std::min(panel.width, std::max(panel.min_width, kMinShownWidth)));
+  }
+  widths = FitPanelWidths(widths, min_widths, bar->width());
   int left = 0;
-  for (Panel& panel : panels_) {
-    QRect area(left, 0, panel.width, bar->height());
+  for (size_t i = 0; i < panels_.size(); ++i) {
+    Panel& panel = panels_[i];
+    QRect area(left, 0, widths[i], bar->height());
     if (panel.label) panel.label->setGeometry(area);
     if (panel.embedded && panel.embedded->widget() != nullptr) panel.embedded->widget()->setGeometry(area.adjusted(2, 2, -2, -2));
-    left += panel.width;
+    left += widths[i];
   }
   // Controls placed at fixed bounds inside the bar show over the panels.
   for (const auto& control : controls()) {

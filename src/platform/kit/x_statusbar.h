@@ -27,6 +27,11 @@ class XImageList;
 // raised instead of sunken, and answer a click with its handler (raised with the bar as the
 // sender and the panel's 1-based position), and a right click with another. A control created
 // inside the bar (not embedded in a panel) keeps the bounds it is given, over the panels.
+// The widths panels of `widths` take in a bar `bar_width` wide: all of them when they fit;
+// otherwise the widest give up the excess, brought down together to a common width, none below
+// its entry in `min_widths`. When every panel is at its minimum the rest stays clipped.
+std::vector<int> FitPanelWidths(const std::vector<int>& widths, const std::vector<int>& min_widths, int bar_width);
+
 class XStatusBar : public XControl {
  public:
   enum class PanelKind { kText, kDate, kTime };
@@ -80,7 +85,11 @@ class XStatusBar : public XControl {
   // Called whenever the bar's size changes. The kit's version lays the panels out again.
   virtual void Resize();
   // Places the panels at their widths and each embedded control inside its panel; repaints.
+  // Panels wider together than the bar are shown narrower, the widest first (see
+  // FitPanelWidths), so that the ones on the right stay inside the bar; their widths stay as set.
   void LayoutPanels();
+  // A panel is never narrowed below this width (nor below its minimum width) to fit the bar.
+  static constexpr int kMinShownWidth = 60;
 
  protected:
   QWidget* MakeWidget(QWidget* parent) override;

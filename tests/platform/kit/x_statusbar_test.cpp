@@ -62,5 +62,39 @@ TEST(XStatusBarTest, PanelsShowPicturesAlignTextAnswerClicksAndKeepAStoppedClock
   form->Close(true);
 }
 
+TEST(XStatusBarTest, PanelsWiderThanTheBarGiveUpTheExcessWidestFirst) {
+  struct Case {
+    std::vector<int> widths, minimums;
+    int bar;
+    std::vector<int> fitted;
+  };
+  const Case cases[] = {
+      {{375, 135, 185, 225}, {60, 60, 60, 60}, 920, {375, 135, 185, 225}},  // they fit
+      {{375, 135, 185, 225}, {60, 60, 60, 60}, 890, {345, 135, 185, 225}},
+      {{375, 135, 485, 225}, {60, 60, 60, 60}, 900, {270, 135, 270, 225}},
+      {{375, 135, 485, 225}, {60, 60, 60, 60}, 901, {271, 135, 270, 225}},
+      {{300, 100}, {250, 60}, 200, {250, 60}},  // at their minimums the rest stays clipped
+  };
+  for (const Case& c : cases) EXPECT_EQ(FitPanelWidths(c.widths, c.minimums, c.bar), c.fitted) << c.bar;
+
+  // The last panel, its text aligned right, shows whole in a bar narrower than the panels.
+  testing_support::QtApplication app;
+  auto form = std::make_shared<XForm>();
+  form->New();
+  form->SetClientSize(900, 200);
+  auto bar = CreateControl<XStatusBar>(*form);
+  for (int width : {375, 135, 185, 225}) bar->AddPanel(width);
+  bar->SetPanelText(3, QStringLiteral("Registro: 2/28  "));
+  bar->SetPanelAlignment(3, Qt::AlignRight | Qt::AlignVCenter);
+  form->Show();
+  QApplication::processEvents();
+  const QLabel* last = bar->panels()[3].label;
+  EXPECT_EQ(last->geometry().right(), bar->widget()->width() - 1);
+  EXPECT_EQ(last->width(), 225);
+  EXPECT_EQ(bar->panels()[0].label->width(), bar->widget()->width() - 545);
+  EXPECT_EQ(bar->panels()[0].width, 375);  // the panel keeps its width
+  form->Close(true);
+}
+
 }  // namespace
 }  // namespace kit
