@@ -72,7 +72,9 @@ inline const dbf::Field* FieldNamed(const dbf::Table& table, const std::string& 
 // Rebuilds every tag of the product's tables on the data folder's data source.
 inline void Reindex() {
   auto source = CDX_DATASOURCE();
-  for (const xbase::Value& declaration : CARGAINDICES().array()) {
+  // The list is kept while the loop walks it (a loop over a temporary's array would not keep it).
+  const xbase::Value declarations = CARGAINDICES();
+  for (const xbase::Value& declaration : declarations.array()) {
     MKREINDEX(dynamic_cast<const vIndex&>(declaration.object()), source);
   }
 }
