@@ -1,3 +1,20 @@
+# Unity builds: a library or test program compiles its sources in batches, each batch one
+# translation unit that includes its sources one after another. Every translation unit pays once
+# for what the precompiled header leaves to do (the templates its inline code uses are
+# instantiated at the end of each unit), which costs more than most of our sources themselves; a
+# batch pays it once for all its sources. Names local to a source file (anonymous namespace,
+# static) must therefore differ between the sources of one library or test program. A touched
+# source rebuilds its batch. Configure with -DFONDO_UNITY_BUILD=OFF to compile source by source.
+option(FONDO_UNITY_BUILD "Compile each library and test program in batches of sources" ON)
+set(FONDO_UNITY_BATCH_SIZE 8 CACHE STRING "Sources per batch of a unity build")
+
+function(fondo_use_unity target)
+  if(FONDO_UNITY_BUILD)
+    set_target_properties(${target} PROPERTIES
+      UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${FONDO_UNITY_BATCH_SIZE})
+  endif()
+endfunction()
+
 # fondo_layer(NAME DIR DEPS...): one static library per layer folder, made of every .cpp below
 # src/DIR. A folder that has no source yet is an interface library, so the chain stays whole.
 # A layer that uses Qt, or stands on one that does, is of the "qt" kind, the others of the "base"
@@ -20,6 +37,7 @@ function(fondo_layer name dir)
     target_include_directories(fondo_${name} PUBLIC "${CMAKE_SOURCE_DIR}/src")
     target_link_libraries(fondo_${name} PUBLIC ${ARGN})
     fondo_use_pch(fondo_${name} ${kind})
+    fondo_use_unity(fondo_${name})
   else()
     add_library(fondo_${name} INTERFACE)
     target_include_directories(fondo_${name} INTERFACE "${CMAKE_SOURCE_DIR}/src")
@@ -51,6 +69,7 @@ function(fondo_layer_tests name dir)
     set_target_properties(test_${name} PROPERTIES AUTOMOC OFF)
   endif()
   fondo_use_pch(test_${name} ${kind}_test)
+  fondo_use_unity(test_${name})
   gtest_discover_tests(test_${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60

@@ -44,7 +44,7 @@ bool Flag(const xbase::Object& object, std::string_view member) {
   return value.is_logical() && value.logical();
 }
 
-void GuardedDatabases(bool open) {
+void GuardMaintainedDatabases(bool open) {
   xbase::GuardedStep([&] { open ? VOPENDATABASES() : VCLOSEDATABASES(); },
                      [](const xbase::ErrorRef& error) { os::DebugOutput("TFormMaintenance: " + error->description); });
 }
@@ -169,7 +169,7 @@ void TFormMaintenance::FormInitialize() {
     list->setHorizontalScrollBarPolicy(widest + 5 > list->viewport()->width() ? Qt::ScrollBarAsNeeded
                                                                               : Qt::ScrollBarAlwaysOff);
   }
-  GuardedDatabases(false);
+  GuardMaintainedDatabases(false);
   closed_tables_ = true;
 }
 
@@ -194,7 +194,7 @@ void TFormMaintenance::FormShow() {
 void TFormMaintenance::Closed() {
   if (closed_tables_) {
     closed_tables_ = false;
-    GuardedDatabases(true);
+    GuardMaintainedDatabases(true);
   }
   TForm::Closed();
 }

@@ -38,7 +38,7 @@ QString Text1252(std::string_view text) { return kit::FromCp1252(text); }
 
 bool SqlDriver() { return VRDD().find("SQL") != std::string::npos; }
 
-void GuardedDatabases(bool open) {
+void GuardInstalledDatabases(bool open) {
   xbase::GuardedStep([&] { open ? VOPENDATABASES() : VCLOSEDATABASES(); },
                      [](const xbase::ErrorRef& error) { os::DebugOutput("VDBFInstall: " + error->description); });
 }
@@ -93,7 +93,7 @@ void VDBFInstall::CreateForm() {
                          : QStringLiteral("Instalación de Datos"));
   widget()->setFixedSize(603, 413);
   // Every shared table of the process stays closed while the window is open.
-  GuardedDatabases(false);
+  GuardInstalledDatabases(false);
   closed_tables_ = true;
 
   oBanner1 = admin::MakeBanner(*this, QStringLiteral("Datos"), QRect(0, 0, 603, 50),
@@ -212,7 +212,7 @@ bool VDBFInstall::Refused() {
 void VDBFInstall::Closed() {
   if (closed_tables_) {
     closed_tables_ = false;
-    GuardedDatabases(true);
+    GuardInstalledDatabases(true);
   }
   TForm::Closed();
 }

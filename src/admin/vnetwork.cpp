@@ -60,7 +60,7 @@ std::string AliasOf(std::string_view name) {
   return std::string(name.substr(0, name.find('.')));
 }
 
-QString Text1252(std::string_view text) { return kit::FromCp1252(text); }
+QString NetworkText(std::string_view text) { return kit::FromCp1252(text); }
 
 }  // namespace
 
@@ -199,7 +199,7 @@ bool VNETDBF(std::string_view cDir, std::string_view cDbf, bool lAcces, double n
   const std::string path = os::ResolvePath(*env, folder, file);
   const std::string name(cDbf);
   if (!env->FileExists(path)) {
-    VMSGINFO(admin::Text1252("Base de Datos " + name + " Inexistente."));
+    VMSGINFO(admin::NetworkText("Base de Datos " + name + " Inexistente."));
     return false;
   }
   const std::string alias = cAlias.empty() ? admin::AliasOf(name) : std::string(cAlias);
@@ -207,12 +207,12 @@ bool VNETDBF(std::string_view cDir, std::string_view cDbf, bool lAcces, double n
   if (!_NETUSE(path, lAcces, nSecs, alias, lAlert, lNew, lROnly, env, &reason, auto_open)) {
     std::string text = "No se puede usar el Archivo de Datos:\r\n" + name + "\r\nIntentelo mas Tarde.";
     if (!reason.empty()) text += "\r\n" + reason;
-    VMSGINFO(admin::Text1252(text));
+    VMSGINFO(admin::NetworkText(text));
     return false;
   }
   for (const std::string& index : aIndexs) {
     if (!env->FileExists(os::ResolvePath(*env, folder, index + VIDXEXT()))) {
-      VMSGINFO(admin::Text1252("Archivo Indice " + index + " Inexistente.\r\nUtilice la Opci\xF3n Reindexar del Men\xFA UTILERIAS"));
+      VMSGINFO(admin::NetworkText("Archivo Indice " + index + " Inexistente.\r\nUtilice la Opci\xF3n Reindexar del Men\xFA UTILERIAS"));
       return false;
     }
   }

@@ -18,6 +18,7 @@
 #include "platform/xbase/dates.h"
 #include "platform/xbase/error.h"
 #include "platform/xbase/registry.h"
+#include "shell/frame_settings.h"
 #include "shell/version_info.h"
 
 namespace {
@@ -31,8 +32,6 @@ Value Pair(std::string_view file, std::string_view alias) {
 }
 
 bool IsOn(const Value& value) { return value.is_logical() && value.logical(); }
-
-Value Setting(std::string_view member) { return OptionalSetting(member); }
 
 void AddTag(vIndex& declaration, std::string_view tag, std::string_view key, std::string_view condition) {
   declaration.AddTag(Value::Text(tag), Value::Text(key), Value::Text(condition), Value::Logical(false));

@@ -51,7 +51,7 @@ size_t SequenceLength(std::string_view bytes, char32_t& code_point) {
   return length;
 }
 
-int HexDigit(char c) {
+int HexDigitOf(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -65,7 +65,7 @@ std::string Trim(std::string_view text) {
 }
 
 
-std::string TwoDigits(int number) { return std::string(1, char('0' + number / 10 % 10)) + char('0' + number % 10); }
+std::string TwoDigitText(int number) { return std::string(1, char('0' + number / 10 % 10)) + char('0' + number % 10); }
 
 int NumberOf(std::string_view digits) {
   const std::string trimmed = Trim(digits);
@@ -121,8 +121,8 @@ std::string JAVA2UTF8(std::string_view cText) {
   std::string out;
   for (size_t i = 0; i < cText.size(); ++i) {
     if (cText[i] == '\\' && i + 3 < cText.size() && (cText[i + 1] == 'x' || cText[i + 1] == 'X') &&
-        HexDigit(cText[i + 2]) >= 0 && HexDigit(cText[i + 3]) >= 0) {
-      out += char(HexDigit(cText[i + 2]) * 16 + HexDigit(cText[i + 3]));
+        HexDigitOf(cText[i + 2]) >= 0 && HexDigitOf(cText[i + 3]) >= 0) {
+      out += char(HexDigitOf(cText[i + 2]) * 16 + HexDigitOf(cText[i + 3]));
       i += 3;
     } else {
       out += cText[i];
@@ -168,7 +168,7 @@ std::string X509TOSTRDATETIME(std::string_view cDate) {
   const int day = NumberOf(part(5, 2));
   const std::string year = Trim(part(17, 4));
   if (month == 0 || day == 0 || NumberOf(year) == 0) return NowAsCertificateDate();
-  return year + TwoDigits(month) + TwoDigits(day) + " - " + Trim(part(8, 2)) + ":" + Trim(part(11, 2)) + ":" +
+  return year + TwoDigitText(month) + TwoDigitText(day) + " - " + Trim(part(8, 2)) + ":" + Trim(part(11, 2)) + ":" +
          Trim(part(14, 2));
 }
 

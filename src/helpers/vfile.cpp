@@ -64,7 +64,7 @@ std::string_view Text(std::span<const Value> args, size_t index, std::string_vie
   return args[index].text();
 }
 
-Value Int(int64_t number) { return Value::Integer(number); }
+Value FileInteger(int64_t number) { return Value::Integer(number); }
 
 }  // namespace
 
@@ -78,14 +78,14 @@ std::shared_ptr<const xbase::ClassInfo> vFile::Class() {
   static const auto info =
       xbase::ClassBuilder<vFile>("VFILE")
           .Property("cName", MemberType::kText, [](const vFile& f) { return Value::Text(f.cName()); }, nullptr)
-          .Property("hFile", MemberType::kNumber, [](const vFile& f) { return Int(f.hFile()); }, nullptr)
-          .Property("nLen", MemberType::kNumber, [](const vFile& f) { return Int(f.nLen()); }, nullptr)
-          .Property("nBufferLen", MemberType::kNumber, [](const vFile& f) { return Int(f.nBufferLen()); },
+          .Property("hFile", MemberType::kNumber, [](const vFile& f) { return FileInteger(f.hFile()); }, nullptr)
+          .Property("nLen", MemberType::kNumber, [](const vFile& f) { return FileInteger(f.nLen()); }, nullptr)
+          .Property("nBufferLen", MemberType::kNumber, [](const vFile& f) { return FileInteger(f.nBufferLen()); },
                     [](vFile& f, const Value& v) {
                       f.buffer_length_ = std::max<int64_t>(1, int64_t(std::fmin(1e9, std::fmax(1, v.number()))));
                     })
-          .Property("nMode", MemberType::kNumber, [](const vFile& f) { return Int(f.nMode()); }, nullptr)
-          .Property("nError", MemberType::kNumber, [](const vFile& f) { return Int(f.nError()); }, nullptr)
+          .Property("nMode", MemberType::kNumber, [](const vFile& f) { return FileInteger(f.nMode()); }, nullptr)
+          .Property("nError", MemberType::kNumber, [](const vFile& f) { return FileInteger(f.nError()); }, nullptr)
           .Method("New", [](O& o, Args a) {
             Self(o).New(Text(a, 0), int(Number(a, 1, 0)));
             return Value::FromObject(o.shared_from_this());
@@ -103,23 +103,23 @@ std::shared_ptr<const xbase::ClassInfo> vFile::Class() {
           .Method("GoBottom", [](O& o, Args) { Self(o).GoBottom(); return Value(); })
           .Method("lEoF", [](O& o, Args) { return Value::Logical(Self(o).lEoF()); })
           .Method("lBoF", [](O& o, Args) { return Value::Logical(Self(o).lBoF()); })
-          .Method("nGetByte", [](O& o, Args) { return Int(Self(o).nGetByte()); })
-          .Method("nGetWord", [](O& o, Args) { return Int(Self(o).nGetWord()); })
-          .Method("nGetDWord", [](O& o, Args) { return Int(Self(o).nGetDWord()); })
+          .Method("nGetByte", [](O& o, Args) { return FileInteger(Self(o).nGetByte()); })
+          .Method("nGetWord", [](O& o, Args) { return FileInteger(Self(o).nGetWord()); })
+          .Method("nGetDWord", [](O& o, Args) { return FileInteger(Self(o).nGetDWord()); })
           .Method("nGetQWord", [](O& o, Args) { return Value::Number(Self(o).nGetQWord()); })
           .Method("nGetLong", [](O& o, Args a) {
             const std::optional<std::string> bytes = Self(o).nGetLong(int64_t(Number(a, 0, 8)));
-            return bytes ? Value::Text(*bytes) : Int(-1);
+            return bytes ? Value::Text(*bytes) : FileInteger(-1);
           })
           .Method("cGetStr", [](O& o, Args a) { return Value::Text(Self(o).cGetStr(int64_t(Number(a, 0, 0)))); })
-          .Method("PutByte", [](O& o, Args a) { return Int(Self(o).PutByte(int(Number(a, 0, 0)))); })
-          .Method("PutWord", [](O& o, Args a) { return Int(Self(o).PutWord(int(Number(a, 0, 0)))); })
-          .Method("PutStr", [](O& o, Args a) { return Int(Self(o).PutStr(Text(a, 0))); })
-          .Method("AppByte", [](O& o, Args a) { return Int(Self(o).AppByte(int(Number(a, 0, 0)))); })
-          .Method("AppWord", [](O& o, Args a) { return Int(Self(o).AppWord(int(Number(a, 0, 0)))); })
-          .Method("AppStr", [](O& o, Args a) { return Int(Self(o).AppStr(Text(a, 0))); })
-          .Method("nRecNo", [](O& o, Args) { return Int(Self(o).nRecNo()); })
-          .Method("Count", [](O& o, Args a) { return Int(Self(o).Count(Text(a, 0, "\r\n"))); })
+          .Method("PutByte", [](O& o, Args a) { return FileInteger(Self(o).PutByte(int(Number(a, 0, 0)))); })
+          .Method("PutWord", [](O& o, Args a) { return FileInteger(Self(o).PutWord(int(Number(a, 0, 0)))); })
+          .Method("PutStr", [](O& o, Args a) { return FileInteger(Self(o).PutStr(Text(a, 0))); })
+          .Method("AppByte", [](O& o, Args a) { return FileInteger(Self(o).AppByte(int(Number(a, 0, 0)))); })
+          .Method("AppWord", [](O& o, Args a) { return FileInteger(Self(o).AppWord(int(Number(a, 0, 0)))); })
+          .Method("AppStr", [](O& o, Args a) { return FileInteger(Self(o).AppStr(Text(a, 0))); })
+          .Method("nRecNo", [](O& o, Args) { return FileInteger(Self(o).nRecNo()); })
+          .Method("Count", [](O& o, Args a) { return FileInteger(Self(o).Count(Text(a, 0, "\r\n"))); })
           .Method("Seek", [](O& o, Args a) {
             return Value::Logical(Self(o).Seek(Text(a, 0), int(Number(a, 1, 0)), int(Number(a, 2, 0))));
           })

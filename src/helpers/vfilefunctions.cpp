@@ -18,7 +18,7 @@ using xbase::Call;
 using xbase::Safety;
 using xbase::Value;
 
-Value Int(int64_t number) { return Value::Integer(number); }
+Value IntegerResult(int64_t number) { return Value::Integer(number); }
 
 void RegisterFiles() {
   FullOnly("VFILE", 0, [](Call& call) { call.result() = Value::FromObject(std::make_shared<vFile>()); });
@@ -37,7 +37,7 @@ void RegisterFiles() {
   Safe("VFILETEMP", 0, [](Call& call) { call.result() = TextResult(VFILETEMP()); });
   FullOnly("VMAKETREEDIR", 1, [](Call& call) {
     const std::optional<int> code = VMAKETREEDIR(TextArg(call, 0));
-    if (code) call.result() = Int(*code);
+    if (code) call.result() = IntegerResult(*code);
   });
   FullOnly("VREADFILE", 1, [](Call& call) { call.result() = TextResult(VREADFILE(TextArg(call, 0))); });
   FullOnly("VWRITEFILE", 2, [](Call& call) {
@@ -55,7 +55,7 @@ void RegisterFiles() {
     const int64_t values[] = {geometry.sectors_per_cluster, geometry.bytes_per_sector, geometry.free_clusters,
                               geometry.total_clusters};
     for (size_t i = 0; i < 4; ++i) {
-      if (known && call.count() > i + 1) call.ref(i + 1) = Int(values[i]);
+      if (known && call.count() > i + 1) call.ref(i + 1) = IntegerResult(values[i]);
     }
     call.result() = Value::Logical(known);
   }, 0b11110u);
@@ -70,7 +70,7 @@ void RegisterMemoAndImages() {
     call.result() = TextResult(VMEMOSPLIT(TextArg(call, 0), IntArg(call, 1, 0), TextArg(call, 2, "\r\n")));
   });
   Safe("MEMOMAXSTR", 1, [](Call& call) { call.result() = TextResult(MEMOMAXSTR(TextArg(call, 0))); });
-  Safe("MEMOMAXLINE", 1, [](Call& call) { call.result() = Int(MEMOMAXLINE(TextArg(call, 0))); });
+  Safe("MEMOMAXLINE", 1, [](Call& call) { call.result() = IntegerResult(MEMOMAXLINE(TextArg(call, 0))); });
   Safe("MEMONOLINEBLANK", 2, [](Call& call) {
     call.result() = TextResult(MEMONOLINEBLANK(TextArg(call, 0), TextArg(call, 1, "\r\n")));
   });

@@ -15,7 +15,7 @@ using xbase::Call;
 using xbase::Safety;
 using xbase::Value;
 
-void Add(std::string_view name, int arity, xbase::Function function) {
+void AddTextFunction(std::string_view name, int arity, xbase::Function function) {
   xbase::RegisterFunction(name, arity, Safety::kSafe, std::move(function));
 }
 
@@ -28,74 +28,74 @@ Value ListToArray(const std::vector<std::string>& pieces) {
 }  // namespace
 
 void RegisterTextFunctions() {
-  Add("VSTR", 5, [](Call& call) {
+  AddTextFunction("VSTR", 5, [](Call& call) {
     call.result() = TextResult(VSTR(call.arg(0), OptionalIntArg(call, 1), OptionalIntArg(call, 2),
                                     BoolArg(call, 3, false), BoolArg(call, 4, false)));
   });
-  Add("VTRANSFORM", 2, [](Call& call) { call.result() = VTRANSFORM(call.arg(0), TextArg(call, 1)); });
-  Add("VPICSCRLLNUM", 2, [](Call& call) {
+  AddTextFunction("VTRANSFORM", 2, [](Call& call) { call.result() = VTRANSFORM(call.arg(0), TextArg(call, 1)); });
+  AddTextFunction("VPICSCRLLNUM", 2, [](Call& call) {
     call.result() = Value::Integer(VPICSCRLLNUM(TextArg(call, 0), TextArg(call, 1)));
   });
-  Add("VTOKEN", 4, [](Call& call) {
+  AddTextFunction("VTOKEN", 4, [](Call& call) {
     call.result() = TextResult(VTOKEN(TextArg(call, 0), TextArg(call, 1, ";"), IntArg(call, 2, 1), BoolArg(call, 3, false)));
   });
-  Add("VNUMTOKEN", 2, [](Call& call) {
+  AddTextFunction("VNUMTOKEN", 2, [](Call& call) {
     call.result() = Value::Integer(VNUMTOKEN(TextArg(call, 0), TextArg(call, 1, ";")));
   });
-  Add("VFILLZERO", 4, [](Call& call) {
+  AddTextFunction("VFILLZERO", 4, [](Call& call) {
     const int width = IntArg(call, 1, 0);
     call.result() = TextResult(VFILLZERO(call.arg(0), width, call.NumberOr(2, 0), TextArg(call, 3, "0")));
   });
-  Add("VSTRDELIMITED", 4, [](Call& call) {
+  AddTextFunction("VSTRDELIMITED", 4, [](Call& call) {
     call.result() = TextResult(VSTRDELIMITED(TextArg(call, 0), TextArg(call, 1), TextArg(call, 2), BoolArg(call, 3, true)));
   });
-  Add("VSTRDELDELIMITED", 3, [](Call& call) {
+  AddTextFunction("VSTRDELDELIMITED", 3, [](Call& call) {
     call.result() = TextResult(VSTRDELDELIMITED(TextArg(call, 0), TextArg(call, 1), TextArg(call, 2)));
   });
-  Add("VSTRTRANDELIMITED", 4, [](Call& call) {
+  AddTextFunction("VSTRTRANDELIMITED", 4, [](Call& call) {
     call.result() = TextResult(VSTRTRANDELIMITED(TextArg(call, 0), TextArg(call, 1), TextArg(call, 2), TextArg(call, 3)));
   });
 
-  Add("VSTRTRAN", 3, [](Call& call) {
+  AddTextFunction("VSTRTRAN", 3, [](Call& call) {
     call.result() = TextResult(VSTRTRAN(TextArg(call, 0), TextArg(call, 1), TextArg(call, 2)));
   });
-  Add("VVAL", 1, [](Call& call) { call.result() = VVAL(TextArg(call, 0)); });
-  Add("VLEN", 1, [](Call& call) { call.result() = Value::Integer(VLEN(call.arg(0))); });
-  Add("VRZERO", 1, [](Call& call) { call.result() = TextResult(VRZERO(TextArg(call, 0))); });
-  Add("VSTRRANDOM", 1, [](Call& call) { call.result() = TextResult(VSTRRANDOM(IntArg(call, 0, 1))); });
-  Add("VSTR2ASCII", 1, [](Call& call) { call.result() = TextResult(VSTR2ASCII(TextArg(call, 0))); });
-  Add("VISCHAR", 1, [](Call& call) { call.result() = Value::Logical(VISCHAR(TextArg(call, 0))); });
-  Add("VSTRNORIGHT", 2, [](Call& call) {
+  AddTextFunction("VVAL", 1, [](Call& call) { call.result() = VVAL(TextArg(call, 0)); });
+  AddTextFunction("VLEN", 1, [](Call& call) { call.result() = Value::Integer(VLEN(call.arg(0))); });
+  AddTextFunction("VRZERO", 1, [](Call& call) { call.result() = TextResult(VRZERO(TextArg(call, 0))); });
+  AddTextFunction("VSTRRANDOM", 1, [](Call& call) { call.result() = TextResult(VSTRRANDOM(IntArg(call, 0, 1))); });
+  AddTextFunction("VSTR2ASCII", 1, [](Call& call) { call.result() = TextResult(VSTR2ASCII(TextArg(call, 0))); });
+  AddTextFunction("VISCHAR", 1, [](Call& call) { call.result() = Value::Logical(VISCHAR(TextArg(call, 0))); });
+  AddTextFunction("VSTRNORIGHT", 2, [](Call& call) {
     call.result() = TextResult(VSTRNORIGHT(TextArg(call, 0), IntArg(call, 1, 1)));
   });
-  Add("VRIGHTCHAR", 3, [](Call& call) {
+  AddTextFunction("VRIGHTCHAR", 3, [](Call& call) {
     call.result() = TextResult(VRIGHTCHAR(TextArg(call, 0), IntArg(call, 1, 1), IntArg(call, 2, 1)));
   });
-  Add("VSTRNOBORDERS", 3, [](Call& call) {
+  AddTextFunction("VSTRNOBORDERS", 3, [](Call& call) {
     const int left = IntArg(call, 1, 1);
     call.result() = TextResult(VSTRNOBORDERS(TextArg(call, 0), left, IntArg(call, 2, left)));
   });
-  Add("VSTRDIV", 3, [](Call& call) {
+  AddTextFunction("VSTRDIV", 3, [](Call& call) {
     call.result() = TextResult(VSTRDIV(TextArg(call, 0), IntArg(call, 1, 64), TextArg(call, 2, "\r\n")));
   });
-  Add("VUPLOWERSTR", 2, [](Call& call) {
+  AddTextFunction("VUPLOWERSTR", 2, [](Call& call) {
     call.result() = TextResult(VUPLOWERSTR(TextArg(call, 0), TextArg(call, 1, " ")));
   });
-  Add("VSTRDELBLANKLINE", 3, [](Call& call) {
+  AddTextFunction("VSTRDELBLANKLINE", 3, [](Call& call) {
     call.result() = TextResult(VSTRDELBLANKLINE(TextArg(call, 0), TextArg(call, 1, "\r\n"), BoolArg(call, 2, false)));
   });
-  Add("VTF", 1, [](Call& call) { call.result() = TextResult(VTF(call.Logical(0))); });
-  Add("VCHARTOBIN", 1, [](Call& call) { call.result() = TextResult(VCHARTOBIN(TextArg(call, 0))); });
-  Add("VSTRTOBIN", 1, [](Call& call) { call.result() = TextResult(VSTRTOBIN(TextArg(call, 0))); });
-  Add("COMPARECHARCRC", 2, [](Call& call) { call.result() = Value::Logical(COMPARECHARCRC(call.arg(0), call.arg(1))); });
-  Add("VREGEX", 2, [](Call& call) { call.result() = Value::Logical(VREGEX(TextArg(call, 0), TextArg(call, 1))); });
-  Add("VDECODEESC2HTML", 1, [](Call& call) { call.result() = TextResult(VDECODEESC2HTML(TextArg(call, 0))); });
-  Add("STRTOHASHARRAY", 1, [](Call& call) { call.result() = STRTOHASHARRAY(TextArg(call, 0)); });
+  AddTextFunction("VTF", 1, [](Call& call) { call.result() = TextResult(VTF(call.Logical(0))); });
+  AddTextFunction("VCHARTOBIN", 1, [](Call& call) { call.result() = TextResult(VCHARTOBIN(TextArg(call, 0))); });
+  AddTextFunction("VSTRTOBIN", 1, [](Call& call) { call.result() = TextResult(VSTRTOBIN(TextArg(call, 0))); });
+  AddTextFunction("COMPARECHARCRC", 2, [](Call& call) { call.result() = Value::Logical(COMPARECHARCRC(call.arg(0), call.arg(1))); });
+  AddTextFunction("VREGEX", 2, [](Call& call) { call.result() = Value::Logical(VREGEX(TextArg(call, 0), TextArg(call, 1))); });
+  AddTextFunction("VDECODEESC2HTML", 1, [](Call& call) { call.result() = TextResult(VDECODEESC2HTML(TextArg(call, 0))); });
+  AddTextFunction("STRTOHASHARRAY", 1, [](Call& call) { call.result() = STRTOHASHARRAY(TextArg(call, 0)); });
 
-  Add("VLIST2ARRAY", 2, [](Call& call) {
+  AddTextFunction("VLIST2ARRAY", 2, [](Call& call) {
     call.result() = ListToArray(VLIST2ARRAY(TextArg(call, 0), TextArg(call, 1, ";")));
   });
-  Add("VLISTNOEMPTY", 2, [](Call& call) {
+  AddTextFunction("VLISTNOEMPTY", 2, [](Call& call) {
     call.result() = TextResult(VLISTNOEMPTY(TextArg(call, 0), TextArg(call, 1, ";")));
   });
 }

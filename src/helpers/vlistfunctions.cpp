@@ -30,7 +30,7 @@ void Forward(std::string_view name, std::string_view target) {
   xbase::RegisterFunction(name, entry->arity, safety, entry->function, entry->by_reference);
 }
 
-Value Int(int64_t number) { return Value::Integer(number); }
+Value ListInteger(int64_t number) { return Value::Integer(number); }
 
 // An array argument, or an empty one for nil (raises for another type).
 xbase::Array& ArrayOrEmpty(const Call& call, size_t index, xbase::Array& empty) {
@@ -58,7 +58,7 @@ void RegisterArrays() {
     xbase::Array empty;
     call.result() = TextResult(VARRAY2LIST(ArrayOrEmpty(call, 0, empty), TextArg(call, 1, " ")));
   });
-  Safe("VAAPPEND", 2, [](Call& call) { call.result() = Int(VAAPPEND(call.ArrayArg(0), call.arg(1))); }, 1u);
+  Safe("VAAPPEND", 2, [](Call& call) { call.result() = ListInteger(VAAPPEND(call.ArrayArg(0), call.arg(1))); }, 1u);
   Safe("VARRAYUNIQUE", 1, [](Call& call) { call.result() = VARRAYUNIQUE(call.ArrayArg(0)); });
   Safe("VAINSERT", 3, [](Call& call) {
     Value inserted = Value::NewArray();
@@ -82,7 +82,7 @@ void RegisterArrays() {
     call.result() = call.arg(0);
   });
   Safe("VAMAX", 1, [](Call& call) { call.result() = VAMAX(call.ArrayArg(0)); });
-  Safe("VACOUNT", 3, [](Call& call) { call.result() = Int(VACOUNT(call.ArrayArg(0), call.arg(1), IntArg(call, 2, 1))); });
+  Safe("VACOUNT", 3, [](Call& call) { call.result() = ListInteger(VACOUNT(call.ArrayArg(0), call.arg(1), IntArg(call, 2, 1))); });
   Safe("VSTACK", 2, [](Call& call) { call.result() = VSTACK(IntArg(call, 0, 0), call.arg(1)); });
   Safe("VPUSH", 1, [](Call& call) { call.result() = VPUSH(call.arg(0)); });
   Safe("VPOP", 0, [](Call& call) { call.result() = VPOP(); });
@@ -92,7 +92,7 @@ void RegisterMiscellany() {
   Safe("VVALEMPTY", 1, [](Call& call) { call.result() = VVALEMPTY(call.arg(0)); });
   Safe("VPATHOK", 1, [](Call& call) { call.result() = TextResult(VPATHOK(TextArg(call, 0))); });
   FullOnly("VFINDFILE", 2, [](Call& call) { call.result() = VFINDFILE(TextArg(call, 0), TextArg(call, 1)); });
-  Safe("VLOGICCHECK", 2, [](Call& call) { call.result() = Int(VLOGICCHECK(call.arg(0), IntArg(call, 1, 1))); });
+  Safe("VLOGICCHECK", 2, [](Call& call) { call.result() = ListInteger(VLOGICCHECK(call.arg(0), IntArg(call, 1, 1))); });
   Safe("VCOLOR", 2, [](Call& call) { call.result() = VCOLOR(TextArg(call, 0), IntArg(call, 1, 0)); });
   PerRegistry("ISLINKED", 1, [](Call& call, const xbase::Registry* registry) {
     call.result() = Value::Logical(ISLINKED(TextArg(call, 0), *registry));
@@ -103,12 +103,12 @@ void RegisterMiscellany() {
 void RegisterRuntime() {
   Safe("VAT", 4, [](Call& call) {
     const std::optional<int> end = OptionalIntArg(call, 3);
-    call.result() = Int(VAT(TextArg(call, 0), TextArg(call, 1), IntArg(call, 2, 1),
+    call.result() = ListInteger(VAT(TextArg(call, 0), TextArg(call, 1), IntArg(call, 2, 1),
                             end ? std::optional<int64_t>(*end) : std::nullopt));
   });
   Safe("VIN", 3, [](Call& call) {
     const int64_t position = VIN(call.arg(0), call.arg(1));
-    if (call.count() > 2) call.ref(2) = Int(position);
+    if (call.count() > 2) call.ref(2) = ListInteger(position);
     call.result() = Value::Logical(position > 0);
   }, 1u << 2);
   Safe("NUMTOHEX", 2, [](Call& call) {
@@ -138,13 +138,13 @@ void RegisterRuntime() {
 }
 
 void RegisterEncodings() {
-  Safe("VSTRISUTF8", 2, [](Call& call) { call.result() = Int(VSTRISUTF8(TextArg(call, 0), IntArg(call, 1, 0))); });
+  Safe("VSTRISUTF8", 2, [](Call& call) { call.result() = ListInteger(VSTRISUTF8(TextArg(call, 0), IntArg(call, 1, 0))); });
   Safe("VASC2UTF8", 1, [](Call& call) { call.result() = TextResult(VASC2UTF8(TextArg(call, 0))); });
   Safe("VSTR2UTF8", 1, [](Call& call) { call.result() = TextResult(VSTR2UTF8(TextArg(call, 0))); });
   Safe("VUTF8TOASC", 2, [](Call& call) {
     int64_t position = call.count() > 1 && call.arg(1).is_number() ? int64_t(call.arg(1).number()) : 0;
     call.result() = TextResult(VUTF8TOASC(TextArg(call, 0), position));
-    if (call.count() > 1) call.ref(1) = Int(position);
+    if (call.count() > 1) call.ref(1) = ListInteger(position);
   }, 1u << 1);
   Safe("VUTF8TOSTR", 1, [](Call& call) { call.result() = TextResult(VUTF8TOSTR(TextArg(call, 0))); });
   Safe("JAVA2UTF8", 1, [](Call& call) { call.result() = TextResult(JAVA2UTF8(TextArg(call, 0))); });

@@ -10,7 +10,7 @@
 
 namespace {
 
-int HexDigit(char c) {
+int HexDigitValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -44,7 +44,7 @@ std::string VGETNUMPICTURE(const xbase::Value& xValue) {
 double VHEX2DEC(std::string_view cHex) {
   double value = 0;
   for (const char c : cHex) {
-    const int digit = HexDigit(c);
+    const int digit = HexDigitValue(c);
     if (digit < 0) return 0;
     value = value * 16 + digit;
   }
@@ -55,7 +55,7 @@ std::string VHEX2ASCII(std::string_view cHex) {
   std::string bytes;
   bool well_formed = cHex.size() % 2 == 0;
   for (size_t i = 0; well_formed && i < cHex.size(); i += 2) {
-    const int high = HexDigit(cHex[i]), low = HexDigit(cHex[i + 1]);
+    const int high = HexDigitValue(cHex[i]), low = HexDigitValue(cHex[i + 1]);
     well_formed = high >= 0 && low >= 0;
     bytes += char(high * 16 + low);
   }

@@ -99,7 +99,7 @@ char CodabarCharacter(char c) {
   }
 }
 
-char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+char UpperAscii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
 }  // namespace
 
@@ -113,7 +113,7 @@ std::string Code39Modules(std::string_view value, bool check) {
   if (IsBlank(value)) return {};
   std::string data;
   for (char c : value.substr(0, kCode39MaxCharacters)) {
-    c = Upper(c);
+    c = UpperAscii(c);
     if (kCode39Set.find(c) != std::string_view::npos) data += c;
   }
   const std::string_view name = check ? "Code 39 with check" : "Code 39";
@@ -145,7 +145,7 @@ std::string CodabarModules(std::string_view value) {
   if (IsBlank(value)) return {};
   std::string modules;
   for (char c : value) {
-    c = CodabarCharacter(Upper(c));
+    c = CodabarCharacter(UpperAscii(c));
     const auto* pattern = std::find_if(kCodabarPatterns.begin(), kCodabarPatterns.end(),
                                        [c](const CodabarPattern& entry) { return entry.character == c; });
     if (pattern == kCodabarPatterns.end()) continue;

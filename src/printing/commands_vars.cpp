@@ -33,7 +33,7 @@ struct CachedAliases {
   std::shared_ptr<const ScriptAliases> aliases;
 };
 
-std::mutex cache_mutex;
+std::mutex aliases_cache_mutex;
 std::map<std::string, CachedAliases>& Cache() {
   static std::map<std::string, CachedAliases> cache;
   return cache;
@@ -90,7 +90,7 @@ ScriptAliases ParseCommandsVars(std::string_view bytes) {
 std::string NativeFile(std::string_view name, os::FileStamp& stamp, os::Env& env) {
   const std::string key = "f" + std::string(name);
   {
-    std::lock_guard lock(cache_mutex);
+    std::lock_guard lock(aliases_cache_mutex);
     const auto found = Names().find(key);
     if (found != Names().end() && env.GetFileStamp(found->second, stamp).ok()) return found->second;
   }
@@ -99,7 +99,7 @@ std::string NativeFile(std::string_view name, os::FileStamp& stamp, os::Env& env
     stamp = kAbsentStamp;
     return path;
   }
-  std::lock_guard lock(cache_mutex);
+  std::lock_guard lock(aliases_cache_mutex);
   Names()[key] = path;
   return path;
 }
@@ -107,13 +107,13 @@ std::string NativeFile(std::string_view name, os::FileStamp& stamp, os::Env& env
 std::string NativeFolder(std::string_view name, os::Env& env) {
   const std::string key = "d" + std::string(name);
   {
-    std::lock_guard lock(cache_mutex);
+    std::lock_guard lock(aliases_cache_mutex);
     const auto found = Names().find(key);
     if (found != Names().end() && env.FolderExists(found->second)) return found->second;
   }
   std::string path = helpers::NativeFileName(name, env);
   if (!env.FolderExists(path)) return path;
-  std::lock_guard lock(cache_mutex);
+  std::lock_guard lock(aliases_cache_mutex);
   Names()[key] = path;
   return path;
 }
@@ -152,14 +152,14 @@ std::shared_ptr<const ScriptAliases> LoadCommandsVars(const std::string& path, o
     }
   }
   {
-    std::lock_guard lock(cache_mutex);
+    std::lock_guard lock(aliases_cache_mutex);
     const auto found = Cache().find(path);
     if (found != Cache().end() && found->second.stamp == stamp) return found->second.aliases;
   }
   std::string bytes;
   auto aliases = std::make_shared<const ScriptAliases>(
       stamp == kAbsentStamp || !ReadWholeFile(env, path, bytes) ? ScriptAliases{} : ParseCommandsVars(bytes));
-  std::lock_guard lock(cache_mutex);
+  std::lock_guard lock(aliases_cache_mutex);
   Cache()[path] = {stamp, aliases};
   return aliases;
 }

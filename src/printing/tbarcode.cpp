@@ -37,13 +37,13 @@ class BarcodeWidget final : public QWidget {
   std::weak_ptr<xbase::Object> control_;
 };
 
-const Value& Arg(Args args, size_t index) {
+const Value& BarcodeArg(Args args, size_t index) {
   static const Value nil;
   return index < args.size() ? args[index] : nil;
 }
 
 double NumberArg(Args args, size_t index, double fallback, std::string_view name) {
-  const Value& value = Arg(args, index);
+  const Value& value = BarcodeArg(args, index);
   if (value.is_nil()) return fallback;
   const double number = xbase::ConvertForMember(value, xbase::MemberType::kNumber, name).number();
   return std::isfinite(number) ? std::clamp(number, -kLargestSize, kLargestSize) : fallback;
@@ -54,7 +54,7 @@ int IntArg(Args args, size_t index, int fallback, std::string_view name) {
 }
 
 bool LogicalArg(Args args, size_t index, bool fallback, std::string_view name) {
-  const Value& value = Arg(args, index);
+  const Value& value = BarcodeArg(args, index);
   if (value.is_nil()) return fallback;
   return xbase::ConvertForMember(value, xbase::MemberType::kLogical, name).logical();
 }
@@ -116,7 +116,7 @@ std::shared_ptr<const xbase::ClassInfo> TBarcode::Class() {
                     Setter([](Self& self, const Value& value) { self.type_ = IntArg(Args(&value, 1), 0, 1, "nType"); }))
           .Method("InitCode39", text_of_flag(&Self::InitCode39, "lCheck"))
           .Method("InitCode128",
-                  [](xbase::Object& self, Args args) { return Value::Text(static_cast<Self&>(self).InitCode128(Arg(args, 0))); })
+                  [](xbase::Object& self, Args args) { return Value::Text(static_cast<Self&>(self).InitCode128(BarcodeArg(args, 0))); })
           .Method("InitEAN13", text(&Self::InitEAN13))
           .Method("InitUPC", text_of_length(&Self::InitUPC))
           .Method("InitE13BL", text_of_length(&Self::InitE13BL))
@@ -127,7 +127,7 @@ std::shared_ptr<const xbase::ClassInfo> TBarcode::Class() {
           .Method("InitMatrix25", text_of_flag(&Self::InitMatrix25, "lCheck"))
           .Method("New",
                   [](xbase::Object& self, Args args) {
-                    const Value& parent = Arg(args, 0);
+                    const Value& parent = BarcodeArg(args, 0);
                     auto* control = parent.is_object() ? dynamic_cast<kit::XControl*>(&parent.object()) : nullptr;
                     if (control == nullptr) xbase::Raise(xbase::ErrorCode::kArgument, "TBarcode:New needs a parent control", "New");
                     static_cast<Self&>(self).New(*control);
@@ -138,7 +138,7 @@ std::shared_ptr<const xbase::ClassInfo> TBarcode::Class() {
             return Value();
           })
           .Method("SetValue", [](xbase::Object& self, Args args) {
-            static_cast<Self&>(self).SetValue(Arg(args, 0));
+            static_cast<Self&>(self).SetValue(BarcodeArg(args, 0));
             return Value();
           })
           .Method("SetMargin", [](xbase::Object& self, Args args) {
@@ -162,7 +162,7 @@ std::shared_ptr<const xbase::ClassInfo> TBarcode::Class() {
             return Value();
           })
           .Method("Paint", [](xbase::Object& self, Args args) {
-            const Value& code = Arg(args, 0);
+            const Value& code = BarcodeArg(args, 0);
             const std::string text = code.is_nil() ? std::string() : xbase::TextForm(code);
             static_cast<Self&>(self).Paint(code.is_nil() ? nullptr : &text);
             return Value();

@@ -58,7 +58,7 @@ struct CacheEntry {
   std::vector<std::pair<std::string, os::FileStamp>> stamps;
   std::shared_ptr<const CompiledScript> script;
 };
-std::mutex cache_mutex;
+std::mutex compiled_cache_mutex;
 std::map<std::string, CacheEntry>& ScriptCache() {
   static std::map<std::string, CacheEntry> cache;
   return cache;
@@ -349,7 +349,7 @@ void vCompiler::Load() {
   const std::string key = path_ + '\n' + aliases_path_ + '\n' +
                           (formats_setting.is_text() ? formats_setting.text() : std::string());
   {
-    std::lock_guard lock(cache_mutex);
+    std::lock_guard lock(compiled_cache_mutex);
     const auto found = ScriptCache().find(key);
     if (found != ScriptCache().end()) {
       bool same = true;
@@ -383,13 +383,13 @@ void vCompiler::Load() {
     auto script = std::make_shared<const CompiledScript>(std::move(loaded.script));
     SetScript(script);
     ShowMessages(*script);
-    std::lock_guard lock(cache_mutex);
+    std::lock_guard lock(compiled_cache_mutex);
     ScriptCache()[key] = {std::move(loaded.stamps), script};
     return;
   }
   SetScript(std::make_shared<const CompiledScript>(std::move(loaded.script)));
   Compile();
-  std::lock_guard lock(cache_mutex);
+  std::lock_guard lock(compiled_cache_mutex);
   ScriptCache()[key] = {std::move(loaded.stamps), shared_script()};
 }
 
@@ -439,7 +439,7 @@ void vCompiler::CallProcedure(std::string_view cName) {
 }
 
 void ForgetCompiledScripts() {
-  std::lock_guard lock(cache_mutex);
+  std::lock_guard lock(compiled_cache_mutex);
   ScriptCache().clear();
 }
 

@@ -13,7 +13,7 @@ namespace {
 
 using xbase::Value;
 
-TPrinter& Self(xbase::Object& self) { return static_cast<TPrinter&>(self); }
+TPrinter& PrinterOf(xbase::Object& self) { return static_cast<TPrinter&>(self); }
 
 // A missing name stands for the selected printer.
 QString NameArg(const TPrinter& printer, std::span<const Value> args) {
@@ -46,10 +46,10 @@ std::shared_ptr<const xbase::ClassInfo> TPrinter::Class() {
                     return Value::FromObject(self.shared_from_this());
                   })
           .Method("StartPage",
-                  [](xbase::Object& self, std::span<const Value>) { return Value::Logical(Self(self).StartPage()); })
+                  [](xbase::Object& self, std::span<const Value>) { return Value::Logical(PrinterOf(self).StartPage()); })
           .Method("SealStamp",
                   [](xbase::Object& self, std::span<const Value> args) {
-                    Self(self).SealStamp(!args.empty() && args[0].is_text() ? args[0].text() : std::string());
+                    PrinterOf(self).SealStamp(!args.empty() && args[0].is_text() ? args[0].text() : std::string());
                     return Value();
                   })
           .Property("OnPreview", xbase::MemberType::kAny,
@@ -60,15 +60,15 @@ std::shared_ptr<const xbase::ClassInfo> TPrinter::Class() {
           .Method("Preview",
                   [](xbase::Object& self, std::span<const Value> args) {
                     auto arg = [&](size_t index) { return index < args.size() ? args[index] : Value(); };
-                    return Value::Logical(Self(self).Preview(arg(0), arg(2), arg(3)));
+                    return Value::Logical(PrinterOf(self).Preview(arg(0), arg(2), arg(3)));
                   })
           .Method("PrinterbyName",
                   [](xbase::Object& self, std::span<const Value> args) {
-                    return Value::Integer(Self(self).PrinterbyName(NameArg(Self(self), args)));
+                    return Value::Integer(PrinterOf(self).PrinterbyName(NameArg(PrinterOf(self), args)));
                   })
           .Method("PrinterName",
                   [](xbase::Object& self, std::span<const Value> args) {
-                    return Value::Logical(Self(self).PrinterName(NameArg(Self(self), args)));
+                    return Value::Logical(PrinterOf(self).PrinterName(NameArg(PrinterOf(self), args)));
                   })
           .Build();
   return info;

@@ -30,7 +30,7 @@ using kit::PreviewCaption;
 using kit::StandardCaption;
 using xbase::Value;
 
-XPreviewControl& Self(xbase::Object& self) { return static_cast<XPreviewControl&>(self); }
+XPreviewControl& PreviewOf(xbase::Object& self) { return static_cast<XPreviewControl&>(self); }
 
 // A handler that reaches the control without keeping it alive: the page view belongs to it.
 kit::Handler OnControl(const std::shared_ptr<XPreviewControl>& control, std::function<void(XPreviewControl&)> act) {
@@ -91,33 +91,33 @@ std::shared_ptr<const xbase::ClassInfo> XPreviewControl::Class() {
                     nullptr)
           .Method("UpdateBar",
                   [](xbase::Object& self, std::span<const Value>) {
-                    Self(self).UpdateBar();
+                    PreviewOf(self).UpdateBar();
                     return Value();
                   })
           .Method("SetPage",
                   [](xbase::Object& self, std::span<const Value> args) {
-                    if (!args.empty() && args[0].is_number()) Self(self).SetPage(int(args[0].number()));
+                    if (!args.empty() && args[0].is_number()) PreviewOf(self).SetPage(int(args[0].number()));
                     return Value();
                   })
           .Method("SetZoom",
                   [](xbase::Object& self, std::span<const Value>) {
-                    Self(self).SetZoom(Self(self).zoom_position());
+                    PreviewOf(self).SetZoom(PreviewOf(self).zoom_position());
                     return Value();
                   })
           .Method("ZoomIn", [](xbase::Object& self,
-                               std::span<const Value>) { return Value::Integer(Self(self).ZoomIn()); })
+                               std::span<const Value>) { return Value::Integer(PreviewOf(self).ZoomIn()); })
           .Method("ZoomOut", [](xbase::Object& self,
-                                std::span<const Value>) { return Value::Integer(Self(self).ZoomOut()); })
+                                std::span<const Value>) { return Value::Integer(PreviewOf(self).ZoomOut()); })
           .Method("Print",
                   [](xbase::Object& self, std::span<const Value> args) {
                     std::optional<int> code;
                     if (!args.empty() && args[0].is_number()) code = int(args[0].number());
                     const bool direct = args.size() > 2 && args[2].is_logical() && args[2].logical();
-                    return Value::Logical(Self(self).Print(code, direct));
+                    return Value::Logical(PreviewOf(self).Print(code, direct));
                   })
           .Method("GetRange",
                   [](xbase::Object& self, std::span<const Value>) {
-                    const auto range = Self(self).GetRange();
+                    const auto range = PreviewOf(self).GetRange();
                     if (!range) return Value();
                     Value pair = Value::NewArray();
                     pair.array().push_back(Value::Integer(range->first));
@@ -129,11 +129,11 @@ std::shared_ptr<const xbase::ClassInfo> XPreviewControl::Class() {
                     const QString path = !args.empty() && args[0].is_text() && !args[0].text().empty()
                                              ? kit::PdfFileName(args[0].text())
                                              : QString();
-                    return Value::Logical(Self(self).GenPDF(path));
+                    return Value::Logical(PreviewOf(self).GenPDF(path));
                   })
           .Method("SendMail",
                   [](xbase::Object& self, std::span<const Value>) {
-                    Self(self).SendMail();
+                    PreviewOf(self).SendMail();
                     return Value();
                   })
           .Build();

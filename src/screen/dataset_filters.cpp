@@ -12,7 +12,7 @@
 
 namespace {
 
-std::string Upper(std::string_view text) {
+std::string UpperFilterText(std::string_view text) {
   std::string upper(text);
   xbase::UpperInPlace(upper);
   return upper;
@@ -55,14 +55,14 @@ std::string RangeCondition(std::string_view field, std::string_view low, std::st
   auto first_chars = [&](std::string_view bound) {
     return "Upper(Left(" + std::string(field) + ", " + std::to_string(bound.size()) + "))";
   };
-  return "(" + first_chars(low) + " >= " + TextOperand(Upper(low)) + " .And. " + first_chars(high) +
-         " <= " + TextOperand(Upper(high)) + ")";
+  return "(" + first_chars(low) + " >= " + TextOperand(UpperFilterText(low)) + " .And. " + first_chars(high) +
+         " <= " + TextOperand(UpperFilterText(high)) + ")";
 }
 
 // One piece (no range): the pattern filled with it, or the default contains test.
 std::string PieceCondition(std::string_view field, std::string_view pattern, std::string_view piece) {
   if (piece.empty()) return "";
-  if (pattern.empty()) return FillPattern(ContainsPattern(field), Upper(piece));
+  if (pattern.empty()) return FillPattern(ContainsPattern(field), UpperFilterText(piece));
   return FillPattern(pattern, piece);
 }
 
@@ -78,7 +78,7 @@ std::string LeadingSign(std::string_view typed, bool allow_unequal) {
 }
 
 std::string TextColumnCondition(const ColumnFilter& column) {
-  std::string text = Upper(column.typed);
+  std::string text = UpperFilterText(column.typed);
   const bool leading = !text.empty() && text.front() == '%';
   const bool trailing = text.size() > 1 && text.back() == '%';
   std::string pattern;
@@ -142,16 +142,16 @@ bool IsTimestamp(char type) { return type == 'T' || type == '@'; }
 }  // namespace
 
 std::string ContainsPattern(std::string_view field) {
-  return std::string(kFilterPlaceholder) + " $ Upper(" + std::string(field) + ")";
+  return std::string(kFilterPlaceholder) + " $ UpperFilterText(" + std::string(field) + ")";
 }
 
 std::string BeginsPattern(std::string_view field) {
-  return "Left(Upper(" + std::string(field) + "), Len(" + std::string(kFilterPlaceholder) + ")) == " +
+  return "Left(UpperFilterText(" + std::string(field) + "), Len(" + std::string(kFilterPlaceholder) + ")) == " +
          std::string(kFilterPlaceholder);
 }
 
 std::string EndsPattern(std::string_view field) {
-  return "Right(RTrim(Upper(" + std::string(field) + ")), Len(" + std::string(kFilterPlaceholder) + ")) == " +
+  return "Right(RTrim(UpperFilterText(" + std::string(field) + ")), Len(" + std::string(kFilterPlaceholder) + ")) == " +
          std::string(kFilterPlaceholder);
 }
 
@@ -224,7 +224,7 @@ std::string SeekKeyExpression(std::string_view field, char type, int length, int
 }
 
 std::string SeekValueText(std::string_view field, char type, std::string_view typed) {
-  const std::string text = Upper(typed);
+  const std::string text = UpperFilterText(typed);
   const std::string name(field);
   switch (type) {
     case 'N':

@@ -25,19 +25,19 @@ namespace {
 using xbase::Value;
 
 // The busy cursor while one tag is built.
-class BusyCursor {
+class ReindexBusyCursor {
  public:
-  BusyCursor() {
+  ReindexBusyCursor() {
     if (QGuiApplication::instance() != nullptr) {
       QGuiApplication::setOverrideCursor(Qt::WaitCursor);
       shown_ = true;
     }
   }
-  ~BusyCursor() {
+  ~ReindexBusyCursor() {
     if (shown_) QGuiApplication::restoreOverrideCursor();
   }
-  BusyCursor(const BusyCursor&) = delete;
-  BusyCursor& operator=(const BusyCursor&) = delete;
+  ReindexBusyCursor(const ReindexBusyCursor&) = delete;
+  ReindexBusyCursor& operator=(const ReindexBusyCursor&) = delete;
 
  private:
   bool shown_ = false;
@@ -184,7 +184,7 @@ void MKREINDEX(const vIndex& oDbFile, std::shared_ptr<TDataSource> oDSrc, std::s
     for (const dbf::TagDefinition& tag : tags) {
       dbf::Status status;
       {
-        BusyCursor busy;
+        ReindexBusyCursor busy;
         status = BuildTag(*index, dbf_table, tag, oProgress);
       }
       if (!status.ok())

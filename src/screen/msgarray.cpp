@@ -165,7 +165,7 @@ struct CursorGuard {
   ~CursorGuard() { QApplication::restoreOverrideCursor(); }
 };
 
-QString TextArg(const Value& value, const QString& fallback = QString()) {
+QString ArrayTextArg(const Value& value, const QString& fallback = QString()) {
   return value.is_text() ? kit::FromCp1252(value.text()) : fallback;
 }
 
@@ -217,10 +217,10 @@ void RegisterMsgArrayFunction() {
   xbase::RegisterFunction("MSGARRAY", 8, xbase::Safety::kFullOnly, [](Call& call) {
     QStringList heads;
     if (call.arg(1).is_array()) {
-      for (const Value& head : call.arg(1).array()) heads.append(TextArg(head));
+      for (const Value& head : call.arg(1).array()) heads.append(ArrayTextArg(head));
     }
-    call.result() = Value::Integer(MSGARRAY(call.arg(0), heads, TextArg(call.arg(2)),
-                                            TextArg(call.arg(3), QStringLiteral("Listado del contenido de la tabla")),
+    call.result() = Value::Integer(MSGARRAY(call.arg(0), heads, ArrayTextArg(call.arg(2)),
+                                            ArrayTextArg(call.arg(3), QStringLiteral("Listado del contenido de la tabla")),
                                             call.LogicalOr(4, false), call.LogicalOr(5, true), call.LogicalOr(6, false),
                                             call.LogicalOr(7, false)));
   });

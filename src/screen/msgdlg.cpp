@@ -62,12 +62,12 @@ QMessageBox::Icon IconOf(int style) {
 
 int ClampedInt(double number, int low, int high) { return static_cast<int>(std::clamp(number, double(low), double(high))); }
 
-QString TextArg(const xbase::Value& value) { return value.is_text() ? kit::FromCp1252(value.text()) : QString(); }
+QString DialogTextArg(const xbase::Value& value) { return value.is_text() ? kit::FromCp1252(value.text()) : QString(); }
 
-QStringList TextsArg(const xbase::Value& value) {
+QStringList DialogTextsArg(const xbase::Value& value) {
   QStringList texts;
   if (value.is_array()) {
-    for (const xbase::Value& item : value.array()) texts.append(TextArg(item));
+    for (const xbase::Value& item : value.array()) texts.append(DialogTextArg(item));
   }
   return texts;
 }
@@ -118,12 +118,12 @@ void RegisterMsgDlgFunctions() {
   using xbase::Call;
   xbase::RegisterFunction("MSGCHOICES", 6, xbase::Safety::kFullOnly, [](Call& call) {
     call.result() = xbase::Value::Integer(
-        MSGCHOICES(TextsArg(call.arg(0)), TextArg(call.arg(1)), TextArg(call.arg(2)), TextArg(call.arg(3))));
+        MSGCHOICES(DialogTextsArg(call.arg(0)), DialogTextArg(call.arg(1)), DialogTextArg(call.arg(2)), DialogTextArg(call.arg(3))));
   });
   xbase::RegisterFunction("XMSGDLG", 6, xbase::Safety::kFullOnly, [](Call& call) {
-    QString icon = TextArg(call.arg(4));
-    call.result() = xbase::Value::Integer(XMSGDLG(TextArg(call.arg(0)), TextArg(call.arg(1)),
+    QString icon = DialogTextArg(call.arg(4));
+    call.result() = xbase::Value::Integer(XMSGDLG(DialogTextArg(call.arg(0)), DialogTextArg(call.arg(1)),
                                                   ClampedInt(call.NumberOr(2, 0), 0, 0xFFFF),
-                                                  ClampedInt(call.NumberOr(3, 0), 0, 0x300), icon, TextsArg(call.arg(5))));
+                                                  ClampedInt(call.NumberOr(3, 0), 0, 0x300), icon, DialogTextsArg(call.arg(5))));
   });
 }

@@ -259,7 +259,7 @@ bool RunModal(const std::shared_ptr<TForm>& form) {
   return form->ShowModal() == kit::kResultOk;
 }
 
-QString TextArg(const xbase::Value& value, const QString& fallback = QString()) {
+QString EditTextArg(const xbase::Value& value, const QString& fallback = QString()) {
   return value.is_text() ? kit::FromCp1252(value.text()) : fallback;
 }
 
@@ -300,9 +300,9 @@ void RegisterMsgEditFunctions() {
       [](Call& call) {
         Value value = call.arg(2);
         const bool accepted =
-            MSGEDIT(TextArg(call.arg(0)), TextArg(call.arg(1), QStringLiteral("Introduzca un valor")), value,
-                    TextArg(call.arg(3)), call.LogicalOr(4, false), call.LogicalOr(5, false),
-                    TextArg(call.arg(6), QStringLiteral("@E 999,999.99")));
+            MSGEDIT(EditTextArg(call.arg(0)), EditTextArg(call.arg(1), QStringLiteral("Introduzca un valor")), value,
+                    EditTextArg(call.arg(3)), call.LogicalOr(4, false), call.LogicalOr(5, false),
+                    EditTextArg(call.arg(6), QStringLiteral("@E 999,999.99")));
         if (accepted && call.count() > 2) call.ref(2) = value;
         call.result() = Value::Logical(accepted);
       },
@@ -313,10 +313,10 @@ void RegisterMsgEditFunctions() {
         xbase::Date from = call.arg(2).is_date() ? call.arg(2).date() : xbase::Date{};
         xbase::Date to = call.arg(3).is_date() ? call.arg(3).date() : xbase::Date{};
         const bool accepted =
-            MSGDATE(TextArg(call.arg(0), QStringLiteral("Límites de fechas")),
-                    TextArg(call.arg(1), QStringLiteral("Introduzca fechas")), from, to,
-                    TextArg(call.arg(4), QStringLiteral("DESDE:")), TextArg(call.arg(5), QStringLiteral("HASTA:")),
-                    TextArg(call.arg(6)), call.LogicalOr(7, false));
+            MSGDATE(EditTextArg(call.arg(0), QStringLiteral("Límites de fechas")),
+                    EditTextArg(call.arg(1), QStringLiteral("Introduzca fechas")), from, to,
+                    EditTextArg(call.arg(4), QStringLiteral("DESDE:")), EditTextArg(call.arg(5), QStringLiteral("HASTA:")),
+                    EditTextArg(call.arg(6)), call.LogicalOr(7, false));
         if (accepted) {
           if (call.count() > 2) call.ref(2) = Value::FromDate(from);
           if (call.count() > 3) call.ref(3) = Value::FromDate(to);

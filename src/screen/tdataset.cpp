@@ -364,10 +364,10 @@ namespace {
 
 using dataset_args::Args;
 
-TDataSet& Self(xbase::Object& self) { return static_cast<TDataSet&>(self); }
+TDataSet& DataSetOf(xbase::Object& self) { return static_cast<TDataSet&>(self); }
 
 kit::XDataSet& Engine(xbase::Object& self) {
-  kit::XDataSet* engine = Self(self).data_set();
+  kit::XDataSet* engine = DataSetOf(self).data_set();
   if (engine == nullptr) xbase::Raise(xbase::ErrorCode::kNoVariable, "Work area not in use", self.class_name());
   return *engine;
 }
@@ -459,7 +459,7 @@ std::shared_ptr<const xbase::ClassInfo> TDataSet::Class() {
           .Method("Edit", [](xbase::Object& self, Args args) { return Logical(Engine(self).Edit(Bool(args, 0, false, "EDIT"))); })
           .Method("AddNew", [](xbase::Object& self, Args) { return Logical(Engine(self).AddNew()); })
           .Method("Update",
-                  [](xbase::Object& self, Args args) { return Logical(Self(self).Update(Bool(args, 0, false, "UPDATE"))); })
+                  [](xbase::Object& self, Args args) { return Logical(DataSetOf(self).Update(Bool(args, 0, false, "UPDATE"))); })
           .Method("Cancel", [](xbase::Object& self, Args) { return Logical(Engine(self).Cancel()); })
           .Method("Delete", [](xbase::Object& self, Args) { return Logical(Engine(self).Delete()); })
           .Method("FastEdit", [](xbase::Object& self, Args) { return Logical(Engine(self).FastEdit()); })
@@ -469,34 +469,34 @@ std::shared_ptr<const xbase::ClassInfo> TDataSet::Class() {
                   [](xbase::Object& self, Args args) { return Logical(Engine(self).Locate(Text(args, 0, "", "LOCATE"))); })
           .Method("Continue", [](xbase::Object& self, Args) { return Logical(Engine(self).Continue()); })
           .Method("Refresh", [](xbase::Object& self, Args) { Engine(self).Skip(0); return Value(); })
-          .Method("Commit", [](xbase::Object& self, Args) { return Logical(Self(self).Commit()); })
+          .Method("Commit", [](xbase::Object& self, Args) { return Logical(DataSetOf(self).Commit()); })
           .Method("SaveState",
-                  [](xbase::Object& self, Args args) { return Logical(Self(self).SaveState(OptBool(args, 0, "SAVESTATE"))); })
+                  [](xbase::Object& self, Args args) { return Logical(DataSetOf(self).SaveState(OptBool(args, 0, "SAVESTATE"))); })
           .Method("RestoreState",
                   [](xbase::Object& self, Args args) {
-                    return Logical(Self(self).RestoreState(OptBool(args, 0, "RESTORESTATE")));
+                    return Logical(DataSetOf(self).RestoreState(OptBool(args, 0, "RESTORESTATE")));
                   })
           .Method("InitTo",
                   [](xbase::Object& self, Args args) {
                     TDataSet* target = DataSetArg(args, 0, "INITTO");
                     if (target == nullptr) Wrong("INITTO");
-                    Self(self).InitTo(*target);
+                    DataSetOf(self).InitTo(*target);
                     return Value();
                   })
           .Method("KeyVal",
                   [](xbase::Object& self, Args args) {
-                    return Value::Text(Self(self).KeyVal(DataSetArg(args, 0, "KEYVAL"), Bool(args, 1, false, "KEYVAL"),
+                    return Value::Text(DataSetOf(self).KeyVal(DataSetArg(args, 0, "KEYVAL"), Bool(args, 1, false, "KEYVAL"),
                                                          Bool(args, 2, false, "KEYVAL")));
                   })
           .Method("AddField",
                   [](xbase::Object& self, Args args) {
                     xbase::ObjectRef field =
-                        Self(self).AddField(Text(args, 0, "", "ADDFIELD"), DataSetArg(args, 1, "ADDFIELD"));
+                        DataSetOf(self).AddField(Text(args, 0, "", "ADDFIELD"), DataSetArg(args, 1, "ADDFIELD"));
                     return field ? Value::FromObject(field) : Value();
                   })
           .Method("IndexKey",
                   [](xbase::Object& self, Args args) {
-                    return Value::Text(Self(self).IndexKey(size_t(std::max<int64_t>(0, Integer(args, 0, 0, "INDEXKEY")))));
+                    return Value::Text(DataSetOf(self).IndexKey(size_t(std::max<int64_t>(0, Integer(args, 0, 0, "INDEXKEY")))));
                   })
           .Method("AddCalcField",
                   [](xbase::Object& self, Args args) {
@@ -526,7 +526,7 @@ std::shared_ptr<const xbase::ClassInfo> TDataSet::Class() {
                     } else if (!block.is_nil()) {
                       Wrong("COPYTODB");
                     }
-                    return Value::Integer(Self(self).CopyToDB(*target, TestArg(args, 1, "COPYTODB"),
+                    return Value::Integer(DataSetOf(self).CopyToDB(*target, TestArg(args, 1, "COPYTODB"),
                                                               TestArg(args, 2, "COPYTODB"), progress.get(), command));
                   })
           .Build();

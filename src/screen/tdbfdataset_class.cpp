@@ -12,7 +12,7 @@ namespace {
 using dataset_args::Args;
 using xbase::Value;
 
-TDBFDataSet& Self(xbase::Object& self) { return static_cast<TDBFDataSet&>(self); }
+TDBFDataSet& DbfDataSetOf(xbase::Object& self) { return static_cast<TDBFDataSet&>(self); }
 
 // A read-write member backed by one of the settings.
 template <class Field>
@@ -117,54 +117,54 @@ std::shared_ptr<const xbase::ClassInfo> TDBFDataSet::Class() {
                     nullptr)
           .Property("aRelations", xbase::MemberType::kArray,
                     Reader([](const TDBFDataSet& self) { return self.aRelations(); }), nullptr)
-          .Method("Open", [](xbase::Object& self, Args) { return Logical(Self(self).Open().ok()); })
-          .Method("Close", [](xbase::Object& self, Args) { Self(self).Close(); return Value(); })
-          .Method("End", [](xbase::Object& self, Args) { Self(self).End(); return Value(); })
+          .Method("Open", [](xbase::Object& self, Args) { return Logical(DbfDataSetOf(self).Open().ok()); })
+          .Method("Close", [](xbase::Object& self, Args) { DbfDataSetOf(self).Close(); return Value(); })
+          .Method("End", [](xbase::Object& self, Args) { DbfDataSetOf(self).End(); return Value(); })
           .Method("RecLock",
                   [](xbase::Object& self, Args args) {
-                    return Logical(Self(self).RecLock(uint32_t(std::max<int64_t>(0, Integer(args, 0, 0, "RECLOCK")))));
+                    return Logical(DbfDataSetOf(self).RecLock(uint32_t(std::max<int64_t>(0, Integer(args, 0, 0, "RECLOCK")))));
                   })
           .Method("RecUnlock",
                   [](xbase::Object& self, Args args) {
-                    TDBFDataSet& dataset = Self(self);
+                    TDBFDataSet& dataset = DbfDataSetOf(self);
                     return Logical(dataset.lOpen() && dataset.engine().RecUnlock(
                                                           uint32_t(std::max<int64_t>(0, Integer(args, 0, 0, "RECUNLOCK")))));
                   })
           .Method("FilLock",
                   [](xbase::Object& self, Args args) {
                     std::optional<double> timeout = OptNumber(args, 0, "FILLOCK");
-                    if (!timeout) return Logical(Self(self).FilLock());
+                    if (!timeout) return Logical(DbfDataSetOf(self).FilLock());
                     if (std::isnan(*timeout)) Wrong("FILLOCK");
                     // A part of a second is not "for ever": it is rounded up to whole seconds.
-                    return Logical(Self(self).FilLock(int(std::clamp(std::ceil(*timeout), -1.0, 1e6))));
+                    return Logical(DbfDataSetOf(self).FilLock(int(std::clamp(std::ceil(*timeout), -1.0, 1e6))));
                   })
           .Method("Unlock",
                   [](xbase::Object& self, Args) {
-                    TDBFDataSet& dataset = Self(self);
+                    TDBFDataSet& dataset = DbfDataSetOf(self);
                     return Logical(dataset.lOpen() && dataset.engine().Unlock());
                   })
           .Method("Seek",
                   [](xbase::Object& self, Args args) {
-                    return Logical(Self(self).Seek(Arg(args, 0), OptBool(args, 1, "SEEK"), Bool(args, 2, false, "SEEK"),
+                    return Logical(DbfDataSetOf(self).Seek(Arg(args, 0), OptBool(args, 1, "SEEK"), Bool(args, 2, false, "SEEK"),
                                                    Bool(args, 3, false, "SEEK"), Bool(args, 4, false, "SEEK")));
                   })
           .Method("OrdSetFocus",
                   [](xbase::Object& self, Args args) {
-                    return Value::Text(Self(self).OrdSetFocus(Arg(args, 0), Text(args, 1, "", "ORDSETFOCUS"),
+                    return Value::Text(DbfDataSetOf(self).OrdSetFocus(Arg(args, 0), Text(args, 1, "", "ORDSETFOCUS"),
                                                               Bool(args, 2, true, "ORDSETFOCUS"),
                                                               OptBool(args, 3, "ORDSETFOCUS"),
                                                               Bool(args, 4, false, "ORDSETFOCUS")));
                   })
           .Method("OrdNumber",
                   [](xbase::Object& self, Args) {
-                    TDBFDataSet& dataset = Self(self);
+                    TDBFDataSet& dataset = DbfDataSetOf(self);
                     return Value::Integer(dataset.lOpen() ? int64_t(dataset.engine().OrdNumber()) : 0);
                   })
-          .Method("OrdKey", [](xbase::Object& self, Args) { return Value::Text(Self(self).IndexKey()); })
+          .Method("OrdKey", [](xbase::Object& self, Args) { return Value::Text(DbfDataSetOf(self).IndexKey()); })
           .Method("GetTags",
                   [](xbase::Object& self, Args) {
                     Value list = Value::NewArray();
-                    TDBFDataSet& dataset = Self(self);
+                    TDBFDataSet& dataset = DbfDataSetOf(self);
                     if (dataset.lOpen()) {
                       for (const dbf::TagDefinition& tag : dataset.engine().GetTags()) {
                         list.array().push_back(Value::Text(tag.name));
@@ -175,16 +175,16 @@ std::shared_ptr<const xbase::ClassInfo> TDBFDataSet::Class() {
           .Method("SetScope",
                   [](xbase::Object& self, Args args) {
                     const Value& bottom = Arg(args, 1);
-                    Self(self).SetScope(Arg(args, 0), bottom.is_nil() ? std::nullopt : std::optional<Value>(bottom),
+                    DbfDataSetOf(self).SetScope(Arg(args, 0), bottom.is_nil() ? std::nullopt : std::optional<Value>(bottom),
                                         Bool(args, 2, true, "SETSCOPE"), OptBool(args, 3, "SETSCOPE"));
                     return Value();
                   })
           .Method("ClearScope",
-                  [](xbase::Object& self, Args args) { return Self(self).ClearScope(OptBool(args, 0, "CLEARSCOPE")); })
-          .Method("GetScope", [](xbase::Object& self, Args args) { return Self(self).GetScope(Arg(args, 0)); })
+                  [](xbase::Object& self, Args args) { return DbfDataSetOf(self).ClearScope(OptBool(args, 0, "CLEARSCOPE")); })
+          .Method("GetScope", [](xbase::Object& self, Args args) { return DbfDataSetOf(self).GetScope(Arg(args, 0)); })
           .Method("Filter",
                   [](xbase::Object& self, Args args) {
-                    return Value::Text(Self(self).Filter(OptText(args, 0, "FILTER"), Bool(args, 1, true, "FILTER"),
+                    return Value::Text(DbfDataSetOf(self).Filter(OptText(args, 0, "FILTER"), Bool(args, 1, true, "FILTER"),
                                                          OptBool(args, 2, "FILTER"), Bool(args, 3, false, "FILTER")));
                   })
           .Method("SetFilter",
@@ -192,12 +192,12 @@ std::shared_ptr<const xbase::ClassInfo> TDBFDataSet::Class() {
                     // Without a filter text nothing changes (as Filter); "" clears the filter.
                     std::optional<std::string> filter = OptText(args, 0, "SETFILTER");
                     if (!filter) return Logical(false);
-                    return Logical(Self(self).SetFilter(*filter, Bool(args, 1, true, "SETFILTER"),
+                    return Logical(DbfDataSetOf(self).SetFilter(*filter, Bool(args, 1, true, "SETFILTER"),
                                                         OptBool(args, 2, "SETFILTER")));
                   })
           .Method("ClearFilter",
                   [](xbase::Object& self, Args args) {
-                    Self(self).ClearFilter(Bool(args, 0, true, "CLEARFILTER"), OptBool(args, 1, "CLEARFILTER"));
+                    DbfDataSetOf(self).ClearFilter(Bool(args, 0, true, "CLEARFILTER"), OptBool(args, 1, "CLEARFILTER"));
                     return Value();
                   })
           .Method("GetFilterExp",
@@ -206,7 +206,7 @@ std::shared_ptr<const xbase::ClassInfo> TDBFDataSet::Class() {
                     const Value& grid = Arg(args, 0);
                     DataSetGrid* browse = grid.is_object() ? dynamic_cast<DataSetGrid*>(&grid.object()) : nullptr;
                     if (!grid.is_nil() && browse == nullptr) Wrong("GETFILTEREXP");
-                    return Value::Text(Self(self).GetFilterExp(browse));
+                    return Value::Text(DbfDataSetOf(self).GetFilterExp(browse));
                   })
           .Method("GetSeekExp",
                   [](xbase::Object& self, Args args) {
@@ -215,7 +215,7 @@ std::shared_ptr<const xbase::ClassInfo> TDBFDataSet::Class() {
                     const Value name = field.is_object() ? field.object().Get("cName") : field;
                     if (!name.is_text()) Wrong("GETSEEKEXP");
                     std::optional<std::string> seek = OptText(args, 1, "GETSEEKEXP");
-                    return Value::Text(Self(self).GetSeekExp(name.text(),
+                    return Value::Text(DbfDataSetOf(self).GetSeekExp(name.text(),
                                                              seek ? std::optional<std::string_view>(*seek) : std::nullopt));
                   })
           .Method("Eval",
@@ -223,22 +223,22 @@ std::shared_ptr<const xbase::ClassInfo> TDBFDataSet::Class() {
                     const Value& block = Arg(args, 0);
                     if (!block.is_block()) Wrong("EVAL");
                     xbase::BlockRef code = block.block_ref();
-                    return Value::Integer(Self(self).Eval([code] { (void)code->Call({}); }, TestArg(args, 1, "EVAL"),
+                    return Value::Integer(DbfDataSetOf(self).Eval([code] { (void)code->Call({}); }, TestArg(args, 1, "EVAL"),
                                                           TestArg(args, 2, "EVAL"),
                                                           uint32_t(std::max<int64_t>(0, Integer(args, 3, 0, "EVAL"))),
                                                           uint32_t(std::max<int64_t>(0, Integer(args, 4, 0, "EVAL"))),
                                                           Bool(args, 5, false, "EVAL")));
                   })
-          .Method("Recall", [](xbase::Object& self, Args args) { return Logical(Self(self).Recall(Bool(args, 0, false, "RECALL"))); })
+          .Method("Recall", [](xbase::Object& self, Args args) { return Logical(DbfDataSetOf(self).Recall(Bool(args, 0, false, "RECALL"))); })
           .Method("vPasteRecord",
                   [](xbase::Object& self, Args args) {
-                    Self(self).vPasteRecord(Arg(args, 0), TextsArg(args, 1, "VPASTERECORD"));
+                    DbfDataSetOf(self).vPasteRecord(Arg(args, 0), TextsArg(args, 1, "VPASTERECORD"));
                     return Value();
                   })
           .Method("Clone",
                   [](xbase::Object& self, Args args) {
                     const Value& parent = Arg(args, 0);
-                    std::shared_ptr<TDBFDataSet> clone = Self(self).Clone(parent.is_object() ? parent.object_ref() : nullptr);
+                    std::shared_ptr<TDBFDataSet> clone = DbfDataSetOf(self).Clone(parent.is_object() ? parent.object_ref() : nullptr);
                     return clone ? Value::FromObject(clone) : Value();
                   })
           .Method("AddTag",
@@ -248,44 +248,44 @@ std::shared_ptr<const xbase::ClassInfo> TDBFDataSet::Class() {
                     if (bar.is_object()) {
                       if (auto* kit_bar = dynamic_cast<kit::XProgressBar*>(&bar.object())) progress = ProgressOf(*kit_bar);
                     }
-                    return Logical(Self(self).AddTag(Text(args, 0, "", "ADDTAG"), Text(args, 1, "", "ADDTAG"),
+                    return Logical(DbfDataSetOf(self).AddTag(Text(args, 0, "", "ADDTAG"), Text(args, 1, "", "ADDTAG"),
                                                      Text(args, 2, "", "ADDTAG"), Text(args, 3, "", "ADDTAG"), progress.get(),
                                                      Bool(args, 5, false, "ADDTAG"), Bool(args, 6, false, "ADDTAG"),
                                                      Bool(args, 7, false, "ADDTAG")));
                   })
-          .Method("ClearIndex", [](xbase::Object& self, Args) { Self(self).ClearIndex(); return Value(); })
+          .Method("ClearIndex", [](xbase::Object& self, Args) { DbfDataSetOf(self).ClearIndex(); return Value(); })
           .Method("Reindex",
                   [](xbase::Object& self, Args) {
-                    TDBFDataSet& dataset = Self(self);
+                    TDBFDataSet& dataset = DbfDataSetOf(self);
                     return Logical(dataset.lOpen() && dataset.engine().Reindex());
                   })
           .Method("Pack",
                   [](xbase::Object& self, Args) {
-                    TDBFDataSet& dataset = Self(self);
+                    TDBFDataSet& dataset = DbfDataSetOf(self);
                     return Logical(dataset.lOpen() && dataset.engine().Pack());
                   })
           .Method("Zap",
                   [](xbase::Object& self, Args) {
-                    TDBFDataSet& dataset = Self(self);
+                    TDBFDataSet& dataset = DbfDataSetOf(self);
                     return Logical(dataset.lOpen() && dataset.engine().Zap());
                   })
           .Method("CopyStruct",
                   [](xbase::Object& self, Args args) {
-                    (void)Self(self).CopyStruct(Text(args, 0, "", "COPYSTRUCT"), FieldsArg(args, 1));
+                    (void)DbfDataSetOf(self).CopyStruct(Text(args, 0, "", "COPYSTRUCT"), FieldsArg(args, 1));
                     return Value();
                   })
           .Method("SetRelation",
                   [](xbase::Object& self, Args args) {
                     TDataSet* child = DataSetArg(args, 0, "SETRELATION");
                     if (child == nullptr) Wrong("SETRELATION");
-                    return Logical(Self(self).SetRelation(*child, Text(args, 1, "", "SETRELATION"),
+                    return Logical(DbfDataSetOf(self).SetRelation(*child, Text(args, 1, "", "SETRELATION"),
                                                           Bool(args, 2, false, "SETRELATION"),
                                                           Bool(args, 3, true, "SETRELATION")));
                   })
-          .Method("AddTableColumn", [](xbase::Object& self, Args) { Self(self).AddTableColumn(); return Value(); })
-          .Method("BeginTrans", [](xbase::Object& self, Args) { Self(self).BeginTrans(); return Value(); })
-          .Method("CommitTrans", [](xbase::Object& self, Args) { Self(self).CommitTrans(); return Value(); })
-          .Method("RollBackTrans", [](xbase::Object& self, Args) { Self(self).RollBackTrans(); return Value(); })
+          .Method("AddTableColumn", [](xbase::Object& self, Args) { DbfDataSetOf(self).AddTableColumn(); return Value(); })
+          .Method("BeginTrans", [](xbase::Object& self, Args) { DbfDataSetOf(self).BeginTrans(); return Value(); })
+          .Method("CommitTrans", [](xbase::Object& self, Args) { DbfDataSetOf(self).CommitTrans(); return Value(); })
+          .Method("RollBackTrans", [](xbase::Object& self, Args) { DbfDataSetOf(self).RollBackTrans(); return Value(); })
           .Build();
   return info;
 }

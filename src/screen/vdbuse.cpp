@@ -26,7 +26,7 @@ bool SettingIs(std::string_view name, std::string_view text) {
   return value.is_text() && value.text() == text;
 }
 
-std::string Upper(std::string_view text) {
+std::string UpperAsciiName(std::string_view text) {
   std::string upper(text);
   for (char& c : upper) {
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
@@ -51,7 +51,7 @@ std::string BackEndOf(const Value& rdd) {
     return "ADSCDX";
   }
   if (name == "DBFCDX" || name == "SQL" || name == "MySQL") return name;
-  if (Upper(name) == "FIREBIRD") return "Firebird";
+  if (UpperAsciiName(name) == "FIREBIRD") return "Firebird";
   return "";
 }
 

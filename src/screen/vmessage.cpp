@@ -166,7 +166,7 @@ int SingleButtonBox(const QString& text, const QString& title, int color) {
   return MSGOPTIONS(options, text + QLatin1Char('\n'), title, QString(), 1, 0, color);
 }
 
-QString TextArg(const xbase::Value& value) { return value.is_text() ? kit::FromCp1252(value.text()) : QString(); }
+QString MessageTextArg(const xbase::Value& value) { return value.is_text() ? kit::FromCp1252(value.text()) : QString(); }
 
 int IntArg(const xbase::Value& value, int fallback) {
   return value.is_number() ? static_cast<int>(value.number()) : fallback;
@@ -234,10 +234,10 @@ void RegisterMessageFunctions() {
   xbase::RegisterFunction("MSGOPTIONS", 7, Safety::kFullOnly, [](Call& call) {
     QStringList options;
     if (call.arg(0).is_array()) {
-      for (const Value& item : call.arg(0).array()) options.append(TextArg(item));
+      for (const Value& item : call.arg(0).array()) options.append(MessageTextArg(item));
     }
-    const QString text = call.arg(1).is_text() ? TextArg(call.arg(1)) : QStringLiteral("Seleccione una opción......");
-    const int answer = MSGOPTIONS(options, text, TextArg(call.arg(2)), TextArg(call.arg(3)), IntArg(call.arg(4), 1),
+    const QString text = call.arg(1).is_text() ? MessageTextArg(call.arg(1)) : QStringLiteral("Seleccione una opción......");
+    const int answer = MSGOPTIONS(options, text, MessageTextArg(call.arg(2)), MessageTextArg(call.arg(3)), IntArg(call.arg(4), 1),
                                   IntArg(call.arg(5), 0), IntArg(call.arg(6), 1));
     // The captions are trimmed in the caller's list too.
     if (call.arg(0).is_array()) {
@@ -249,26 +249,26 @@ void RegisterMessageFunctions() {
     call.result() = Value::Integer(answer);
   });
   xbase::RegisterFunction("VMSGINFO", 2, Safety::kFullOnly, [](Call& call) {
-    call.result() = Value::Integer(VMSGINFO(TextArg(call.arg(0)), TextArg(call.arg(1))));
+    call.result() = Value::Integer(VMSGINFO(MessageTextArg(call.arg(0)), MessageTextArg(call.arg(1))));
   });
   xbase::RegisterFunction("VMSGWARNING", 2, Safety::kFullOnly, [](Call& call) {
-    call.result() = Value::Integer(VMSGWARNING(TextArg(call.arg(0)), TextArg(call.arg(1))));
+    call.result() = Value::Integer(VMSGWARNING(MessageTextArg(call.arg(0)), MessageTextArg(call.arg(1))));
   });
   xbase::RegisterFunction("VMSGSTOP", 2, Safety::kFullOnly, [](Call& call) {
-    call.result() = Value::Integer(VMSGSTOP(TextArg(call.arg(0)), TextArg(call.arg(1))));
+    call.result() = Value::Integer(VMSGSTOP(MessageTextArg(call.arg(0)), MessageTextArg(call.arg(1))));
   });
   xbase::RegisterFunction("VMSGYESNO", 3, Safety::kFullOnly, [](Call& call) {
-    call.result() = Value::Logical(VMSGYESNO(TextArg(call.arg(0)), TextArg(call.arg(1)), IntArg(call.arg(2), 1)));
+    call.result() = Value::Logical(VMSGYESNO(MessageTextArg(call.arg(0)), MessageTextArg(call.arg(1)), IntArg(call.arg(2), 1)));
   });
   xbase::RegisterFunction("MSGEDITVALID", 3, Safety::kFullOnly, [](Call& call) {
     call.result() = Value::Logical(MSGEDITVALID(call.arg(0), call.arg(1), call.arg(2)));
   });
   xbase::RegisterFunction("WAITON", 3, Safety::kFullOnly, [](Call& call) {
-    const QString title = call.arg(0).is_text() ? TextArg(call.arg(0)) : QStringLiteral("Espere un momento por favor...");
-    auto bar = WAITON(title, TextArg(call.arg(1)), IntArg(call.arg(2), 0));
+    const QString title = call.arg(0).is_text() ? MessageTextArg(call.arg(0)) : QStringLiteral("Espere un momento por favor...");
+    auto bar = WAITON(title, MessageTextArg(call.arg(1)), IntArg(call.arg(2), 0));
     if (bar) call.result() = Value::FromObject(bar);
   });
-  xbase::RegisterFunction("WAITSAY", 1, Safety::kFullOnly, [](Call& call) { WAITSAY(TextArg(call.arg(0))); });
+  xbase::RegisterFunction("WAITSAY", 1, Safety::kFullOnly, [](Call& call) { WAITSAY(MessageTextArg(call.arg(0))); });
   xbase::RegisterFunction("WAITOFF", 0, Safety::kFullOnly, [](Call&) { WAITOFF(); });
   RegisterMsgEditFunctions();
   RegisterMsgTooltipFunction();

@@ -28,15 +28,15 @@ using xbase::Value;
 namespace {
 
 // The busy cursor while the grid walks over many records.
-struct BusyCursor {
-  BusyCursor() {
+struct BrowseBusyCursor {
+  BrowseBusyCursor() {
     if (QGuiApplication::instance() != nullptr) QGuiApplication::setOverrideCursor(Qt::WaitCursor);
   }
-  ~BusyCursor() {
+  ~BrowseBusyCursor() {
     if (QGuiApplication::instance() != nullptr) QGuiApplication::restoreOverrideCursor();
   }
-  BusyCursor(const BusyCursor&) = delete;
-  BusyCursor& operator=(const BusyCursor&) = delete;
+  BrowseBusyCursor(const BrowseBusyCursor&) = delete;
+  BrowseBusyCursor& operator=(const BrowseBusyCursor&) = delete;
 };
 
 }  // namespace
@@ -461,7 +461,7 @@ void XDBBrowse::Goto(uint64_t position, bool lEvent) {
   CancelEdit();
   Seek(QString());
   {
-    const BusyCursor busy;
+    const BrowseBusyCursor busy;
     const uint32_t before = BookMark();
     (void)KeyNo(position);
     // Nothing moved (an OnKeyNo handler answered): step there instead.
@@ -737,7 +737,7 @@ void XDBBrowse::Select(int operation) {
     }
     case 3: {
       const uint32_t last = aSelected.back();
-      const BusyCursor busy;
+      const BrowseBusyCursor busy;
       BeginRead();
       (void)BookMark(last);
       const uint64_t last_key = engine->KeyNo();
@@ -759,7 +759,7 @@ void XDBBrowse::Select(int operation) {
       return;
     }
     case 4: {
-      const BusyCursor busy;
+      const BrowseBusyCursor busy;
       BeginRead();
       aSelected.clear();
       aSelected.reserve(size_t(nLen));

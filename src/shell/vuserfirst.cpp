@@ -19,7 +19,7 @@ namespace {
 
 using xbase::Value;
 
-QFont ArialFont(double points, bool bold = false) {
+QFont FirstUserFont(double points, bool bold = false) {
   return kit::MakeFont({QStringLiteral("Arial"), points, bold});
 }
 
@@ -27,10 +27,10 @@ std::shared_ptr<TEdit> LabelledEdit(kit::XControl& parent, const QString& captio
   auto label = kit::CreateControl<kit::XLabel>(parent);
   label->SetText(caption);
   label->SetBounds(30, top + 6, 110, 24);
-  label->widget()->setFont(ArialFont(12));
+  label->widget()->setFont(FirstUserFont(12));
   auto edit = kit::CreateControl<TEdit>(parent);
   edit->SetBounds(150, top, 250, 34);
-  edit->widget()->setFont(ArialFont(14));
+  edit->widget()->setFont(FirstUserFont(14));
   if (auto* line = qobject_cast<QLineEdit*>(edit->widget())) {
     if (masked) {
       line->setEchoMode(QLineEdit::Password);
@@ -71,7 +71,7 @@ void VUserFirst::CreateForm() {
 
   auto banner = kit::CreateControl<kit::XBanner>(*this);
   banner->SetBounds(0, 0, 430, 60);
-  banner->widget()->setFont(ArialFont(12, true));
+  banner->widget()->setFont(FirstUserFont(12, true));
   banner->SetText(QStringLiteral("No hay usuarios en el sistema.\nDé de alta al primer usuario, con nivel Supervisor."));
 
   oUsuario = LabelledEdit(*this, QStringLiteral("Usuario:"), 80, false);
@@ -83,7 +83,7 @@ void VUserFirst::CreateForm() {
   oBtnGuardar = kit::CreateControl<TGlassBtn>(*this);
   oBtnGuardar->SetText(QStringLiteral("&Guardar"));
   oBtnGuardar->SetBounds(100, 228, 110, 40);
-  oBtnGuardar->widget()->setFont(ArialFont(12));
+  oBtnGuardar->widget()->setFont(FirstUserFont(12));
   oBtnGuardar->SetDefault(true);
   oBtnGuardar->SetEvent("OnClick", me, "BtnGuardarClick");
   oBtnGuardar->SetEvent("OnCheckState", me, "BtnGuardarCheckState");
@@ -91,7 +91,7 @@ void VUserFirst::CreateForm() {
   oBtnSalir = kit::CreateControl<TGlassBtn>(*this);
   oBtnSalir->SetText(QStringLiteral("&Salir"));
   oBtnSalir->SetBounds(220, 228, 110, 40);
-  oBtnSalir->widget()->setFont(ArialFont(12));
+  oBtnSalir->widget()->setFont(FirstUserFont(12));
   oBtnSalir->set_modal_result(kit::kResultCancel);
   oClave->widget()->setFocus();
   RequestFormState();

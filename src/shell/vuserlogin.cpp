@@ -27,7 +27,7 @@ using xbase::Value;
 
 const QColor kNavy(0, 0, 128);
 
-QFont ArialFont(double points, bool bold = false) {
+QFont LoginFont(double points, bool bold = false) {
   return kit::MakeFont({QStringLiteral("Arial"), points, bold});
 }
 
@@ -52,7 +52,7 @@ std::shared_ptr<TGlassBtn> BigButton(kit::XControl& parent, const QString& capti
   auto button = kit::CreateControl<TGlassBtn>(parent);
   button->SetText(caption);
   button->SetBounds(left, 0, 290, 70);
-  button->widget()->setFont(ArialFont(24));
+  button->widget()->setFont(LoginFont(24));
   button->widget()->setStyleSheet(style);
   return button;
 }
@@ -99,7 +99,7 @@ void VUserLogIn::CreateForm() {
 
   oBanner1 = kit::CreateControl<kit::XBanner>(*this);
   oBanner1->SetBounds(0, 138, 582, 44);
-  oBanner1->widget()->setFont(ArialFont(18, true));
+  oBanner1->widget()->setFont(LoginFont(18, true));
   oBanner1->SetTextColor(Qt::white);
   oBanner1->SetGradient(kit::XBanner::kDefaultFrom, kNavy);
   oBanner1->SetAlignment(Qt::AlignCenter);
@@ -113,7 +113,7 @@ void VUserLogIn::CreateForm() {
 
   oCombobox1 = kit::CreateControl<TComboBox>(*oBevel3);
   oCombobox1->SetBounds(160, 20, 350, 44);
-  oCombobox1->widget()->setFont(ArialFont(24));
+  oCombobox1->widget()->setFont(LoginFont(24));
   oCombobox1->widget()->setStyleSheet(QStringLiteral("QComboBox { color: black; background: white; }"));
   oCombobox1->SetEvent("OnChange", me, "Combobox1Change");
 
@@ -124,7 +124,7 @@ void VUserLogIn::CreateForm() {
 
   oClave = kit::CreateControl<TEdit>(*oBevel3);
   oClave->SetBounds(160, 88, 350, 44);
-  oClave->widget()->setFont(ArialFont(24));
+  oClave->widget()->setFont(LoginFont(24));
   if (auto* line = qobject_cast<QLineEdit*>(oClave->widget())) line->setEchoMode(QLineEdit::Password);
   oClave->SetEvent("OnChange", me, "ClaveChange");
 

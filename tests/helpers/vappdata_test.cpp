@@ -14,24 +14,17 @@
 #include "platform/xbase/error.h"
 #include "platform/xbase/expression.h"
 #include "platform/xbase/registry.h"
+#include "support/file_bytes.h"
 #include "support/temp_folder.h"
 
 namespace {
 
+using testing_support::ReadWholeFile;
+using testing_support::WriteWholeFile;
 using testing_support::TempFolder;
 using xbase::Value;
 
-void WriteFile(const std::string& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out << bytes;
-}
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-std::vector<std::string> Texts(const Value& list) {
+std::vector<std::string> ListTexts(const Value& list) {
   std::vector<std::string> texts;
   for (const Value& value : list.array()) {
     texts.push_back(value.is_text() ? value.text() : "<" + std::string(1, value.TypeLetter()) + ">");
@@ -46,7 +39,7 @@ class DebugCapture {
     os::SetDebugFile(path_);
   }
   ~DebugCapture() { os::SetDebugFile(saved_); }
-  std::string Text() const { return ReadFile(path_); }
+  std::string Text() const { return ReadWholeFile(path_); }
 
  private:
   std::string path_;
@@ -60,7 +53,7 @@ class VAppDataTest : public ::testing::Test {
 
   std::string WriteIni(const std::string& name, const std::string& bytes) {
     const std::string path = folder_.File(name);
-    WriteFile(path, bytes);
+    WriteWholeFile(path, bytes);
     return path;
   }
 
@@ -175,9 +168,9 @@ TEST_F(VAppDataTest, DataFromIniAnswersSectionsEntriesAndValuesInFileOrder) {
   const Value result = DATAFROMINI(path);
   ASSERT_EQ(result.array().size(), 4u);
   EXPECT_EQ(result.array()[0].text(), "011");
-  EXPECT_EQ(Texts(result.array()[1]), (std::vector<std::string>{"CONFIG", "Vistas"}));
-  EXPECT_EQ(Texts(result.array()[2]), (std::vector<std::string>{"Fondo_General", "Concepto_General"}));
-  EXPECT_EQ(Texts(result.array()[3]), (std::vector<std::string>{"<L>", "Caja", "1101", "011"}));
+  EXPECT_EQ(ListTexts(result.array()[1]), (std::vector<std::string>{"CONFIG", "Vistas"}));
+  EXPECT_EQ(ListTexts(result.array()[2]), (std::vector<std::string>{"Fondo_General", "Concepto_General"}));
+  EXPECT_EQ(ListTexts(result.array()[3]), (std::vector<std::string>{"<L>", "Caja", "1101", "011"}));
   EXPECT_TRUE(AppData().Get("CONFIG_Salir").logical());
   EXPECT_EQ(AppData().Get("Vistas_Fondo_General").text(), "1101");
 }
@@ -212,12 +205,12 @@ TEST_F(VAppDataTest, IniValueReplacesTheTypeOfADefault) {
 TEST_F(VAppDataTest, OneSectionAndOneEntryByName) {
   const std::string path = WriteIni("App.ini", "[A]\r\nx=1\r\n[Vistas]\r\nUno=0&1\r\nDos=0&10\r\n");
   const Value section = DATAFROMINI(path, Value::Text("VISTAS"));
-  EXPECT_EQ(Texts(section.array()[1]), (std::vector<std::string>{"Vistas"}));
-  EXPECT_EQ(Texts(section.array()[2]), (std::vector<std::string>{"Uno", "Dos"}));
+  EXPECT_EQ(ListTexts(section.array()[1]), (std::vector<std::string>{"Vistas"}));
+  EXPECT_EQ(ListTexts(section.array()[2]), (std::vector<std::string>{"Uno", "Dos"}));
   EXPECT_FALSE(AppData().HasMember("A_x"));
 
   const Value entry = DATAFROMINI(path, Value::Text("A"), Value::Text("X"));
-  EXPECT_EQ(Texts(entry.array()[2]), (std::vector<std::string>{"x"}));
+  EXPECT_EQ(ListTexts(entry.array()[2]), (std::vector<std::string>{"x"}));
   EXPECT_EQ(AppData().Get("A_x").number(), 1);
 
   // Every section, one entry: a missing entry loads as "" and creates its member.
@@ -233,8 +226,8 @@ TEST_F(VAppDataTest, OneSectionAndOneEntryByName) {
 TEST_F(VAppDataTest, OnAppendListsPlaceholdersAndAssignsNothing) {
   const std::string path = WriteIni("App.ini", "[Vistas]\r\nUno=0&1\r\nDos=7\r\n");
   const Value result = DATAFROMINI(path, Value::Text("Vistas"), Value(), true);
-  EXPECT_EQ(Texts(result.array()[2]), (std::vector<std::string>{"Uno", "Dos"}));
-  EXPECT_EQ(Texts(result.array()[3]), (std::vector<std::string>{"<U>", "<U>"}));
+  EXPECT_EQ(ListTexts(result.array()[2]), (std::vector<std::string>{"Uno", "Dos"}));
+  EXPECT_EQ(ListTexts(result.array()[3]), (std::vector<std::string>{"<U>", "<U>"}));
   EXPECT_FALSE(AppData().HasMember("Vistas_Uno"));
 }
 
@@ -245,7 +238,7 @@ TEST_F(VAppDataTest, MissingFileLoadsNothing) {
   EXPECT_TRUE(all.array()[2].array().empty());
   EXPECT_TRUE(all.array()[3].array().empty());
   const Value one = DATAFROMINI(folder_.File("NoExiste.ini"), Value::Text("CONFIG"), Value::Text("Salir"));
-  EXPECT_EQ(Texts(one.array()[1]), (std::vector<std::string>{"CONFIG"}));
+  EXPECT_EQ(ListTexts(one.array()[1]), (std::vector<std::string>{"CONFIG"}));
   EXPECT_TRUE(one.array()[3].array().empty());
   EXPECT_FALSE(AppData().HasMember("CONFIG_Salir"));
 }

@@ -12,17 +12,14 @@
 
 #include "helpers/vappdata.h"
 #include "platform/xbase/dates.h"
+#include "support/file_bytes.h"
 #include "support/temp_folder.h"
 
 namespace {
 
+using testing_support::ReadWholeFile;
 using testing_support::TempFolder;
 using xbase::Value;
-
-std::string ReadBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 // The text with every digit turned into "9", to compare against a pattern of fixed shape.
 std::string Shape(std::string text) {
@@ -60,19 +57,19 @@ class vBitacoraTest : public ::testing::Test {
 TEST_F(vBitacoraTest, NewCreatesTheDailyFileWithItsHeaderOnce) {
   auto log = NewLog("JUAN");
   EXPECT_EQ(log->Get("cFileLog").text(), "JUAN(" + TodayInName() + ").txt");
-  const std::string header = ReadBytes(LogPath("JUAN"));
+  const std::string header = ReadWholeFile(LogPath("JUAN"));
   // "Bitácora: dd/mm/yyyy-hh:mm:ss" in code page 1252.
   EXPECT_EQ(Shape(header), "Bit\xE1" "cora: 99/99/9999-99:99:99\r\n");
   log->Action(Value::Text("entró"));
   // A second login the same day keeps the header and the lines.
   auto again = NewLog("JUAN");
   again->Action();
-  const std::string text = ReadBytes(LogPath("JUAN"));
+  const std::string text = ReadWholeFile(LogPath("JUAN"));
   EXPECT_EQ(text.find(header), 0u);
   EXPECT_EQ(Shape(text.substr(header.size())), "99:99:99: entró\r\n99:99:99: -----\r\n");
 
   again->Reset();
-  EXPECT_EQ(ReadBytes(LogPath("JUAN")).find("\r\n"), ReadBytes(LogPath("JUAN")).size() - 2);
+  EXPECT_EQ(ReadWholeFile(LogPath("JUAN")).find("\r\n"), ReadWholeFile(LogPath("JUAN")).size() - 2);
 }
 
 TEST_F(vBitacoraTest, DefaultNameKeepsItsOwnExtensionAndListsJoinByBlanks) {
@@ -82,7 +79,7 @@ TEST_F(vBitacoraTest, DefaultNameKeepsItsOwnExtensionAndListsJoinByBlanks) {
   Value list = Value::NewArray();
   list.array() = {Value::Text("Alta"), Value::Integer(5), Value::Text("x")};
   log->Action(list);
-  EXPECT_NE(ReadBytes(LogPath("Bitacora.txt")).find(": Alta 5 x\r\n"), std::string::npos);
+  EXPECT_NE(ReadWholeFile(LogPath("Bitacora.txt")).find(": Alta 5 x\r\n"), std::string::npos);
 }
 
 // Stations that write at the same time keep every line: each line is appended in one piece.
@@ -106,7 +103,7 @@ TEST_F(vBitacoraTest, WritersInSeveralProcessesLoseNoLine) {
     waitpid(pid, &status, 0);
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   }
-  const std::string text = ReadBytes(LogPath("ANA"));
+  const std::string text = ReadWholeFile(LogPath("ANA"));
   size_t lines = 0;
   for (size_t at = 0; (at = text.find("\r\n", at)) != std::string::npos; at += 2) ++lines;
   EXPECT_EQ(lines, size_t(1 + kWriters * kLines));
@@ -118,15 +115,15 @@ TEST_F(vBitacoraTest, WritersInSeveralProcessesLoseNoLine) {
 TEST_F(vBitacoraTest, DebugFileIsResetAndAppendedTo) {
   const std::string path = folder_.File("debug.txt");
   EXPECT_EQ(VFILELOGDEBUG(path, true), path);
-  EXPECT_EQ(ReadBytes(path), "Debug\r\n");
+  EXPECT_EQ(ReadWholeFile(path), "Debug\r\n");
   Value list = Value::NewArray();
   list.array() = {Value::Text("a"), Value::Text("b")};
   VLOGDEBUG(list);
   VLOGDEBUG();
-  EXPECT_EQ(ReadBytes(path), "Debug\r\na b\r\n-----\r\n");
+  EXPECT_EQ(ReadWholeFile(path), "Debug\r\na b\r\n-----\r\n");
   VFILELOGDEBUG(path);  // without lReset the content stays
   VLOGDEBUG(Value::Text("c"));
-  EXPECT_EQ(ReadBytes(path), "Debug\r\na b\r\n-----\r\nc\r\n");
+  EXPECT_EQ(ReadWholeFile(path), "Debug\r\na b\r\n-----\r\nc\r\n");
 }
 
 TEST_F(vBitacoraTest, DefaultDebugFileIsInTheProgramFolder) {
@@ -135,7 +132,7 @@ TEST_F(vBitacoraTest, DefaultDebugFileIsInTheProgramFolder) {
   const std::string name = VFILELOGDEBUG("", true);
   std::filesystem::current_path(saved);
   EXPECT_EQ(std::filesystem::path(name), folder_.path() / "bitacora.txt");
-  EXPECT_EQ(ReadBytes(folder_.File("bitacora.txt")), "Debug\r\n");
+  EXPECT_EQ(ReadWholeFile(folder_.File("bitacora.txt")), "Debug\r\n");
 }
 
 }  // namespace

@@ -18,22 +18,15 @@
 #include "helpers/vtoolsdisk.h"
 #include "helpers/vtoolsimages.h"
 #include "platform/xbase/expression.h"
+#include "support/file_bytes.h"
 #include "support/killing_env.h"
 #include "support/temp_folder.h"
 
 namespace {
 
+using testing_support::ReadWholeFile;
+using testing_support::WriteWholeFile;
 using testing_support::TempFolder;
-
-void WriteBytes(const std::string& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out << bytes;
-}
-
-std::string ReadBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 using testing_support::RunInChild;
 
@@ -47,7 +40,7 @@ class vFileTest : public ::testing::Test {
  protected:
   std::string Make(const std::string& bytes, const std::string& name = "data.bin") {
     const std::string path = folder_.File(name);
-    WriteBytes(path, bytes);
+    WriteWholeFile(path, bytes);
     return path;
   }
   TempFolder folder_;
@@ -117,7 +110,7 @@ TEST_F(vFileTest, NewCreatesAMissingFileAndCreateEmptiesAnExistingOne) {
   again->Create(path, 0);
   EXPECT_TRUE(again->Open());
   EXPECT_EQ(again->nLen(), 0);
-  EXPECT_EQ(ReadBytes(path), "");
+  EXPECT_EQ(ReadWholeFile(path), "");
 }
 
 TEST_F(vFileTest, CreateOfAFileHeldOpenElsewhereOpensNothingAndKeepsItsContent) {
@@ -127,7 +120,7 @@ TEST_F(vFileTest, CreateOfAFileHeldOpenElsewhereOpensNothingAndKeepsItsContent) 
   file->Create(path, 2);
   EXPECT_FALSE(file->Open());
   EXPECT_EQ(file->nError(), 32);
-  EXPECT_EQ(ReadBytes(path), "keep me");
+  EXPECT_EQ(ReadWholeFile(path), "keep me");
 }
 
 TEST_F(vFileTest, MissingFileInAMissingFolderReportsItsError) {
@@ -174,7 +167,7 @@ TEST_F(vFileTest, WritesAndAppendsKeepTheLengthTheObjectKnows) {
   EXPECT_EQ(file->AppStr("fin"), 3);
   EXPECT_EQ(file->nLen(), 12);
   file->Close();
-  EXPECT_EQ(ReadBytes(path), "abABZf!\r\nfin");
+  EXPECT_EQ(ReadWholeFile(path), "abABZf!\r\nfin");
 }
 
 TEST_F(vFileTest, ReadLineEndsAtCarriageReturnLineFeedOrLineFeedAlone) {
@@ -316,18 +309,18 @@ TEST_F(vFileTest, InsBytesAndDelBytesRewriteTheFileInPlace) {
   EXPECT_EQ(file->nLen(), 23);
   EXPECT_EQ(file->nRecNo(), 10);
   EXPECT_EQ(file->nMode(), 18);
-  EXPECT_EQ(ReadBytes(path), "0123456789   ABCDEFGHIJ");
+  EXPECT_EQ(ReadWholeFile(path), "0123456789   ABCDEFGHIJ");
 
   file->GoTo(2);
   ASSERT_TRUE(file->DelBytes(4));
   EXPECT_EQ(file->nLen(), 19);
   EXPECT_EQ(file->nRecNo(), 2);
-  EXPECT_EQ(ReadBytes(path), "016789   ABCDEFGHIJ");
+  EXPECT_EQ(ReadWholeFile(path), "016789   ABCDEFGHIJ");
   EXPECT_EQ(file->cGetStr(3), "678");
 
   file->GoBottom();
   ASSERT_TRUE(file->InsBytes(2));  // at the end: appended
-  EXPECT_EQ(ReadBytes(path), "016789   ABCDEFGHIJ  ");
+  EXPECT_EQ(ReadWholeFile(path), "016789   ABCDEFGHIJ  ");
   EXPECT_FALSE(file->InsBytes(0));
   EXPECT_FALSE(file->DelBytes(-1));
   file->Close();
@@ -342,7 +335,7 @@ TEST_F(vFileTest, InsBytesLeavesTheFileWholeWhenAnotherOpenKeepsItFromBeingRepla
   file->GoTo(5);
   EXPECT_FALSE(file->InsBytes(3));
   EXPECT_FALSE(file->DelBytes(3));
-  EXPECT_EQ(ReadBytes(path), "0123456789ABCDEFGHIJ");
+  EXPECT_EQ(ReadWholeFile(path), "0123456789ABCDEFGHIJ");
   EXPECT_TRUE(file->Open());
   EXPECT_EQ(file->nRecNo(), 5);
   EXPECT_EQ(file->nLen(), 20);
@@ -350,7 +343,7 @@ TEST_F(vFileTest, InsBytesLeavesTheFileWholeWhenAnotherOpenKeepsItFromBeingRepla
   file->Close();
   reader->GoTo(5);
   EXPECT_FALSE(reader->InsBytes(1));  // alone now, but opened for reading only
-  EXPECT_EQ(ReadBytes(path), "0123456789ABCDEFGHIJ");
+  EXPECT_EQ(ReadWholeFile(path), "0123456789ABCDEFGHIJ");
 }
 
 TEST_F(vFileTest, NoExtIsTheTextBeforeTheFirstDot) {

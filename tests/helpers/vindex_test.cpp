@@ -13,7 +13,7 @@ namespace {
 
 using xbase::Value;
 
-std::vector<std::string> Texts(const Value& list) {
+std::vector<std::string> IndexTexts(const Value& list) {
   std::vector<std::string> texts;
   for (const Value& value : list.array()) texts.push_back(value.is_nil() ? "<nil>" : value.text());
   return texts;
@@ -40,9 +40,9 @@ TEST(VIndexTest, TagsAreParallelInTheOrderAdded) {
   declaration->AddTag(Value::Text(std::string_view("Fecha")), Value::Text(std::string_view("DtoS(Fecha)+Caja")));
 
   EXPECT_EQ(declaration->Get("NTAGS").number(), 3);
-  EXPECT_EQ(Texts(declaration->Get("aTagsName")), (std::vector<std::string>{"Clave", "Papelera", "Fecha"}));
-  EXPECT_EQ(Texts(declaration->Get("aTagsKey")), (std::vector<std::string>{"Clave", "Clave", "DtoS(Fecha)+Caja"}));
-  EXPECT_EQ(Texts(declaration->Get("aTagsFor")), (std::vector<std::string>{"!Deleted()", "Deleted()", "<nil>"}));
+  EXPECT_EQ(IndexTexts(declaration->Get("aTagsName")), (std::vector<std::string>{"Clave", "Papelera", "Fecha"}));
+  EXPECT_EQ(IndexTexts(declaration->Get("aTagsKey")), (std::vector<std::string>{"Clave", "Clave", "DtoS(Fecha)+Caja"}));
+  EXPECT_EQ(IndexTexts(declaration->Get("aTagsFor")), (std::vector<std::string>{"!Deleted()", "Deleted()", "<nil>"}));
   const xbase::Array& descend = declaration->Get("aDescend").array();
   const xbase::Array& unique = declaration->Get("aUnique").array();
   ASSERT_EQ(descend.size(), 3u);

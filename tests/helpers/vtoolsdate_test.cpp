@@ -21,7 +21,7 @@ using xbase::Date;
 using xbase::MakeDate;
 using xbase::Value;
 
-std::string Cp1252(std::string_view utf8) { return os::Utf8ToCp1252(utf8); }
+std::string DateCp1252(std::string_view utf8) { return os::Utf8ToCp1252(utf8); }
 
 TEST(VToolsDateTest, DatePictures) {
   const Value december_5 = Value::FromDate(MakeDate(2024, 12, 5));  // a Thursday
@@ -53,7 +53,7 @@ TEST(VToolsDateTest, DatePictures) {
       {Value(), "", false, false, "        "},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(VDTOSTR(c.date, c.picture, c.fix, c.numbers), Cp1252(c.expected))
+    EXPECT_EQ(VDTOSTR(c.date, c.picture, c.fix, c.numbers), DateCp1252(c.expected))
         << "picture \"" << c.picture << "\"";
   }
 }
@@ -73,8 +73,8 @@ TEST(VToolsDateTest, MonthNamesAndTheStopBox) {
   EXPECT_EQ(VSTRMONTH(Value::Logical(true)), "          ");
   EXPECT_EQ(VSTRMONTH(Value::Integer(13)), "          ");
   helpers::SetStopBoxHook(nullptr);
-  const std::vector<std::string> expected = {Cp1252("vStrMonth|Tipo de Dato Inválido"),
-                                             Cp1252("vStrMonth|Tipo de Dato Inválido")};
+  const std::vector<std::string> expected = {DateCp1252("vStrMonth|Tipo de Dato Inválido"),
+                                             DateCp1252("vStrMonth|Tipo de Dato Inválido")};
   EXPECT_EQ(shown, expected);
 }
 
@@ -158,7 +158,7 @@ TEST(VToolsDateTest, SmallConversions) {
   const Date may_5 = MakeDate(2024, 5, 5);
   EXPECT_EQ(VSTRDOW(december_5), "Jueves");
   EXPECT_EQ(VSTRDOW(MakeDate(2024, 12, 7)), "Sabado");
-  EXPECT_EQ(VSTRDOW(MakeDate(2024, 12, 4)), Cp1252("Miércoles"));
+  EXPECT_EQ(VSTRDOW(MakeDate(2024, 12, 4)), DateCp1252("Miércoles"));
   EXPECT_EQ(VSTRDOW(Date{}), "");
   EXPECT_EQ(VNMONTH(may_5), "05");
   EXPECT_EQ(VNMONTH(Date{}), "  ");

@@ -11,22 +11,15 @@
 #include "helpers/vappdata.h"
 #include "helpers/vfile.h"
 #include "platform/xbase/dates.h"
+#include "support/file_bytes.h"
 #include "support/temp_folder.h"
 
 namespace {
 
+using testing_support::ReadWholeFile;
+using testing_support::WriteWholeFile;
 using testing_support::TempFolder;
 using xbase::Value;
-
-void WriteBytes(const std::string& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out << bytes;
-}
-
-std::string ReadBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 class vToolsDiskTest : public ::testing::Test {
  protected:
@@ -35,17 +28,17 @@ class vToolsDiskTest : public ::testing::Test {
 };
 
 TEST_F(vToolsDiskTest, UniqueNamePassesOverAFileInUseAndReusesAFreeLeftover) {
-  WriteBytes(folder_.File("V_1.tmp"), "old");
+  WriteWholeFile(folder_.File("V_1.tmp"), "old");
   auto holder = std::make_shared<vFile>();
   holder->New(folder_.File("V_1.tmp"), 0);
   EXPECT_EQ(VFILEUNIQUE(Folder()), "V_2.tmp");
   EXPECT_TRUE(std::filesystem::exists(folder_.File("V_2.tmp")));  // the answered name exists
-  EXPECT_EQ(ReadBytes(folder_.File("V_1.tmp")), "old");
+  EXPECT_EQ(ReadWholeFile(folder_.File("V_1.tmp")), "old");
 
   holder->Close();
-  WriteBytes(folder_.File("V_2.tmp"), "written by its caller");
+  WriteWholeFile(folder_.File("V_2.tmp"), "written by its caller");
   EXPECT_EQ(VFILEUNIQUE(Folder()), "V_1.tmp");  // the free leftover is erased and taken
-  EXPECT_EQ(ReadBytes(folder_.File("V_1.tmp")), "");
+  EXPECT_EQ(ReadWholeFile(folder_.File("V_1.tmp")), "");
 }
 
 TEST_F(vToolsDiskTest, UniqueNamesAnsweredOneAfterAnotherNeverRepeat) {
@@ -61,19 +54,19 @@ TEST_F(vToolsDiskTest, UniqueNamesAnsweredOneAfterAnotherNeverRepeat) {
 TEST_F(vToolsDiskTest, UnkeptUniqueNamesAreReclaimed) {
   const std::string names[] = {VFILEUNIQUE(Folder()), VFILEUNIQUE(Folder()), VFILEUNIQUE(Folder())};
   for (const std::string& name : names) EXPECT_TRUE(std::filesystem::exists(folder_.File(name))) << name;
-  WriteBytes(folder_.File(names[1]), "kept");
+  WriteWholeFile(folder_.File(names[1]), "kept");
   auto holder = std::make_shared<vFile>();
   holder->New(folder_.File(names[2]), 0);
 
   helpers::ReclaimUnkeptTemporaryFiles();
   EXPECT_FALSE(std::filesystem::exists(folder_.File(names[0])));
-  EXPECT_EQ(ReadBytes(folder_.File(names[1])), "kept");
+  EXPECT_EQ(ReadWholeFile(folder_.File(names[1])), "kept");
   EXPECT_TRUE(std::filesystem::exists(folder_.File(names[2])));
 
   holder->Close();
   helpers::ReclaimUnkeptTemporaryFiles();
   EXPECT_FALSE(std::filesystem::exists(folder_.File(names[2])));
-  EXPECT_EQ(ReadBytes(folder_.File(names[1])), "kept");
+  EXPECT_EQ(ReadWholeFile(folder_.File(names[1])), "kept");
 }
 
 TEST_F(vToolsDiskTest, TempNameIsTheWorkingDateAndTheTime) {
@@ -91,17 +84,17 @@ TEST_F(vToolsDiskTest, MakeTreeDirCreatesEveryLevel) {
   EXPECT_EQ(VMAKETREEDIR(deep), 0);
   EXPECT_TRUE(std::filesystem::is_directory(deep));
   EXPECT_FALSE(VMAKETREEDIR(deep).has_value());
-  WriteBytes(folder_.File("plain"), "x");
+  WriteWholeFile(folder_.File("plain"), "x");
   EXPECT_NE(VMAKETREEDIR(folder_.File("plain/sub")), 0);  // a file stands in the way
 }
 
 TEST_F(vToolsDiskTest, WholeFilesAreWrittenReadAndErased) {
   const std::string path = folder_.File("texto.txt");
   EXPECT_TRUE(VWRITEFILE(path, "uno\r\ndos\nfin"));
-  EXPECT_EQ(ReadBytes(path), "uno\r\ndos\nfin");
+  EXPECT_EQ(ReadWholeFile(path), "uno\r\ndos\nfin");
   EXPECT_EQ(VREADFILE(path), "unodosfin");
   EXPECT_TRUE(VWRITEFILE(path, "x"));
-  EXPECT_EQ(ReadBytes(path), "x");
+  EXPECT_EQ(ReadWholeFile(path), "x");
   EXPECT_TRUE(VERASE(path));
   EXPECT_FALSE(std::filesystem::exists(path));
   EXPECT_EQ(VREADFILE(path), "");
@@ -111,7 +104,7 @@ TEST_F(vToolsDiskTest, WholeFilesAreWrittenReadAndErased) {
 
 TEST_F(vToolsDiskTest, WindowsStyleNamesResolveInTheCurrentFolderWithoutRegardToCase) {
   std::filesystem::create_directories(folder_.File("Datos"));
-  WriteBytes(folder_.File("Datos/Params.TXT"), "p");
+  WriteWholeFile(folder_.File("Datos/Params.TXT"), "p");
   const std::filesystem::path saved = std::filesystem::current_path();
   std::filesystem::current_path(folder_.path());
   const std::string read = VREADFILE("C:\\DATOS\\params.txt");
@@ -119,7 +112,7 @@ TEST_F(vToolsDiskTest, WindowsStyleNamesResolveInTheCurrentFolderWithoutRegardTo
   std::filesystem::current_path(saved);
   EXPECT_EQ(read, "p");
   EXPECT_TRUE(written);
-  EXPECT_EQ(ReadBytes(folder_.File("Datos/Nuevo.txt")), "n");
+  EXPECT_EQ(ReadWholeFile(folder_.File("Datos/Nuevo.txt")), "n");
 }
 
 TEST_F(vToolsDiskTest, FileNameParts) {

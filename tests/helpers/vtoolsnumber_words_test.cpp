@@ -10,7 +10,7 @@
 
 namespace {
 
-std::string Cp1252(std::string_view utf8) { return os::Utf8ToCp1252(utf8); }
+std::string WordsCp1252(std::string_view utf8) { return os::Utf8ToCp1252(utf8); }
 
 // The whole part in words as the vouchers print it, written out by hand at the boundaries of
 // every group (units, tens, hundreds, thousands, millions).
@@ -77,7 +77,7 @@ TEST(VToolsNumberWordsTest, EveryCentAtEveryGroupBoundary) {
       std::snprintf(typed, sizeof typed, "%ld.%02d", boundary.whole, cents);
       char cents_text[16];
       std::snprintf(cents_text, sizeof cents_text, "%02d", cents);
-      const std::string expected = Cp1252(std::string("( ") + boundary.words + "pesos " + cents_text + "/100 m.n. )");
+      const std::string expected = WordsCp1252(std::string("( ") + boundary.words + "pesos " + cents_text + "/100 m.n. )");
       ASSERT_EQ(VNTOSTR(std::strtod(typed, nullptr)), expected) << typed;
     }
   }
@@ -85,11 +85,11 @@ TEST(VToolsNumberWordsTest, EveryCentAtEveryGroupBoundary) {
 
 TEST(VToolsNumberWordsTest, TheExamplesOfTheVouchers) {
   EXPECT_EQ(VNTOSTR(1234567.89),
-            Cp1252("( un millón doscientos treinta y cuatro mil quinientos sesenta y siete pesos 89/100 m.n. )"));
+            WordsCp1252("( un millón doscientos treinta y cuatro mil quinientos sesenta y siete pesos 89/100 m.n. )"));
   EXPECT_EQ(VNTOSTR(0.50), "( Cero pesos 50/100 m.n. )");
   EXPECT_EQ(VNTOSTR(200000000), "( doscientos millones pesos 00/100 m.n. )");
-  EXPECT_EQ(VNTOSTR(5, "d"), Cp1252("( cinco Dolares de los Estados Unidos de América 00/100 USD )"));
-  EXPECT_EQ(VNTOSTR(21.07, "D"), Cp1252("( veintiun Dolares de los Estados Unidos de América 07/100 USD )"));
+  EXPECT_EQ(VNTOSTR(5, "d"), WordsCp1252("( cinco Dolares de los Estados Unidos de América 00/100 USD )"));
+  EXPECT_EQ(VNTOSTR(21.07, "D"), WordsCp1252("( veintiun Dolares de los Estados Unidos de América 07/100 USD )"));
   EXPECT_EQ(VNTOSTR(5, "X"), "( cinco pesos 00/100 m.n. )");
 }
 

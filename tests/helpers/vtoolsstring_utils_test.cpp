@@ -8,7 +8,7 @@ namespace {
 
 using xbase::Value;
 
-std::string Cp1252(std::string_view utf8) { return os::Utf8ToCp1252(utf8); }
+std::string StringCp1252(std::string_view utf8) { return os::Utf8ToCp1252(utf8); }
 
 TEST(VToolsStringUtilsTest, StrtranRepeatsUntilGoneButNeverForEver) {
   EXPECT_EQ(VSTRTRAN("a     b  c", "  ", " "), "a b c");
@@ -47,7 +47,7 @@ TEST(VToolsStringUtilsTest, SmallUtilities) {
   EXPECT_EQ(VSTRDIV("abcdef", 3, "|"), "abc|def");
   EXPECT_EQ(VSTRDIV("abc", 0, "|"), "abc");
   EXPECT_EQ(VUPLOWERSTR("hOLA  mUNDO"), "Hola Mundo");
-  EXPECT_EQ(VUPLOWERSTR(Cp1252("ñandú,élite"), ","), Cp1252("Ñandú Élite"));
+  EXPECT_EQ(VUPLOWERSTR(StringCp1252("ñandú,élite"), ","), StringCp1252("Ñandú Élite"));
   EXPECT_EQ(VTF(true), "True");
   EXPECT_EQ(VTF(false), "False");
   EXPECT_EQ(VCHARTOBIN("A"), "01000001");

@@ -14,15 +14,14 @@
 #include "screen/tmenuitem.h"
 #include "screen/toptionitem.h"
 #include "screen/ttoolbar.h"
+#include "support/native_block.h"
 #include "support/qt_application.h"
 
 namespace {
 
 using kit::Handler;
 
-xbase::Value Block(std::function<xbase::Value(std::span<const xbase::Value>)> body) {
-  return xbase::Value::FromBlock(xbase::MakeNativeBlock(std::move(body)));
-}
+using testing_support::Block;
 
 Handler Answer(const bool& flag) {
   return Handler::Block(Block([&flag](std::span<const xbase::Value>) { return xbase::Value::Logical(flag); }));

@@ -18,11 +18,14 @@
 #include "screen/source_test_tables.h"
 #include "screen/tdbfdataset.h"
 #include "screen/vdbuse.h"
+#include "support/file_bytes.h"
 #include "support/killing_env.h"
 #include "support/movement_tables.h"
 #include "support/temp_folder.h"
 
 namespace {
+
+using testing_support::ReadWholeFile;
 
 using xbase::Value;
 
@@ -33,11 +36,6 @@ class RecordingProgress final : public DataSetProgress {
   std::vector<uint32_t> ranges;
   std::vector<uint32_t> values;
 };
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 class MkReindexTest : public ::testing::Test {
  protected:
@@ -118,7 +116,7 @@ TEST_F(MkReindexTest, DeclarationWithoutTagsLeavesNoIndex) {
 }
 
 TEST_F(MkReindexTest, RefusesWhileTheTableIsOpenElsewhere) {
-  const std::string index_before = ReadFile(folder_.File("Movs.cdx"));
+  const std::string index_before = ReadWholeFile(folder_.File("Movs.cdx"));
   std::shared_ptr<TDBFDataSet> other = VDBUSE(nullptr, "Movs", true, data_source_, true);
   ASSERT_NE(other, nullptr);
   try {
@@ -128,7 +126,7 @@ TEST_F(MkReindexTest, RefusesWhileTheTableIsOpenElsewhere) {
     EXPECT_EQ(error.object().general_code, xbase::ErrorCode::kOpen);
     EXPECT_EQ(error.object().description, "No se pudo abrir en exclusiva la tabla Movs: en uso por otro usuario");
   }
-  EXPECT_EQ(ReadFile(folder_.File("Movs.cdx")), index_before);
+  EXPECT_EQ(ReadWholeFile(folder_.File("Movs.cdx")), index_before);
   other.reset();
 
   // A missing table is refused the same way.
@@ -136,7 +134,7 @@ TEST_F(MkReindexTest, RefusesWhileTheTableIsOpenElsewhere) {
 }
 
 TEST_F(MkReindexTest, ABadKeyOrConditionRaisesBeforeTheIndexIsTouched) {
-  const std::string index_before = ReadFile(folder_.File("Movs.cdx"));
+  const std::string index_before = ReadWholeFile(folder_.File("Movs.cdx"));
   for (const char* bad : {"key", "condition"}) {
     SCOPED_TRACE(bad);
     auto declaration = vIndex::Make("Movs", "Movimientos");
@@ -153,7 +151,7 @@ TEST_F(MkReindexTest, ABadKeyOrConditionRaisesBeforeTheIndexIsTouched) {
       EXPECT_EQ(error.object().general_code, xbase::ErrorCode::kCreate);
       EXPECT_NE(error.object().description.find("Mala"), std::string::npos) << error.object().description;
     }
-    EXPECT_EQ(ReadFile(folder_.File("Movs.cdx")), index_before);
+    EXPECT_EQ(ReadWholeFile(folder_.File("Movs.cdx")), index_before);
     EXPECT_FALSE(std::filesystem::exists(folder_.File("Movs.cdx.tmp")));
   }
   std::unique_ptr<kit::XDbfDataSet> movs = OpenMovs();

@@ -28,9 +28,9 @@ namespace fs = std::filesystem;
 using testing_support::Click;
 
 // Acts on every modal box but the progress window.
-class BoxDriver : public testing_support::BoxDriver {
+class NonProgressBoxDriver : public testing_support::BoxDriver {
  public:
-  explicit BoxDriver(std::function<void(QWidget*)> act)
+  explicit NonProgressBoxDriver(std::function<void(QWidget*)> act)
       : testing_support::BoxDriver(std::move(act),
                                    [](QWidget* box) { return qobject_cast<QProgressDialog*>(box) != nullptr; }) {}
 };
@@ -69,7 +69,7 @@ class MsgFileOprTest : public ::testing::Test {
 };
 
 TEST_F(MsgFileOprTest, MaskCopiesTheMatchingFilesAndFoldersOnlyWhenAsked) {
-  BoxDriver unexpected([](QWidget* box) {
+  NonProgressBoxDriver unexpected([](QWidget* box) {
     ADD_FAILURE() << BannerOf(box).toStdString();
     box->close();
   });
@@ -131,7 +131,7 @@ TEST_F(MsgFileOprTest, ReplacingAnExistingFileIsAskedUnlessOkToAll) {
     Write(dst_ / "a.txt", "old");
     Write(dst_ / "b.TXT", "old");
     QString title;
-    BoxDriver driver([&](QWidget* box) {
+    NonProgressBoxDriver driver([&](QWidget* box) {
       title = box->windowTitle();
       Click(box, c.answer);
     });
@@ -148,7 +148,7 @@ TEST_F(MsgFileOprTest, ReplacingAnExistingFileIsAskedUnlessOkToAll) {
     }
   }
 
-  BoxDriver unexpected([](QWidget* box) {
+  NonProgressBoxDriver unexpected([](QWidget* box) {
     ADD_FAILURE() << "asked";
     box->close();
   });
@@ -158,12 +158,12 @@ TEST_F(MsgFileOprTest, ReplacingAnExistingFileIsAskedUnlessOkToAll) {
 
 TEST_F(MsgFileOprTest, NewTargetFolderIsAskedUnlessOkToAll) {
   {
-    BoxDriver driver([](QWidget* box) { Click(box, QStringLiteral("&No")); });
+    NonProgressBoxDriver driver([](QWidget* box) { Click(box, QStringLiteral("&No")); });
     EXPECT_FALSE(MSGCOPY({Name(src_ / "a.txt")}, {Name(dst_) + QLatin1Char('/')}, QString(), true, false));
     EXPECT_EQ(driver.shown(), 1);
     EXPECT_FALSE(fs::exists(dst_));
   }
-  BoxDriver driver([](QWidget* box) { Click(box, QStringLiteral("&Si")); });
+  NonProgressBoxDriver driver([](QWidget* box) { Click(box, QStringLiteral("&Si")); });
   EXPECT_TRUE(MSGCOPY({Name(src_ / "a.txt")}, {Name(dst_) + QLatin1Char('/')}, QString(), true, false));
   EXPECT_EQ(Read(dst_ / "a.txt"), "a");
 }
@@ -184,14 +184,14 @@ TEST_F(MsgFileOprTest, ErrorsAreShownUnlessAlarmAndAnswerFalse) {
   for (const Case& c : cases) {
     QString shown;
     {
-      BoxDriver driver([&](QWidget* box) {
+      NonProgressBoxDriver driver([&](QWidget* box) {
         shown = BannerOf(box);
         Click(box, QStringLiteral("&Aceptar"));
       });
       EXPECT_FALSE(MSGCOPY(c.from, c.to)) << c.name;
       EXPECT_TRUE(shown.startsWith(QString::fromUtf8(c.message_start))) << c.name << ": " << shown.toStdString();
     }
-    BoxDriver silent([&](QWidget* box) {
+    NonProgressBoxDriver silent([&](QWidget* box) {
       ADD_FAILURE() << c.name << ": shown with alarm";
       box->close();
     });

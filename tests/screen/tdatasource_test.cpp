@@ -16,9 +16,12 @@
 #include "platform/os/debug_output.h"
 #include "platform/xbase/dates.h"
 #include "platform/xbase/error.h"
+#include "support/file_bytes.h"
 #include "support/temp_folder.h"
 
 namespace {
+
+using testing_support::ReadWholeFile;
 
 using xbase::Value;
 
@@ -35,11 +38,6 @@ class CountingEnv final : public os::EnvWrapper {
 void MakeTable(const std::string& path) {
   std::vector<dbf::FieldSpec> fields = {{"NOMBRE", dbf::FieldType::kCharacter, 10, 0}};
   ASSERT_TRUE(dbf::Table::Create(os::Env::Default(), path, fields).ok()) << path;
-}
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 class TDataSourceTest : public ::testing::Test {
@@ -140,7 +138,7 @@ TEST_F(TDataSourceTest, RefusalNoticeIsShownOrLoggedAndRecorded) {
   data_source.ReportOpenRefused("Movs", dbf::Status::Error(dbf::ErrorKind::kInUse, path, "in use"), {"Otra", 7});
   os::SetDebugFile("");
   EXPECT_EQ(shown.size(), 1u);
-  EXPECT_EQ(ReadFile(log), "DataControls error\nMovs\n     " + path +
+  EXPECT_EQ(ReadWholeFile(log), "DataControls error\nMovs\n     " + path +
                                " en uso por otro usuario [# 0]\n     En procedimiento: Otra l\xC3\xADnea: 7\n");
   EXPECT_EQ(data_source.kit_source().errors().size(), 2u);
 }

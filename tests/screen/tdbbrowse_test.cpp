@@ -32,11 +32,11 @@ namespace {
 
 using xbase::Value;
 
-constexpr int kRecords = 30;
+constexpr int kBrowsedRecords = 30;
 
 // Record i (1-based): CAJA 0001-0003 by i mod 3, NOMBRE a name out of record order (record 5 is
 // RUIZ), IMPORTE i.
-std::string NameOf(int record) {
+std::string BrowsedNameOf(int record) {
   if (record == 5) return "RUIZ";
   return std::string(1, char('A' + (record * 7) % 26)) + "X" + std::to_string(100 + record);
 }
@@ -55,10 +55,10 @@ class TDBBrowseTest : public ::testing::Test {
     std::unique_ptr<dbf::IndexedTable> table;
     ASSERT_TRUE(dbf::IndexedTable::Open(env, path, options, table).ok());
     dbf::Table& dbf = table->table();
-    for (int i = 1; i <= kRecords; ++i) {
+    for (int i = 1; i <= kBrowsedRecords; ++i) {
       std::string record = dbf::BlankRecord(dbf.header());
       dbf::PutFieldBytes(dbf.fields()[0], record, "000" + std::to_string(i % 3 + 1));
-      dbf::PutFieldBytes(dbf.fields()[1], record, NameOf(i));
+      dbf::PutFieldBytes(dbf.fields()[1], record, BrowsedNameOf(i));
       ASSERT_TRUE(dbf::WriteNumber(dbf.fields()[2], record, i).ok());
       uint32_t number = 0;
       ASSERT_TRUE(dbf.AppendRecord(record, number).ok());
@@ -154,7 +154,7 @@ TEST_F(TDBBrowseTest, ChangingTheTagKeepsTheScopeAndTheFilterBar) {
   dataset_->OrdSetFocus(Value::Text("CAJA"));
   dataset_->SetScope(Value::Text("0002"));
   grid->Refresh(true);
-  ASSERT_EQ(grid->nLen, uint64_t(kRecords / 3));
+  ASSERT_EQ(grid->nLen, uint64_t(kBrowsedRecords / 3));
   QLineEdit* amount = grid->header()->FilterCell(3);
   amount->setText(QStringLiteral(">15"));
   emit amount->editingFinished();
@@ -174,7 +174,7 @@ TEST_F(TDBBrowseTest, ChangingTheTagKeepsTheScopeAndTheFilterBar) {
   // The bar's condition stays the bar's: emptied, only the scope remains.
   amount->setText(QString());
   emit amount->editingFinished();
-  EXPECT_EQ(grid->nLen, uint64_t(kRecords / 3));
+  EXPECT_EQ(grid->nLen, uint64_t(kBrowsedRecords / 3));
   EXPECT_EQ(dataset_->engine().FilterText(), "");
 }
 
@@ -185,10 +185,10 @@ TEST_F(TDBBrowseTest, AScopeTheNewTagCannotTakeIsDropped) {
   dataset_->OrdSetFocus(Value::Text("CAJA"));
   dataset_->SetScope(Value::Text("0003"));
   grid->Refresh(true);
-  ASSERT_EQ(grid->nLen, uint64_t(kRecords / 3));
+  ASSERT_EQ(grid->nLen, uint64_t(kBrowsedRecords / 3));
   grid->HeaderClicked(3);  // numeric keys: a text scope does not fit
   EXPECT_EQ(dataset_->OrdName(), "IMPORTE");
-  EXPECT_EQ(grid->nLen, uint64_t(kRecords));
+  EXPECT_EQ(grid->nLen, uint64_t(kBrowsedRecords));
   EXPECT_EQ(grid->CellText(0, 3).trimmed(), QStringLiteral("1.00"));
 }
 
@@ -216,8 +216,8 @@ TEST_F(TDBBrowseTest, TheSearchShowsInThePanelUntilTheNextMove) {
   QTest::keyClick(grid->view(), Qt::Key_Z);
   EXPECT_EQ(asked, std::vector<std::string>{"z"});
   EXPECT_EQ(beeps_, 1);
-  EXPECT_EQ(dataset_->engine().KeyNo(), uint64_t(kRecords));
-  EXPECT_EQ(grid->nKeyNo, uint64_t(kRecords));
+  EXPECT_EQ(dataset_->engine().KeyNo(), uint64_t(kBrowsedRecords));
+  EXPECT_EQ(grid->nKeyNo, uint64_t(kBrowsedRecords));
   EXPECT_TRUE(PanelText().isEmpty());
 }
 
@@ -231,10 +231,10 @@ TEST_F(TDBBrowseTest, AFilterBarThatChangesNoRowsDoesNotRepaint) {
     bool repaints;
   };
   const Step steps[] = {
-      {"", uint64_t(kRecords), false},  // no filter before, none after
+      {"", uint64_t(kBrowsedRecords), false},  // no filter before, none after
       {"RUIZ", 1, true},
-      {"", uint64_t(kRecords), true},  // the filter goes: the rows change
-      {"", uint64_t(kRecords), false},
+      {"", uint64_t(kBrowsedRecords), true},  // the filter goes: the rows change
+      {"", uint64_t(kBrowsedRecords), false},
   };
   for (const Step& step : steps) {
     SCOPED_TRACE(step.typed);
@@ -258,7 +258,7 @@ TEST_F(TDBBrowseTest, F5RecountsAndKeepsTheCurrentRow) {
   other->engine().FieldPut("NOMBRE", Value::Text("NUEVO"));
   ASSERT_TRUE(other->engine().Update());
   QTest::keyClick(grid->view(), Qt::Key_F5);
-  EXPECT_EQ(grid->nLen, uint64_t(kRecords + 1));
+  EXPECT_EQ(grid->nLen, uint64_t(kBrowsedRecords + 1));
   EXPECT_EQ(grid->nKeyNo, 3u);
   EXPECT_EQ(grid->nRowSel, 3);
 }
@@ -285,7 +285,7 @@ TEST_F(TDBBrowseTest, SetFieldObjectBindsByNameAndAdjusts) {
     EXPECT_EQ(column->cHeader, c.header);
     EXPECT_EQ(column->nAlignment, c.alignment);
   }
-  EXPECT_EQ(grid->CellText(0, 4).trimmed(), QString::fromStdString(NameOf(1)));
+  EXPECT_EQ(grid->CellText(0, 4).trimmed(), QString::fromStdString(BrowsedNameOf(1)));
 }
 
 TEST_F(TDBBrowseTest, Screenshot) {

@@ -13,19 +13,18 @@
 #include "platform/xbase/error.h"
 #include "screen/tform.h"
 #include "screen/tmaskedit.h"
+#include "support/native_block.h"
 #include "support/qt_application.h"
 
 namespace {
 
-xbase::Value Block(std::function<xbase::Value(std::span<const xbase::Value>)> body) {
-  return xbase::Value::FromBlock(xbase::MakeNativeBlock(std::move(body)));
-}
+using testing_support::Block;
 
 // A text edit, an amount (masked, Cargo as the test sets it before the form is made) and a
 // second text edit, in that tab order.
-class EditsForm : public TForm {
+class AmountEditsForm : public TForm {
  public:
-  explicit EditsForm(const char* amount_cargo) : amount_cargo_(amount_cargo) {}
+  explicit AmountEditsForm(const char* amount_cargo) : amount_cargo_(amount_cargo) {}
   void CreateForm() override {
     SetClientSize(300, 120);
     name = kit::CreateControl<TEdit>(*this);
@@ -52,8 +51,8 @@ class TEditTest : public ::testing::Test {
     for (const auto& form : shown_) form->Close(true);
     ResetAppData();
   }
-  std::shared_ptr<EditsForm> Open(const char* amount_cargo = "%") {
-    auto form = std::make_shared<EditsForm>(amount_cargo);
+  std::shared_ptr<AmountEditsForm> Open(const char* amount_cargo = "%") {
+    auto form = std::make_shared<AmountEditsForm>(amount_cargo);
     form->New();
     form->Show();
     shown_.push_back(form);
@@ -71,7 +70,7 @@ class TEditTest : public ::testing::Test {
   static QColor Pane(const kit::XControl& control) { return control.widget()->palette().color(QPalette::Base); }
 
   testing_support::QtApplication app_;
-  std::vector<std::shared_ptr<EditsForm>> shown_;
+  std::vector<std::shared_ptr<AmountEditsForm>> shown_;
 };
 
 TEST_F(TEditTest, FocusBackgroundIsSkyBlueOrSteelBlueForNumericFields) {

@@ -16,13 +16,12 @@
 #include "platform/xbase/error.h"
 #include "screen/tedit.h"
 #include "screen/tform.h"
+#include "support/native_block.h"
 #include "support/qt_application.h"
 
 namespace {
 
-xbase::Value Block(std::function<xbase::Value(std::span<const xbase::Value>)> body) {
-  return xbase::Value::FromBlock(xbase::MakeNativeBlock(std::move(body)));
-}
+using testing_support::Block;
 
 // An edit with a button between two text edits.
 class LookupForm : public TForm {

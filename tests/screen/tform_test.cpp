@@ -14,15 +14,14 @@
 #include "platform/kit/x_menu.h"
 #include "platform/kit/x_tabctrl.h"
 #include "platform/xbase/error.h"
+#include "support/native_block.h"
 #include "support/qt_application.h"
 
 namespace {
 
 using kit::Handler;
 
-xbase::Value Block(std::function<xbase::Value(std::span<const xbase::Value>)> body) {
-  return xbase::Value::FromBlock(xbase::MakeNativeBlock(std::move(body)));
-}
+using testing_support::Block;
 
 // A main window that records its re-evaluations, as the application's frame does.
 class MainWindow : public TForm {

@@ -19,18 +19,15 @@
 #include "platform/xbase/registry.h"
 #include "screen/tdbfdataset.h"
 #include "support/dataset_doubles.h"
+#include "support/file_bytes.h"
 #include "support/movement_tables.h"
 #include "support/temp_folder.h"
 
 namespace {
 
+using testing_support::ReadWholeFile;
 using testing_support::CountingWaiter;
 using xbase::Value;
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 class VDbUseTest : public ::testing::Test {
  protected:
@@ -171,7 +168,7 @@ TEST_F(VDbUseTest, UnreadableTableGivesDebugLinesAndLeavesNothingOpen) {
   // Per table: the heading line, the description, the general code (21 open, 32 corruption), the
   // OS code (2: no such file), the sub-code and the operation.
   std::vector<std::string> lines;
-  std::istringstream logged(ReadFile(log));
+  std::istringstream logged(ReadWholeFile(log));
   for (std::string line; std::getline(logged, line);) lines.push_back(line);
   ASSERT_EQ(lines.size(), 12u);
   const std::string folder = data_source_->kit_source().cConnect;

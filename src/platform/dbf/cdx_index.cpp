@@ -34,7 +34,7 @@ std::string UpperName(std::string_view name) {
   return upper;
 }
 
-bool ValidName(std::string_view name) {
+bool ValidTagName(std::string_view name) {
   if (name.empty() || name.size() > cdx::kTagNameLength || !std::isalpha(static_cast<unsigned char>(name[0])))
     return false;
   return std::all_of(name.begin(), name.end(),
@@ -182,7 +182,7 @@ Status CdxIndex::AddTag(const TagDefinition& definition, std::unique_ptr<KeySour
   if (options_.read_only) return Status::Error(ErrorKind::kReadOnly, path_, "index opened read-only");
   TagDefinition wanted = definition;
   wanted.name = UpperName(definition.name);
-  if (!ValidName(wanted.name))
+  if (!ValidTagName(wanted.name))
     return Status::Error(ErrorKind::kInvalidArgument, path_, "bad tag name \"" + definition.name + "\"");
   if (!source) return Status::Error(ErrorKind::kInvalidArgument, path_, "tag " + wanted.name + ": no key source");
   const size_t key_length = source->length();

@@ -8,6 +8,7 @@
 #include <span>
 #include <thread>
 
+#include "platform/dbf/byte_views.h"
 #include "platform/os/path.h"
 #include "platform/xbase/collation.h"
 
@@ -47,10 +48,6 @@ uint64_t Word(const unsigned char* entry, size_t length, size_t from) {
   uint64_t word = 0;
   for (size_t i = from; i < from + 8; ++i) word = word << 8 | (i < length ? entry[i] : 0);
   return word;
-}
-
-std::span<const std::byte> AsBytes(const unsigned char* data, size_t size) {
-  return {reinterpret_cast<const std::byte*>(data), size};
 }
 
 }  // namespace

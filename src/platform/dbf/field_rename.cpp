@@ -17,7 +17,7 @@ std::string TrimmedUpper(const std::string& name) {
   return result;
 }
 
-bool ValidName(const std::string& name) {
+bool ValidFieldName(const std::string& name) {
   if (name.empty() || name.size() > 10 || !std::isalpha(static_cast<unsigned char>(name[0]))) return false;
   for (char c : name) {
     if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_') return false;
@@ -68,7 +68,7 @@ Status RenameFields(os::Env* env, const std::string& path, const std::vector<Fie
     std::string line = "rename of field " + old_name + " to " + new_name + " in " + path + " skipped: ";
     if (index < 0) {
       skipped.push_back(line + "no such field");
-    } else if (!ValidName(new_name)) {
+    } else if (!ValidFieldName(new_name)) {
       skipped.push_back(line + (new_name.size() > 10 ? "new name longer than 10 characters" : "not a valid name"));
     } else if (int other = FindByName(header, new_name); other >= 0 && other != index) {
       skipped.push_back(line + "another field has that name");

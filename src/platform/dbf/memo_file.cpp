@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <span>
 
+#include "platform/dbf/byte_views.h"
+
 namespace dbf {
 namespace {
 
@@ -15,11 +17,7 @@ void PutBigEndian32(char* bytes, uint32_t value) {
   for (int i = 0; i < 4; ++i) bytes[i] = static_cast<char>((value >> (24 - 8 * i)) & 0xFF);
 }
 
-std::span<const std::byte> AsBytes(std::string_view text) {
-  return {reinterpret_cast<const std::byte*>(text.data()), text.size()};
-}
-
-Status Damaged(const std::string& path, const std::string& why) {
+Status MemoDamaged(const std::string& path, const std::string& why) {
   return Status::Error(ErrorKind::kDamaged, path, "memo file damaged: " + why);
 }
 
@@ -32,11 +30,11 @@ Status MemoFile::Open(os::Env* env, const std::string& path, const os::OpenOptio
   if (!opened.ok()) return Status::FromOs(opened);
   uint64_t size = 0;
   if (os::Status sized = file->Size(size); !sized.ok()) return Status::FromOs(sized);
-  if (size < kHeaderSize) return Damaged(path, "shorter than its header");
+  if (size < kHeaderSize) return MemoDamaged(path, "shorter than its header");
   std::byte header[8];
   if (os::Status read = file->ReadAt(0, header); !read.ok()) return Status::FromOs(read);
   uint32_t block_size = (std::to_integer<uint32_t>(header[6]) << 8) | std::to_integer<uint32_t>(header[7]);
-  if (block_size == 0) return Damaged(path, "block size 0");
+  if (block_size == 0) return MemoDamaged(path, "block size 0");
   memo = std::make_unique<MemoFile>(std::move(file), block_size);
   return Status::Ok();
 }
@@ -57,14 +55,14 @@ Status MemoFile::ReadBlockHeader(uint32_t block, uint32_t& type, uint32_t& lengt
   if (os::Status sized = file_->Size(size); !sized.ok()) return Status::FromOs(sized);
   uint64_t offset = uint64_t{block} * block_size_;
   if (offset < kHeaderSize || offset + 8 > size) {
-    return Damaged(path(), "memo pointer " + std::to_string(block) + " past the end of the file");
+    return MemoDamaged(path(), "memo pointer " + std::to_string(block) + " past the end of the file");
   }
   std::byte header[8];
   if (os::Status read = file_->ReadAt(offset, header); !read.ok()) return Status::FromOs(read);
   type = GetBigEndian32(header);
   length = GetBigEndian32(header + 4);
   if (offset + 8 + length > size) {
-    return Damaged(path(), "memo at block " + std::to_string(block) + " runs past the end of the file");
+    return MemoDamaged(path(), "memo at block " + std::to_string(block) + " runs past the end of the file");
   }
   return Status::Ok();
 }
@@ -119,7 +117,7 @@ Status MemoFile::Append(std::string_view text, uint32_t& new_block) {
   // there would grow the file by as much as the pointer says.
   const uint64_t end_block = (size + block_size_ - 1) / block_size_;
   if (GetBigEndian32(header) > end_block) {
-    return Damaged(path(), "next free block " + std::to_string(GetBigEndian32(header)) + " past the end of the file");
+    return MemoDamaged(path(), "next free block " + std::to_string(GetBigEndian32(header)) + " past the end of the file");
   }
   uint64_t next = std::max<uint64_t>(GetBigEndian32(header), end_block);
   next = std::max<uint64_t>(next, (kHeaderSize + block_size_ - 1) / block_size_);

@@ -5,6 +5,7 @@
 #include <span>
 
 #include "platform/dbf/block_cache.h"
+#include "platform/dbf/byte_views.h"
 #include "platform/dbf/field_codec.h"
 #include "platform/dbf/lock_scheme.h"
 
@@ -15,14 +16,6 @@ constexpr int kHeaderLockTries = 64;
 // Appends an exclusive open keeps before writing them: records, and bytes.
 constexpr size_t kAppendBatchRecords = 4096;
 constexpr size_t kAppendBatchBytes = size_t{1} << 20;
-
-std::span<const std::byte> AsBytes(std::string_view text) {
-  return {reinterpret_cast<const std::byte*>(text.data()), text.size()};
-}
-
-std::span<std::byte> AsWritableBytes(std::string& text) {
-  return {reinterpret_cast<std::byte*>(text.data()), text.size()};
-}
 
 bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {

@@ -40,7 +40,7 @@ bool IsVisualFoxPro(uint8_t version) { return version == 0x30 || version == 0x31
 
 bool KnownType(char type) { return std::string_view("CNFDLMIYTBGV0").find(type) != std::string_view::npos; }
 
-Status Damaged(const std::string& path, const std::string& why) {
+Status HeaderDamaged(const std::string& path, const std::string& why) {
   return Status::Error(ErrorKind::kDamaged, path, "not a valid table: " + why);
 }
 
@@ -56,10 +56,10 @@ bool TableHeader::HasMemoFields() const {
 }
 
 Status ParseHeader(std::string_view bytes, uint64_t file_size, const std::string& path, TableHeader& header) {
-  if (bytes.size() < kFileHeaderSize || file_size < kFileHeaderSize) return Damaged(path, "shorter than a header");
+  if (bytes.size() < kFileHeaderSize || file_size < kFileHeaderSize) return HeaderDamaged(path, "shorter than a header");
   header = TableHeader();
   header.version = static_cast<uint8_t>(bytes[0]);
-  if (!KnownVersion(header.version)) return Damaged(path, "unknown version byte " + std::to_string(header.version));
+  if (!KnownVersion(header.version)) return HeaderDamaged(path, "unknown version byte " + std::to_string(header.version));
   header.update_year = 1900 + static_cast<uint8_t>(bytes[1]);
   header.update_month = static_cast<uint8_t>(bytes[2]);
   header.update_day = static_cast<uint8_t>(bytes[3]);
@@ -69,13 +69,13 @@ Status ParseHeader(std::string_view bytes, uint64_t file_size, const std::string
   header.table_flags = static_cast<uint8_t>(bytes[28]);
   header.code_page = static_cast<uint8_t>(bytes[29]);
 
-  if (header.header_length < kFileHeaderSize + kDescriptorSize + 1) return Damaged(path, "header length too small");
-  if (header.header_length > file_size) return Damaged(path, "header length past the end of the file");
-  if (bytes.size() < header.header_length) return Damaged(path, "header cut short");
-  if (header.record_length < 2) return Damaged(path, "record length too small");
+  if (header.header_length < kFileHeaderSize + kDescriptorSize + 1) return HeaderDamaged(path, "header length too small");
+  if (header.header_length > file_size) return HeaderDamaged(path, "header length past the end of the file");
+  if (bytes.size() < header.header_length) return HeaderDamaged(path, "header cut short");
+  if (header.record_length < 2) return HeaderDamaged(path, "record length too small");
   uint64_t data_end = uint64_t{header.header_length} + uint64_t{header.record_count} * header.record_length;
   if (data_end > file_size) {
-    return Damaged(path, "header says " + std::to_string(header.record_count) + " records but the file holds " +
+    return HeaderDamaged(path, "header says " + std::to_string(header.record_count) + " records but the file holds " +
                              std::to_string((file_size - header.header_length) / header.record_length));
   }
 
@@ -83,15 +83,15 @@ Status ParseHeader(std::string_view bytes, uint64_t file_size, const std::string
   size_t at = kFileHeaderSize;
   std::set<std::string> names;
   for (;; at += kDescriptorSize) {
-    if (at >= header.header_length) return Damaged(path, "field descriptors without their 0x0D end");
+    if (at >= header.header_length) return HeaderDamaged(path, "field descriptors without their 0x0D end");
     if (bytes[at] == kDescriptorEnd) break;
-    if (at + kDescriptorSize > header.header_length) return Damaged(path, "field descriptor cut short");
+    if (at + kDescriptorSize > header.header_length) return HeaderDamaged(path, "field descriptor cut short");
     std::string_view raw_name = bytes.substr(at, 11);
     Field field;
     field.name = std::string(raw_name.substr(0, std::min(raw_name.find('\0'), raw_name.size())));
     char type = bytes[at + 11];
-    if (field.name.empty()) return Damaged(path, "field without a name");
-    if (!KnownType(type)) return Damaged(path, "field " + field.name + " has unknown type '" + std::string(1, type) + "'");
+    if (field.name.empty()) return HeaderDamaged(path, "field without a name");
+    if (!KnownType(type)) return HeaderDamaged(path, "field " + field.name + " has unknown type '" + std::string(1, type) + "'");
     field.type = static_cast<FieldType>(type);
     field.length = static_cast<uint8_t>(bytes[at + 16]);
     field.decimals = static_cast<uint8_t>(bytes[at + 17]);
@@ -100,25 +100,25 @@ Status ParseHeader(std::string_view bytes, uint64_t file_size, const std::string
       field.decimals = 0;
     }
     field.flags = static_cast<uint8_t>(bytes[at + 18]);
-    if (field.length == 0) return Damaged(path, "field " + field.name + " has no length");
+    if (field.length == 0) return HeaderDamaged(path, "field " + field.name + " has no length");
     if ((field.type == FieldType::kNumeric || field.type == FieldType::kFloat) && field.decimals >= field.length &&
         field.decimals > 0) {
-      return Damaged(path, "field " + field.name + " has more decimals than width");
+      return HeaderDamaged(path, "field " + field.name + " has more decimals than width");
     }
     std::string upper = field.name;
     for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    if (!names.insert(upper).second) return Damaged(path, "field " + field.name + " appears twice");
+    if (!names.insert(upper).second) return HeaderDamaged(path, "field " + field.name + " appears twice");
     field.offset = offset;
     offset += field.length;
     header.fields.push_back(std::move(field));
   }
-  if (header.fields.empty()) return Damaged(path, "no fields");
+  if (header.fields.empty()) return HeaderDamaged(path, "no fields");
   size_t descriptors_end = at + 1 + (IsVisualFoxPro(header.version) ? 263 : 0);
   if (descriptors_end > header.header_length && !IsVisualFoxPro(header.version)) {
-    return Damaged(path, "header length shorter than its descriptors");
+    return HeaderDamaged(path, "header length shorter than its descriptors");
   }
   if (offset != header.record_length) {
-    return Damaged(path, "record length " + std::to_string(header.record_length) + " but fields add up to " +
+    return HeaderDamaged(path, "record length " + std::to_string(header.record_length) + " but fields add up to " +
                              std::to_string(offset));
   }
   return Status::Ok();

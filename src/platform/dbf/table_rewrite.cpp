@@ -4,6 +4,7 @@
 #include <functional>
 #include <span>
 
+#include "platform/dbf/byte_views.h"
 #include "platform/dbf/cdx_key.h"
 #include "platform/dbf/field_codec.h"
 #include "platform/dbf/table.h"
@@ -13,14 +14,6 @@ namespace dbf {
 namespace {
 
 constexpr uint32_t kCopyChunkRecords = 512;
-
-std::span<const std::byte> AsBytes(std::string_view text) {
-  return {reinterpret_cast<const std::byte*>(text.data()), text.size()};
-}
-
-std::span<std::byte> AsWritableBytes(std::string& text) {
-  return {reinterpret_cast<std::byte*>(text.data()), text.size()};
-}
 
 std::string FolderOf(const std::string& path) {
   size_t slash = path.find_last_of('/');

@@ -15,7 +15,7 @@
 namespace kit {
 namespace {
 
-bool SameName(std::string_view left, std::string_view right) {
+bool SameFieldName(std::string_view left, std::string_view right) {
   if (left.size() != right.size()) return false;
   for (size_t i = 0; i < left.size(); ++i) {
     auto upper = [](char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; };
@@ -328,7 +328,7 @@ std::string XDbfDataSet::OrdSetFocus(std::string_view tag) {
   size_t order = 0;
   if (!tag.empty()) {
     for (size_t i = 1; i <= TagCount() && order == 0; ++i) {
-      if (SameName(TagAt(i)->name(), tag)) order = i;
+      if (SameFieldName(TagAt(i)->name(), tag)) order = i;
     }
     if (order == 0) Fail("No tag " + std::string(tag) + " in the index of " + alias_);
   }

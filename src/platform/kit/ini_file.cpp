@@ -35,7 +35,7 @@ std::string_view Unquote(std::string_view value) {
 }
 
 // Names compare the way the settings object compares its member names: by code-page-1252 capitals.
-bool SameName(std::string_view left, std::string_view right) {
+bool SameIniName(std::string_view left, std::string_view right) {
   if (left.size() != right.size()) return false;
   for (size_t i = 0; i < left.size(); ++i) {
     if (xbase::UpperByte(static_cast<unsigned char>(left[i])) != xbase::UpperByte(static_cast<unsigned char>(right[i]))) {
@@ -123,7 +123,7 @@ std::vector<IniText::Range> IniText::Sections(std::string_view name) const {
   name = Trim(name);
   std::vector<Range> ranges;
   for (size_t i = 0; i < lines_.size(); ++i) {
-    if (lines_[i].kind != LineKind::kSection || !SameName(lines_[i].name, name)) continue;
+    if (lines_[i].kind != LineKind::kSection || !SameIniName(lines_[i].name, name)) continue;
     Range range{i, i + 1};
     while (range.end < lines_.size() && lines_[range.end].kind != LineKind::kSection &&
            lines_[range.end].kind != LineKind::kBadSection) {
@@ -137,7 +137,7 @@ std::vector<IniText::Range> IniText::Sections(std::string_view name) const {
 const IniText::Line* IniText::FindEntryLine(const Range& range, std::string_view entry) const {
   entry = Trim(entry);
   for (size_t i = range.header + 1; i < range.end; ++i) {
-    if (lines_[i].kind == LineKind::kEntry && SameName(lines_[i].name, entry)) return &lines_[i];
+    if (lines_[i].kind == LineKind::kEntry && SameIniName(lines_[i].name, entry)) return &lines_[i];
   }
   return nullptr;
 }
@@ -168,7 +168,7 @@ std::vector<std::string> IniText::SectionNames() const {
   for (const Line& line : lines_) {
     if (line.kind != LineKind::kSection) continue;
     bool seen = false;
-    for (const std::string& name : names) seen = seen || SameName(name, line.name);
+    for (const std::string& name : names) seen = seen || SameIniName(name, line.name);
     if (!seen) names.push_back(line.name);
   }
   return names;
@@ -182,7 +182,7 @@ std::vector<IniEntry> IniText::SectionEntries(std::string_view section) const {
     const Line& line = lines_[i];
     if (line.kind != LineKind::kEntry) continue;
     bool seen = false;
-    for (const IniEntry& entry : entries) seen = seen || SameName(entry.name, line.name);
+    for (const IniEntry& entry : entries) seen = seen || SameIniName(entry.name, line.name);
     if (!seen) entries.push_back({line.name, line.value});
   }
   return entries;
@@ -248,7 +248,7 @@ void IniText::DeleteEntry(std::string_view section, std::string_view entry) {
   bool changed = false;
   for (size_t i = ranges.front().end; i-- > ranges.front().header + 1;) {
     const Line& line = lines_[i];
-    if (line.kind == LineKind::kEntry && SameName(line.name, entry)) {
+    if (line.kind == LineKind::kEntry && SameIniName(line.name, entry)) {
       bytes_.erase(line.start, line.end - line.start);
       changed = true;
     }

@@ -15,7 +15,7 @@ namespace {
 
 using xbase::Value;
 
-XCanvas& Self(xbase::Object& self) { return static_cast<XCanvas&>(self); }
+XCanvas& CanvasOf(xbase::Object& self) { return static_cast<XCanvas&>(self); }
 
 double NumberArg(std::span<const Value> args, size_t index, double fallback = 0) {
   return index < args.size() && args[index].is_number() ? args[index].number() : fallback;
@@ -26,7 +26,7 @@ std::optional<QColor> ColorArg(std::span<const Value> args, size_t index) {
   return std::nullopt;
 }
 
-Value PairValue(double first, double second) {
+Value RealPair(double first, double second) {
   Value pair = Value::NewArray();
   pair.array().push_back(Value::Number(first));
   pair.array().push_back(Value::Number(second));
@@ -108,12 +108,12 @@ std::shared_ptr<const xbase::ClassInfo> XCanvas::Class() {
                     Getter([](const XCanvas& self) { return Value::Integer(self.has_page() ? 1 : 0); }), nullptr)
           .Method("PointToPixels",
                   [](xbase::Object& self, std::span<const Value> args) {
-                    return PairValue(Self(self).ToPixels(NumberArg(args, 0)), Self(self).ToPixels(NumberArg(args, 1)));
+                    return RealPair(CanvasOf(self).ToPixels(NumberArg(args, 0)), CanvasOf(self).ToPixels(NumberArg(args, 1)));
                   })
           .Method("RectToPixels",
                   [](xbase::Object& self, std::span<const Value> args) {
                     const QRectF units = RectArgument(args, 0);
-                    const QRect pixels = Self(self).RectToPixels(units.left(), units.top(), units.right(), units.bottom());
+                    const QRect pixels = CanvasOf(self).RectToPixels(units.left(), units.top(), units.right(), units.bottom());
                     Value rect = Value::NewArray();
                     for (int coordinate : {pixels.left(), pixels.top(), pixels.left() + pixels.width(),
                                            pixels.top() + pixels.height()}) {
@@ -123,57 +123,57 @@ std::shared_ptr<const xbase::ClassInfo> XCanvas::Class() {
                   })
           .Method("PixelsToMapMode",
                   [](xbase::Object& self, std::span<const Value> args) {
-                    return Value::Number(Self(self).ToUnits(NumberArg(args, 0)));
+                    return Value::Number(CanvasOf(self).ToUnits(NumberArg(args, 0)));
                   })
           .Method("TextWidth",
                   [](xbase::Object& self, std::span<const Value> args) {
                     const QString text = args.empty() || !args[0].is_text() ? QString() : FromCp1252(args[0].text());
-                    return Value::Integer(qRound(Self(self).metrics().horizontalAdvance(text)));
+                    return Value::Integer(qRound(CanvasOf(self).metrics().horizontalAdvance(text)));
                   })
           .Method("TextHeight",
                   [](xbase::Object& self, std::span<const Value>) {
-                    const QFontMetricsF metrics = Self(self).metrics();
+                    const QFontMetricsF metrics = CanvasOf(self).metrics();
                     return Value::Integer(int(std::ceil(metrics.ascent() + metrics.descent())));
                   })
           .Method("TextExtent",
                   [](xbase::Object& self, std::span<const Value> args) {
                     const QString text = args.empty() || !args[0].is_text() ? QString() : FromCp1252(args[0].text());
-                    const QFontMetricsF metrics = Self(self).metrics();
-                    return PairValue(qRound(metrics.horizontalAdvance(text)),
+                    const QFontMetricsF metrics = CanvasOf(self).metrics();
+                    return RealPair(qRound(metrics.horizontalAdvance(text)),
                                      int(std::ceil(metrics.ascent() + metrics.descent())));
                   })
           .Method("SelectFont",
                   [](xbase::Object& self, std::span<const Value> args) {
-                    Value previous = Value::FromObject(Self(self).font_object());
+                    Value previous = Value::FromObject(CanvasOf(self).font_object());
                     if (!args.empty()) self.Set("oFont", args[0]);
                     return previous;
                   })
           .Method("MoveTo",
                   [](xbase::Object& self, std::span<const Value> args) {
-                    Self(self).MoveTo(NumberArg(args, 0), NumberArg(args, 1));
+                    CanvasOf(self).MoveTo(NumberArg(args, 0), NumberArg(args, 1));
                     return Value::Logical(true);
                   })
           .Method("LineTo",
                   [](xbase::Object& self, std::span<const Value> args) {
-                    return Value::Logical(Self(self).LineTo(NumberArg(args, 0), NumberArg(args, 1)));
+                    return Value::Logical(CanvasOf(self).LineTo(NumberArg(args, 0), NumberArg(args, 1)));
                   })
           .Method("Rectangle",
                   [](xbase::Object& self, std::span<const Value> args) {
                     size_t next = 0;
                     const QRectF units = RectArgument(args, 0, &next);
-                    return Value::Logical(Self(self).Rectangle(units, ColorArg(args, next)));
+                    return Value::Logical(CanvasOf(self).Rectangle(units, ColorArg(args, next)));
                   })
           .Method("FillRect",
                   [](xbase::Object& self, std::span<const Value> args) {
                     size_t next = 0;
                     const QRectF units = RectArgument(args, 0, &next);
-                    return Value::Logical(Self(self).FillRect(units, ColorArg(args, next).value_or(Qt::black)));
+                    return Value::Logical(CanvasOf(self).FillRect(units, ColorArg(args, next).value_or(Qt::black)));
                   })
           .Method("RoundRect",
                   [](xbase::Object& self, std::span<const Value> args) {
                     size_t next = 0;
                     const QRectF units = RectArgument(args, 0, &next);
-                    return Value::Logical(Self(self).RoundRect(units, NumberArg(args, next), NumberArg(args, next + 1),
+                    return Value::Logical(CanvasOf(self).RoundRect(units, NumberArg(args, next), NumberArg(args, next + 1),
                                                                ColorArg(args, next + 2)));
                   })
           .Method("DrawPicture",
@@ -186,7 +186,7 @@ std::shared_ptr<const xbase::ClassInfo> XCanvas::Class() {
                       os::DebugOutput("DrawPicture: no se pudo leer la imagen " + args[next].text());
                       return Value::Logical(false);
                     }
-                    return Value::Logical(Self(self).DrawPicture(units, image));
+                    return Value::Logical(CanvasOf(self).DrawPicture(units, image));
                   })
           .Build();
   return info;

@@ -17,9 +17,9 @@ namespace {
 
 using xbase::Value;
 
-XPrinter& Self(xbase::Object& self) { return static_cast<XPrinter&>(self); }
+XPrinter& PrinterOf(xbase::Object& self) { return static_cast<XPrinter&>(self); }
 
-Value PairValue(int first, int second) {
+Value IntegerPair(int first, int second) {
   Value pair = Value::NewArray();
   pair.array().push_back(Value::Integer(first));
   pair.array().push_back(Value::Integer(second));
@@ -81,27 +81,27 @@ std::shared_ptr<const xbase::ClassInfo> XPrinter::Class() {
           .Property("oExportInfo", xbase::MemberType::kAny,
                     Getter([](const XPrinter&) { return Value::FromObject(ExportInfo()); }), nullptr)
           .Method("StartDoc", [](xbase::Object& self,
-                                 std::span<const Value>) { return Value::Logical(Self(self).StartDoc()); })
+                                 std::span<const Value>) { return Value::Logical(PrinterOf(self).StartDoc()); })
           .Method("StartPage", [](xbase::Object& self,
-                                  std::span<const Value>) { return Value::Logical(Self(self).StartPage()); })
+                                  std::span<const Value>) { return Value::Logical(PrinterOf(self).StartPage()); })
           .Method("EndPage",
-                  [](xbase::Object& self, std::span<const Value>) { return Value::Logical(Self(self).EndPage()); })
+                  [](xbase::Object& self, std::span<const Value>) { return Value::Logical(PrinterOf(self).EndPage()); })
           .Method("EndDoc",
-                  [](xbase::Object& self, std::span<const Value>) { return Value::Logical(Self(self).EndDoc()); })
+                  [](xbase::Object& self, std::span<const Value>) { return Value::Logical(PrinterOf(self).EndDoc()); })
           .Method("Reset",
                   [](xbase::Object& self, std::span<const Value>) {
-                    Self(self).Reset();
+                    PrinterOf(self).Reset();
                     return Value::Logical(true);
                   })
           .Method("PaperSize",
                   [](xbase::Object& self, std::span<const Value>) {
-                    const QSize size = Self(self).PaperSize();
-                    return PairValue(size.width(), size.height());
+                    const QSize size = PrinterOf(self).PaperSize();
+                    return IntegerPair(size.width(), size.height());
                   })
           .Method("PhysicalOffset",
                   [](xbase::Object& self, std::span<const Value>) {
-                    const QPoint offset = Self(self).PhysicalOffset();
-                    return PairValue(offset.x(), offset.y());
+                    const QPoint offset = PrinterOf(self).PhysicalOffset();
+                    return IntegerPair(offset.x(), offset.y());
                   })
           .Build();
   return info;

@@ -38,18 +38,18 @@ const OperatorInfo& InfoOf(Op op) {
   Raise(ErrorCode::kArgument, "Argument error", info.name, {left, right}, info.sub_code);
 }
 
-std::string_view TrimRight(std::string_view text) {
+std::string_view RightTrimmed(std::string_view text) {
   while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
   return text;
 }
 
 bool TextEquals(std::string_view left, std::string_view right, bool exact) {
-  if (exact) return TrimRight(left) == TrimRight(right);
+  if (exact) return RightTrimmed(left) == RightTrimmed(right);
   return left.size() >= right.size() && left.substr(0, right.size()) == right;
 }
 
 int TextCompare(std::string_view left, std::string_view right, bool exact) {
-  if (exact) return CollateCompare(TrimRight(left), TrimRight(right));
+  if (exact) return CollateCompare(RightTrimmed(left), RightTrimmed(right));
   if (left.size() > right.size()) left = left.substr(0, right.size());
   return CollateCompare(left, right);
 }
@@ -135,7 +135,7 @@ void Subtract(Value& left, const Value& right) {
                    std::max(left.decimals(), right.decimals()));
   } else if (left.is_text() && right.is_text()) {
     std::string& text = left.text_buffer();
-    const size_t kept = TrimRight(text).size();
+    const size_t kept = RightTrimmed(text).size();
     const size_t blanks = text.size() - kept;
     text.resize(kept);
     text.append(right.text());

@@ -14,7 +14,7 @@ namespace dbf {
 namespace {
 
 std::span<std::byte> Writable(std::string& text) { return {reinterpret_cast<std::byte*>(text.data()), text.size()}; }
-std::span<const std::byte> Bytes(std::string_view text) {
+std::span<const std::byte> BytesOf(std::string_view text) {
   return {reinterpret_cast<const std::byte*>(text.data()), text.size()};
 }
 
@@ -61,7 +61,7 @@ TEST(BlockCacheTest, ReadsAlwaysAnswerWhatTheFileHolds) {
       case 2: {
         std::string data(length, char('a' + step % 26));
         faults->fail = random() % 8 == 0;
-        (void)cached->WriteAt(offset, Bytes(data));
+        (void)cached->WriteAt(offset, BytesOf(data));
         faults->fail = false;
         break;
       }

@@ -54,9 +54,9 @@ class FullDiskFile : public os::FileWrapper {
   size_t& budget_;
 };
 
-class FullDiskEnv : public os::EnvWrapper {
+class DiskFillingEnv : public os::EnvWrapper {
  public:
-  explicit FullDiskEnv(size_t budget) : EnvWrapper(os::Env::Default()), budget_(budget) {}
+  explicit DiskFillingEnv(size_t budget) : EnvWrapper(os::Env::Default()), budget_(budget) {}
   os::Status OpenFile(const std::string& path, const os::OpenOptions& options,
                       std::unique_ptr<os::File>& file) override {
     std::unique_ptr<os::File> opened;
@@ -181,7 +181,7 @@ TEST_F(CdxDamageTest, DamagedPagesAreErrorsNamingFileAndTag) {
 TEST_F(CdxDamageTest, FullDiskFailsTheChangeAndKeepsTheOtherTags) {
   for (size_t budget : {size_t(0), size_t(1024), size_t(8000), size_t(14000)}) {
     SCOPED_TRACE(budget);
-    FullDiskEnv env(budget);
+    DiskFillingEnv env(budget);
     std::unique_ptr<CdxIndex> index;
     ASSERT_TRUE(CdxIndex::Open(&env, path_, cdx_test::BindByName, {}, index).ok());
     auto descending = [] { return cdx_test::NombreKey(); };
@@ -198,7 +198,7 @@ TEST_F(CdxDamageTest, FullDiskDuringWritesIsRepairedFromTheRecords) {
   const std::set<uint32_t> before = walked_;
   for (size_t budget : {size_t(0), size_t(700), size_t(3000), size_t(9000)}) {
     SCOPED_TRACE(budget);
-    FullDiskEnv env(budget);
+    DiskFillingEnv env(budget);
     std::unique_ptr<CdxIndex> index;
     ASSERT_TRUE(CdxIndex::Open(&env, path_, cdx_test::BindByName, {}, index).ok());
     Status status;

@@ -20,7 +20,7 @@ using cdx_test::MemoryRecords;
 using Entry = std::pair<std::string, uint32_t>;
 
 // Walks a tag from top to bottom (or back), bounded so that a fault cannot hang the test.
-std::vector<Entry> Walk(CdxTag& tag, bool backwards = false) {
+std::vector<Entry> WalkTag(CdxTag& tag, bool backwards = false) {
   std::vector<Entry> entries;
   Status status = backwards ? tag.GoBottom() : tag.GoTop();
   EXPECT_TRUE(status.ok()) << status.ToString();
@@ -33,7 +33,7 @@ std::vector<Entry> Walk(CdxTag& tag, bool backwards = false) {
 }
 
 // The expected order, computed here: collation order of the keys, then record number.
-std::vector<Entry> Sorted(std::vector<Entry> entries) {
+std::vector<Entry> InCollationOrder(std::vector<Entry> entries) {
   std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
     const int order = xbase::CollateCompare(a.first, b.first);
     return order != 0 ? order < 0 : a.second < b.second;
@@ -106,11 +106,11 @@ TEST_F(CdxIndexTest, OrderAndSeeksMatchASortOfThousandsOfKeys) {
   Fill(4000, 7);
   auto index = CreateIndex();
   Add(*index, "NOMBRE", cdx_test::NombreKey());
-  const std::vector<Entry> expected = Sorted(LiveNames(table_));
+  const std::vector<Entry> expected = InCollationOrder(LiveNames(table_));
   CdxTag& tag = index->tag(0);
-  EXPECT_EQ(Walk(tag), expected);
+  EXPECT_EQ(WalkTag(tag), expected);
   std::vector<Entry> reversed(expected.rbegin(), expected.rend());
-  EXPECT_EQ(Walk(tag, true), reversed);
+  EXPECT_EQ(WalkTag(tag, true), reversed);
 
   std::mt19937 random(11);
   for (int i = 0; i < 300; ++i) {
@@ -149,7 +149,7 @@ TEST_F(CdxIndexTest, OrderAndSeeksMatchASortOfThousandsOfKeys) {
   index.reset();
   auto reopened = Reopen();
   ASSERT_EQ(reopened->tag_count(), 1u);
-  EXPECT_EQ(Walk(reopened->tag(0)), expected);
+  EXPECT_EQ(WalkTag(reopened->tag(0)), expected);
 }
 
 TEST_F(CdxIndexTest, WritesKeepEveryTagInOrder) {
@@ -159,13 +159,13 @@ TEST_F(CdxIndexTest, WritesKeepEveryTagInOrder) {
   Add(*index, "MONTO", cdx_test::MontoKey(), false, false, "");
   std::mt19937 random(5);
   auto check = [&](CdxIndex& checked) {
-    EXPECT_EQ(Walk(*checked.FindTag("NOMBRE")), Sorted(LiveNames(table_)));
+    EXPECT_EQ(WalkTag(*checked.FindTag("NOMBRE")), InCollationOrder(LiveNames(table_)));
     std::vector<std::pair<double, uint32_t>> amounts;
     for (uint32_t i = 0; i < table_.records.size(); ++i) amounts.emplace_back(cdx_test::Monto(table_.records[i]), i + 1);
     std::sort(amounts.begin(), amounts.end());
     std::vector<Entry> expected;
     for (const auto& [amount, record] : amounts) expected.emplace_back(NumericKey(amount), record);
-    EXPECT_EQ(Walk(*checked.FindTag("MONTO")), expected);
+    EXPECT_EQ(WalkTag(*checked.FindTag("MONTO")), expected);
   };
   // Appends, name changes, deletes and recalls in random order: pages split, shrink and empty.
   for (int step = 0; step < 4000; ++step) {
@@ -202,15 +202,15 @@ TEST_F(CdxIndexTest, DescendingAndUniqueTags) {
   auto index = CreateIndex();
   Add(*index, "NOMBRE_D", cdx_test::NombreKey(), true);
   Add(*index, "NOMBRE_U", cdx_test::NombreKey(), false, true);
-  const std::vector<Entry> ascending = Sorted(LiveNames(table_));
+  const std::vector<Entry> ascending = InCollationOrder(LiveNames(table_));
   const std::vector<Entry> descending(ascending.rbegin(), ascending.rend());
-  EXPECT_EQ(Walk(index->tag(0)), descending);
+  EXPECT_EQ(WalkTag(index->tag(0)), descending);
 
   std::vector<Entry> unique;
   for (const Entry& entry : ascending) {
     if (unique.empty() || unique.back().first != entry.first) unique.push_back(entry);
   }
-  EXPECT_EQ(Walk(index->tag(1)), unique);
+  EXPECT_EQ(WalkTag(index->tag(1)), unique);
 
   // On a descending tag a seek finds the first match in falling order; a soft miss stops on the
   // next smaller key.
@@ -236,8 +236,8 @@ TEST_F(CdxIndexTest, DescendingAndUniqueTags) {
     if (xbase::CollateCompare(first, "N") <= 0 && xbase::CollateCompare(first, "B") >= 0) scoped.push_back(entry);
   }
   index->tag(0).SetScope("N", "B");
-  EXPECT_EQ(Walk(index->tag(0)), scoped);
-  EXPECT_EQ(Walk(index->tag(0), true), std::vector<Entry>(scoped.rbegin(), scoped.rend()));
+  EXPECT_EQ(WalkTag(index->tag(0)), scoped);
+  EXPECT_EQ(WalkTag(index->tag(0), true), std::vector<Entry>(scoped.rbegin(), scoped.rend()));
   uint64_t count = 0;
   ASSERT_TRUE(index->tag(0).KeyCount(count).ok());
   EXPECT_EQ(count, scoped.size());
@@ -251,11 +251,11 @@ TEST_F(CdxIndexTest, DescendingAndUniqueTags) {
   // A second record with a key already present stays out of the unique tag; the first leaves it.
   const uint32_t holder = unique.front().second;
   Change(*index, uint32_t(table_.records.size() + 1), table_.records[holder - 1]);
-  EXPECT_EQ(Walk(index->tag(1)), unique);
+  EXPECT_EQ(WalkTag(index->tag(1)), unique);
   std::string removed = table_.records[holder - 1];
   removed[0] = '*';
   Change(*index, holder, removed);
-  EXPECT_EQ(Walk(index->tag(1)), std::vector<Entry>(unique.begin() + 1, unique.end()));
+  EXPECT_EQ(WalkTag(index->tag(1)), std::vector<Entry>(unique.begin() + 1, unique.end()));
 }
 
 TEST_F(CdxIndexTest, ScopesCountAndPlaceByPrefix) {
@@ -267,7 +267,7 @@ TEST_F(CdxIndexTest, ScopesCountAndPlaceByPrefix) {
   for (uint32_t i = 0; i < table_.records.size(); ++i) {
     if (!cdx_test::Deleted(table_.records[i])) all.emplace_back(table_.records[i].substr(1, 13), i + 1);
   }
-  all = Sorted(all);
+  all = InCollationOrder(all);
   struct Case {
     std::optional<std::string> top, bottom;
   };
@@ -282,8 +282,8 @@ TEST_F(CdxIndexTest, ScopesCountAndPlaceByPrefix) {
       expected.push_back(entry);
     }
     tag.SetScope(scope.top, scope.bottom);
-    EXPECT_EQ(Walk(tag), expected);
-    EXPECT_EQ(Walk(tag, true), std::vector<Entry>(expected.rbegin(), expected.rend()));
+    EXPECT_EQ(WalkTag(tag), expected);
+    EXPECT_EQ(WalkTag(tag, true), std::vector<Entry>(expected.rbegin(), expected.rend()));
     uint64_t count = 0;
     ASSERT_TRUE(tag.KeyCount(count).ok());
     EXPECT_EQ(count, expected.size());
@@ -338,10 +338,10 @@ TEST_F(CdxIndexTest, TagsKeepCreationOrderThroughAddAndDelete) {
   index = Reopen();
   EXPECT_EQ(names(*index), (std::vector<std::string>{"NOMBRE", "FECHA", "MONTO", "CAJAS"}));
   EXPECT_TRUE(index->tag(0).definition().descending);
-  const std::vector<Entry> names_sorted = Sorted(LiveNames(table_));
-  EXPECT_EQ(Walk(index->tag(0)), std::vector<Entry>(names_sorted.rbegin(), names_sorted.rend()));
+  const std::vector<Entry> names_sorted = InCollationOrder(LiveNames(table_));
+  EXPECT_EQ(WalkTag(index->tag(0)), std::vector<Entry>(names_sorted.rbegin(), names_sorted.rend()));
   std::vector<uint32_t> by_date;
-  for (auto& [key, record] : Walk(index->tag(1))) by_date.push_back(record);
+  for (auto& [key, record] : WalkTag(index->tag(1))) by_date.push_back(record);
   std::vector<uint32_t> expected_dates(table_.records.size());
   for (uint32_t i = 0; i < expected_dates.size(); ++i) expected_dates[i] = i + 1;
   std::stable_sort(expected_dates.begin(), expected_dates.end(), [&](uint32_t a, uint32_t b) {
@@ -367,15 +367,15 @@ TEST_F(CdxIndexTest, ConditionsDecideWhichRecordsATagHolds) {
                                                                           cdx_test::Deleted),
                             table_).ok());
   ASSERT_EQ(index->tag(0).name(), "FONDOFIJO");
-  EXPECT_EQ(Walk(index->tag(0)), (std::vector<Entry>{{"01", 2}, {"02", 6}, {"04", 5}, {"05", 1}}));
-  EXPECT_EQ(Walk(index->tag(1)), (std::vector<Entry>{{"03", 4}}));
+  EXPECT_EQ(WalkTag(index->tag(0)), (std::vector<Entry>{{"01", 2}, {"02", 6}, {"04", 5}, {"05", 1}}));
+  EXPECT_EQ(WalkTag(index->tag(1)), (std::vector<Entry>{{"03", 4}}));
 
   // Deleting moves a concept from one tag to the other; recalling it moves it back.
   std::string record = table_.records[0];
   record[0] = '*';
   Change(*index, 1, record);
-  EXPECT_EQ(Walk(index->tag(0)), (std::vector<Entry>{{"01", 2}, {"02", 6}, {"04", 5}}));
-  EXPECT_EQ(Walk(index->tag(1)), (std::vector<Entry>{{"03", 4}, {"05", 1}}));
+  EXPECT_EQ(WalkTag(index->tag(0)), (std::vector<Entry>{{"01", 2}, {"02", 6}, {"04", 5}}));
+  EXPECT_EQ(WalkTag(index->tag(1)), (std::vector<Entry>{{"03", 4}, {"05", 1}}));
   bool found = false;
   ASSERT_TRUE(index->tag(0).Seek("05", false, false, found).ok());
   EXPECT_FALSE(found);
@@ -383,7 +383,7 @@ TEST_F(CdxIndexTest, ConditionsDecideWhichRecordsATagHolds) {
   Change(*index, 1, record);
   ASSERT_TRUE(index->tag(0).Seek("05", false, false, found).ok());
   EXPECT_TRUE(found);
-  EXPECT_EQ(Walk(index->tag(1)), (std::vector<Entry>{{"03", 4}}));
+  EXPECT_EQ(WalkTag(index->tag(1)), (std::vector<Entry>{{"03", 4}}));
 }
 
 TEST_F(CdxIndexTest, AnotherOpensChangesAreSeenAtTheNextMove) {
@@ -392,7 +392,7 @@ TEST_F(CdxIndexTest, AnotherOpensChangesAreSeenAtTheNextMove) {
   Add(*writer, "NOMBRE", cdx_test::NombreKey());
   auto reader = Reopen();
   CdxTag& tag = reader->tag(0);
-  const std::vector<Entry> before = Sorted(LiveNames(table_));
+  const std::vector<Entry> before = InCollationOrder(LiveNames(table_));
   ASSERT_TRUE(tag.GoToKeyNumber(1000).ok());
   ASSERT_EQ(tag.record_number(), before[999].second);
 
@@ -423,7 +423,7 @@ TEST_F(CdxIndexTest, RebuildBuildsEveryTagAgain) {
   }
   table_.records = kept;
   ASSERT_TRUE(index->Rebuild(table_).ok());
-  EXPECT_EQ(Walk(index->tag(0)), Sorted(LiveNames(table_)));
+  EXPECT_EQ(WalkTag(index->tag(0)), InCollationOrder(LiveNames(table_)));
 }
 
 TEST_F(CdxIndexTest, BuildReportsProgressEveryNRecords) {
@@ -445,7 +445,7 @@ TEST_F(CdxIndexTest, TemporaryIndexDisappearsOnClose) {
     std::unique_ptr<CdxIndex> index;
     ASSERT_TRUE(CdxIndex::Create(os::Env::Default(), path, {.temporary = true}, index).ok());
     Add(*index, "NOMBRE", cdx_test::NombreKey());
-    EXPECT_EQ(Walk(index->tag(0)), Sorted(LiveNames(table_)));
+    EXPECT_EQ(WalkTag(index->tag(0)), InCollationOrder(LiveNames(table_)));
     EXPECT_TRUE(os::Env::Default()->FileExists(path));
   }
   EXPECT_FALSE(os::Env::Default()->FileExists(path));

@@ -21,7 +21,7 @@ using dbf_testing::RecordBytes;
 using dbf_testing::Sorted;
 using dbf_testing::Walk;
 
-std::string Hex(const std::string& bytes) {
+std::string HexOf(const std::string& bytes) {
   static const char kDigits[] = "0123456789abcdef";
   std::string hex;
   for (unsigned char c : bytes) {
@@ -73,7 +73,7 @@ TEST_F(ExpressionKeyTest, NumericDateAndLogicalKeysUseTheStandardBytes) {
     for (const Entry& entry : Walk(tag)) {
       if (entry.second == 1) key = entry.first;
     }
-    EXPECT_EQ(Hex(key), c.hex) << c.expression;
+    EXPECT_EQ(HexOf(key), c.hex) << c.expression;
   }
   // Amounts sort as numbers, negative ones first; dates as days.
   const std::vector<Entry> by_amount = Walk(*table->index()->FindTag("MONTO"));

@@ -31,7 +31,7 @@ struct Row {
   const char* activo;
 };
 
-const Row kRows[] = {
+const Row kSampleRows[] = {
     {" ", "20240115", "01", "caja chica", "     1234.50", "T"},
     {"*", "20231231", "02", "ni\xF1o pe\xF1""a", "    -1234.56", "F"},
     {" ", "        ", "A1", "\xE1rbol", "       -0.01", " "},
@@ -55,7 +55,7 @@ class KeyExtractorTest : public ::testing::Test {
     ASSERT_TRUE(Table::Create(os::Env::Default(), path_, fields).ok());
     table_ = dbf_testing::OpenTable(path_, OpenMode::kExclusive);
     const auto& f = table_->fields();
-    for (const Row& row : kRows) {
+    for (const Row& row : kSampleRows) {
       std::string record = BlankRecord(table_->header());
       record[0] = row.flag[0];
       PutFieldBytes(f[0], record, row.fecha);
@@ -139,7 +139,7 @@ TEST_F(KeyExtractorTest, CompiledKeysAreTheEvaluatorsByteForByte) {
     ASSERT_TRUE(NewExpressionKeySource(c.key, c.condition, table_->fields(), table_.get(), "MOVS", source).ok());
     EXPECT_EQ(CompileKeyExtractor(c.key, table_->fields(), "MOVS", source->type(), source->length()) != nullptr,
               c.compiled);
-    for (uint32_t number = 1; number <= std::size(kRows); ++number) {
+    for (uint32_t number = 1; number <= std::size(kSampleRows); ++number) {
       SCOPED_TRACE("record " + std::to_string(number));
       std::string record;
       ASSERT_TRUE(table_->ReadRecord(number, record).ok());

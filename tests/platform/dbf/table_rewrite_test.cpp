@@ -152,7 +152,7 @@ TEST_F(TableRewriteTest, ReplaceTableOverAHeldTableKeepsItHeld) {
 }
 
 // A disk that fills up for every file written beside a table.
-class FullDiskEnv : public os::EnvWrapper {
+class TempFilesFullEnv : public os::EnvWrapper {
  public:
   using os::EnvWrapper::EnvWrapper;
 
@@ -176,7 +176,7 @@ TEST_F(TableRewriteTest, AFullDiskLeavesTheTableAsItWasAndNoFileBeside) {
   std::string path = MakeTable("t.dbf");
   dbf_testing::WriteFileBytes(folder_.File("t.cdx"), "index");
   const std::string before = ReadFileBytes(path);
-  FullDiskEnv env(env_);
+  TempFilesFullEnv env(env_);
   {
     std::unique_ptr<Table> table;
     ASSERT_TRUE(Table::Open(&env, path, {OpenMode::kExclusive, false}, table).ok());

@@ -21,14 +21,13 @@
 #include "platform/kit/x_edit.h"
 #include "platform/kit/x_menu.h"
 #include "platform/kit/x_tabctrl.h"
+#include "support/native_block.h"
 #include "support/qt_application.h"
 
 namespace kit {
 namespace {
 
-xbase::Value Block(std::function<xbase::Value(std::span<const xbase::Value>)> body) {
-  return xbase::Value::FromBlock(xbase::MakeNativeBlock(std::move(body)));
-}
+using testing_support::Block;
 
 // A dialog with two edits on the first page of a folder, a check box on the second, and OK and
 // Cancel buttons. Every control's OnCheckState records its name in `walk` and answers `allow`.

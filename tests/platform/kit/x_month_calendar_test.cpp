@@ -7,14 +7,13 @@
 
 #include "platform/kit/x_form.h"
 #include "platform/xbase/dates.h"
+#include "support/native_block.h"
 #include "support/qt_application.h"
 
 namespace kit {
 namespace {
 
-xbase::Value Block(std::function<xbase::Value(std::span<const xbase::Value>)> body) {
-  return xbase::Value::FromBlock(xbase::MakeNativeBlock(std::move(body)));
-}
+using testing_support::Block;
 
 TEST(XMonthCalendarTest, ShowsIsoWeeksAndRaisesOnChangeOnlyForTheUsersChoice) {
   testing_support::QtApplication app;

@@ -5,14 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include "support/native_block.h"
 #include "support/qt_application.h"
 
 namespace kit {
 namespace {
 
-xbase::Value Block(std::function<xbase::Value(std::span<const xbase::Value>)> body) {
-  return xbase::Value::FromBlock(xbase::MakeNativeBlock(std::move(body)));
-}
+using testing_support::Block;
 
 // Runs the event loop until `done` holds or ten seconds pass.
 bool WaitFor(const std::function<bool()>& done) {

@@ -11,19 +11,14 @@
 
 #include <gtest/gtest.h>
 
+#include "support/file_bytes.h"
 #include "support/temp_folder.h"
 
 namespace os {
 namespace {
 
+using testing_support::ReadWholeFile;
 using testing_support::TempFolder;
-
-std::string ReadWhole(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 class DebugOutputTest : public testing::Test {
  protected:
@@ -43,7 +38,7 @@ TEST_F(DebugOutputTest, LinesGoToStandardErrorByDefault) {
   close(saved_stderr);
   close(capture);
   EXPECT_EQ(DebugFile(), "");
-  EXPECT_EQ(ReadWhole(captured), "DataFromIni: Error de tipo\nParams\n");
+  EXPECT_EQ(ReadWholeFile(captured), "DataFromIni: Error de tipo\nParams\n");
 }
 
 TEST_F(DebugOutputTest, LinesAreAppendedToTheDebugFile) {
@@ -54,12 +49,12 @@ TEST_F(DebugOutputTest, LinesAreAppendedToTheDebugFile) {
   DebugOutput("one");
   DebugOutput("");
   DebugOutput("two\r\n");
-  EXPECT_EQ(ReadWhole(path), "earlier\none\n\ntwo\r\n");
+  EXPECT_EQ(ReadWholeFile(path), "earlier\none\n\ntwo\r\n");
 
   const std::string created = folder_.File("new.log");
   SetDebugFile(created);
   DebugOutput("first");
-  EXPECT_EQ(ReadWhole(created), "first\n");
+  EXPECT_EQ(ReadWholeFile(created), "first\n");
   SetDebugFile(folder_.File("no/such/folder/x.log"));
   DebugOutput("lost without a crash");
 }
@@ -85,7 +80,7 @@ TEST_F(DebugOutputTest, LinesOfSeveralProcessesNeverInterleave) {
     int wait_status = 0;
     ASSERT_EQ(waitpid(child, &wait_status, 0), child);
   }
-  std::istringstream lines(ReadWhole(path));
+  std::istringstream lines(ReadWholeFile(path));
   std::map<char, int> count_by_writer;
   std::string line;
   while (std::getline(lines, line)) {

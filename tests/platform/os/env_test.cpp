@@ -12,21 +12,16 @@
 
 #include <gtest/gtest.h>
 
+#include "support/file_bytes.h"
 #include "support/temp_folder.h"
 
 namespace os {
 namespace {
 
+using testing_support::ReadWholeFile;
 using testing_support::TempFolder;
 
 std::span<const std::byte> Bytes(std::string_view text) { return std::as_bytes(std::span(text.data(), text.size())); }
-
-std::string ReadWhole(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 void WriteWhole(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
 
@@ -52,7 +47,7 @@ TEST_F(EnvTest, WritesAndReadsAtOffsets) {
   ASSERT_TRUE(file->Size(size).ok());
   EXPECT_EQ(size, 13u);
   ASSERT_TRUE(file->Sync().ok());
-  EXPECT_EQ(ReadWhole(folder_.File("data.bin")), std::string("0123ab6789\0\0Z", 13));
+  EXPECT_EQ(ReadWholeFile(folder_.File("data.bin")), std::string("0123ab6789\0\0Z", 13));
 
   std::byte buffer[4];
   ASSERT_TRUE(file->ReadAt(3, buffer).ok());
@@ -104,7 +99,7 @@ TEST_F(EnvTest, CreateModes) {
     if (c.content_after == nullptr) {
       EXPECT_FALSE(env_->FileExists(path));
     } else {
-      EXPECT_EQ(ReadWhole(path), c.content_after);
+      EXPECT_EQ(ReadWholeFile(path), c.content_after);
     }
   }
 }
@@ -114,7 +109,7 @@ TEST_F(EnvTest, RefusesWritesThroughAReadOnlyOpenAndOpeningAFolder) {
   auto file = Open(folder_.File("a.txt"), Access::kRead);
   EXPECT_EQ(file->WriteAt(0, Bytes("x")).kind(), ErrorKind::kAccess);
   EXPECT_EQ(file->Truncate(0).kind(), ErrorKind::kAccess);
-  EXPECT_EQ(ReadWhole(folder_.File("a.txt")), "abc");
+  EXPECT_EQ(ReadWholeFile(folder_.File("a.txt")), "abc");
 
   std::unique_ptr<File> folder_file;
   EXPECT_EQ(env_->OpenFile(folder_.path().string(), {}, folder_file).kind(), ErrorKind::kAccess);
@@ -199,9 +194,9 @@ TEST_F(EnvTest, RenameReplacesTheTargetUnlessEitherIsOpen) {
     auto open_source = Open(from, Access::kReadWrite, Create::kOpenExisting);
     EXPECT_EQ(env_->RenameFile(from, to).kind(), ErrorKind::kSharing);
   }
-  EXPECT_EQ(ReadWhole(to), "old");
+  EXPECT_EQ(ReadWholeFile(to), "old");
   ASSERT_TRUE(env_->RenameFile(from, to).ok());
-  EXPECT_EQ(ReadWhole(to), "new");
+  EXPECT_EQ(ReadWholeFile(to), "new");
   EXPECT_FALSE(env_->FileExists(from));
   EXPECT_TRUE(env_->SyncFolder(folder_.path().string()).ok());
   EXPECT_EQ(env_->RenameFile(from, to).kind(), ErrorKind::kNotFound);

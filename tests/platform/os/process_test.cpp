@@ -12,22 +12,17 @@
 #include <gtest/gtest.h>
 
 #include "platform/os/env.h"
+#include "support/file_bytes.h"
 #include "support/temp_folder.h"
 
 namespace os {
 namespace {
 
+using testing_support::ReadWholeFile;
 using testing_support::TempFolder;
 
-std::string ReadWhole(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 // Blocks until a writer opens the FIFO and closes it, and answers what it wrote.
-std::string ReadFifo(const std::string& path) { return ReadWhole(path); }
+std::string ReadFifo(const std::string& path) { return ReadWholeFile(path); }
 
 TEST(ProcessTest, ArgumentsArriveWholeWithoutAShell) {
   TempFolder folder;
@@ -37,7 +32,7 @@ TEST(ProcessTest, ArgumentsArriveWholeWithoutAShell) {
   int exit_code = -1;
   ASSERT_TRUE(RunProgram("/bin/sh", arguments, exit_code).ok());
   EXPECT_EQ(exit_code, 0);
-  EXPECT_EQ(ReadWhole(output), "a b|$HOME|; touch pwned|*|\"q\"|");
+  EXPECT_EQ(ReadWholeFile(output), "a b|$HOME|; touch pwned|*|\"q\"|");
   EXPECT_FALSE(std::filesystem::exists("pwned"));
 }
 

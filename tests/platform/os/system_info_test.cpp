@@ -73,11 +73,11 @@ class SystemInfoTmpDirTest : public testing::Test {
 
 TEST_F(SystemInfoTmpDirTest, TempFolderFollowsTmpDir) {
   setenv("TMPDIR", "/var/tmp/fondo/", 1);
-  EXPECT_EQ(TempFolder(), "/var/tmp/fondo");
+  EXPECT_EQ(os::TempFolder(), "/var/tmp/fondo");
   setenv("TMPDIR", "", 1);
-  EXPECT_EQ(TempFolder(), "/tmp");
+  EXPECT_EQ(os::TempFolder(), "/tmp");
   unsetenv("TMPDIR");
-  EXPECT_EQ(TempFolder(), "/tmp");
+  EXPECT_EQ(os::TempFolder(), "/tmp");
 }
 
 class TinyDiskEnv : public EnvWrapper {
