@@ -142,16 +142,16 @@ bool IsTimestamp(char type) { return type == 'T' || type == '@'; }
 }  // namespace
 
 std::string ContainsPattern(std::string_view field) {
-  return std::string(kFilterPlaceholder) + " $ UpperFilterText(" + std::string(field) + ")";
+  return std::string(kFilterPlaceholder) + " $ Upper(" + std::string(field) + ")";
 }
 
 std::string BeginsPattern(std::string_view field) {
-  return "Left(UpperFilterText(" + std::string(field) + "), Len(" + std::string(kFilterPlaceholder) + ")) == " +
+  return "Left(Upper(" + std::string(field) + "), Len(" + std::string(kFilterPlaceholder) + ")) == " +
          std::string(kFilterPlaceholder);
 }
 
 std::string EndsPattern(std::string_view field) {
-  return "Right(RTrim(UpperFilterText(" + std::string(field) + ")), Len(" + std::string(kFilterPlaceholder) + ")) == " +
+  return "Right(RTrim(Upper(" + std::string(field) + ")), Len(" + std::string(kFilterPlaceholder) + ")) == " +
          std::string(kFilterPlaceholder);
 }
 
