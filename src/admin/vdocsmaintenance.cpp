@@ -27,10 +27,6 @@ constexpr int kKeyEnter = 13;
 constexpr int kKeyInsert = 45;
 constexpr int kKeyDelete = 46;
 
-// The status panels by position (0-based).
-constexpr int kPrinterPanel = 0;
-constexpr int kFormatPanel = 1;
-
 }  // namespace
 
 VDocsMaintenance::VDocsMaintenance(std::shared_ptr<const xbase::ClassInfo> info)

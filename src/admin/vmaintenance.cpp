@@ -35,12 +35,6 @@ constexpr int kExplorerWidth = 200;
 constexpr int kExplorerNarrowWidth = 60;
 constexpr int kExplorerHeight = 598;
 
-// The panels by position (0-based).
-constexpr int kPrinterPanel = 0;
-constexpr int kFormatPanel = 1;
-constexpr int kSeekPanel = 2;
-constexpr int kRecordPanel = 3;
-
 template <class T>
 Value ObjectOrNil(const std::shared_ptr<T>& object) {
   return object ? Value::FromObject(object) : Value();

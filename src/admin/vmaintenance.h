@@ -184,6 +184,11 @@ class VMaintenance : public TForm {
   virtual void TabIndexsChange(kit::XControl* oSender, int nIndex, int nFromTab);
 
   // --- Helpers for subclasses ---
+  // The status bar's panels by position (0-based).
+  static constexpr int kPrinterPanel = 0;
+  static constexpr int kFormatPanel = 1;
+  static constexpr int kSeekPanel = 2;
+  static constexpr int kRecordPanel = 3;
   // Adds an action item to `list` (oOptionList1 when null) with its text, image number, click
   // method of this window (bound by name) and enabling method (empty: none).
   std::shared_ptr<TOptionItem> AddOption(const QString& text, int image, const char* click_method,

@@ -41,11 +41,9 @@ using xbase::Value;
 
 constexpr char kAmountPicture[] = "999,999,999.99";
 
-QFont SansSerif(double size, bool bold = false) { return kit::MakeFont({QStringLiteral("MS Sans Serif"), size, bold}); }
-
 // Gives a control's window its component name and keeps the Tab key from stopping on it.
 template <class T>
-void Name(const std::shared_ptr<T>& control, const char* name, bool tab_stop = true) {
+void NameControl(const std::shared_ptr<T>& control, const char* name, bool tab_stop = true) {
   QWidget* window = control->widget();
   window->setObjectName(QLatin1String(name));
   if (!tab_stop) window->setFocusPolicy(window->focusPolicy() == Qt::NoFocus ? Qt::NoFocus : Qt::ClickFocus);
@@ -55,7 +53,7 @@ std::shared_ptr<kit::XLabel> BoldLabel(kit::XControl& parent, const char* name, 
                                        const QRect& bounds) {
   auto label = MakeMsgLabel(parent, text, bounds, Qt::AlignLeft | Qt::AlignVCenter, false);
   label->widget()->setFont(SansSerif(8, true));
-  Name(label, name);
+  NameControl(label, name);
   return label;
 }
 
@@ -65,7 +63,7 @@ std::shared_ptr<TGroupBox> GroupBox(kit::XControl& parent, const char* name, con
   box->SetBounds(bounds.left(), bounds.top(), bounds.width(), bounds.height());
   box->SetText(text);
   box->widget()->setFont(SansSerif(8, true));
-  Name(box, name);
+  NameControl(box, name);
   return box;
 }
 
@@ -74,7 +72,7 @@ std::shared_ptr<TComboBox> DropDownList(kit::XControl& parent, const char* name,
   auto list = kit::CreateControl<TComboBox>(parent);
   list->SetBounds(bounds.left(), bounds.top(), bounds.width(), bounds.height());
   list->widget()->setFont(SansSerif(8));
-  Name(list, name);
+  NameControl(list, name);
   return list;
 }
 
@@ -89,7 +87,7 @@ std::shared_ptr<TGlassBtn> PlusButton(kit::XControl& parent, const char* name, c
       " x2:0, y2:1, stop:0 rgb(192, 192, 192), stop:0.45 rgb(0, 0, 128), stop:1 rgb(0, 0, 128)); }"
       " QPushButton:disabled { color: rgb(160, 160, 160); border: 1px solid rgb(160, 160, 160);"
       " background: rgb(224, 224, 224); }"));
-  Name(button, name);
+  NameControl(button, name);
   return button;
 }
 
@@ -103,7 +101,7 @@ std::shared_ptr<TMaskEdit> AmountEdit(kit::XControl& parent, const char* name, c
     line->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     line->setMaxLength(14);
   }
-  Name(edit, name);
+  NameControl(edit, name);
   return edit;
 }
 
@@ -183,7 +181,7 @@ void TCajaMovimiento::CreateForm() {
   oFecha->SetEvent("OnCreate", self, "FechaCreate");
   oFecha->Create(*this);
   oFecha->SetBounds(62, 16, 110, 22);
-  Name(oFecha, "oFecha", false);
+  NameControl(oFecha, "oFecha", false);
   oFecha->SetEnabled(false);
   FechaCreate();
 
@@ -193,7 +191,7 @@ void TCajaMovimiento::CreateForm() {
   oMemo1->Create(*oGroupBox1);
   oMemo1->SetBounds(314, 108, 286, 102);
   oMemo1->widget()->setFont(SansSerif(8));
-  Name(oMemo1, "oMemo1", false);
+  NameControl(oMemo1, "oMemo1", false);
   oMonto = AmountEdit(*oGroupBox1, "oMonto", QRect(10, 108, 290, 40), SansSerif(18));
   oMonto->SetEvent("OnExit", self, "MontoExit");
   oLabel3 = BoldLabel(*oGroupBox1, "oLabel3", QStringLiteral("Monto $:"), QRect(10, 86, 120, 20));
@@ -201,22 +199,22 @@ void TCajaMovimiento::CreateForm() {
   oPanel1 = kit::CreateControl<kit::XPanel>(*this);
   oPanel1->SetBounds(0, 419, 643, 60);
   oPanel1->set_align(Align::kBottom);
-  Name(oPanel1, "oPanel1");
+  NameControl(oPanel1, "oPanel1");
   const QFont narrow = kit::MakeFont({QStringLiteral("Arial Narrow"), 18});
   oBtnGrabar = MakeMsgButton(*oPanel1, MsgButtonKind::kAccept, QStringLiteral("&Aceptar"), QRect(170, 8, 140, 44), narrow);
   SetButtonPicture(*oBtnGrabar, QStringLiteral("bCheck_Ok"));
   // The save decides when the dialog closes: a refused amount keeps it open.
   oBtnGrabar->set_modal_result(kit::kResultNone);
   oBtnGrabar->SetEvent("OnClick", self, "BtnGrabarClick");
-  Name(oBtnGrabar, "oBtnGrabar", false);
+  NameControl(oBtnGrabar, "oBtnGrabar", false);
   oButton2 = MakeMsgButton(*oPanel1, MsgButtonKind::kCancel, QStringLiteral("&Cancelar"), QRect(333, 8, 140, 44), narrow);
   SetButtonPicture(*oButton2, QStringLiteral("bCheckX"));
-  Name(oButton2, "oButton2", false);
+  NameControl(oButton2, "oButton2", false);
 
   oImprimir = kit::CreateControl<TCheckBox>(*this);
   oImprimir->SetText(QStringLiteral("Imprimir Comprobante"));
   oImprimir->SetBounds(452, 150, 175, 22);
-  Name(oImprimir, "oImprimir", false);
+  NameControl(oImprimir, "oImprimir", false);
   oImprimir->SetEvent("OnCheckState", self, "ImprimirCheckState");
   ImprimirCheckState();
 
@@ -230,7 +228,7 @@ void TCajaMovimiento::CreateForm() {
   oMaskEdit1->widget()->setStyleSheet(QStringLiteral("QLineEdit { color: white; background: blue; }"
                                                      " QLineEdit:disabled { color: white; background: blue; }"));
   if (auto* line = qobject_cast<QLineEdit*>(oMaskEdit1->widget())) line->setReadOnly(true);
-  Name(oMaskEdit1, "oMaskEdit1", false);
+  NameControl(oMaskEdit1, "oMaskEdit1", false);
   oMaskEdit1->SetEnabled(false);
   oLabel8 = BoldLabel(*this, "oLabel8", QStringLiteral("Saldo:"), QRect(334, 28, 50, 22));
 
@@ -241,7 +239,7 @@ void TCajaMovimiento::CreateForm() {
   for (QWidget* choice : oRMMovimiento->widget()->findChildren<QRadioButton*>()) choice->setFont(SansSerif(15, true));
   oRMMovimiento->Select(1);
   oRMMovimiento->SetEvent("OnChange", self, "RMMovimientoChange");
-  Name(oRMMovimiento, "oRMMovimiento");
+  NameControl(oRMMovimiento, "oRMMovimiento");
 
   oGroupBox4 = GroupBox(*oGroupBox1, "oGroupBox4", QStringLiteral("Tipo de Comprobante"), QRect(10, 18, 290, 60));
   oGroupBox5 = GroupBox(*oGroupBox1, "oGroupBox5", QStringLiteral("Beneficiario:"), QRect(310, 18, 290, 60));

@@ -29,13 +29,11 @@ namespace {
 
 using xbase::Value;
 
-QFont SansSerif(bool bold = false) { return kit::MakeFont({QStringLiteral("MS Sans Serif"), 8, bold}); }
-
 std::shared_ptr<kit::XLabel> BoldLabel(kit::XControl& parent, const QString& text, int left, int top, int width) {
   auto label = kit::CreateControl<kit::XLabel>(parent);
   label->SetText(text);
   label->SetBounds(left, top, width, 16);
-  label->widget()->setFont(SansSerif(true));
+  label->widget()->setFont(SansSerif(8, true));
   return label;
 }
 
@@ -132,7 +130,7 @@ void TConcepEdit::CreateForm() {
   SetCaption(QStringLiteral("Concepto"));
   SetBorderStyle(BorderStyle::kDialog);
   SetClientSize(462, 295);
-  widget()->setFont(SansSerif());
+  widget()->setFont(SansSerif(8));
   FormCreate();
 
   oGroupBox1 = Named(kit::CreateControl<TGroupBox>(*this), "oGroupBox1");

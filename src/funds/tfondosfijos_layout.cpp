@@ -12,7 +12,6 @@
 #include "funds/hooks.h"
 #include "funds/tfondosfijos.h"
 #include "helpers/vmiscellaneous.h"
-#include "platform/kit/font_map.h"
 #include "platform/kit/x_button.h"
 #include "platform/kit/x_container.h"
 #include "platform/kit/x_edit.h"
@@ -26,18 +25,11 @@
 #include "screen/tmaskedit.h"
 #include "screen/tstatusbar.h"
 #include "screen/ttabctrl.h"
+#include "shell/shell_controls.h"
 
 namespace {
 
 using xbase::Value;
-
-QFont SansSerif(double points, bool bold = false) {
-  kit::WindowsFont font;
-  font.name = QStringLiteral("MS Sans Serif");
-  font.point_size = points;
-  font.bold = bold;
-  return kit::MakeFont(font);
-}
 
 template <class T>
 void Name(const std::shared_ptr<T>& control, const char* name) {

@@ -4,9 +4,12 @@
 
 #include <QPushButton>
 
+#include "platform/kit/font_map.h"
 #include "platform/kit/pictures.h"
 #include "platform/kit/x_banner.h"
 #include "platform/kit/x_button.h"
+
+QFont SansSerif(double points, bool bold) { return kit::MakeFont({QStringLiteral("MS Sans Serif"), points, bold}); }
 
 std::shared_ptr<kit::XBanner> MakeTitleBanner(kit::XControl& parent, const QString& text, const QRect& bounds,
                                               const QFont& font) {

@@ -20,6 +20,9 @@ class XControl;
 std::shared_ptr<kit::XBanner> MakeTitleBanner(kit::XControl& parent, const QString& text, const QRect& bounds,
                                               const QFont& font);
 
+// The forms' font: "MS Sans Serif" at `points`, bold when asked, as the font map gives it here.
+QFont SansSerif(double points, bool bold = false);
+
 // Puts the program's picture `name` on the button, at its natural size up to 24 pixels.
 void SetButtonPicture(kit::XButton& button, const QString& name);
 

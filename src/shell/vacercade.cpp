@@ -29,7 +29,6 @@ constexpr int kLifetimeMs = 3000;
 constexpr double kOpacity = 164 / 255.0;
 constexpr int kEmptyMessageWidth = 30;
 
-QFont SansSerif(double points, bool bold = false) { return kit::MakeFont({QStringLiteral("MS Sans Serif"), points, bold}); }
 QFont Arial(double points) { return kit::MakeFont({QStringLiteral("Arial"), points}); }
 
 // The message line: its text widens it (never past the window's right edge) and is painted at

@@ -39,6 +39,7 @@
 #include "screen/ttabctrl.h"
 #include "screen/vmessage.h"
 #include "support/modal_boxes.h"
+#include "support/native_block.h"
 #include "support/qt_application.h"
 #include "support/temp_folder.h"
 
@@ -48,9 +49,7 @@ using xbase::Value;
 
 constexpr int kRecords = 30;
 
-Value Block(std::function<Value(std::span<const Value>)> call) {
-  return Value::FromBlock(xbase::MakeNativeBlock(std::move(call)));
-}
+using testing_support::Block;
 
 kit::Handler Handle(std::function<Value(std::span<const Value>)> call) { return kit::Handler::Block(Block(std::move(call))); }
 

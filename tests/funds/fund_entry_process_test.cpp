@@ -37,7 +37,7 @@ using funds::SaveResult;
 using funds_testing::StoredRow;
 using xbase::Value;
 
-const xbase::Date kDay = xbase::MakeDate(2026, 12, 14);
+const xbase::Date kStationsDay = xbase::MakeDate(2026, 12, 14);
 constexpr int kStations = 6;
 constexpr int kSavesPerStation = 50;
 // The closing station closes the period once it holds this many movements.
@@ -76,7 +76,7 @@ int RunStation(const std::string& folder, int station, int gate, const std::stri
 
   std::mt19937 random(unsigned(1000 + station));
   FundEntry opening;
-  opening.date = kDay;
+  opening.date = kStationsDay;
   opening.opening = true;
   opening.amount_cents = std::uniform_int_distribution<int64_t>(50000, 150000)(random);
   const SaveResult opened = funds::SaveFundEntry(*headers, *movements, opening);
@@ -90,7 +90,7 @@ int RunStation(const std::string& folder, int station, int gate, const std::stri
   const bool closer = station == 0;
   for (int i = 0; closer || i < kSavesPerStation; ++i) {
     FundEntry entry;
-    entry.date = kDay;
+    entry.date = kStationsDay;
     entry.income = std::bernoulli_distribution(0.5)(random);
     entry.amount_cents = std::uniform_int_distribution<int64_t>(0, 40000)(random);
     entry.concept_text = entry.income ? "01: REPOSICION" : "10: PAPELERIA";
@@ -107,7 +107,7 @@ int RunStation(const std::string& folder, int station, int gate, const std::stri
     out.flush();
     if (closer && result.outcome == SaveOutcome::kSaved && result.number >= kCloseAt) {
       funds::PeriodHeader closed;
-      if (funds::ClosePeriod(*headers, kDay, "18:00:00").outcome != funds::CloseOutcome::kClosed ||
+      if (funds::ClosePeriod(*headers, kStationsDay, "18:00:00").outcome != funds::CloseOutcome::kClosed ||
           !funds::ReadPeriodHeader(*headers, result.header_record, closed) || !closed.closed) {
         return kBadClose;
       }

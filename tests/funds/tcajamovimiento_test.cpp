@@ -40,17 +40,11 @@
 namespace {
 
 using testing_support::BoxDriver;
+using testing_support::BoxText;
 using testing_support::Click;
 using xbase::Value;
 
 const xbase::Date kDay = xbase::MakeDate(2026, 3, 15);
-
-// The text of a message box.
-[[maybe_unused]] QString BoxText(QWidget* box) {
-  QString text;
-  for (auto* label : box->findChildren<QLabel*>()) text += label->text();
-  return text.trimmed();
-}
 
 [[maybe_unused]] std::string Text(const Value& value) { return value.is_text() ? value.text() : std::string(); }
 

@@ -49,6 +49,7 @@
 
 namespace {
 
+using testing_support::BoxText;
 using testing_support::Button;
 using testing_support::Click;
 using xbase::Value;
@@ -62,13 +63,6 @@ std::string ReadBytes(const std::filesystem::path& path) {
 
 void WriteBytes(const std::filesystem::path& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-}
-
-// The text of a message box, without the line ends around it.
-QString BoxText(QWidget* box) {
-  QString text;
-  for (auto* label : box->findChildren<QLabel*>()) text += label->text();
-  return text;
 }
 
 bool IsNormalisation(QWidget* box) { return Button(box, QStringLiteral("&Proceder")) != nullptr; }

@@ -22,6 +22,7 @@
 
 namespace {
 
+using testing_support::BoxText;
 using testing_support::FilePrinters;
 using testing_support::FilePrintersInPlace;
 using testing_support::PdfWord;
@@ -45,13 +46,6 @@ Value Rect(double left, double top, double right, double bottom) {
   Value rect = Value::NewArray();
   for (double coordinate : {left, top, right, bottom}) rect.array().push_back(Value::Number(coordinate));
   return rect;
-}
-
-// The text of every label of a box, one after another.
-QString BoxText(QWidget* box) {
-  QString text;
-  for (auto* label : box->findChildren<QLabel*>()) text += label->text();
-  return text;
 }
 
 class TPrinterTest : public ::testing::Test {

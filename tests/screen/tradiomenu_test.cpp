@@ -9,13 +9,12 @@
 #include <gtest/gtest.h>
 
 #include "screen/tform.h"
+#include "support/native_block.h"
 #include "support/qt_application.h"
 
 namespace {
 
-xbase::Value Block(std::function<xbase::Value(std::span<const xbase::Value>)> body) {
-  return xbase::Value::FromBlock(xbase::MakeNativeBlock(std::move(body)));
-}
+using testing_support::Block;
 
 xbase::Value Texts(std::initializer_list<const char*> texts) {
   xbase::Value array = xbase::Value::NewArray();

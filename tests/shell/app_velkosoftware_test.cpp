@@ -30,6 +30,7 @@
 #include "shell/rights_entries.h"
 #include "shell/vacercade.h"
 #include "support/modal_boxes.h"
+#include "support/native_block.h"
 #include "frame_test_support.h"
 
 namespace {
@@ -39,9 +40,7 @@ using frame_testing::RecordingFrame;
 using frame_testing::Steps;
 using xbase::Value;
 
-Value Block(std::function<Value(std::span<const Value>)> body) {
-  return Value::FromBlock(xbase::MakeNativeBlock(std::move(body)));
-}
+using testing_support::Block;
 
 std::vector<std::string> Texts(const Value& entries) {
   std::vector<std::string> texts;

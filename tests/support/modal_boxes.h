@@ -69,4 +69,11 @@ inline bool ShowsLabel(QWidget* box, const QString& text) {
   return false;
 }
 
+// The texts of the box's labels one after another, without the spaces around them.
+inline QString BoxText(QWidget* box) {
+  QString text;
+  for (auto* label : box->findChildren<QLabel*>()) text += label->text();
+  return text.trimmed();
+}
+
 }  // namespace testing_support

@@ -13,14 +13,13 @@
 #include "platform/kit/x_form.h"
 #include "platform/kit/x_radiomenu.h"
 #include "support/modal_boxes.h"
+#include "support/native_block.h"
 #include "support/qt_application.h"
 
 namespace kit {
 namespace {
 
-xbase::Value Block(std::function<xbase::Value(std::span<const xbase::Value>)> body) {
-  return xbase::Value::FromBlock(xbase::MakeNativeBlock(std::move(body)));
-}
+using testing_support::Block;
 
 // A key edit with an exit check, a second edit that has one too, a radio menu and a button.
 class ExitForm : public XForm {
