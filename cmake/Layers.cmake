@@ -6,7 +6,7 @@
 # static) must therefore differ between the sources of one library or test program. A touched
 # source rebuilds its batch. Configure with -DFONDO_UNITY_BUILD=OFF to compile source by source.
 option(FONDO_UNITY_BUILD "Compile each library and test program in batches of sources" ON)
-set(FONDO_UNITY_BATCH_SIZE 8 CACHE STRING "Sources per batch of a unity build")
+set(FONDO_UNITY_BATCH_SIZE 16 CACHE STRING "Sources per batch of a unity build")
 
 function(fondo_use_unity target)
   if(FONDO_UNITY_BUILD)

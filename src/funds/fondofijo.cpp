@@ -9,6 +9,7 @@
 
 #include "funds/hooks.h"
 #include "funds/initsystem.h"
+#include "funds/value_checks.h"
 #include "helpers/vappdata.h"
 #include "helpers/vindex.h"
 #include "platform/kit/pictures.h"
@@ -31,7 +32,7 @@ Value Pair(std::string_view file, std::string_view alias) {
   return pair;
 }
 
-bool IsOn(const Value& value) { return value.is_logical() && value.logical(); }
+using funds::IsLogicalTrue;
 
 void AddTag(vIndex& declaration, std::string_view tag, std::string_view key, std::string_view condition) {
   declaration.AddTag(Value::Text(tag), Value::Text(key), Value::Text(condition), Value::Logical(false));
@@ -41,7 +42,7 @@ void AddTag(vIndex& declaration, std::string_view tag, std::string_view key, std
 
 void CARGADBFS(Value& aDbfs) {
   std::string params_alias = "Params";
-  if (IsOn(Setting("lMultiRFC"))) {
+  if (IsLogicalTrue(Setting("lMultiRFC"))) {
     const Value company = Setting("MultiEmpresa");
     if (company.is_text()) params_alias += company.text();
   }

@@ -5,6 +5,7 @@
 #include "funds/concept_rules.h"
 #include "funds/hooks.h"
 #include "funds/tconcepedit.h"
+#include "funds/value_checks.h"
 #include "platform/xbase/error.h"
 #include "helpers/vappdata.h"
 #include "platform/kit/dbf_dataset.h"
@@ -35,14 +36,14 @@ kit::Handler Always(bool answer) {
   return Native([answer](std::span<const Value>) { return Value::Logical(answer); });
 }
 
-bool IsOn(const Value& value) { return value.is_logical() && value.logical(); }
+using funds::IsLogicalTrue;
 
 // Whether the logged-in user is of the general level (UsrGeneral); no user counts as not.
 bool GeneralUser() {
   const Value user = OptionalSetting("TAppUser");
   if (!user.is_object() || !user.object().HasMethod("UsrGeneral")) return false;
   bool general = false;
-  xbase::GuardedStep([&] { general = IsOn(user.object().Send("UsrGeneral", {})); }, [](const xbase::ErrorRef&) {});
+  xbase::GuardedStep([&] { general = IsLogicalTrue(user.object().Send("UsrGeneral", {})); }, [](const xbase::ErrorRef&) {});
   return general;
 }
 
@@ -214,7 +215,7 @@ void TConceptos::FormInitialize() {
   Value cargo = Value::NewArray();
   cargo.array().push_back(Value::Text("FondoFijo"));
   fund->Set("Cargo", cargo);
-  fund->SetEnabled(IsOn(OptionalSetting("lFondoFijo")));
+  fund->SetEnabled(IsLogicalTrue(OptionalSetting("lFondoFijo")));
   TabIndexsChange(oTabIndexs.get(), 1, 0);
 
   SetEvent("OnPreTabIndexChange", me, "Folder1Change");
@@ -250,7 +251,7 @@ int TConceptos::DBBrowse1Column4GetData() {
 
 int TConceptos::DBBrowse1Column5GetData() {
   if (!oDataSet || !oDataSet->lOpen()) return 5;
-  return IsOn(oDataSet->engine().FieldGet("PUBLICO")) ? 4 : 5;
+  return IsLogicalTrue(oDataSet->engine().FieldGet("PUBLICO")) ? 4 : 5;
 }
 
 void TConceptos::DBBrowse1ContextMenu(kit::XMenu& oMenu) {
@@ -263,7 +264,7 @@ void TConceptos::DBBrowse1ContextMenu(kit::XMenu& oMenu) {
   std::weak_ptr<xbase::Object> weak = weak_from_this();
   auto publico = control->submenu().AddItem(QStringLiteral("Concepto Público"));
   publico->SetCheckable(true);
-  publico->SetChecked(IsOn(oDataSet->engine().FieldGet("PUBLICO")));
+  publico->SetChecked(IsLogicalTrue(oDataSet->engine().FieldGet("PUBLICO")));
   kit::XMenuItem* item = publico.get();
   publico->SetEvent("OnClick", Native([weak, item](std::span<const Value>) {
                       auto window = std::static_pointer_cast<TConceptos>(weak.lock());

@@ -8,6 +8,7 @@
 #include "funds/concept_rules.h"
 #include "funds/fund_period.h"
 #include "funds/hooks.h"
+#include "funds/value_checks.h"
 #include "helpers/vappdata.h"
 #include "helpers/vmiscellaneous.h"
 #include "helpers/vtoolsdate.h"
@@ -60,7 +61,7 @@ std::optional<Date> DateArg(std::span<const Value> args, size_t index) {
   return std::nullopt;
 }
 
-bool IsLogicalTrue(const Value& value) { return value.is_logical() && value.logical(); }
+using funds::IsLogicalTrue;
 
 bool LoggedUserIsGeneral() {
   const Value user = OptionalSetting("TAppUser");

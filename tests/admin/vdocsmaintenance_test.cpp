@@ -19,7 +19,7 @@ namespace {
 using admin_testing::ScriptedBoxes;
 using xbase::Value;
 
-const QString kYes = QStringLiteral("&Si");
+const QString kYesButton = QStringLiteral("&Si");
 
 // A document list whose actions count their runs, whose documents are named by their key, and
 // whose detail grid lists the same table (its CODIGO column stands for a document's lines).
@@ -115,7 +115,7 @@ TEST_F(VDocsMaintenanceTest, TheActionItemsFollowTheSwitches) {
     EXPECT_EQ(panels[0].text, QStringLiteral("Impresora:"));
     EXPECT_EQ(panels[1].text, QStringLiteral("Formato:"));
     // Delete cancels only through an existing "Cancelar"; Insert always creates.
-    ScriptedBoxes boxes({kYes});
+    ScriptedBoxes boxes({kYesButton});
     GoTo(1);
     EXPECT_EQ(window.BrowseKeyDown(window.oDBBrowse1.get(), 46, 0).number(), 0);
     EXPECT_EQ(cancelled_.size(), c.actual && c.cancel ? 1u : 0u);
@@ -142,7 +142,7 @@ TEST_F(VDocsMaintenanceTest, CancellingAsksOnlyForActiveDocuments) {
   for (const auto& c : cases) {
     cancelled_.clear();
     GoTo(c.record);
-    ScriptedBoxes boxes({kYes});
+    ScriptedBoxes boxes({kYesButton});
     EXPECT_EQ(window.DocCancel(), static_cast<int>(c.cancelled.size())) << c.record;
     EXPECT_EQ(boxes.said, c.said) << c.record;
     EXPECT_EQ(cancelled_, c.cancelled) << c.record;
@@ -162,7 +162,7 @@ TEST_F(VDocsMaintenanceTest, FiveSelectedDocumentsGiveOneQuestionAndAVetoSkipsOn
                     return Value::Logical(asked != 3);
                   }));
   window.oDBBrowse1->aSelected = {1, 2, 3, 4, 5};
-  ScriptedBoxes boxes({kYes});
+  ScriptedBoxes boxes({kYesButton});
   EXPECT_EQ(window.DocCancel(), 4);
   EXPECT_EQ(boxes.said, (std::vector<std::string>{"\xBF Desea Cancelar los Documentos Seleccionados ?"}));
   EXPECT_EQ(asked, 5);
@@ -174,7 +174,7 @@ TEST_F(VDocsMaintenanceTest, CancellingTheLastRowOfAFilteredListStepsBack) {
   ASSERT_TRUE(window.oDataSet->SetFilter("STATUS = \"A\""));
   window.oDataSet->engine().GoBottom();
   ASSERT_EQ(window.oDataSet->engine().RecNo(), 4u);
-  ScriptedBoxes boxes({kYes});
+  ScriptedBoxes boxes({kYesButton});
   EXPECT_EQ(window.DocCancel(), 1);
   EXPECT_FALSE(window.oDataSet->engine().Eof());
   EXPECT_EQ(window.oDataSet->engine().RecNo(), 1u);
@@ -184,7 +184,7 @@ TEST_F(VDocsMaintenanceTest, NothingIsCancelledPastTheLastRow) {
   Documents& window = Open();
   window.oDataSet->engine().GoBottom();
   (void)window.oDataSet->engine().Skip(1);
-  ScriptedBoxes boxes({kYes});
+  ScriptedBoxes boxes({kYesButton});
   EXPECT_EQ(window.DocCancel(), 0);
   EXPECT_TRUE(boxes.said.empty());
 }

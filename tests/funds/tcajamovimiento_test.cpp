@@ -44,7 +44,7 @@ using testing_support::BoxText;
 using testing_support::Click;
 using xbase::Value;
 
-const xbase::Date kDay = xbase::MakeDate(2026, 3, 15);
+const xbase::Date kMovementDay = xbase::MakeDate(2026, 3, 15);
 
 [[maybe_unused]] std::string Text(const Value& value) { return value.is_text() ? value.text() : std::string(); }
 
@@ -133,7 +133,7 @@ class TestHost : public funds::MovementDialogHost {
     ASSERT_TRUE(engine.Update()) << engine.last_error();
   }
 
-  xbase::Date date_ = kDay;
+  xbase::Date date_ = kMovementDay;
   std::shared_ptr<TCdxDataSource> source_;
   std::shared_ptr<TDBFDataSet> movements_, concepts_, headers_, lists_;
 };
@@ -199,7 +199,7 @@ TEST_F(TCajaMovimientoTest, WithoutAHeaderTheEntryOnlyOpensThePeriod) {
   EXPECT_FALSE(dialog->oGlassBtn1->enabled());
   EXPECT_FALSE(dialog->oGlassBtn3->enabled());
   EXPECT_TRUE(dialog->oMonto->enabled());
-  EXPECT_EQ(dialog->oFecha->date(), kDay);
+  EXPECT_EQ(dialog->oFecha->date(), kMovementDay);
   EXPECT_EQ(dialog->oRMMovimiento->selected(), 1);
   EXPECT_FALSE(dialog->oRMMovimiento->enabled());
 }
@@ -300,13 +300,13 @@ TEST_F(TCajaMovimientoTest, LeavingTheAmountChecksItAgainstTheBalance) {
 }
 
 // The dialog's entry as the tables hold it after "&Aceptar".
-struct Saved {
+struct SavedMovement {
   std::vector<std::vector<Value>> headers, movements, lists;
 };
 
 class TCajaMovimientoSaveTest : public TCajaMovimientoTest {
  protected:
-  Saved Tables() {
+  SavedMovement Tables() {
     return {host_.Rows(*host_.HeadersDataSet(), {"ABREMONTO", "INGRESOS", "EGRESOS", "NUMEROMOV"}),
             host_.Rows(*host_.MovementsDataSet(), {"CAJA", "NUMEROMOV", "MONTO", "MOVTO", "CONCEPTO", "COMPROBANT",
                                                    "BNEFICIARI", "COMENTARIO", "SALDO", "STATUS", "HORA"}),
@@ -331,7 +331,7 @@ TEST_F(TCajaMovimientoSaveTest, TheFirstEntryOpensThePeriodAndAppendsNoMovement)
   dialog->Show();
   TypeAmount(*dialog, 1000.00);
   EXPECT_TRUE(Accept(*dialog).empty());
-  const Saved saved = Tables();
+  const SavedMovement saved = Tables();
   ASSERT_EQ(saved.headers.size(), 1u);
   EXPECT_EQ(saved.headers[0][0].number(), 1000.00);
   EXPECT_EQ(saved.headers[0][3].number(), 0);
@@ -357,7 +357,7 @@ TEST_F(TCajaMovimientoSaveTest, AMovementIsSavedOnceWithWhatTheDialogShows) {
   dialog->oMemo1->SetText(QStringLiteral("HOJAS"));
   TypeAmount(*dialog, 150.50);
   EXPECT_TRUE(Accept(*dialog, 2).empty());
-  const Saved saved = Tables();
+  const SavedMovement saved = Tables();
   ASSERT_EQ(saved.movements.size(), 1u);
   const std::vector<Value>& row = saved.movements[0];
   EXPECT_EQ(Text(row[0]), "  ");
@@ -475,7 +475,7 @@ TEST_F(TCajaMovimientoSaveTest, PlusAppendsAtOnceAndCancelWritesNothingElse) {
   EXPECT_EQ(dialog->oCombobox3->selected_index(), 1);
 
   dialog->oButton2->Click();
-  const Saved saved = Tables();
+  const SavedMovement saved = Tables();
   EXPECT_EQ(saved.headers.size(), 1u);
   EXPECT_EQ(saved.headers[0][3].number(), 0);
   EXPECT_TRUE(saved.movements.empty());

@@ -33,8 +33,6 @@ using funds_testing::FundTables;
 using xbase::Date;
 using xbase::Value;
 
-Date Day(int year, int month, int day) { return xbase::MakeDate(year, month, day); }
-
 // The boxes the window shows, answered with their first button and kept.
 class Boxes {
  public:
@@ -55,7 +53,7 @@ class Boxes {
 class FundWindowTest : public ::testing::Test {
  protected:
   FundWindowTest() {
-    tables_.SetWorkingDate(Day(2026, 3, 15));
+    tables_.SetWorkingDate(xbase::MakeDate(2026, 3, 15));
     tables_.AddConcept("01", "REPOSICION", 'I');
     tables_.AddConcept("10", "PAPELERIA", 'E');
   }
@@ -99,15 +97,15 @@ class FundWindowTest : public ::testing::Test {
 };
 
 TEST_F(FundWindowTest, OpensOnTodayWithItsTotals) {
-  tables_.AddHeader(Day(2026, 3, 15), 100000, 40000, 15050);
-  Movement(Day(2026, 3, 15), 'I', 40000, 140000, "01");
-  Movement(Day(2026, 3, 15), 'E', 15050, 124950, "10");
-  Movement(Day(2026, 3, 10), 'I', 500, 500, "01");
-  Movement(Day(2026, 2, 3), 'I', 500, 500, "01");
+  tables_.AddHeader(xbase::MakeDate(2026, 3, 15), 100000, 40000, 15050);
+  Movement(xbase::MakeDate(2026, 3, 15), 'I', 40000, 140000, "01");
+  Movement(xbase::MakeDate(2026, 3, 15), 'E', 15050, 124950, "10");
+  Movement(xbase::MakeDate(2026, 3, 10), 'I', 500, 500, "01");
+  Movement(xbase::MakeDate(2026, 2, 3), 'I', 500, 500, "01");
   TFondosFijos& window = Open();
   EXPECT_EQ(TabCaptions(), (std::vector<std::string>{"Hoy", "10", "Febrero", "2026"}));
   EXPECT_EQ(window.oTabIndexs->current_index(), 0);
-  EXPECT_EQ(window.dFechaCaja, Day(2026, 3, 15));
+  EXPECT_EQ(window.dFechaCaja, xbase::MakeDate(2026, 3, 15));
   EXPECT_EQ(window.PanelText(1), "      1,000.00");
   EXPECT_EQ(window.PanelText(2), "        400.00");
   EXPECT_EQ(window.PanelText(3), "        150.50");
@@ -122,17 +120,17 @@ TEST_F(FundWindowTest, OpensOnTodayWithItsTotals) {
 
   // A month tab keeps the month's date; a year tab keeps the period date of the tab before.
   window.TabIndexsChange(window.oTabIndexs.get(), 3, 1);
-  EXPECT_EQ(window.dFechaCaja, Day(2026, 2, 15));
+  EXPECT_EQ(window.dFechaCaja, xbase::MakeDate(2026, 2, 15));
   EXPECT_EQ(window.oDataSet->engine().KeyCount(), 1u);
   EXPECT_EQ(window.PanelText(4), "          0.00");
   EXPECT_FALSE(window.GBtnCerrarCajaCheckState());
   window.TabIndexsChange(window.oTabIndexs.get(), 4, 3);
-  EXPECT_EQ(window.dFechaCaja, Day(2026, 2, 15));
+  EXPECT_EQ(window.dFechaCaja, xbase::MakeDate(2026, 2, 15));
   EXPECT_EQ(window.oDataSet->engine().KeyCount(), 4u);
 }
 
 TEST_F(FundWindowTest, ClosingDisablesTheButtonAndShowsClosedAtTheNextTab) {
-  const uint32_t header = tables_.AddHeader(Day(2026, 3, 15), 100000, 40000, 15050);
+  const uint32_t header = tables_.AddHeader(xbase::MakeDate(2026, 3, 15), 100000, 40000, 15050);
   TFondosFijos& window = Open();
   ASSERT_TRUE(window.oGBtnCerrarCaja->widget()->isEnabled());
   window.GBtnCerrarCajaClick();
@@ -148,7 +146,7 @@ TEST_F(FundWindowTest, ClosingDisablesTheButtonAndShowsClosedAtTheNextTab) {
 }
 
 TEST_F(FundWindowTest, VerifyingFromThePopUp) {
-  for (int i = 0; i < 3; ++i) Movement(Day(2026, 3, 15), 'I', 100, 100 * (i + 1), "01");
+  for (int i = 0; i < 3; ++i) Movement(xbase::MakeDate(2026, 3, 15), 'I', 100, 100 * (i + 1), "01");
   TFondosFijos& window = Open();
   window.oDataSet->engine().GoTop();
   window.oDataSet->engine().Skip(1);
@@ -176,7 +174,7 @@ TEST_F(FundWindowTest, VerifyingFromThePopUp) {
 }
 
 TEST_F(FundWindowTest, ReprintAndPanelsSayPrintingComesLater) {
-  Movement(Day(2026, 3, 15), 'I', 100, 100, "01");
+  Movement(xbase::MakeDate(2026, 3, 15), 'I', 100, 100, "01");
   TFondosFijos& window = Open();
   Boxes boxes;
   window.DocReprint();
@@ -186,7 +184,7 @@ TEST_F(FundWindowTest, ReprintAndPanelsSayPrintingComesLater) {
 }
 
 TEST_F(FundWindowTest, CancellationNeedsMoreThanTheGeneralLevel) {
-  Movement(Day(2026, 3, 15), 'I', 100, 100, "01");
+  Movement(xbase::MakeDate(2026, 3, 15), 'I', 100, 100, "01");
   TFondosFijos& window = Open();
   auto user = std::make_shared<VUser>();
   user->Set("nLevel", Value::Integer(1));
@@ -218,14 +216,14 @@ TEST_F(FundWindowTest, AMissingTableStopsTheWindow) {
 // A picture of the window with several days of movements, for a person to look at: written to
 // $FONDO_SHOT_DIR (or the temporary folder) as fondos_fijos.png.
 TEST_F(FundWindowTest, Screenshot) {
-  tables_.AddHeader(Day(2026, 3, 15), 200000, 55000, 31075);
-  Movement(Day(2026, 3, 15), 'I', 50000, 250000, "01");
-  Movement(Day(2026, 3, 15), 'E', 12550, 237450, "10");
-  Movement(Day(2026, 3, 15), 'E', 18525, 218925, "10");
-  Movement(Day(2026, 3, 15), 'I', 5000, 223925, "01");
-  Movement(Day(2026, 3, 12), 'E', 4000, 96000, "10");
-  Movement(Day(2026, 3, 9), 'I', 10000, 110000, "01");
-  Movement(Day(2026, 2, 20), 'E', 3000, 97000, "10");
+  tables_.AddHeader(xbase::MakeDate(2026, 3, 15), 200000, 55000, 31075);
+  Movement(xbase::MakeDate(2026, 3, 15), 'I', 50000, 250000, "01");
+  Movement(xbase::MakeDate(2026, 3, 15), 'E', 12550, 237450, "10");
+  Movement(xbase::MakeDate(2026, 3, 15), 'E', 18525, 218925, "10");
+  Movement(xbase::MakeDate(2026, 3, 15), 'I', 5000, 223925, "01");
+  Movement(xbase::MakeDate(2026, 3, 12), 'E', 4000, 96000, "10");
+  Movement(xbase::MakeDate(2026, 3, 9), 'I', 10000, 110000, "01");
+  Movement(xbase::MakeDate(2026, 2, 20), 'E', 3000, 97000, "10");
   TFondosFijos& window = Open();
   window.widget()->resize(1100, 560);
   QApplication::processEvents();
