@@ -49,4 +49,9 @@ function(fondo_use_pch target kind)
     return()
   endif()
   set_target_properties(${target} PROPERTIES PRECOMPILE_HEADERS_REUSE_FROM fondo_pch_${kind})
+  # AUTOMOC compiles the moc files of a target's headers in a source of its own, which for nearly
+  # every target holds none; loading the precompiled header alone would take it seconds.
+  get_target_property(binary_dir ${target} BINARY_DIR)
+  set_source_files_properties("${binary_dir}/${target}_autogen/mocs_compilation.cpp"
+    TARGET_DIRECTORY ${target} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
 endfunction()
