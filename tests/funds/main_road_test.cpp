@@ -45,6 +45,7 @@
 #include "shell/vacercade.h"
 #include "first_start.h"
 #include "stored_rows.h"
+#include "support/menu_items.h"
 #include "support/modal_boxes.h"
 #include "support/qt_application.h"
 #include "support/temp_folder.h"
@@ -53,23 +54,12 @@ namespace {
 
 using funds_testing::ReadRows;
 using funds_testing::StoredRow;
+using testing_support::BoxText;
 using testing_support::Click;
+using testing_support::ItemNamed;
 using xbase::Value;
 
 const QString kMovementCaption = QStringLiteral("Movimiento de Fondo Fijo");
-
-QString BoxText(QWidget* box) {
-  QString text;
-  for (auto* label : box->findChildren<QLabel*>()) text += label->text();
-  return text.trimmed();
-}
-
-kit::XMenuItem* ItemNamed(const std::vector<std::shared_ptr<kit::XMenuItem>>& items, const QString& text) {
-  for (const auto& item : items) {
-    if (item->text() == text) return item.get();
-  }
-  return nullptr;
-}
 
 template <typename T>
 T* Named(QWidget* window, const char* name) {

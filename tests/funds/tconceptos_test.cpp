@@ -29,20 +29,15 @@
 #include "screen/toptionitem.h"
 #include "screen/ttabctrl.h"
 #include "shell/vuser.h"
+#include "support/menu_items.h"
 #include "support/modal_boxes.h"
 #include "support/qt_application.h"
 
 namespace {
 
 using funds_testing::Concept;
+using testing_support::ItemNamed;
 using xbase::Value;
-
-kit::XMenuItem* ItemNamed(const kit::XMenu& menu, const QString& text) {
-  for (const auto& item : menu.items()) {
-    if (item->text() == text) return item.get();
-  }
-  return nullptr;
-}
 
 class TConceptosTest : public ::testing::Test {
  protected:

@@ -43,6 +43,7 @@
 #include "shell/user_password.h"
 #include "shell/vuser.h"
 #include "first_start.h"
+#include "support/menu_items.h"
 #include "support/modal_boxes.h"
 #include "support/qt_application.h"
 #include "support/temp_folder.h"
@@ -52,6 +53,7 @@ namespace {
 using testing_support::BoxText;
 using testing_support::Button;
 using testing_support::Click;
+using testing_support::ItemNamed;
 using xbase::Value;
 
 const char* const kAliases[] = {"Params", "Conceptos", "MultiOpciones", "FondoFijo", "FondoFMovimientos"};
@@ -293,13 +295,6 @@ std::vector<std::string> Entries(const Value& entries) {
     texts.push_back(text);
   }
   return texts;
-}
-
-kit::XMenuItem* ItemNamed(const std::vector<std::shared_ptr<kit::XMenuItem>>& items, const QString& text) {
-  for (const auto& item : items) {
-    if (item->text() == text) return item.get();
-  }
-  return nullptr;
 }
 
 TEST_F(MainWindowTest, TheMenuBarAndToolBarGiveTheRightsEntriesAndFollowTheConnection) {
