@@ -23,7 +23,7 @@ run: build
 
 # The test build keeps line tables only (-g1): all the sanitizers' reports need, at a fraction of
 # the time and size of full debug information. It is not optimised (-O0): with both sanitizers
-# instrumenting every function, optimising doubles the compile time and gains less in the tests.
+# instrumenting every function, optimising doubles the compile time and the tests run no faster.
 # The benchmarks are built by `make bench` alone.
 test: deps
 	cmake -S . -B build-test $(call generator,build-test) -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g1 -O0" -DFONDO_SANITIZE=ON -DFONDO_BENCH=OFF
