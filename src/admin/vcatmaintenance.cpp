@@ -8,6 +8,7 @@
 #include "admin/list_window_parts.h"
 #include "helpers/vappdata.h"
 #include "helpers/verrormanager.h"
+#include "platform/kit/key_map.h"
 #include "platform/kit/qt_text.h"
 #include "platform/kit/x_explorerbar.h"
 #include "platform/kit/x_menu.h"
@@ -25,10 +26,6 @@
 using xbase::Value;
 
 namespace {
-
-constexpr int kKeyEnter = 13;
-constexpr int kKeyInsert = 45;
-constexpr int kKeyDelete = 46;
 
 const QString kLeaveTheBin = QStringLiteral("Salga de la Papelera, para usar esta opción.");
 
@@ -146,13 +143,13 @@ Value VCatMaintenance::BrowseKeyDown(TDBBrowse*, int nKey, int nFlags) {
     if (answer.is_number() && answer.number() == 0) return Value::Integer(0);
   }
   switch (nKey) {
-    case kKeyInsert:
+    case kit::VK_INSERT:
       if (ItemEnabled(oMnntoNewItem)) AddNew();
       return Value::Integer(0);
-    case kKeyDelete:
+    case kit::VK_DELETE:
       if (ItemEnabled(oMnntoCancelItem)) (void)Delete();
       return Value::Integer(0);
-    case kKeyEnter:
+    case kit::VK_RETURN:
       if (ItemEnabled(oMnntoEditItem)) Edit();
       return Value::Integer(0);
     default:

@@ -6,6 +6,7 @@
 #include "admin/format_file.h"
 #include "admin/list_window_parts.h"
 #include "helpers/vappdata.h"
+#include "platform/kit/key_map.h"
 #include "platform/kit/qt_text.h"
 #include "platform/kit/x_explorerbar.h"
 #include "platform/kit/x_menu.h"
@@ -20,14 +21,6 @@
 #include "screen/vmessage.h"
 
 using xbase::Value;
-
-namespace {
-
-constexpr int kKeyEnter = 13;
-constexpr int kKeyInsert = 45;
-constexpr int kKeyDelete = 46;
-
-}  // namespace
 
 VDocsMaintenance::VDocsMaintenance(std::shared_ptr<const xbase::ClassInfo> info)
     : VMaintenance(std::move(info)), format_editor_(&os::OpenWithDefaultProgram) {}
@@ -175,13 +168,13 @@ Value VDocsMaintenance::BrowseKeyDown(TDBBrowse*, int nKey, int nFlags) {
     if (answer.is_number() && answer.number() == 0) return Value::Integer(0);
   }
   switch (nKey) {
-    case kKeyInsert:
+    case kit::VK_INSERT:
       DocNew();
       return Value::Integer(0);
-    case kKeyDelete:
+    case kit::VK_DELETE:
       if (ItemEnabled(oMnntoCancelItem)) (void)DocCancel();
       return Value::Integer(0);
-    case kKeyEnter:
+    case kit::VK_RETURN:
       DocQuery();
       return Value::Integer(0);
     default:
