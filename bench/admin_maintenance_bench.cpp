@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QTableView>
 
+#include "bench_tables.h"
 #include "offscreen_app.h"
 #include "admin/vmaintenance.h"
 #include "platform/dbf/field_codec.h"
@@ -42,9 +43,7 @@ using bench::App;
 // Tags CAJA and NOMBRE ("!Deleted()") and PAPELERA ("Deleted()"). Made once.
 const std::string& Folder() {
   static const std::string folder = [] {
-    std::random_device random;
-    const auto path = std::filesystem::temp_directory_path() / ("fondofijo-maint-bench-" + std::to_string(random()));
-    std::filesystem::create_directories(path);
+    const auto path = bench::NewFolder("fondofijo-maint-bench-");
     const std::string table_path = (path / "lista.dbf").string();
     const std::vector<dbf::FieldSpec> fields = {
         {"CAJA", dbf::FieldType::kCharacter, 4, 0},
@@ -52,9 +51,7 @@ const std::string& Folder() {
         {"IMPORTE", dbf::FieldType::kNumeric, 12, 2},
         {"STATUS", dbf::FieldType::kCharacter, 1, 0},
     };
-    if (!dbf::Table::Create(os::Env::Default(), table_path, fields).ok()) std::abort();
-    std::unique_ptr<dbf::Table> table;
-    if (!dbf::Table::Open(os::Env::Default(), table_path, {dbf::OpenMode::kExclusive, false}, table).ok()) std::abort();
+    std::unique_ptr<dbf::Table> table = bench::CreateForFilling(table_path, fields);
     std::string record = dbf::BlankRecord(table->header());
     char text[32];
     for (uint32_t i = 0; i < kRecords; ++i) {

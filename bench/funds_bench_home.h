@@ -14,6 +14,7 @@
 
 #include <QApplication>
 
+#include "bench_tables.h"
 #include "offscreen_app.h"
 #include "admin/install_tables.h"
 #include "admin/table_dictionary.h"
@@ -31,9 +32,7 @@ using bench::App;
 // Makes the home folder (named after `prefix`), installs the tables and answers the data folder.
 inline std::filesystem::path InstallHome(std::string_view prefix) {
   App();
-  std::random_device random;
-  const auto home = std::filesystem::temp_directory_path() / (std::string(prefix) + std::to_string(random()));
-  std::filesystem::create_directories(home);
+  const auto home = bench::NewFolder(prefix);
   std::filesystem::current_path(home);
   funds::RegisterSystemFunctions();
   if (!funds::PrepareToolSettings().empty()) std::abort();

@@ -4,6 +4,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench_tables.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -51,9 +53,7 @@ std::unique_ptr<dbf::Table> OpenExclusive(const std::string& path) {
 // The data folder: the product's tables, one open period of kMovements incomes of 1.00 each.
 std::string PrepareData() {
   static const std::string data = [] {
-    std::random_device random;
-    const auto folder = std::filesystem::temp_directory_path() / ("fondofijo-save-" + std::to_string(random()));
-    std::filesystem::create_directories(folder);
+    const auto folder = bench::NewFolder("fondofijo-save-");
     std::ifstream in(FONDO_SOURCE_DIR "/share/Instalar.Velko", std::ios::binary);
     const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     admin::Dictionary dictionary;

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_tables.h"
 #include "platform/dbf/field_codec.h"
 #include "platform/dbf/table.h"
 #include "platform/kit/dbf_dataset.h"
@@ -23,9 +24,7 @@ constexpr uint32_t kRecords = 20000;
 // A movements table of kRecords records in 50 funds, with the tag CAJA (Caja+Folio).
 const std::string& TablePath() {
   static const std::string path = [] {
-    std::random_device random;
-    const auto folder = std::filesystem::temp_directory_path() / ("fondofijo-bench-" + std::to_string(random()));
-    std::filesystem::create_directories(folder);
+    const auto folder = bench::NewFolder("fondofijo-bench-");
     const std::string table_path = (folder / "movs.dbf").string();
     const std::vector<dbf::FieldSpec> fields = {
         {"CAJA", dbf::FieldType::kCharacter, 4, 0},
@@ -33,9 +32,7 @@ const std::string& TablePath() {
         {"IMPORTE", dbf::FieldType::kNumeric, 12, 2},
         {"STATUS", dbf::FieldType::kCharacter, 1, 0},
     };
-    if (!dbf::Table::Create(os::Env::Default(), table_path, fields).ok()) std::abort();
-    std::unique_ptr<dbf::Table> table;
-    if (!dbf::Table::Open(os::Env::Default(), table_path, {dbf::OpenMode::kExclusive, false}, table).ok()) std::abort();
+    std::unique_ptr<dbf::Table> table = bench::CreateForFilling(table_path, fields);
     std::string record = dbf::BlankRecord(table->header());
     char caja[8];
     char folio[16];

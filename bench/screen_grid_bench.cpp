@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QTableView>
 
+#include "bench_tables.h"
 #include "offscreen_app.h"
 #include "platform/dbf/field_codec.h"
 #include "platform/dbf/table.h"
@@ -37,9 +38,7 @@ using bench::App;
 // The movements table with the tag FOLIO (Folio), made once.
 const std::string& Folder() {
   static const std::string folder = [] {
-    std::random_device random;
-    const auto path = std::filesystem::temp_directory_path() / ("fondofijo-grid-bench-" + std::to_string(random()));
-    std::filesystem::create_directories(path);
+    const auto path = bench::NewFolder("fondofijo-grid-bench-");
     const std::string table_path = (path / "movs.dbf").string();
     const std::vector<dbf::FieldSpec> fields = {
         {"CAJA", dbf::FieldType::kCharacter, 4, 0},
@@ -47,9 +46,7 @@ const std::string& Folder() {
         {"NOMBRE", dbf::FieldType::kCharacter, 20, 0},
         {"IMPORTE", dbf::FieldType::kNumeric, 12, 2},
     };
-    if (!dbf::Table::Create(os::Env::Default(), table_path, fields).ok()) std::abort();
-    std::unique_ptr<dbf::Table> table;
-    if (!dbf::Table::Open(os::Env::Default(), table_path, {dbf::OpenMode::kExclusive, false}, table).ok()) std::abort();
+    std::unique_ptr<dbf::Table> table = bench::CreateForFilling(table_path, fields);
     std::string record = dbf::BlankRecord(table->header());
     char text[32];
     for (uint32_t i = 0; i < kRecords; ++i) {

@@ -14,6 +14,7 @@
 #include "platform/dbf/indexed_table.h"
 #include "platform/dbf/table.h"
 #include "screen/tdbfdataset.h"
+#include "support/movement_tables.h"
 
 namespace admin_testing {
 
@@ -26,17 +27,13 @@ struct CatalogueRow {
 
 inline void WriteCatalogue(const std::string& folder, const std::vector<CatalogueRow>& rows,
                            const std::string& name = "Catalogo") {
-  os::Env* env = os::Env::Default();
   const std::string path = folder + name + ".dbf";
   const std::vector<dbf::FieldSpec> fields = {{"CLAVE", dbf::FieldType::kCharacter, 5, 0},
                                               {"NOMBRE", dbf::FieldType::kCharacter, 20, 0},
                                               {"STATUS", dbf::FieldType::kCharacter, 1, 0},
                                               {"CODIGO", dbf::FieldType::kCharacter, 8, 0}};
-  ASSERT_TRUE(dbf::Table::Create(env, path, fields).ok());
-  dbf::IndexedOpenOptions options;
-  options.table.mode = dbf::OpenMode::kExclusive;
   std::unique_ptr<dbf::IndexedTable> table;
-  ASSERT_TRUE(dbf::IndexedTable::Open(env, path, options, table).ok());
+  ASSERT_NO_FATAL_FAILURE(testing_support::CreateIndexedTable(path, fields, table));
   dbf::Table& dbf = table->table();
   for (const CatalogueRow& row : rows) {
     std::string record = dbf::BlankRecord(dbf.header());

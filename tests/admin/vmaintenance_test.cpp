@@ -38,6 +38,7 @@
 #include "screen/tstatusbar.h"
 #include "screen/ttabctrl.h"
 #include "screen/vmessage.h"
+#include "support/movement_tables.h"
 #include "support/modal_boxes.h"
 #include "support/native_block.h"
 #include "support/qt_application.h"
@@ -63,16 +64,12 @@ Value Array(std::vector<Value> items) {
 // deleted: they show only in the recycle bin (tag PAPELERA, "Deleted()"); the other tags hide
 // them ("!Deleted()").
 void MakeTable(const std::string& path, int records) {
-  os::Env* env = os::Env::Default();
   const std::vector<dbf::FieldSpec> fields = {{"CAJA", dbf::FieldType::kCharacter, 4, 0},
                                               {"NOMBRE", dbf::FieldType::kCharacter, 10, 0},
                                               {"IMPORTE", dbf::FieldType::kNumeric, 10, 2},
                                               {"STATUS", dbf::FieldType::kCharacter, 1, 0}};
-  ASSERT_TRUE(dbf::Table::Create(env, path, fields).ok());
-  dbf::IndexedOpenOptions options;
-  options.table.mode = dbf::OpenMode::kExclusive;
   std::unique_ptr<dbf::IndexedTable> table;
-  ASSERT_TRUE(dbf::IndexedTable::Open(env, path, options, table).ok());
+  ASSERT_NO_FATAL_FAILURE(testing_support::CreateIndexedTable(path, fields, table));
   dbf::Table& dbf = table->table();
   for (int i = 1; i <= records; ++i) {
     std::string record = dbf::BlankRecord(dbf.header());

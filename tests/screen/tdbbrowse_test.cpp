@@ -25,6 +25,7 @@
 #include "screen/tdatasource.h"
 #include "screen/tdbfdataset.h"
 #include "screen/tstatusbar.h"
+#include "support/movement_tables.h"
 #include "support/qt_application.h"
 #include "support/temp_folder.h"
 
@@ -44,16 +45,12 @@ std::string BrowsedNameOf(int record) {
 class TDBBrowseTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    os::Env* env = os::Env::Default();
     const std::string path = folder_.File("movs.dbf");
     const std::vector<dbf::FieldSpec> fields = {{"CAJA", dbf::FieldType::kCharacter, 4, 0},
                                                 {"NOMBRE", dbf::FieldType::kCharacter, 10, 0},
                                                 {"IMPORTE", dbf::FieldType::kNumeric, 10, 2}};
-    ASSERT_TRUE(dbf::Table::Create(env, path, fields).ok());
-    dbf::IndexedOpenOptions options;
-    options.table.mode = dbf::OpenMode::kExclusive;
     std::unique_ptr<dbf::IndexedTable> table;
-    ASSERT_TRUE(dbf::IndexedTable::Open(env, path, options, table).ok());
+    ASSERT_NO_FATAL_FAILURE(testing_support::CreateIndexedTable(path, fields, table));
     dbf::Table& dbf = table->table();
     for (int i = 1; i <= kBrowsedRecords; ++i) {
       std::string record = dbf::BlankRecord(dbf.header());

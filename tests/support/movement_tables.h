@@ -68,15 +68,22 @@ inline void AppendMovement(dbf::Table& table, const char* caja, const char* nomb
   ASSERT_TRUE(table.AppendRecord(record, record_number).ok());
 }
 
+// Creates the table at `path` with `fields` and opens it exclusively with its production index,
+// for appending records and adding tags; wrap the call in ASSERT_NO_FATAL_FAILURE.
+inline void CreateIndexedTable(const std::string& path, const std::vector<dbf::FieldSpec>& fields,
+                               std::unique_ptr<dbf::IndexedTable>& table) {
+  os::Env* env = os::Env::Default();
+  ASSERT_TRUE(dbf::Table::Create(env, path, fields).ok()) << path;
+  dbf::IndexedOpenOptions options;
+  options.table.mode = dbf::OpenMode::kExclusive;
+  ASSERT_TRUE(dbf::IndexedTable::Open(env, path, options, table).ok()) << path;
+}
+
 // Creates the movements table at `path`; wrap the call in ASSERT_NO_FATAL_FAILURE to stop when it
 // could not be made.
 inline void MakeMovementTable(const std::string& path, const MovementTableOptions& options = {}) {
-  os::Env* env = os::Env::Default();
-  ASSERT_TRUE(dbf::Table::Create(env, path, MovementFields(options.memo)).ok()) << path;
-  dbf::IndexedOpenOptions open_options;
-  open_options.table.mode = dbf::OpenMode::kExclusive;
   std::unique_ptr<dbf::IndexedTable> table;
-  ASSERT_TRUE(dbf::IndexedTable::Open(env, path, open_options, table).ok());
+  ASSERT_NO_FATAL_FAILURE(CreateIndexedTable(path, MovementFields(options.memo), table));
   dbf::Table& dbf = table->table();
   for (size_t i = 0; i < options.records; ++i) {
     const Movement& movement = kMovements[i % std::size(kMovements)];
