@@ -3,6 +3,7 @@
 #include "helpers/vappdata.h"
 #include "helpers/vtoolsdate.h"
 #include "platform/kit/print/report_fields.h"
+#include "platform/xbase/registry.h"
 #include "platform/xbase/dates.h"
 #include "reports/trptcolumn.h"
 #include "reports/trptgroup.h"
@@ -205,4 +206,23 @@ std::vector<TRptColumn*> TReport::BlockColumns() const {
     block.push_back(static_cast<TRptColumn*>(run_columns_[size_t(index - 1)]));
   }
   return block;
+}
+
+void REPORTHEADER(const xbase::Value& bHeader) { (void)bHeader; }
+
+void RegisterColumnReport() {
+  using xbase::Safety;
+  xbase::RegisterFunction("REPORTHEADER", 1, Safety::kFullOnly, [](xbase::Call& call) {
+    REPORTHEADER(call.arg(0));
+    call.result() = Value();
+  });
+  // The classes by name: TReport():New(oParent), TRptColumn():Create(oReport), ...
+  xbase::RegisterFunction("TREPORT", 0, Safety::kFullOnly,
+                          [](xbase::Call& call) { call.result() = Value::FromObject(std::make_shared<TReport>()); });
+  xbase::RegisterFunction("TRPTCOLUMN", 0, Safety::kFullOnly,
+                          [](xbase::Call& call) { call.result() = Value::FromObject(std::make_shared<TRptColumn>()); });
+  xbase::RegisterFunction("TRPTGROUP", 0, Safety::kFullOnly,
+                          [](xbase::Call& call) { call.result() = Value::FromObject(std::make_shared<TRptGroup>()); });
+  xbase::RegisterFunction("TRPTLINE", 0, Safety::kFullOnly,
+                          [](xbase::Call& call) { call.result() = Value::FromObject(std::make_shared<TRptLine>()); });
 }

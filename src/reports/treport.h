@@ -99,3 +99,10 @@ class TReport : public kit::XReport {
   bool page_open_ = false;
   std::string fault_text_;
 };
+
+// A function of the report module kept for the scripts that call it: it answers nothing.
+void REPORTHEADER(const xbase::Value& bHeader);
+
+// Registers REPORTHEADER and the functions that make the report classes by name (TREPORT,
+// TRPTCOLUMN, TRPTGROUP, TRPTLINE), in the full registry only.
+void RegisterColumnReport();

@@ -7,6 +7,7 @@
 #include "platform/kit/print/x_report.h"
 #include "platform/kit/qt_text.h"
 #include "platform/xbase/error.h"
+#include "reports/treport.h"
 #include "screen/tbrwcolumn.h"
 
 namespace {
@@ -171,7 +172,8 @@ void TRptColumn::PrintData(int row, int line) {
   if (report->lSummary || report->surface() == nullptr) return;
   nCurLine = line;
   std::string text = Format(value, line);
-  if (report->Get("lBlankWhenZero").logical() && IsEmptyValue(value)) text.assign(text.size(), ' ');
+  const auto* owner = dynamic_cast<const TReport*>(report.get());
+  if (owner != nullptr && owner->lBlankWhenZero && IsEmptyValue(value)) text.assign(text.size(), ' ');
   xbase::Value args[] = {xbase::Value::Integer(line), xbase::Value::Text(text), xbase::Value::Integer(nDataFont),
                          xbase::Value::Number(nClrText), value};
   if (IsEventAssigned("OnPrintData")) RaiseEventRef("OnPrintData", args);

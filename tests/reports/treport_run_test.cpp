@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/kit/x_font.h"
+#include "platform/xbase/expression.h"
 #include "report_test_rows.h"
 #include "support/modal_boxes.h"
 #include "support/qt_application.h"
@@ -205,6 +206,81 @@ TEST_F(TReportRunTest, FontBeyondTheListOrMeasuringNothingIsFontOne) {
   ASSERT_TRUE(report->Run());
   for (const SurfaceLog::Text& text : log_->pages.front().texts) EXPECT_EQ(text.font, 1) << text.text.toStdString();
   EXPECT_EQ(column->nDataHeight, 100);
+}
+
+}  // namespace
+
+namespace {
+
+// What scripts and later reports see: the classes by name, their members, blocks as columns.
+TEST_F(TReportRunTest, ClassesAreReachableByNameFromExpressions) {
+  RegisterColumnReport();
+  xbase::CompileOptions full;
+  full.registry = &xbase::FullRegistry();
+  const Value report = xbase::EvaluateText("TReport():New()", full);
+  ASSERT_TRUE(report.is_object());
+  EXPECT_EQ(report.object().class_name(), "TREPORT");
+  auto* typed = dynamic_cast<TReport*>(&report.object());
+  ASSERT_NE(typed, nullptr);
+  auto variables = std::make_shared<xbase::Variables>();
+  variables->Set("oRpt", report);
+  xbase::EvalContext context;
+  context.variables = variables;
+  // Members with the defaults the report starts from.
+  for (const char* text : {"oRpt:nTitleUpLine == 3", "oRpt:nGroupLine == 1", "oRpt:nTopMargin == 100",
+                           "oRpt:lPageTotal", "oRpt:nClrLined == 16777215", "oRpt:nCurrBlock == 1",
+                           "!oRpt:lAutoLand", "oRpt:lXlsNumeric", "oRpt:nPageLine == 1"}) {
+    EXPECT_TRUE(xbase::EvaluateText(text, full, context).logical()) << text;
+  }
+  xbase::EvaluateText("oRpt:aHeader := {'Fondo'}", full, context);
+  xbase::EvaluateText("oRpt:aTitle := {'Lista'}", full, context);
+  xbase::EvaluateText("oRpt:Create()", full, context);
+  const Value column = xbase::EvaluateText("oRpt:AddColumn()", full, context);
+  ASSERT_TRUE(column.is_object());
+  EXPECT_EQ(column.object().class_name(), "TRPTCOLUMN");
+  variables->Set("oCol", column);
+  xbase::EvaluateText("oCol:aTitle := {'Importe'}", full, context);
+  xbase::EvaluateText("oCol:aData := {{|o| 0.10}}", full, context);
+  xbase::EvaluateText("oCol:lTotal := .T.", full, context);
+  xbase::EvaluateText("oCol:cTotalPict := '9,999.99'", full, context);
+  xbase::EvaluateText("oCol:Create()", full, context);
+  typed->SetSurface(std::make_unique<testing_support::FakeSurface>(log_));
+  typed->SetProgress(std::make_unique<testing_support::FakeProgress>(std::static_pointer_cast<kit::XReport>(report.object_ref()), 0));
+  variables->Set("nRow", Value::Integer(0));
+  xbase::EvaluateText("oRpt:bWhile := {|| nRow < 30}", full, context);
+  xbase::EvaluateText("oRpt:bSkip := {|| nRow := nRow + 1}", full, context);
+  xbase::EvaluateText("oRpt:cGrandTotal := 'Gran Total'", full, context);
+  EXPECT_TRUE(xbase::EvaluateText("oRpt:Run()", full, context).logical());
+  EXPECT_TRUE(log_->TextsOf(1).contains(QStringLiteral("3.00")));
+  EXPECT_TRUE(log_->TextsOf(1).contains(QStringLiteral("Lista")));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(TReportRunTest, SummaryPageListsEveryGroupWithItsTotals) {
+  auto rows = Movements(20, 2);
+  auto report = testing_support::FakeReport(log_, rows);
+  testing_support::AddFieldColumn(*report, rows, "Concepto", 1, 10);
+  testing_support::AddFieldColumn(*report, rows, "Importe", 2, 12, "9,999.99", true);
+  testing_support::AddFieldGroup(*report, rows, 1, "Concepto");
+  report->lPrintSummaryGroup = true;
+  report->lSummary = true;
+  ASSERT_TRUE(report->Run());
+  ASSERT_EQ(log_->pages.size(), 2u);
+  // Only headers and footers on the report's page, no data lines.
+  const QStringList first = log_->TextsOf(1);
+  EXPECT_TRUE(first.contains(QStringLiteral("Concepto C0")));
+  EXPECT_FALSE(first.contains(QStringLiteral("C0")));
+  // The summary page: one entry per group (four of five rows of 2.00) after the headings.
+  const QStringList summary = log_->TextsOf(2);
+  EXPECT_TRUE(summary.contains(QStringLiteral("Importe")));
+  for (const char* entry : {"Concepto C0", "Concepto C1", "Concepto C2", "Concepto C3"}) {
+    EXPECT_TRUE(summary.contains(QString::fromLatin1(entry))) << entry;
+  }
+  EXPECT_EQ(summary.count(QStringLiteral("10.00")), 4);
+  EXPECT_EQ(report->nGenPage, 1);
 }
 
 }  // namespace

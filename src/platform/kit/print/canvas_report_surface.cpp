@@ -58,8 +58,17 @@ class CanvasSurface final : public ReportSurface {
     return true;
   }
   bool EndDoc() override { return printer_->EndDoc(); }
-  bool StartPage() override { return printer_->StartPage(); }
-  bool EndPage() override { return printer_->EndPage(); }
+  // Each page is given room for as many items as the last one took: a page of a report holds
+  // hundreds, and growing the list item by item moves them all again and again.
+  bool StartPage() override {
+    if (!printer_->StartPage()) return false;
+    if (XRecordedPage* page = printer_->canvas()->page()) page->Reserve(last_page_items_ + 16);
+    return true;
+  }
+  bool EndPage() override {
+    if (XRecordedPage* page = printer_->canvas()->page()) last_page_items_ = page->items().size();
+    return printer_->EndPage();
+  }
 
   void Text(int font, const QRect& box, const QString& text, int alignment, double color) override {
     XRecordedPage* page = printer_->canvas()->page();
@@ -97,6 +106,7 @@ class CanvasSurface final : public ReportSurface {
   std::shared_ptr<XPen> pen_;
   std::vector<QFont> fonts_;
   std::vector<QFontMetricsF> metrics_;
+  size_t last_page_items_ = 256;
 };
 
 }  // namespace

@@ -162,7 +162,8 @@ std::string XRptGroup::CombinedKey() {
   auto report = this->report();
   std::string key;
   if (report == nullptr) return key;
-  for (XRptGroup* group : report->groups()) {
+  const std::vector<XRptGroup*> groups = report->run_groups_.empty() ? report->groups() : report->run_groups_;
+  for (XRptGroup* group : groups) {
     try {
       key += ReportText(EvalWith(group->bGroup, group->SelfValue()));
     } catch (const xbase::Error&) {
