@@ -4,6 +4,7 @@
 // reported as a counter (MB): it grows with the pages, not with a copy of the rows, which are
 // made one at a time as the report asks for them.
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -77,7 +78,7 @@ std::shared_ptr<TReport> MakeReport(const std::shared_ptr<int>& row) {
     column->aData.array().push_back(NativeBlock([row, field](std::span<const Value>) { return Field(*row, field); }));
     column->aPicture = Value::NewArray();
     column->aPicture.array().push_back(Value::Text(field >= 4 ? "9,999,999.99" : ""));
-    column->nCharSize = field >= 4 ? 12 : 12;
+    column->nCharSize = 12;
     column->lTotal = field >= 4;
     column->nAlignment = field >= 4 ? 2 : 0;
     column->Create();
@@ -125,15 +126,18 @@ void BM_RecordedPagesToPdf(benchmark::State& state) {
   const size_t pages = RecordReport();
   const auto printer = kit::Printer();
   const std::filesystem::path file = std::filesystem::temp_directory_path() / "fondofijo-column-bench.pdf";
+  double elapsed_ms = 0;
   for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
     auto writer = kit::MakeImagePDF();
     if (!writer->Write(printer->preview_dc()->pages(), QString::fromStdString(file.string()), QStringLiteral("Bench"))) {
       state.SkipWithError("the PDF was not written");
     }
+    elapsed_ms += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
   }
   state.counters["pages"] = double(pages);
-  state.counters["ms_per_page"] =
-      benchmark::Counter(double(pages) / 1000.0, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  // The writer's share per page, to set beside the printer benchmark's BM_WritePdf / 100.
+  state.counters["ms_per_page"] = pages > 0 ? elapsed_ms / double(state.iterations()) / double(pages) : 0;
   state.counters["peak_MB"] = PeakMegabytes();
   std::filesystem::remove(file);
 }

@@ -1,5 +1,7 @@
 // The column report's surface over a printer's canvas.
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 
 #include <QFontMetricsF>
@@ -26,6 +28,7 @@ class CanvasSurface final : public ReportSurface {
   void SetFonts(std::vector<QFont> fonts) override {
     fonts_ = std::move(fonts);
     metrics_.clear();
+    advances_.assign(fonts_.size(), {});
     for (const QFont& font : fonts_) metrics_.emplace_back(font, &LayoutDevice());
   }
 
@@ -74,7 +77,7 @@ class CanvasSurface final : public ReportSurface {
     XRecordedPage* page = printer_->canvas()->page();
     if (page == nullptr || text.isEmpty()) return;
     const QFontMetricsF& metrics = MetricsOf(font);
-    const double width = metrics.horizontalAdvance(text);
+    const double width = Advance(font, text);
     double left = box.left();
     if (alignment == 2) left = box.right() + 1 - width;
     if (alignment == 6) left = box.left() + (box.width() - width) / 2.0;
@@ -98,6 +101,21 @@ class CanvasSurface final : public ReportSurface {
   void Band(const QRect& area, double color) override { printer_->canvas()->FillRect(QRectF(area), ColorFromWindows(color)); }
 
  private:
+  // The width of a line of text. Report cells are mostly Latin-1 figures and words: their width
+  // is taken as the sum of the characters' advances, kept per font, which spares shaping every
+  // cell; it differs from the shaped width only by kerning, a few pixels of 1/600 inch, which
+  // places a right-aligned figure no differently to the eye. Other text is measured whole.
+  double Advance(int font, const QString& text) {
+    std::array<double, 256>& advances = advances_.at(size_t(font - 1));
+    double width = 0;
+    for (const QChar c : text) {
+      const char16_t code = c.unicode();
+      if (code >= 256 || code < 32) return MetricsOf(font).horizontalAdvance(text);
+      if (advances[code] < 0) advances[code] = MetricsOf(font).horizontalAdvance(c);
+      width += advances[code];
+    }
+    return width;
+  }
   int ClampedPenWidth() const { return int(pen_->Get("nWidth").number()); }
   const QFontMetricsF& MetricsOf(int font) const { return metrics_.at(size_t(font - 1)); }
   const QFont& FontOf(int font) const { return fonts_.at(size_t(font - 1)); }
@@ -106,6 +124,10 @@ class CanvasSurface final : public ReportSurface {
   std::shared_ptr<XPen> pen_;
   std::vector<QFont> fonts_;
   std::vector<QFontMetricsF> metrics_;
+  struct Advances : std::array<double, 256> {
+    Advances() { fill(-1); }
+  };
+  std::vector<Advances> advances_;
   size_t last_page_items_ = 256;
 };
 
