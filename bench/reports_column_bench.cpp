@@ -13,9 +13,9 @@
 #include <benchmark/benchmark.h>
 
 #include "offscreen_app.h"
-#include "platform/kit/print_classes.h"
-#include "platform/kit/x_image_pdf.h"
-#include "platform/kit/x_preview_dc.h"
+#include "platform/kit/print/print_classes.h"
+#include "platform/kit/print/x_image_pdf.h"
+#include "platform/kit/print/x_preview_dc.h"
 #include "reports/tprinter.h"
 #include "reports/treport.h"
 #include "reports/trptcolumn.h"

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/kit/qt_text.h"
+#include "platform/kit/app/qt_text.h"
 #include "platform/xbase/error.h"
 #include "reports/treport.h"
 #include "reports/trptcolumn.h"

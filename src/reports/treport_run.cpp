@@ -4,18 +4,18 @@
 #include <functional>
 
 #include "helpers/vappdata.h"
-#include "platform/kit/font_map.h"
+#include "platform/kit/app/font_map.h"
 #include "platform/kit/print/print_progress.h"
-#include "platform/kit/qt_text.h"
-#include "platform/kit/x_font.h"
-#include "platform/kit/x_form.h"
+#include "platform/kit/app/qt_text.h"
+#include "platform/kit/print/x_font.h"
+#include "platform/kit/forms/x_form.h"
 #include "platform/xbase/error.h"
 #include "reports/tprinter.h"
 #include "reports/treport.h"
 #include "reports/trptcolumn.h"
 #include "reports/trptgroup.h"
 #include "reports/trptline.h"
-#include "screen/vmessage.h"
+#include "screen/dialogs/vmessage.h"
 
 namespace {
 

@@ -5,10 +5,10 @@
 #include "helpers/vtoolsstring.h"
 #include "platform/kit/print/report_fields.h"
 #include "platform/kit/print/x_report.h"
-#include "platform/kit/qt_text.h"
+#include "platform/kit/app/qt_text.h"
 #include "platform/xbase/error.h"
 #include "reports/treport.h"
-#include "screen/tbrwcolumn.h"
+#include "screen/grids/tbrwcolumn.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/kit/x_font.h"
+#include "platform/kit/print/x_font.h"
 #include "platform/xbase/expression.h"
 #include "report_test_rows.h"
 #include "support/modal_boxes.h"

@@ -7,11 +7,11 @@
 #include <QFontMetricsF>
 
 #include "platform/kit/print/report_surface.h"
-#include "platform/kit/qt_text.h"
-#include "platform/kit/windows_color.h"
-#include "platform/kit/x_pen.h"
-#include "platform/kit/x_printer.h"
-#include "platform/kit/x_recorded_page.h"
+#include "platform/kit/app/qt_text.h"
+#include "platform/kit/app/windows_color.h"
+#include "platform/kit/print/x_pen.h"
+#include "platform/kit/print/x_printer.h"
+#include "platform/kit/print/x_recorded_page.h"
 #include "platform/xbase/value.h"
 
 namespace kit {

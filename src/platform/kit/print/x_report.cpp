@@ -4,8 +4,8 @@
 
 #include "platform/kit/print/report_fields.h"
 #include "platform/kit/print/x_rpt_parts.h"
-#include "platform/kit/print_classes.h"
-#include "platform/kit/x_printer.h"
+#include "platform/kit/print/print_classes.h"
+#include "platform/kit/print/x_printer.h"
 #include "platform/xbase/convert.h"
 
 namespace kit {
