@@ -108,7 +108,7 @@ int RunStation(const std::string& folder, int station, int gate, const std::stri
     if (closer && result.outcome == SaveOutcome::kSaved && result.number >= kCloseAt) {
       funds::PeriodHeader closed;
       if (funds::ClosePeriod(*headers, kStationsDay, "18:00:00").outcome != funds::CloseOutcome::kClosed ||
-          !funds::ReadPeriodHeader(*headers, result.header_record, closed) || !closed.closed) {
+          !(closed = funds::ReadPeriodHeader(*headers, result.header_record).header).closed) {
         return kBadClose;
       }
       out << "closed " << closed.count << "\n";
