@@ -339,6 +339,8 @@ void TFondosFijos::GBtnCerrarCajaClick() {
   if (result.outcome == funds::CloseOutcome::kAlreadyClosed && oGBtnCerrarCaja) {
     oGBtnCerrarCaja->SetText(QStringLiteral("CERRADA"));
   }
+  // The panel shows the period as now stored: closed, "CERRADA", the button disabled.
+  if (result.outcome == funds::CloseOutcome::kClosed) Saldos();
   if (oGBtnCerrarCaja) oGBtnCerrarCaja->RequestState();
   RequestFormState();
 }
