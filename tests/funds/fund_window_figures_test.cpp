@@ -3,6 +3,7 @@
 // periods, tabs that span several periods, verifying after a header sort, a damaged header, and
 // the record panel after another station's save.
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -332,6 +333,15 @@ TEST_F(FundFiguresTest, TabsOfSeveralPeriodsShowTheirSumsAndOpenNothing) {
     EXPECT_EQ(window.oGBtnCerrarCaja->widget()->isEnabled(), test.one_period);
     EXPECT_EQ(window.SpansPeriods(), !test.one_period);
   }
+  // A picture of the year tab with the income total, for a person to look at.
+  ClickTab("2026");
+  HeaderPopUp(8, QStringLiteral("Contabilizar Columna Ingreso $"));
+  EXPECT_EQ(Footer(8), "520.00");
+  const std::filesystem::path shots = std::filesystem::path(FONDO_BINARY_DIR) / "screenshots";
+  std::filesystem::create_directories(shots);
+  EXPECT_TRUE(window.widget()->grab().save(QString::fromStdString((shots / "fund_year_tab.png").string())));
+  HeaderPopUp(8, QStringLiteral("Columna Normal"));
+
   // Insert on a month tab opens no period on a day nobody chose.
   ClickTab("Febrero");
   window.DocNew();
