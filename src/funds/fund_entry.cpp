@@ -225,14 +225,18 @@ PeriodRead ReadHeaderRecord(dbf::Table& table, uint32_t record_number, std::stri
 // What the period's movements hold, read under the header's lock.
 struct PeriodMovements {
   xbase::Date latest;        // the latest FECHA (empty: none)
-  int64_t highest = 0;       // the highest NUMEROMOV
-  int64_t income_cents = 0;  // MONTO of the "I" movements
+  int64_t last_number = 0;   // NUMEROMOV of the period's last movement in date order
+  int64_t highest = 0;       // (full walk) the highest NUMEROMOV
+  int64_t income_cents = 0;  // (full walk) MONTO of the "I" movements
   int64_t expense_cents = 0;
 };
 
-// Walks the period's movements (tag Fecha, every row of the period whatever the dataset's scope
-// and filter); the dataset's position, order, filter and scope come back.
-PeriodMovements ReadPeriodMovements(TDBFDataSet& movements, const std::string& key) {
+// Reads the period's movements in the tag Fecha, every row of the period whatever the dataset's
+// scope and filter; the dataset's position, order, filter and scope come back. Without `full`
+// only the period's last movement is read (a seek): its date is the latest, and, as every save
+// dates its movement no earlier and appends it last, its number is the last one given. With
+// `full` every movement is walked for the highest number and the totals.
+PeriodMovements ReadPeriodMovements(TDBFDataSet& movements, const std::string& key, bool full) {
   PeriodMovements read;
   if (!movements.lOpen()) return read;
   kit::XDbfDataSet& engine = movements.engine();
@@ -240,18 +244,26 @@ PeriodMovements ReadPeriodMovements(TDBFDataSet& movements, const std::string& k
   movements.ClearFilter(false, false);
   (void)movements.ClearScope(false);
   (void)movements.OrdSetFocus(Value::Text("Fecha"), {}, false, false);
-  if (xbase::NameEqual()(movements.OrdName(), "Fecha") && movements.Seek(Value::Text(key), false)) {
-    while (!engine.Eof()) {
+  if (xbase::NameEqual()(movements.OrdName(), "Fecha")) {
+    if (movements.Seek(Value::Text(key), false, /*lLast=*/true) && !engine.Eof()) {
       const Value date = engine.FieldGet("FECHA");
-      if (!date.is_date() || !xbase::DateToKey(date.date()).starts_with(key)) break;
-      if (read.latest.empty() || read.latest < date.date()) read.latest = date.date();
+      if (date.is_date()) read.latest = date.date();
       const Value number = engine.FieldGet("NUMEROMOV");
-      if (number.is_number()) read.highest = std::max(read.highest, int64_t(number.number()));
-      const Value kind = engine.FieldGet("MOVTO");
-      const int64_t cents = Cents(engine.FieldGet("MONTO"));
-      if (kind.is_text() && kind.text() == "I") read.income_cents += cents;
-      if (kind.is_text() && kind.text() == "E") read.expense_cents += cents;
-      (void)engine.Skip(1);
+      if (number.is_number()) read.last_number = int64_t(number.number());
+    }
+    if (full && movements.Seek(Value::Text(key), false)) {
+      while (!engine.Eof()) {
+        const Value date = engine.FieldGet("FECHA");
+        if (!date.is_date() || !xbase::DateToKey(date.date()).starts_with(key)) break;
+        if (read.latest.empty() || read.latest < date.date()) read.latest = date.date();
+        const Value number = engine.FieldGet("NUMEROMOV");
+        if (number.is_number()) read.highest = std::max(read.highest, int64_t(number.number()));
+        const Value kind = engine.FieldGet("MOVTO");
+        const int64_t cents = Cents(engine.FieldGet("MONTO"));
+        if (kind.is_text() && kind.text() == "I") read.income_cents += cents;
+        if (kind.is_text() && kind.text() == "E") read.expense_cents += cents;
+        (void)engine.Skip(1);
+      }
     }
   }
   (void)movements.RestoreState();
@@ -345,8 +357,9 @@ SaveResult RecordMovement(TDBFDataSet& headers, TDBFDataSet& movements, const Fu
   PeriodHeader header = read.header;
   // The period's movements as stored: a movement saved by a station that stopped before its
   // header write is counted now, before a number is given.
-  const PeriodMovements period = ReadPeriodMovements(movements, key);
-  if (period.highest > header.count) {
+  PeriodMovements period = ReadPeriodMovements(movements, key, /*full=*/false);
+  if (period.last_number > header.count) {
+    period = ReadPeriodMovements(movements, key, /*full=*/true);
     os::DebugOutput("Fondo Fijo: encabezado del periodo " + key + " al d\xED" "a con sus movimientos (" +
                     std::to_string(header.count) + " -> " + std::to_string(period.highest) + ")");
     header.count = period.highest;
@@ -565,7 +578,7 @@ CloseResult ClosePeriod(TDBFDataSet& headers, xbase::Date date, std::string_view
 
 xbase::Date MovementDate(TDBFDataSet& movements, xbase::Date period_date) {
   if (period_date.empty()) return period_date;
-  const PeriodMovements period = ReadPeriodMovements(movements, PeriodKey(period_date));
+  const PeriodMovements period = ReadPeriodMovements(movements, PeriodKey(period_date), /*full=*/false);
   return !period.latest.empty() && period_date < period.latest ? period.latest : period_date;
 }
 

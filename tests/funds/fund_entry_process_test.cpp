@@ -262,6 +262,7 @@ void ExpectHeaderEqualsItsMovements(const std::string& folder, int64_t opening) 
 
 TEST(FundEntryCutTest, AStationKilledMidSaveLeavesTheNextSaveAHeaderEqualToItsMovements) {
   bool finished = false;
+  int caught_up = 0;  // saves that found a movement its header did not count
   for (int kill_at = 1; !finished && kill_at < 200; ++kill_at) {
     SCOPED_TRACE("killed at write " + std::to_string(kill_at));
     funds_testing::FundTables tables;
@@ -279,11 +280,16 @@ TEST(FundEntryCutTest, AStationKilledMidSaveLeavesTheNextSaveAHeaderEqualToItsMo
     });
     finished = code == 0;
     ASSERT_TRUE(code == 0 || code == -SIGKILL) << code;
-    ASSERT_EQ(SaveAsStation(folder, os::Env::Default(), CutEntry(true, 2500)), SaveOutcome::kSaved);
+    {
+      funds_testing::DebugCapture debug(folder + "debug.txt");
+      ASSERT_EQ(SaveAsStation(folder, os::Env::Default(), CutEntry(true, 2500)), SaveOutcome::kSaved);
+      if (debug.Text().find("con sus movimientos") != std::string::npos) ++caught_up;
+    }
     ExpectHeaderEqualsItsMovements(folder, 100000);
     if (::testing::Test::HasFailure()) break;
   }
   EXPECT_TRUE(finished);
+  EXPECT_GT(caught_up, 0);
 }
 
 TEST(FundEntryCutTest, AClosingKilledMidWriteLeavesThePeriodOpenOrClosedWhole) {
