@@ -7,12 +7,12 @@
 
 #include "admin/vmaintenance.h"
 #include "helpers/vappdata.h"
-#include "platform/kit/qt_text.h"
+#include "platform/kit/app/qt_text.h"
 #include "platform/xbase/dates.h"
 #include "platform/xbase/numbers.h"
 #include "platform/xbase/registry.h"
 #include "platform/xbase/text1252.h"
-#include "screen/tdbfdataset.h"
+#include "screen/data/tdbfdataset.h"
 
 using xbase::Value;
 

@@ -22,12 +22,12 @@
 #include "funds/fund_entry.h"
 #include "funds/fund_period.h"
 #include "funds_test_support.h"
-#include "stored_rows.h"
 #include "helpers/vappdata.h"
-#include "platform/kit/dataset_lock.h"
+#include "platform/kit/data/dataset_lock.h"
 #include "platform/xbase/dates.h"
-#include "screen/tdatasource.h"
-#include "screen/tdbfdataset.h"
+#include "screen/data/tdatasource.h"
+#include "screen/data/tdbfdataset.h"
+#include "stored_rows.h"
 #include "support/killing_env.h"
 
 namespace {
