@@ -10,7 +10,6 @@
 #include "funds/concept_rules.h"
 #include "funds/fondofijo.h"
 #include "funds/fund_money.h"
-#include "platform/xbase/names.h"
 #include "helpers/vappdata.h"
 #include "helpers/vtoolsarray_lists.h"
 #include "helpers/vtoolsdate.h"
@@ -19,6 +18,7 @@
 #include "platform/xbase/convert.h"
 #include "platform/xbase/dates.h"
 #include "platform/xbase/error.h"
+#include "platform/xbase/names.h"
 #include "screen/data/tdbfdataset.h"
 
 namespace funds {
