@@ -7,6 +7,7 @@
 
 #include "funds/concept_rules.h"
 #include "funds/hooks.h"
+#include "platform/kit/app/text_fit.h"
 #include "platform/kit/beep.h"
 #include "platform/kit/dbf_dataset.h"
 #include "platform/kit/font_map.h"
@@ -192,7 +193,8 @@ void TConcepEdit::CreateForm() {
   oLabel4 = kit::CreateControl<kit::XLabel>(*oPanel1);
   oLabel4->SetText(QStringLiteral("No Modificable"));
   Named(oLabel4, "oLabel4")->SetBounds(8, 14, 190, 32);
-  oLabel4->widget()->setFont(kit::MakeFont({QStringLiteral("Arial Black"), 18, true}));
+  oLabel4->widget()->setFont(kit::FitFont(kit::MakeFont({QStringLiteral("Arial Black"), 18, true}),
+                                          oLabel4->text(), oLabel4->widget()->contentsRect().size()));
   oLabel4->widget()->setStyleSheet(QStringLiteral("color: red;"));
   oLabel4->widget()->hide();
   const QFont narrow = kit::MakeFont({QStringLiteral("Arial Narrow"), 18});

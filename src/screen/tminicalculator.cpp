@@ -5,7 +5,6 @@
 
 #include <QApplication>
 #include <QClipboard>
-#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMimeData>
@@ -15,6 +14,7 @@
 #include <QStyle>
 
 #include "helpers/vappdata.h"
+#include "platform/kit/app/text_fit.h"
 #include "platform/kit/error_handler.h"
 #include "platform/kit/font_map.h"
 #include "platform/kit/x_container.h"
@@ -290,6 +290,14 @@ void TMiniCalculator::CreateForm() {
     button->setStyleSheet(ButtonStyle(QColor(0, 128, 0), QColor(0, 128, 0), QColor(0, 0, 255)));
   }
 
+  // Every caption fits its key whole at the fonts the desktop gives: a font too large for its
+  // key (the narrow faces are often missing) is made smaller until the caption fits.
+  for (QPushButton* button : window->findChildren<QPushButton*>()) {
+    if (!button->text().isEmpty()) {
+      button->setFont(kit::FitFont(button->font(), button->text(), button->contentsRect().adjusted(2, 1, -2, -1).size()));
+    }
+  }
+
   key_filter_ = new CalculatorEvents(weak_from_this(), window);
   window->installEventFilter(key_filter_);
   SetEvent("OnInitialize", shared_from_this(), "FormInitialize");
@@ -458,7 +466,13 @@ void TMiniCalculator::KeyPress(const QKeyEvent& event, bool press) {
     return;
   }
   if (auto* push_button = qobject_cast<QPushButton*>(button->widget())) push_button->setDown(press);
-  if (press) Process(function);
+  if (!press) return;
+  Process(function);
+  // Enter is "=" and then OK: the result goes back to the edit.
+  if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+    if (auto* push_button = qobject_cast<QPushButton*>(button->widget())) push_button->setDown(false);
+    oOk->Click();
+  }
 }
 
 void TMiniCalculator::MoveWithin(QPoint top_left) {
