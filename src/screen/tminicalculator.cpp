@@ -222,9 +222,13 @@ void TMiniCalculator::CreateForm() {
   oBevel1->widget()->setStyleSheet(BackgroundStyle(QStringLiteral("oBevel1"), QStringLiteral("black")));
 
   const QFont number_font = CalculatorFont("Courier New", 12, true);
+  // The glass look without the usual button padding, which would leave a key of 25 pixels no
+  // room for its digit.
+  const QString number_style = ButtonStyle(QColor(198, 219, 240), QColor(90, 127, 168), QColor(Qt::black));
   auto number = [&](const char* caption, int left, int top) {
     auto button = MakeButton(*oPNumbers, caption, left, top, 25, 24);
     button->widget()->setFont(number_font);
+    button->widget()->setStyleSheet(number_style);
     return button;
   };
   o7 = number("7", 1, 4);
@@ -294,7 +298,8 @@ void TMiniCalculator::CreateForm() {
   // key (the narrow faces are often missing) is made smaller until the caption fits.
   for (QPushButton* button : window->findChildren<QPushButton*>()) {
     if (!button->text().isEmpty()) {
-      button->setFont(kit::FitFont(button->font(), button->text(), button->contentsRect().adjusted(2, 1, -2, -1).size()));
+      // The glass keys draw their caption over the whole key, less its thin border.
+      button->setFont(kit::FitFont(button->font(), button->text(), button->size() - QSize(4, 2)));
     }
   }
 

@@ -659,8 +659,10 @@ TEST_F(MainWindowTest, ScreenshotOfTheMainWindowWithItsMenusButtonsAndPanels) {
   WriteBytes(home_.path() / "FondoFijoV.Ini", "[EMPRESA]\r\nNombre=Papeler\xED" "a La Esperanza\r\n");
   kit::Application().Set("cVersion", Value::Text("1.0.0.1"));
   TFondoFijoMain& window = Start();
-  window.widget()->resize(1366, 768);  // the program runs maximised; a usual laptop screen
   window.widget()->show();
+  // Maximised on a usual laptop screen, whatever screen the test has.
+  window.widget()->setWindowState(Qt::WindowNoState);
+  window.widget()->resize(1366, 768);
   window.BarMenu();
   window.ButtonBar();
   window.BarState();

@@ -7,7 +7,6 @@
 
 #include <QApplication>
 #include <QClipboard>
-#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
@@ -20,6 +19,7 @@
 #include "helpers/vappdata.h"
 #include "platform/kit/x_edit.h"
 #include "screen/tglassbtn.h"
+#include "support/cut_texts.h"
 #include "support/qt_application.h"
 
 namespace {
@@ -166,12 +166,10 @@ TEST_F(TMiniCalculatorTest, EveryCaptionFitsItsKey) {
   for (QPushButton* button : calculator->widget()->findChildren<QPushButton*>()) {
     if (button->text().isEmpty()) continue;
     ++captions;
-    const QFontMetrics metrics(button->font());
-    EXPECT_LE(metrics.horizontalAdvance(button->text()), button->contentsRect().width() - 2)
-        << button->text().toStdString() << " in " << button->width();
-    EXPECT_LE(metrics.height(), button->contentsRect().height() + 4) << button->text().toStdString();
   }
   EXPECT_EQ(captions, 20);
+  // The style's room for the caption, padding and border taken off, holds it whole.
+  EXPECT_EQ(testing_support::CutTexts(calculator->widget()), std::vector<std::string>());
   // For a person to look at (under xvfb-run with QT_QPA_PLATFORM=xcb, or offscreen).
   const std::filesystem::path folder = std::filesystem::path(FONDO_BINARY_DIR) / "screenshots";
   std::filesystem::create_directories(folder);

@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStyle>
+#include <QStyleOptionButton>
 #include <QTextDocument>
 #include <QWidget>
 
@@ -18,8 +19,8 @@ namespace testing_support {
 
 // The captions and labels of `window` that do not fit their control at the control's font, as
 // "kind 'text' needs WxH, has WxH" (empty when every text fits). Looked at: labels without a
-// picture (word wrap and alignment as set), push buttons (less a small frame, and the icon's
-// width when there is one), check boxes and radio buttons (less the indicator) and group-box
+// picture (word wrap and alignment as set), push buttons (the style's contents rectangle, which
+// takes a style sheet's border and padding off, less the icon's width when there is one), check boxes and radio buttons (less the indicator) and group-box
 // titles. Hidden controls and rich-text labels are left out.
 inline std::vector<std::string> CutTexts(QWidget* window) {
   std::vector<std::string> cut;
@@ -61,7 +62,13 @@ inline std::vector<std::string> CutTexts(QWidget* window) {
     } else if (auto* button = qobject_cast<QPushButton*>(widget)) {
       kind = "button";
       text = plain(button->text());
-      room = button->rect().adjusted(2, 2, -2, -2);
+      // The style's own contents rectangle: it takes a style sheet's padding and border off.
+      QStyleOptionButton option;
+      option.initFrom(button);
+      option.text = button->text();
+      option.icon = button->icon();
+      option.iconSize = button->iconSize();
+      room = button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button);
       if (!button->icon().isNull() && !text.isEmpty()) taken = button->iconSize().width() + 2;
       flags |= Qt::AlignCenter;
     } else if (auto* group = qobject_cast<QGroupBox*>(widget)) {
