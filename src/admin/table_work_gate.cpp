@@ -4,11 +4,11 @@
 #include <vector>
 
 #include "helpers/vappdata.h"
-#include "platform/kit/qt_text.h"
-#include "platform/kit/x_form.h"
+#include "platform/kit/app/qt_text.h"
+#include "platform/kit/forms/x_form.h"
 #include "platform/os/debug_output.h"
 #include "platform/xbase/error.h"
-#include "screen/vmessage.h"
+#include "screen/dialogs/vmessage.h"
 
 namespace admin {
 namespace {
