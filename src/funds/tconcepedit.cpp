@@ -10,6 +10,7 @@
 #include "platform/kit/app/beep.h"
 #include "platform/kit/app/font_map.h"
 #include "platform/kit/app/qt_text.h"
+#include "platform/kit/app/text_fit.h"
 #include "platform/kit/controls/x_edit.h"
 #include "platform/kit/data/dbf_dataset.h"
 #include "platform/kit/forms/x_banner.h"
@@ -192,7 +193,8 @@ void TConcepEdit::CreateForm() {
   oLabel4 = kit::CreateControl<kit::XLabel>(*oPanel1);
   oLabel4->SetText(QStringLiteral("No Modificable"));
   Named(oLabel4, "oLabel4")->SetBounds(8, 14, 190, 32);
-  oLabel4->widget()->setFont(kit::MakeFont({QStringLiteral("Arial Black"), 18, true}));
+  oLabel4->widget()->setFont(kit::FitFont(kit::MakeFont({QStringLiteral("Arial Black"), 18, true}),
+                                          oLabel4->text(), oLabel4->widget()->contentsRect().size()));
   oLabel4->widget()->setStyleSheet(QStringLiteral("color: red;"));
   oLabel4->widget()->hide();
   const QFont narrow = kit::MakeFont({QStringLiteral("Arial Narrow"), 18});

@@ -41,6 +41,7 @@
 #include "screen/forms/ttabctrl.h"
 #include "screen/grids/tbrwcolumn.h"
 #include "screen/grids/tdbbrowse.h"
+#include "support/cut_texts.h"
 #include "support/modal_boxes.h"
 #include "support/movement_tables.h"
 #include "support/native_block.h"
@@ -791,6 +792,7 @@ TEST_F(VMaintenanceTest, ShowsItsWindow) {
   window->SetBarFormat(Value::Text("Vale;1"));
   ASSERT_TRUE(window->ColAccounting(dynamic_cast<TDBBrwColumn*>(window->oDBBrowse1->aCols()[2].get())));
   QApplication::processEvents();
+  EXPECT_EQ(testing_support::CutTexts(frame_->widget()), std::vector<std::string>());
   const QImage shot = frame_->widget()->grab().toImage();
   EXPECT_EQ(shot.size(), QSize(1100, 700));
   std::filesystem::create_directories(FONDO_BINARY_DIR "/screenshots");

@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QPushButton>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -89,11 +90,23 @@ class FirstStart {
   const std::filesystem::path& home() const { return home_.path(); }
   // The boxes answered, in order: "primer usuario", "acceso", or another box's text.
   const std::vector<std::string>& steps() const { return steps_; }
+  // While the first-user dialog was up: whether a button of the installation window was
+  // enabled, and whether the dialog's owner was that window.
+  bool install_live() const { return install_live_; }
+  bool install_owns_dialog() const { return install_owns_dialog_; }
 
  private:
   void Answer(QWidget* box) {
     if (box->windowTitle() == QStringLiteral("Primer Usuario del Sistema")) {
       steps_.push_back("primer usuario");
+      // The installation window behind it takes no clicks, and the dialog belongs to it.
+      for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (window->windowTitle() != QStringLiteral("Instalación de Datos") || !window->isVisible()) continue;
+        for (auto* button : window->findChildren<QPushButton*>()) {
+          if (button->window() == window) install_live_ = install_live_ || button->isEnabled();
+        }
+        install_owns_dialog_ = box->parentWidget() != nullptr && box->parentWidget()->window() == window;
+      }
       const QList<QLineEdit*> edits = box->findChildren<QLineEdit*>();
       for (int index : {1, 2}) edits[index]->insert(QLatin1String(kPassword));  // typed
       return testing_support::Click(box, QStringLiteral("&Guardar"));
@@ -118,6 +131,8 @@ class FirstStart {
   std::vector<std::string> steps_;
   bool up_ = false;
   bool ended_ = false;
+  bool install_live_ = false;
+  bool install_owns_dialog_ = false;
   std::unique_ptr<testing_support::BoxDriver> start_;
 };
 

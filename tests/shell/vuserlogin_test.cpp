@@ -10,6 +10,8 @@
 #include <vector>
 
 #include <QComboBox>
+#include <QCursor>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QTest>
 #include <QTimer>
@@ -27,6 +29,7 @@
 #include "shell/vuser.h"
 #include "support/killing_env.h"
 #include "support/modal_boxes.h"
+#include "support/cut_texts.h"
 #include "support/qt_application.h"
 #include "user_files.h"
 
@@ -178,6 +181,36 @@ TEST_F(VUserLogInTest, WrongPasswordsWaitLongerEachTimeThenTheRightOneEnters) {
   for (size_t index = 0; index < 5; ++index) EXPECT_TRUE(Said(index, kRefused)) << messages_[index];
   EXPECT_EQ(form->user()->name(), "ANA");
   EXPECT_TRUE(Free("ANA")) << "the log-in leaves the file to the Lock";
+}
+
+// As a user meets it: the focus starts in the password; a refused one is selected with the focus
+// back on it, so that what is typed next replaces it; the pause shows the busy cursor.
+TEST_F(VUserLogInTest, TheFocusStartsInThePasswordAndARefusedOneIsSelectedForRetyping) {
+  AddUser("ANA", "Clave");
+  auto driver = AnswerMessages();
+  std::vector<bool> busy;
+  auto form = std::make_shared<VUserLogIn>([&](int) {
+    busy.push_back(QGuiApplication::overrideCursor() != nullptr &&
+                   QGuiApplication::overrideCursor()->shape() == Qt::WaitCursor);
+  });
+  form->New();
+  const int result = ShowWith(*form, [&] {
+    EXPECT_EQ(form->widget()->focusWidget(), form->password().widget());
+    QTest::keyClicks(form->widget()->focusWidget(), "clave");
+    QTest::keyClick(form->widget()->focusWidget(), Qt::Key_Return);
+    // The window's focus is back in the password (the window's own, whichever window the
+    // desktop activates after the message box).
+    EXPECT_EQ(form->widget()->focusWidget(), form->password().widget());
+    auto* line = qobject_cast<QLineEdit*>(form->password().widget());
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(line->selectedText(), "clave");
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr) << "the busy cursor ends with the pause";
+    QTest::keyClicks(line, "Clave");
+    EXPECT_EQ(line->text(), "Clave");
+    QTest::keyClick(line, Qt::Key_Return);
+  });
+  EXPECT_EQ(result, 1);
+  EXPECT_EQ(busy, (std::vector<bool>{true}));
 }
 
 TEST_F(VUserLogInTest, AUserLoggedInElsewhereOrADamagedFileIsRefusedWithoutAPause) {
@@ -364,6 +397,7 @@ TEST_F(VUserLogInTest, ScreenshotShowsTheHeaderAndTheNavyPanel) {
   ShowWith(*form, [&] {
     Type(*form, "abc");
     shot = form->widget()->grab().toImage();
+    EXPECT_EQ(testing_support::CutTexts(form->widget()), std::vector<std::string>());
     form->exit_button().Click();
   });
   ASSERT_EQ(shot.size() / shot.devicePixelRatio(), QSize(582, 414));
