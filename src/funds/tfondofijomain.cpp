@@ -51,6 +51,7 @@
 #include "screen/vmessage.h"
 #include "shell/frame_settings.h"
 #include "shell/vacercade.h"
+#include "shell/vusercontrol.h"
 
 namespace {
 
@@ -390,7 +391,10 @@ void TFondoFijoMain::BarMenu() {
 
   kit::XMenu& tools = drop_down("&Utilerías")->submenu();
   item(tools, "&Reindexar", modal([] { return std::make_shared<TFrmReindex>(); }), When(Connected));
-  item(tools, "Control de &Usuarios", launch_later("VUserControl"), When(Connected));
+  item(tools, "Control de &Usuarios", Do([frame] {
+         if (auto owner = frame()) OpenUserControl(std::static_pointer_cast<kit::XControl>(owner));
+       }),
+       When(Connected));
   auto system = sub(tools, "&Sistema");
   item(system->submenu(), "Instalación de Datos", modal([] { return VDBFInstall::Make(1); }));
   item(system->submenu(), "Normalización de Datos", modal([] { return VDBFInstall::Make(2); }));

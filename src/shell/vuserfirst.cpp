@@ -1,9 +1,11 @@
 #include "shell/vuserfirst.h"
 
 #include <string>
+#include <vector>
 
 #include <QLineEdit>
 
+#include "helpers/vappdata.h"
 #include "helpers/vfunction_args.h"
 #include "platform/kit/font_map.h"
 #include "platform/kit/qt_text.h"
@@ -121,13 +123,39 @@ bool VUserFirst::BtnGuardarClick() {
   return true;
 }
 
+namespace {
+
+// The settings member that marks the first-user dialog as offered in this run.
+constexpr const char* kFirstUserOffered = "lUserFirstOffered";
+
+bool FirstUserOffered() {
+  const Value offered = OptionalSetting(kFirstUserOffered);
+  return offered.is_logical() && offered.logical();
+}
+
+}  // namespace
+
 bool VUSERFIRST(const std::shared_ptr<kit::XControl>& parent) {
   if (!UserNames().empty()) return true;
+  AppData().AddData(kFirstUserOffered, Value::Logical(true));
   auto form = std::make_shared<VUserFirst>();
   form->New(parent);
   form->ShowModal();
   form->Close(true);
   return !UserNames().empty();
+}
+
+bool UsersReadyForLogIn(const std::shared_ptr<kit::XControl>& parent) {
+  std::vector<std::string> names;
+  if (!ListUserNames(names)) {
+    VMSGSTOP(QStringLiteral("No se puede leer la carpeta de usuarios:\r\n") + QString::fromStdString(UsersFolderPath()));
+    return false;
+  }
+  if (!names.empty()) return true;
+  if (!FirstUserOffered() && VUSERFIRST(parent)) return true;
+  VMSGSTOP(QStringLiteral("No se Encontraron Usuarios.\r\nCree el primer usuario al volver a iniciar el programa, o con "
+                          "la herramienta fondofijo-usuario."));
+  return false;
 }
 
 void RegisterFirstUserFunction() {
