@@ -1,5 +1,6 @@
 #include "shell/vuserfirst.h"
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -148,7 +149,9 @@ bool VUSERFIRST(const std::shared_ptr<kit::XControl>& parent) {
 bool UsersReadyForLogIn(const std::shared_ptr<kit::XControl>& parent) {
   std::vector<std::string> names;
   if (!ListUserNames(names)) {
-    VMSGSTOP(QStringLiteral("No se puede leer la carpeta de usuarios:\r\n") + QString::fromStdString(UsersFolderPath()));
+    std::error_code error;
+    const std::filesystem::path folder = std::filesystem::absolute(UsersFolderPath(), error).lexically_normal();
+    VMSGSTOP(QStringLiteral("No se puede leer la carpeta de usuarios:\r\n") + QString::fromStdString(folder.string()));
     return false;
   }
   if (!names.empty()) return true;
