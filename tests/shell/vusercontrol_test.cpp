@@ -18,6 +18,8 @@
 #include "platform/kit/qt_text.h"
 #include "platform/kit/x_edit.h"
 #include "platform/os/debug_output.h"
+#include "platform/xbase/error.h"
+#include "platform/xbase/registry.h"
 #include "screen/tcheckbox.h"
 #include "screen/tcombobox.h"
 #include "screen/tedit.h"
@@ -247,6 +249,15 @@ TEST_F(VUserControlTest, SavesNewAndExistingUsersKeepingThePasswordAndTheRightsN
     Type(*window.oNombre, "CAJERO");
     Type(*window.oClave, "Caja12");
     Type(*window.oReClave, "Caja12");
+    // "Ver Clave" shows what was typed in both edits, and masks it again.
+    auto* show = qobject_cast<QAbstractButton*>(window.oCheckbox1->widget());
+    ASSERT_TRUE(show->isEnabled());
+    show->click();
+    for (TEdit* edit : {window.oClave.get(), window.oReClave.get()}) {
+      EXPECT_EQ(qobject_cast<QLineEdit*>(edit->widget())->echoMode(), QLineEdit::Normal);
+    }
+    show->click();
+    EXPECT_EQ(qobject_cast<QLineEdit*>(window.oClave->widget())->echoMode(), QLineEdit::Password);
     Tick(window, 5);
     EXPECT_EQ(window.TreeChecks(), (std::vector<bool>{true, false, false, true, true, true, false, false, false}));
     ASSERT_TRUE(window.oBtnGrabar->enabled());
@@ -416,6 +427,42 @@ TEST_F(VUserControlTest, DeletingAHeldUserIsRefusedAndAnUnheldOneGoes) {
     EXPECT_FALSE(std::filesystem::exists(folder_.File("BETO")));
     EXPECT_EQ(window.oCombobox2->items().size(), 3);
   });
+}
+
+// In multi-branch and salesman-user modes the second page lists the product's branches and
+// salesmen; a list whose hook fails is hidden, and the chosen branch is saved with the user.
+TEST_F(VUserControlTest, TheBranchAndSalesmanListsComeFromTheProductsHooks) {
+  LogIn("JEFE");
+  AppData().AddData("lMultiAlmacenes", Value::Logical(true));
+  AppData().AddData("lUsuarioVendedor", Value::Logical(true));
+  xbase::RegisterFunction("ALMACENESARRAY", 0, xbase::Safety::kFullOnly, [](xbase::Call& call) {
+    Value list = Value::NewArray();
+    list.array() = {Value::Text("CENTRO    "), Value::Text("NORTE     ")};
+    call.result() = list;
+  });
+  xbase::RegisterFunction("VENDEDORESARRAY", 0, xbase::Safety::kFullOnly, [](xbase::Call&) {
+    throw xbase::Error(xbase::NewError(xbase::ErrorCode::kNoTable, "sin vendedores"));
+  });
+  Run([&](VUserControl& window) {
+    EXPECT_EQ(window.oAlmacenes->items(), (QStringList{"CENTRO    ", "NORTE     "}));
+    EXPECT_FALSE(window.oAlmacenes->widget()->isHidden());
+    EXPECT_TRUE(window.oVendedor->widget()->isHidden()) << "its hook failed";
+    EXPECT_FALSE(window.oLabel8->widget()->isHidden()) << "its label stays";
+    Choose(window, "");
+    Type(*window.oNombre, "RUTA");
+    Type(*window.oClave, "Ruta12");
+    Type(*window.oReClave, "Ruta12");
+    auto* branches = qobject_cast<QComboBox*>(window.oAlmacenes->widget());
+    branches->setCurrentIndex(1);
+    emit branches->activated(1);
+    EXPECT_TRUE(window.BtnGrabarClick());
+  });
+  auto user = std::make_shared<VUser>();
+  user->Open("RUTA");
+  EXPECT_EQ(user->Get("cAlmacen").text(), "NORTE");
+  user->Close();
+  AppData().AddData("lMultiAlmacenes", Value::Logical(false));
+  AppData().AddData("lUsuarioVendedor", Value::Logical(false));
 }
 
 // A picture of the window with a user loaded, in the build folder.
