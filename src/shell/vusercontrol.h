@@ -7,7 +7,7 @@
 #include <QPointer>
 #include <QWidget>
 
-#include "screen/tform.h"
+#include "screen/controls/tform.h"
 #include "shell/rights_tree.h"
 
 class TCheckBox;

@@ -23,17 +23,17 @@
 #include "funds/startup.h"
 #include "funds/tfondofijomain.h"
 #include "helpers/vappdata.h"
-#include "platform/kit/qt_text.h"
-#include "platform/kit/x_menu.h"
-#include "platform/kit/x_toolbar.h"
-#include "screen/ttoolbar.h"
-#include "screen/ttreeview.h"
+#include "platform/kit/app/qt_text.h"
+#include "platform/kit/forms/x_menu.h"
+#include "platform/kit/forms/x_toolbar.h"
+#include "screen/controls/ttoolbar.h"
+#include "screen/controls/ttreeview.h"
 #include "shell/vuser.h"
 #include "shell/vusercontrol.h"
-#include "first_start.h"
 #include "support/menu_items.h"
 #include "support/modal_boxes.h"
 #include "support/qt_application.h"
+#include "first_start.h"
 
 namespace {
 

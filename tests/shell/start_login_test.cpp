@@ -13,7 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "helpers/vappdata.h"
-#include "platform/kit/x_application.h"
+#include "platform/kit/app/x_application.h"
 #include "shell/user_password.h"
 #include "shell/vuser.h"
 #include "support/killing_env.h"
