@@ -14,10 +14,10 @@
 #include "platform/kit/forms/x_menu.h"
 #include "platform/os/debug_output.h"
 #include "platform/xbase/error.h"
-#include "screen/controls/toptionitem.h"
 #include "screen/controls/tprogressbar.h"
 #include "screen/data/tdbfdataset.h"
 #include "screen/dialogs/vmessage.h"
+#include "screen/forms/toptionitem.h"
 #include "screen/grids/tbrwcolumn.h"
 #include "screen/grids/tdbbrowse.h"
 

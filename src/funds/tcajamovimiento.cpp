@@ -25,7 +25,6 @@
 #include "screen/controls/tcombobox.h"
 #include "screen/controls/tdatepicker.h"
 #include "screen/controls/tglassbtn.h"
-#include "screen/controls/tgroupbox.h"
 #include "screen/controls/tmaskedit.h"
 #include "screen/controls/tmemo.h"
 #include "screen/controls/tradiomenu.h"
@@ -33,6 +32,7 @@
 #include "screen/dialogs/msg_controls.h"
 #include "screen/dialogs/msgedit.h"
 #include "screen/dialogs/vmessage.h"
+#include "screen/forms/tgroupbox.h"
 #include "shell/shell_controls.h"
 
 namespace {

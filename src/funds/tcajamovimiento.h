@@ -7,7 +7,7 @@
 #include <QString>
 
 #include "platform/xbase/value.h"
-#include "screen/controls/tform.h"
+#include "screen/forms/tform.h"
 
 namespace kit {
 class XLabel;

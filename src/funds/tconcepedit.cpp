@@ -18,11 +18,11 @@
 #include "screen/controls/tcombobox.h"
 #include "screen/controls/tedit.h"
 #include "screen/controls/tglassbtn.h"
-#include "screen/controls/tgroupbox.h"
 #include "screen/controls/tradiomenu.h"
 #include "screen/data/tdbfdataset.h"
 #include "screen/dialogs/msg_controls.h"
 #include "screen/dialogs/vmessage.h"
+#include "screen/forms/tgroupbox.h"
 #include "shell/shell_controls.h"
 
 namespace {

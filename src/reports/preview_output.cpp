@@ -30,8 +30,8 @@
 #include "platform/kit/print/x_printer.h"
 #include "reports/tprinter.h"
 #include "reports/xpreviewcontrol.h"
-#include "screen/controls/tform.h"
 #include "screen/dialogs/vmessage.h"
+#include "screen/forms/tform.h"
 
 namespace {
 
