@@ -7,7 +7,7 @@
 #include <QPointer>
 #include <QWidget>
 
-#include "screen/controls/tform.h"
+#include "screen/forms/tform.h"
 #include "shell/rights_tree.h"
 
 class TCheckBox;
