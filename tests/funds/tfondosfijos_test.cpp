@@ -122,7 +122,7 @@ TEST_F(FundWindowTest, OpensOnTodayWithItsTotals) {
   window.TabIndexsChange(window.oTabIndexs.get(), 3, 1);
   EXPECT_EQ(window.dFechaCaja, xbase::MakeDate(2026, 2, 15));
   EXPECT_EQ(window.oDataSet->engine().KeyCount(), 1u);
-  EXPECT_EQ(window.PanelText(4), "          0.00");
+  EXPECT_EQ(window.PanelText(4), "");  // a month of days has no one balance
   EXPECT_FALSE(window.GBtnCerrarCajaCheckState());
   window.TabIndexsChange(window.oTabIndexs.get(), 4, 3);
   EXPECT_EQ(window.dFechaCaja, xbase::MakeDate(2026, 2, 15));
