@@ -52,6 +52,7 @@
 #include "screen/forms/ttoolbar.h"
 #include "shell/frame_settings.h"
 #include "shell/vacercade.h"
+#include "shell/vusercontrol.h"
 
 namespace {
 
@@ -397,7 +398,10 @@ void TFondoFijoMain::BarMenu() {
   };
   kit::XMenu& tools = drop_down("&Utilerías")->submenu();
   guarded(item(tools, "&Reindexar", modal([] { return std::make_shared<TFrmReindex>(); })), 3, true);
-  item(tools, "Control de &Usuarios", launch_later("VUserControl"), When(Connected));
+  item(tools, "Control de &Usuarios", Do([frame] {
+         if (auto owner = frame()) OpenUserControl(std::static_pointer_cast<kit::XControl>(owner));
+       }),
+       When(Connected));
   auto system = sub(tools, "&Sistema");
   guarded(item(system->submenu(), "Instalación de Datos", modal([] { return VDBFInstall::Make(1); })), 132, false);
   guarded(item(system->submenu(), "Normalización de Datos", modal([] { return VDBFInstall::Make(2); })), 133, false);

@@ -1,9 +1,12 @@
 #include "shell/vuserfirst.h"
 
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include <QLineEdit>
 
+#include "helpers/vappdata.h"
 #include "helpers/vfunction_args.h"
 #include "platform/kit/app/font_map.h"
 #include "platform/kit/app/qt_text.h"
@@ -125,13 +128,41 @@ bool VUserFirst::BtnGuardarClick() {
   return true;
 }
 
+namespace {
+
+// The settings member that marks the first-user dialog as offered in this run.
+constexpr const char* kFirstUserOffered = "lUserFirstOffered";
+
+bool FirstUserOffered() {
+  const Value offered = OptionalSetting(kFirstUserOffered);
+  return offered.is_logical() && offered.logical();
+}
+
+}  // namespace
+
 bool VUSERFIRST(const std::shared_ptr<kit::XControl>& parent) {
   if (!UserNames().empty()) return true;
+  AppData().AddData(kFirstUserOffered, Value::Logical(true));
   auto form = std::make_shared<VUserFirst>();
   form->New(parent);
   form->ShowModal();
   form->Close(true);
   return !UserNames().empty();
+}
+
+bool UsersReadyForLogIn(const std::shared_ptr<kit::XControl>& parent) {
+  std::vector<std::string> names;
+  if (!ListUserNames(names)) {
+    std::error_code error;
+    const std::filesystem::path folder = std::filesystem::absolute(UsersFolderPath(), error).lexically_normal();
+    VMSGSTOP(QStringLiteral("No se puede leer la carpeta de usuarios:\r\n") + QString::fromStdString(folder.string()));
+    return false;
+  }
+  if (!names.empty()) return true;
+  if (!FirstUserOffered() && VUSERFIRST(parent)) return true;
+  VMSGSTOP(QStringLiteral("No se Encontraron Usuarios.\r\nCree el primer usuario al volver a iniciar el programa, o con "
+                          "la herramienta fondofijo-usuario."));
+  return false;
 }
 
 void RegisterFirstUserFunction() {

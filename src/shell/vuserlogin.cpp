@@ -257,15 +257,3 @@ int ShowUserLogIn(const std::shared_ptr<kit::XControl>& parent, std::shared_ptr<
   form->Close(true);
   return result;
 }
-
-bool LogInAndLock(const std::shared_ptr<kit::XControl>& parent, VUserLogIn::Pause pause) {
-  std::shared_ptr<VUser> logged;
-  if (ShowUserLogIn(parent, logged, std::move(pause)) != kit::kResultOk || !logged) return false;
-  logged->Lock();
-  if (logged->status() != 0) {
-    VMSGINFO(shell::LockFailureMessage(logged->status()));
-    return false;
-  }
-  AppData().AddData("TAppUser", Value::FromObject(logged));
-  return true;
-}

@@ -33,8 +33,8 @@
 #include "screen/data/tdatasource.h"
 #include "screen/data/tdbfdataset.h"
 #include "screen/data/vdbuse.h"
-#include "support/modal_boxes.h"
 #include "support/cut_texts.h"
+#include "support/modal_boxes.h"
 #include "support/qt_application.h"
 #include "support/temp_folder.h"
 

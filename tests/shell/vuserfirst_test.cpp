@@ -17,8 +17,8 @@
 #include "screen/controls/tglassbtn.h"
 #include "shell/user_password.h"
 #include "shell/vuser.h"
-#include "support/modal_boxes.h"
 #include "support/cut_texts.h"
+#include "support/modal_boxes.h"
 #include "support/qt_application.h"
 #include "user_files.h"
 
