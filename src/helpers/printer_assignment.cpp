@@ -1,7 +1,7 @@
 #include "helpers/printer_assignment.h"
 
 #include "helpers/vtoolsarray_lists.h"
-#include "platform/kit/qt_text.h"
+#include "platform/kit/app/qt_text.h"
 
 namespace helpers {
 

@@ -1,8 +1,8 @@
 #include "printing/choice_dialog_parts.h"
 
 #include "admin/list_window_parts.h"
-#include "platform/kit/x_form.h"
-#include "platform/kit/x_listbox.h"
+#include "platform/kit/forms/x_form.h"
+#include "platform/kit/controls/x_listbox.h"
 
 namespace choice_dialog {
 

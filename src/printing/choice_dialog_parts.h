@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/kit/event_binding.h"
+#include "platform/kit/app/event_binding.h"
 #include "platform/xbase/object.h"
 #include "platform/xbase/value.h"
 #include "printing/print_choices.h"

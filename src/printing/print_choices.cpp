@@ -6,8 +6,8 @@
 
 #include "helpers/printer_assignment.h"
 #include "helpers/vtoolsarray_lists.h"
-#include "platform/kit/printer_catalogue.h"
-#include "platform/kit/qt_text.h"
+#include "platform/kit/print/printer_catalogue.h"
+#include "platform/kit/app/qt_text.h"
 #include "platform/os/debug_output.h"
 #include "platform/xbase/numbers.h"
 

@@ -2,13 +2,13 @@
 
 #include <filesystem>
 
-#include "platform/kit/font_map.h"
-#include "platform/kit/pictures.h"
+#include "platform/kit/app/font_map.h"
+#include "platform/kit/forms/pictures.h"
 #include "printing/choice_dialog_parts.h"
 #include "printing/commands_vars.h"
-#include "screen/msg_controls.h"
-#include "screen/tglassbtn.h"
-#include "screen/tlistbox.h"
+#include "screen/dialogs/msg_controls.h"
+#include "screen/controls/tglassbtn.h"
+#include "screen/controls/tlistbox.h"
 #include "shell/shell_controls.h"
 
 using xbase::Value;

@@ -6,7 +6,7 @@
 
 #include "platform/xbase/value.h"
 #include "printing/print_choices.h"
-#include "screen/tform.h"
+#include "screen/forms/tform.h"
 
 class TGlassBtn;
 class TListBox;

@@ -13,16 +13,16 @@
 
 #include "helpers/vappdata.h"
 #include "platform/kit/print/progress_window.h"
-#include "platform/kit/print_classes.h"
-#include "platform/kit/print_files.h"
-#include "platform/kit/printer_catalogue.h"
-#include "platform/kit/qt_text.h"
-#include "platform/kit/x_form.h"
-#include "platform/kit/x_printer.h"
+#include "platform/kit/print/print_classes.h"
+#include "platform/kit/print/print_files.h"
+#include "platform/kit/print/printer_catalogue.h"
+#include "platform/kit/app/qt_text.h"
+#include "platform/kit/forms/x_form.h"
+#include "platform/kit/print/x_printer.h"
 #include "platform/xbase/call_by_name.h"
 #include "platform/xbase/error.h"
 #include "printing/pdf_wait.h"
-#include "screen/vmessage.h"
+#include "screen/dialogs/vmessage.h"
 
 using xbase::Value;
 

@@ -12,17 +12,17 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
-#include "platform/kit/captions.h"
-#include "platform/kit/qt_text.h"
+#include "platform/kit/app/captions.h"
+#include "platform/kit/app/qt_text.h"
 #include "printing/print_choices.h"
 #include "printing/printing_test_support.h"
 #include "printing/tasignformat.h"
 #include "printing/tasignprinter.h"
 #include "reports/print_test_support.h"
-#include "screen/tcheckbox.h"
-#include "screen/tglassbtn.h"
-#include "screen/tlistbox.h"
-#include "screen/tmaskedit.h"
+#include "screen/controls/tcheckbox.h"
+#include "screen/controls/tglassbtn.h"
+#include "screen/controls/tlistbox.h"
+#include "screen/controls/tmaskedit.h"
 #include "support/modal_boxes.h"
 #include "support/qt_application.h"
 #include "support/temp_folder.h"

@@ -5,9 +5,9 @@
 #include <QLabel>
 #include <QPushButton>
 
-#include "platform/kit/pictures.h"
-#include "platform/kit/preview_captions.h"
-#include "platform/kit/x_form.h"
+#include "platform/kit/forms/pictures.h"
+#include "platform/kit/print/preview_captions.h"
+#include "platform/kit/forms/x_form.h"
 
 namespace kit {
 
