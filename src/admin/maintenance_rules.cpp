@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include "admin/vmaintenance.h"
+#include "helpers/printer_assignment.h"
 #include "helpers/vappdata.h"
 #include "platform/kit/app/qt_text.h"
 #include "platform/xbase/dates.h"
@@ -164,19 +165,20 @@ QString PrinterPanelText(const Value& assignment) {
   if (!assignment.is_text()) return kUnreadable;
   // Pieces are "printer;preview;copies..." or, as the writers join several printers in the first
   // field, bare printer names that share the fields of the piece that follows them.
-  const QStringList pieces = kit::FromCp1252(assignment.text()).split(QLatin1Char(','));
-  std::vector<QStringList> fields;
-  for (const QString& piece : pieces) fields.push_back(piece.split(QLatin1Char(';')));
+  std::vector<helpers::PrinterFields> pieces;
+  for (const std::string& piece : helpers::AssignmentPieces(assignment.text())) {
+    pieces.push_back(helpers::SplitPrinterFields(piece));
+  }
   QStringList shown;
-  for (size_t i = 0; i < fields.size(); ++i) {
-    const QStringList* own = &fields[i];
-    for (size_t next = i; own->size() < 2 && next + 1 < fields.size(); ++next) {
-      if (fields[next + 1].size() >= 2) own = &fields[next + 1];
+  for (size_t i = 0; i < pieces.size(); ++i) {
+    const helpers::PrinterFields* own = &pieces[i];
+    for (size_t next = i; !own->has_preview() && next + 1 < pieces.size(); ++next) {
+      if (pieces[next + 1].has_preview()) own = &pieces[next + 1];
     }
-    QString text = fields[i][0];
-    text += own->size() > 1 && (*own)[1] == QStringLiteral("Sí") ? QStringLiteral(", V.Previa")
-                                                                  : QStringLiteral(", Directa");
-    text += own->size() > 2 ? QStringLiteral(", ") + (*own)[2] + QStringLiteral(" Copia(s)") : QStringLiteral(", 1 Copia.");
+    QString text = kit::FromCp1252(pieces[i].printer());
+    text += own->preview() ? QStringLiteral(", V.Previa") : QStringLiteral(", Directa");
+    text += own->has_copies() ? QStringLiteral(", ") + kit::FromCp1252(own->copies_text()) + QStringLiteral(" Copia(s)")
+                              : QStringLiteral(", 1 Copia.");
     shown << text;
   }
   return shown.join(QLatin1Char('/'));
@@ -184,7 +186,7 @@ QString PrinterPanelText(const Value& assignment) {
 
 QString FormatPanelText(const Value& assignment) {
   if (!assignment.is_text()) return QStringLiteral("Default");
-  return kit::FromCp1252(assignment.text()).section(QLatin1Char(';'), 0, 0);
+  return kit::FromCp1252(helpers::FormatAssignmentFile(assignment.text()));
 }
 
 QString RecordPanelText(uint64_t key_no, uint64_t key_count) {

@@ -10,8 +10,8 @@
 #include "funds/concept_rules.h"
 #include "funds/fondofijo.h"
 #include "funds/fund_money.h"
+#include "helpers/printer_assignment.h"
 #include "helpers/vappdata.h"
-#include "helpers/vtoolsarray_lists.h"
 #include "helpers/vtoolsdate.h"
 #include "helpers/vtoolsstring.h"
 #include "platform/os/debug_output.h"
@@ -27,8 +27,6 @@ namespace {
 
 using xbase::Date;
 using xbase::Value;
-
-constexpr std::string_view kYes = "S\xED";
 
 // The field of the current record (the fast record while a fast edit is under way).
 Value Field(TDBFDataSet& dataset, std::string_view name) { return dataset.engine().FieldGet(name); }
@@ -214,19 +212,20 @@ uint32_t VerifyThrough(TDBFDataSet& movements, uint32_t record, std::string_view
 // --- Voucher ---
 
 VoucherPrinter ReadVoucherPrinter(const Value& assignment) {
-  std::vector<std::string> fields;
+  helpers::PrinterFields split;
   if (assignment.is_text()) {
-    fields = VLIST2ARRAY(assignment.text(), ";");
+    split = helpers::SplitPrinterFields(assignment.text());
   } else if (assignment.is_array()) {
-    for (const Value& field : assignment.array()) fields.push_back(field.is_text() ? field.text() : xbase::TextForm(field));
+    for (const Value& field : assignment.array()) split.fields.push_back(field.is_text() ? field.text() : xbase::TextForm(field));
+    if (split.fields.empty()) split.fields.emplace_back();
   } else {
-    fields = {"", std::string(kYes)};
+    split.fields = {"", std::string(helpers::kPreviewYes)};
   }
   VoucherPrinter printer;
-  printer.printer = fields.empty() ? std::string() : fields[0];
-  printer.preview = fields.size() > 1 && helpers::TrimBlanks(fields[1]) == kYes;
-  if (fields.size() > 2) {
-    const std::string copies(helpers::TrimBlanks(fields[2]));
+  printer.printer = split.printer();
+  printer.preview = split.has_preview() && helpers::IsPreviewYes(helpers::TrimBlanks(split.fields[1]));
+  if (split.has_copies()) {
+    const std::string copies(helpers::TrimBlanks(split.copies_text()));
     char* end = nullptr;
     const long number = copies.empty() ? 0 : std::strtol(copies.c_str(), &end, 10);
     if (end != nullptr && *end == '\0' && number >= 1) printer.copies = int(std::min(number, 999L));
@@ -236,7 +235,7 @@ VoucherPrinter ReadVoucherPrinter(const Value& assignment) {
 
 std::string VoucherScript(const Value& assignment) {
   if (!assignment.is_text()) return "ComprobanteFondoFijo.v";
-  return VLIST2ARRAY(assignment.text(), ";").front();
+  return helpers::FormatAssignmentFile(assignment.text());
 }
 
 VoucherData BuildVoucher(TDBFDataSet& movements, TDBFDataSet& concepts) {
