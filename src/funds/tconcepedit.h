@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "screen/tform.h"
+#include "screen/forms/tform.h"
 
 class TComboBox;
 class TDBFDataSet;

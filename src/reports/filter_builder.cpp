@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "platform/kit/qt_text.h"
+#include "platform/kit/app/qt_text.h"
 #include "platform/xbase/error.h"
 #include "platform/xbase/expression_text.h"
 #include "platform/xbase/numbers.h"

@@ -5,17 +5,17 @@
 #include <QTableView>
 
 #include "helpers/settings_files.h"
-#include "platform/kit/font_map.h"
-#include "platform/kit/qt_text.h"
+#include "platform/kit/app/font_map.h"
+#include "platform/kit/app/qt_text.h"
 #include "platform/os/debug_output.h"
 #include "reports/filter_builder.h"
-#include "screen/tbrwcolumn.h"
-#include "screen/tdatasource.h"
-#include "screen/tdbbrowse.h"
-#include "screen/tdbfdataset.h"
-#include "screen/tglassbtn.h"
-#include "screen/tmemdataset.h"
-#include "screen/vmessage.h"
+#include "screen/grids/tbrwcolumn.h"
+#include "screen/data/tdatasource.h"
+#include "screen/grids/tdbbrowse.h"
+#include "screen/data/tdbfdataset.h"
+#include "screen/controls/tglassbtn.h"
+#include "screen/data/tmemdataset.h"
+#include "screen/dialogs/vmessage.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "platform/xbase/value.h"
-#include "screen/tform.h"
+#include "screen/forms/tform.h"
 
 class TCdxDataSource;
 class TDBBrowse;

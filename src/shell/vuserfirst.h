@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "screen/tform.h"
+#include "screen/forms/tform.h"
 
 class TEdit;
 class TGlassBtn;

@@ -12,7 +12,7 @@
 
 #include "admin/vmaintenance.h"
 #include "list_window_support.h"
-#include "screen/toptionitem.h"
+#include "screen/forms/toptionitem.h"
 #include "support/qt_application.h"
 
 namespace {

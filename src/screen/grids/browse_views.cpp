@@ -9,10 +9,10 @@
 #include "helpers/settings_files.h"
 #include "helpers/vappdata.h"
 #include "helpers/vtoolsstring.h"
-#include "platform/kit/font_map.h"
-#include "platform/kit/ini_file.h"
-#include "platform/kit/qt_text.h"
-#include "platform/kit/x_browse.h"
+#include "platform/kit/app/font_map.h"
+#include "platform/kit/data/ini_file.h"
+#include "platform/kit/app/qt_text.h"
+#include "platform/kit/grid/x_browse.h"
 #include "platform/os/debug_output.h"
 
 namespace {

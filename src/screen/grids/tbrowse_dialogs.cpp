@@ -1,14 +1,14 @@
 // TBrowse's grid-font and column-view dialogs (Ctrl+F12, Ctrl+F11).
 #include <memory>
 
-#include "platform/kit/qt_text.h"
-#include "platform/kit/x_form.h"
+#include "platform/kit/app/qt_text.h"
+#include "platform/kit/forms/x_form.h"
 #include "platform/os/debug_output.h"
 #include "platform/xbase/error.h"
-#include "screen/dialogs/tbrwconfig.h"
-#include "screen/dialogs/tbrwviews.h"
+#include "screen/grids/tbrwconfig.h"
+#include "screen/grids/tbrwviews.h"
 #include "screen/grids/browse_views.h"
-#include "screen/tbrowse.h"
+#include "screen/grids/tbrowse.h"
 #include "helpers/verrormanager.h"
 
 namespace {

@@ -6,8 +6,8 @@
 #include <gtest/gtest.h>
 
 #include "support/qt_application.h"
-#include "screen/tbrowse.h"
-#include "screen/tbrwcolumn.h"
+#include "screen/grids/tbrowse.h"
+#include "screen/grids/tbrwcolumn.h"
 
 namespace {
 

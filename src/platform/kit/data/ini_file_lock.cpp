@@ -3,7 +3,7 @@
 #include <memory>
 #include <thread>
 
-#include "platform/kit/ini_file.h"
+#include "platform/kit/data/ini_file.h"
 
 namespace kit {
 namespace {

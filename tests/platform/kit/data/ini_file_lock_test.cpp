@@ -11,7 +11,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/kit/ini_file.h"
+#include "platform/kit/data/ini_file.h"
 #include "support/temp_folder.h"
 
 namespace kit {
