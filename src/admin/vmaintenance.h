@@ -223,12 +223,12 @@ class VMaintenance : public TForm {
   std::shared_ptr<kit::XControl> parent_;
 };
 
-// The custom filter's builder: shown modally with the dataset's field names and its first row (all
-// it reads), it answers the expression built, or nothing when the user cancels. The filter
-// builder window installs itself here; until one is installed the custom filter writes a debug
-// line and changes nothing.
-using FilterBuilder = std::function<std::optional<std::string>(const std::vector<std::string>& fields,
-                                                               const std::vector<xbase::Value>& first_row)>;
+// The custom filter's builder: shown modally over the list window with the dataset's field
+// names and their value types (see FilterValueType), it answers the expression built, or nothing
+// when the user cancels. Unset (the default), the filter builder dialog vFilter; a test may set
+// another, and an empty one brings the dialog back.
+using FilterBuilder = std::function<std::optional<std::string>(
+    VMaintenance& window, const std::vector<std::string>& fields, const std::vector<char>& types)>;
 void SetFilterBuilder(FilterBuilder builder);
 
 // --- The rules that need no window ---

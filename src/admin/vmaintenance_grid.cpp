@@ -16,6 +16,8 @@
 #include "platform/kit/forms/x_menu.h"
 #include "platform/os/debug_output.h"
 #include "platform/xbase/error.h"
+#include "reports/filter_builder.h"
+#include "reports/vfilter.h"
 #include "screen/controls/tprogressbar.h"
 #include "screen/data/tdbfdataset.h"
 #include "screen/dialogs/vmessage.h"
@@ -73,6 +75,19 @@ kit::Handler NativeHandler(std::function<Value(std::span<const Value>)> call) {
 FilterBuilder& Builder() {
   static FilterBuilder builder;
   return builder;
+}
+
+// The filter builder dialog, modal over `window`.
+std::optional<std::string> OpenFilterDialog(VMaintenance& window, const std::vector<std::string>& fields,
+                                            const std::vector<char>& types) {
+  auto dialog = std::make_shared<vFilter>();
+  dialog->aHead = fields;
+  dialog->aType = types;
+  dialog->New(std::static_pointer_cast<kit::XControl>(window.shared_from_this()));
+  std::optional<std::string> expression;
+  if (dialog->ShowModal() == 1) expression = dialog->cFilter;
+  dialog->Close(true);
+  return expression;
 }
 
 }  // namespace
@@ -153,22 +168,16 @@ void VMaintenance::FilterCustom(kit::XOptionItem* oSender) {
     if (oDBBrowse1) oDBBrowse1->Refresh(true);
     return;
   }
-  const FilterBuilder builder = Builder();
-  if (!builder) {
-    os::DebugOutput("VMaintenance: FilterCustom");
-    return;
+  // The builder gets the names and the types from the table's structure: the table is never
+  // loaded, and an empty one is filtered as well.
+  std::vector<std::string> fields;
+  std::vector<char> types;
+  for (const kit::FieldInfo& field : oDataSet->engine().Struct()) {
+    fields.push_back(field.name);
+    types.push_back(FilterValueType(field.type));
   }
-  // The builder reads the names and the first row only: the table is never loaded.
-  kit::XDbfDataSet& engine = oDataSet->engine();
-  const std::vector<std::string> fields = engine.FieldNames();
-  std::vector<Value> first_row;
-  (void)oDataSet->SaveState(true);
-  engine.GoTop();
-  if (!engine.Eof()) {
-    for (const std::string& field : fields) first_row.push_back(engine.FieldGet(field));
-  }
-  (void)oDataSet->RestoreState();
-  const std::optional<std::string> expression = builder(fields, first_row);
+  const FilterBuilder builder = Builder() ? Builder() : FilterBuilder(OpenFilterDialog);
+  const std::optional<std::string> expression = builder(*this, fields, types);
   if (!expression) return;
   if (!oDataSet->SetFilter(*expression)) {
     if (oSender != nullptr) oSender->SetChecked(false);

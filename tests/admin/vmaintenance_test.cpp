@@ -712,19 +712,18 @@ TEST_F(VMaintenanceTest, BulkChangesTheCurrentOrTheSelectedRecords) {
 TEST_F(VMaintenanceTest, TheCustomFilterTakesTheBuildersExpressionOrKeepsTheFormer) {
   auto window = MakeWindow();
   std::vector<std::string> fields_seen;
-  std::vector<Value> row_seen;
+  std::vector<char> types_seen;
   std::string answer = "Importe > 26";
-  SetFilterBuilder([&](const std::vector<std::string>& fields, const std::vector<Value>& first_row) {
+  SetFilterBuilder([&](VMaintenance&, const std::vector<std::string>& fields, const std::vector<char>& types) {
     fields_seen = fields;
-    row_seen = first_row;
+    types_seen = types;
     return std::optional<std::string>(answer);
   });
   auto item = window->AddOption(QStringLiteral("Filtro"), 4, "FilterCustom");
   item->SetCheckItem(true);
   item->Click();
   EXPECT_EQ(fields_seen, (std::vector<std::string>{"CAJA", "NOMBRE", "IMPORTE", "STATUS"}));
-  ASSERT_EQ(row_seen.size(), 4u);
-  EXPECT_EQ(row_seen[2].number(), 3);  // the first row of the list (CAJA order)
+  EXPECT_EQ(types_seen, (std::vector<char>{'C', 'C', 'N', 'C'}));
   EXPECT_EQ(window->oDBBrowse1->nLen, 4u);
 
   item->Click();  // the mark off clears the filter

@@ -33,9 +33,13 @@ class TBrowse : public kit::XBrowse {
   // nKey is the virtual key, nFlags the modifiers held (1 Shift, 2 Ctrl, 4 Alt). Otherwise, and
   // for any other answer, WMKeyDown.
   bool KeyDown(const kit::VirtualKeyPress& key) override;
-  // The grid-font and column-view dialogs; nothing here yet.
-  virtual void BrowseConfig() {}
-  virtual void BrowseViews() {}
+  // The grid-font dialog (TBrwConfig), modal over the grid's form: on result 1 the grid takes
+  // the font chosen. A failure leaves the grid as it was (a debug line says why).
+  virtual void BrowseConfig();
+  // The column-view dialog (TBrwViews), modal over the grid's form, given the grid's mask and the
+  // module of the form's caption: on result 1 an applied view shows and hides the columns, and
+  // the grid is drawn again.
+  virtual void BrowseViews();
   // Scrolls to the last column and selects it; OnChange (.F.).
   void GoRightMost_();
   // Recomputes the column widths from the grid's width.

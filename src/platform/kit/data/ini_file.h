@@ -151,6 +151,16 @@ class IniFile {
   os::Status WriteString(std::string_view section, std::string_view entry, std::string_view value);
   os::Status DeleteEntry(std::string_view section, std::string_view entry);
   os::Status DeleteSection(std::string_view section);
+  // Writes every entry of `entries` into `section` as one change: the file is read once, every
+  // entry is written (as WriteString would), and the new text is renamed into place once, all
+  // under an exclusive lock on the lock file beside the INI (its name with ".lck" added; it is
+  // left in place, empty), held for this change only. Two processes that save entries of the
+  // same file at once therefore both keep theirs. kInvalid, writing nothing, when a name or value
+  // cannot be stored; kLockRefused when the lock is not had within lock_wait_ms (kLockWaitMs
+  // unless set); the lock file's open error when it cannot be made (an unwritable folder).
+  os::Status WriteEntries(std::string_view section, const std::vector<IniEntry>& entries);
+  static constexpr int kLockWaitMs = 3000;
+  void set_lock_wait_ms(int wait_ms) { lock_wait_ms_ = wait_ms; }
 
   // Settings files are small; anything past this is not one, and is refused rather than read.
   static constexpr uint64_t kMaxFileSize = 16u << 20;
@@ -163,6 +173,7 @@ class IniFile {
 
   std::string path_;
   os::Env* env_;
+  int lock_wait_ms_ = kLockWaitMs;
 };
 
 }  // namespace kit

@@ -1,0 +1,73 @@
+// IniFile's many-entries save under the lock file beside the INI.
+#include <chrono>
+#include <memory>
+#include <thread>
+
+#include "platform/kit/data/ini_file.h"
+
+namespace kit {
+namespace {
+
+// The exclusive lock on an INI's lock file, held while the object lives. Renaming over the INI
+// gives it a new identity, so the lock lives on a file of its own that no save replaces. The lock
+// file stays: removing it would let a save that opened it just before the removal lock the
+// removed file while the next one locks a new file of the same name.
+class IniSaveLock {
+ public:
+  IniSaveLock(os::Env& env, std::string path) : env_(env), path_(std::move(path)) {}
+  IniSaveLock(const IniSaveLock&) = delete;
+  IniSaveLock& operator=(const IniSaveLock&) = delete;
+  ~IniSaveLock() {
+    if (file_) static_cast<void>(file_->Unlock(0, 1));
+  }
+
+  os::Status Take(int wait_ms) {
+    os::OpenOptions options;
+    options.access = os::Access::kReadWrite;
+    options.create = os::Create::kOpenOrCreate;
+    constexpr auto kPause = std::chrono::milliseconds(20);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(wait_ms);
+    for (;;) {
+      os::Status status = file_ ? os::Status::Ok() : env_.OpenFile(path_, options, file_);
+      if (status.ok()) status = file_->TryLock(0, 1, os::LockType::kExclusive);
+      if (status.ok()) return status;
+      if (status.kind() != os::ErrorKind::kLockRefused && status.kind() != os::ErrorKind::kSharing) {
+        file_.reset();
+        return status;
+      }
+      if (std::chrono::steady_clock::now() >= deadline) {
+        file_.reset();
+        return status;
+      }
+      std::this_thread::sleep_for(kPause);
+    }
+  }
+
+ private:
+  os::Env& env_;
+  std::string path_;
+  std::unique_ptr<os::File> file_;
+};
+
+}  // namespace
+
+os::Status IniFile::WriteEntries(std::string_view section, const std::vector<IniEntry>& entries) {
+  const auto refused = [&] { return os::Status::Error(os::ErrorKind::kInvalid, 0, path_, "write INI entries"); };
+  if (!IniText::IsStorableSection(section)) return refused();
+  for (const IniEntry& entry : entries) {
+    if (!IniText::IsStorableEntry(entry.name) || !IniText::IsStorableValue(entry.value)) return refused();
+  }
+  IniSaveLock lock(*env_, path_ + ".lck");
+  os::Status status = lock.Take(lock_wait_ms_);
+  if (!status.ok()) return status;
+  IniText text;
+  status = LoadForEdit(text);
+  if (!status.ok()) return status;
+  const std::string before = text.bytes();
+  for (const IniEntry& entry : entries) {
+    if (!text.WriteString(section, entry.name, entry.value)) return refused();
+  }
+  return text.bytes() == before ? os::Status::Ok() : Save(text);
+}
+
+}  // namespace kit
