@@ -1,0 +1,152 @@
+#pragma once
+
+#include <array>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/kit/data/x_struct_object.h"
+#include "platform/kit/x_canvas.h"
+#include "platform/kit/x_font.h"
+#include "platform/kit/x_printer.h"
+#include "platform/xbase/object.h"
+
+// The document printer: vouchers, invoices, receipts and tickets are drawn through it on a
+// printer canvas, in tenths of a millimetre (map mode 1). It holds the document's structures
+// (lists of line items laid out in columns), its fonts, paper and colours; print-format
+// statements reach every operation by name with oSelf.
+//
+// A structure is one Structure value: its column records, its row records, lines per row, rows
+// per page, header line, titles line and the font, style and size a script keeps for it. The
+// members aData, aDataStru, aDataLines, aRowsxStruc, aHeadersLine, aTitlesLine, aFontStru,
+// aStyleStru and aFontSizeStru are read-only views of them, one element per structure.
+//
+// Column and row records are kit::XStructObject: typed members found without regard to case,
+// values converted to the member's type, a missing member an error.
+//
+// A structure number that is not a whole number from 1 to the count names no structure: NumDatas
+// answers 0, GetStru nil, and the operations that need one raise (their statement fails with a
+// debug line). A document holds at most kMaxStructures structures.
+class VPrintDocs : public xbase::Object {
+ public:
+  static constexpr size_t kCreatedStructures = 19;
+  static constexpr size_t kMaxStructures = 10'000;
+  static constexpr size_t kTaxModel = 18;  // the structure AddImpuesto copies
+  static constexpr double kMaxFontSize = 500;
+
+  using Record = std::shared_ptr<kit::XStructObject>;
+
+  // Titles line positions (1-based as scripts see them).
+  enum TitlesPosition { kRulesActive = 1, kRulesFrom, kRulesTo, kHasTotals, kTitlesRow, kFirstDataRow, kLastDataRow };
+
+  struct Structure {
+    std::vector<Record> columns;
+    std::vector<Record> rows;
+    bool has_row_list = true;  // ClearDatas without argument keeps row lists for the first 19 only
+    double lines = 1;          // printed lines per row
+    double rows_per_page = 50;
+    xbase::Value header_x = xbase::Value::Integer(1);
+    xbase::Value header_text = xbase::Value::Text("");
+    xbase::Value header_font;
+    std::array<xbase::Value, 7> titles{xbase::Value::Logical(false), {}, {}, xbase::Value::Logical(true), {}, {},
+                                       xbase::Value::Integer(0)};
+    xbase::Value font = xbase::Value::Text("");
+    xbase::Value style = xbase::Value::Text("");
+    xbase::Value size;
+
+    const xbase::Value& title(TitlesPosition position) const { return titles[size_t(position) - 1]; }
+    xbase::Value& title(TitlesPosition position) { return titles[size_t(position) - 1]; }
+  };
+
+  // A paper kind by its SetPaperSize name.
+  struct PaperKind {
+    int type = 0;                        // nPaperSizeType
+    bool ticket = false;                 // roll paper: no paging, the page grows
+    std::optional<double> paper_length;  // device paper length Begin sets (tenths of a mm)
+  };
+  static PaperKind PaperKindFor(std::string_view name);
+
+  // A header or title text split into its alignment (0 left, 6 centre, 2 right) and its words:
+  // a text with "@" anywhere loses its first two characters, "@I" left, "@D" right, any other
+  // code centred; a text without "@" is centred whole.
+  struct AlignedText {
+    int alignment = 6;
+    std::string text;
+  };
+  static AlignedText SplitAlignCode(std::string_view text);
+
+  VPrintDocs();
+  explicit VPrintDocs(std::shared_ptr<const xbase::ClassInfo> class_info);
+  ~VPrintDocs() override;
+  static std::shared_ptr<const xbase::ClassInfo> Class();
+
+  // Set-up: New runs CreateForm and Create and answers the printer; Create makes the barcode
+  // object (a failure leaves none), raises OnCreate and starts the 19 structures afresh.
+  void New();
+  virtual void CreateForm() {}
+  void Create();
+
+  // Structures.
+  size_t structure_count() const { return structures_.size(); }
+  // The structure numbered by `number` (nil: `fallback`), or nullptr.
+  Structure* FindStructure(const xbase::Value& number, size_t fallback = 1);
+  const Structure* FindStructure(const xbase::Value& number, size_t fallback = 1) const;
+  // The same, raising an argument error of `operation` (after a debug line) when none.
+  Structure& StructureFor(const xbase::Value& number, std::string_view operation, size_t fallback = 1);
+  Structure& structure(size_t number) { return structures_.at(number - 1); }
+
+  size_t AddStru();
+  Record AddCol(Structure& structure);
+  Record AddData(size_t structure_number, size_t data_number);
+  void ClearDatas(const xbase::Value& number);
+  double SumDatas(std::string_view operation, Structure& structure);
+  void AdjustData(Structure& structure);
+  void Adjust(Structure& structure);
+
+  // Fonts and measures. MakeFonts creates the four document fonts from the settings with their
+  // fallbacks (Begin does it); the others act on the device canvas's current font.
+  void MakeFonts();
+  void SelectFont(const xbase::Value& font);  // SetFont
+  std::string SetStyle(const xbase::Value& style);
+  void SetFontSize(const xbase::Value& size);
+  void DefineFont(const xbase::Value& name, const xbase::Value& size, const xbase::Value& bold,
+                  const xbase::Value& underline);
+  // The letter "B" of the current font in canvas units (tenths of a millimetre), and the row
+  // height and column unit taken from it: nHeightRow = factor x height, nWidthCol = width.
+  struct Cell {
+    double width = 0;
+    double height = 0;
+  };
+  Cell MeasureB() const;
+  void Remeasure(double factor);
+
+  // The device and its canvas (the global Printer until a document begins).
+  std::shared_ptr<kit::XPrinter> device() const;
+  void set_device(std::shared_ptr<kit::XPrinter> device) { device_ = std::move(device); }
+  kit::XCanvas& canvas() const;
+
+  // Members by name, typed.
+  double Number(std::string_view member) const;
+  void SetNumber(std::string_view member, double value);
+
+  // Raises the event `name` (a block member) with the printer; nil when none is assigned.
+  xbase::Value RaiseEvent(std::string_view name);
+
+  const std::vector<Structure>& structures() const { return structures_; }
+
+ private:
+  void FreshLists();
+  xbase::Value View(xbase::Value (*element)(const Structure&)) const;
+
+  std::vector<Structure> structures_;
+  std::shared_ptr<kit::XPrinter> device_;
+};
+
+// The paper height of a ticket: (rows of the first structure x its lines per row + 80) x 38.
+double TicketPageHeight(const VPrintDocs& document);
+
+// Registers the class function VPRINTDOCS (full registry only).
+void RegisterPrintDocsFunctions();
