@@ -8,6 +8,7 @@
 #include "platform/xbase/error.h"
 #include "platform/xbase/registry.h"
 #include "printing/tbarcode.h"
+#include "printing/vcompiler.h"
 #include "printing/vprintdocs_methods.h"
 
 namespace {
@@ -223,6 +224,11 @@ size_t VPrintDocs::AddStru() {
   }
   structures_.emplace_back();
   return structures_.size();
+}
+
+void VPrintDocs::set_program(std::shared_ptr<vProgram> program, std::shared_ptr<xbase::Variables> variables) {
+  program_ = std::move(program);
+  program_variables_ = std::move(variables);
 }
 
 double TicketPageHeight(const VPrintDocs& document) {

@@ -12,7 +12,13 @@
 #include "platform/kit/x_canvas.h"
 #include "platform/kit/x_font.h"
 #include "platform/kit/x_printer.h"
+#include "platform/xbase/expression.h"
 #include "platform/xbase/object.h"
+
+class ScriptUi;
+class TCanvas;
+class TPrinter;
+class vProgram;
 
 // The document printer: vouchers, invoices, receipts and tickets are drawn through it on a
 // printer canvas, in tenths of a millimetre (map mode 1). It holds the document's structures
@@ -137,13 +143,71 @@ class VPrintDocs : public xbase::Object {
 
   const std::vector<Structure>& structures() const { return structures_; }
 
+  // Printing a document (Begin, Print, End) and its page flow. Begin answers whether the device
+  // opened; after a failed Begin, Print and End do nothing.
+  static constexpr int kMaxPages = 5'000;
+  static constexpr double kMaxTicketLength = 50'000;
+  bool Begin(const xbase::Value& copies = {});
+  void Print(const xbase::Value& number = {});
+  void End();
+  void PrintHeader();
+  void PrintTemplates();
+  void PrintFooter();
+  void PrintHeaders(Structure& structure);
+  void PrintTitles(Structure& structure);
+  void PrintBody(Structure& structure, bool taxes = false);
+  void PrintTotals(Structure& structure);
+  void Skip(double rows = 1, bool from_user = true, bool templates = true);
+  void StartPage();
+  void EndPage();
+  void NextPage(bool templates = false, bool header = false);
+  void NextPageBody();
+  // Prints the document once more into the PDF file cDir + cFilePDF (".pdf" added): a plain
+  // file name, and a folder equal to or inside DIR_PDF (its default). Asked while the document
+  // is being printed, it runs once after End. Answers whether the file was written.
+  bool GenPDF(const xbase::Value& file, const xbase::Value& folder);
+  bool ticket() const { return Number("nPaperSizeType") == 2; }
+  int pages() const { return pages_; }
+  bool page_checks() const { return page_checks_; }
+
+  // The compiled script whose blocks RunIf, RunWhile and RunBody run (with this printer as oSelf).
+  void set_program(std::shared_ptr<vProgram> program, std::shared_ptr<xbase::Variables> variables = nullptr);
+  const std::shared_ptr<vProgram>& program() const { return program_; }
+  // Where information boxes go (the screens' by default).
+  void set_ui(ScriptUi* ui) { ui_ = ui; }
+  ScriptUi& ui() const;
+
+  // Output operations (positions in canvas units; see vprintdocs_output.cpp).
+  int MemoOut(const xbase::Value& x, const std::string& memo, const xbase::Value& width, const xbase::Value& height,
+              double chars, const xbase::Value& cut, bool when, bool jump, bool templates);
+  TCanvas* text_canvas() const;
+
  private:
+  // Runs `draw` with page checks off (a new page prints its templates, header and titles).
+  template <class F>
+  void WithoutPageChecks(F&& draw);
+  bool BeyondPage(double y) const;
+  void GrowTicket(double bottom);
   void FreshLists();
   xbase::Value View(xbase::Value (*element)(const Structure&)) const;
 
   std::vector<Structure> structures_;
   std::shared_ptr<kit::XPrinter> device_;
+  ScriptUi* ui_ = nullptr;
+  std::shared_ptr<vProgram> program_;
+  std::shared_ptr<xbase::Variables> program_variables_;
+  bool begun_ = false;
+  bool page_checks_ = true;
+  bool page_limit_said_ = false;
+  int pages_ = 0;
+  int saved_printer_ = 0;
+  bool busy_cursor_ = false;
+  bool preview_written_ = false;
+  std::optional<std::pair<xbase::Value, xbase::Value>> pending_pdf_;
 };
+
+// A value as a column prints it: formatted by the picture (VTRANSFORM), as text.
+xbase::Value FormatColumnValue(const xbase::Value& value, const xbase::Value& picture);
 
 // The paper height of a ticket: (rows of the first structure x its lines per row + 80) x 38.
 double TicketPageHeight(const VPrintDocs& document);

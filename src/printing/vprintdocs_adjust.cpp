@@ -5,6 +5,7 @@
 #include <string>
 
 #include "helpers/vtoolsstring.h"
+#include "platform/xbase/convert.h"
 #include "printing/vprintdocs.h"
 
 namespace {
@@ -119,6 +120,12 @@ void VPrintDocs::Adjust(Structure& structure) {
     if (complete) break;
   }
   structure.title(kHasTotals) = Value::Logical(totals);
+}
+
+Value FormatColumnValue(const Value& value, const Value& picture) {
+  Value text = VTRANSFORM(value, picture.is_text() ? std::string_view(picture.text()) : std::string_view());
+  if (!text.is_text()) text = Value::Text(xbase::TextForm(text));
+  return text;
 }
 
 VPrintDocs::AlignedText VPrintDocs::SplitAlignCode(std::string_view text) {

@@ -7,6 +7,7 @@
 #include "platform/kit/x_pen.h"
 #include "platform/os/debug_output.h"
 #include "platform/xbase/error.h"
+#include "printing/vprintdocs_output.h"
 
 namespace printing {
 namespace {
@@ -14,11 +15,6 @@ namespace {
 using xbase::Value;
 using D = VPrintDocs;
 using Args = std::span<const Value>;
-
-const Value& DocArg(Args args, size_t index) {
-  static const Value nil;
-  return index < args.size() ? args[index] : nil;
-}
 
 size_t Number1(const D::Structure* structure, const D& document) {
   return structure == nullptr ? 0 : size_t(structure - document.structures().data()) + 1;
@@ -65,47 +61,47 @@ void AddSetters(xbase::ClassBuilder<D>& builder) {
   // Each sets one member and answers nothing; without its argument it changes nothing.
   for (const auto& [method, member] : kSetters) {
     builder.Method(method, [member](xbase::Object& self, Args args) {
-      if (!DocArg(args, 0).is_nil()) self.Set(member, DocArg(args, 0));
+      if (!MethodArg(args, 0).is_nil()) self.Set(member, MethodArg(args, 0));
       return Value();
     });
   }
   // Per structure: the kept font, style and size, and the rows per page; each answers its value.
   builder.Method("DepartsRows", [](xbase::Object& self, Args args) {
-    static_cast<D&>(self).StructureFor(DocArg(args, 0), "DepartsRows").rows_per_page =
-        DocArg(args, 1).is_number() ? DocArg(args, 1).number() : 0;
-    return DocArg(args, 1);
+    static_cast<D&>(self).StructureFor(MethodArg(args, 0), "DepartsRows").rows_per_page =
+        MethodArg(args, 1).is_number() ? MethodArg(args, 1).number() : 0;
+    return MethodArg(args, 1);
   });
   builder.Method("DepartsFonts", [](xbase::Object& self, Args args) {
-    return static_cast<D&>(self).StructureFor(DocArg(args, 0), "DepartsFonts").font = DocArg(args, 1);
+    return static_cast<D&>(self).StructureFor(MethodArg(args, 0), "DepartsFonts").font = MethodArg(args, 1);
   });
   builder.Method("DepartsStyles", [](xbase::Object& self, Args args) {
-    return static_cast<D&>(self).StructureFor(DocArg(args, 0), "DepartsStyles").style = DocArg(args, 1);
+    return static_cast<D&>(self).StructureFor(MethodArg(args, 0), "DepartsStyles").style = MethodArg(args, 1);
   });
   builder.Method("DepartsFSizes", [](xbase::Object& self, Args args) {
-    return static_cast<D&>(self).StructureFor(DocArg(args, 0), "DepartsFSizes").size = DocArg(args, 1);
+    return static_cast<D&>(self).StructureFor(MethodArg(args, 0), "DepartsFSizes").size = MethodArg(args, 1);
   });
 }
 
 void AddStructureLines(xbase::ClassBuilder<D>& builder) {
   builder.Method("TitLineActivate", [](xbase::Object& self, Args args) {
-    D::Structure& s = static_cast<D&>(self).StructureFor(DocArg(args, 0), "TitLineActivate");
+    D::Structure& s = static_cast<D&>(self).StructureFor(MethodArg(args, 0), "TitLineActivate");
     s.title(D::kRulesActive) = Value::Logical(true);
-    s.title(D::kRulesFrom) = DocArg(args, 1);
-    s.title(D::kRulesTo) = DocArg(args, 2);
+    s.title(D::kRulesFrom) = MethodArg(args, 1);
+    s.title(D::kRulesTo) = MethodArg(args, 2);
     return Value();
   });
   builder.Method("HeadersRow", [](xbase::Object& self, Args args) {
-    D::Structure& s = static_cast<D&>(self).StructureFor(DocArg(args, 0), "HeadersRow");
-    s.header_text = DocArg(args, 1).is_nil() ? Value::Text("") : DocArg(args, 1);
-    if (!DocArg(args, 2).is_nil()) s.header_x = DocArg(args, 2);
-    s.header_font = DocArg(args, 3);
+    D::Structure& s = static_cast<D&>(self).StructureFor(MethodArg(args, 0), "HeadersRow");
+    s.header_text = MethodArg(args, 1).is_nil() ? Value::Text("") : MethodArg(args, 1);
+    if (!MethodArg(args, 2).is_nil()) s.header_x = MethodArg(args, 2);
+    s.header_font = MethodArg(args, 3);
     return Value();
   });
   static constexpr std::pair<const char*, D::TitlesPosition> kRows[] = {
       {"TitlesRow", D::kTitlesRow}, {"IniDataRow", D::kFirstDataRow}, {"EndDataRow", D::kLastDataRow}};
   for (const auto& [method, position] : kRows) {
     builder.Method(method, [method, position](xbase::Object& self, Args args) {
-      static_cast<D&>(self).StructureFor(DocArg(args, 0), method).title(position) = DocArg(args, 1);
+      static_cast<D&>(self).StructureFor(MethodArg(args, 0), method).title(position) = MethodArg(args, 1);
       return Value();
     });
   }
@@ -116,7 +112,7 @@ void AddData(xbase::ClassBuilder<D>& builder) {
       .Method("AddStru", [](xbase::Object& self, Args) { return Value::Integer(int64_t(static_cast<D&>(self).AddStru())); })
       .Method("GetStru",
               [](xbase::Object& self, Args args) {
-                D::Structure* s = static_cast<D&>(self).FindStructure(DocArg(args, 0));
+                D::Structure* s = static_cast<D&>(self).FindStructure(MethodArg(args, 0));
                 if (s == nullptr) return Value();
                 Value list = Value::NewArray();
                 for (const auto& column : s->columns) list.array().push_back(Value::FromObject(column));
@@ -125,14 +121,14 @@ void AddData(xbase::ClassBuilder<D>& builder) {
       .Method("AddCol",
               [](xbase::Object& self, Args args) {
                 D& d = static_cast<D&>(self);
-                return Value::FromObject(d.AddCol(d.StructureFor(DocArg(args, 0), "AddCol")));
+                return Value::FromObject(d.AddCol(d.StructureFor(MethodArg(args, 0), "AddCol")));
               })
       .Method("DelCol",
               [](xbase::Object& self, Args args) {
                 auto& columns = static_cast<D&>(self).structure(1).columns;
                 for (auto it = columns.begin(); it != columns.end(); ++it) {
                   const Value& field = (*it)->record().Get("cField");
-                  if (!DocArg(args, 0).is_text() || !field.is_text() || field.text() != DocArg(args, 0).text()) continue;
+                  if (!MethodArg(args, 0).is_text() || !field.is_text() || field.text() != MethodArg(args, 0).text()) continue;
                   const Value& fixed = (*it)->record().Get("lFix");
                   if (fixed.is_logical() && fixed.logical()) columns.erase(it);
                   break;
@@ -142,35 +138,35 @@ void AddData(xbase::ClassBuilder<D>& builder) {
       .Method("AddData",
               [](xbase::Object& self, Args args) {
                 D& d = static_cast<D&>(self);
-                const size_t from = Number1(&d.StructureFor(DocArg(args, 0), "AddData"), d);
-                const size_t to = Number1(&d.StructureFor(DocArg(args, 1), "AddData", from), d);
+                const size_t from = Number1(&d.StructureFor(MethodArg(args, 0), "AddData"), d);
+                const size_t to = Number1(&d.StructureFor(MethodArg(args, 1), "AddData", from), d);
                 return Value::FromObject(d.AddData(from, to));
               })
       .Method("ClearDatas",
               [](xbase::Object& self, Args args) {
-                static_cast<D&>(self).ClearDatas(DocArg(args, 0));
+                static_cast<D&>(self).ClearDatas(MethodArg(args, 0));
                 return Value();
               })
       .Method("NumDatas",
               [](xbase::Object& self, Args args) {
-                const D::Structure* s = static_cast<D&>(self).FindStructure(DocArg(args, 0));
+                const D::Structure* s = static_cast<D&>(self).FindStructure(MethodArg(args, 0));
                 return Value::Integer(s == nullptr ? 0 : int64_t(s->rows.size()));
               })
       .Method("SumDatas",
               [](xbase::Object& self, Args args) {
                 D& d = static_cast<D&>(self);
-                if (!DocArg(args, 0).is_text()) xbase::Raise(xbase::ErrorCode::kArgument, "Argument error", "SUMDATAS");
-                return Value::Number(d.SumDatas(DocArg(args, 0).text(), d.StructureFor(DocArg(args, 1), "SumDatas")), 2);
+                if (!MethodArg(args, 0).is_text()) xbase::Raise(xbase::ErrorCode::kArgument, "Argument error", "SUMDATAS");
+                return Value::Number(d.SumDatas(MethodArg(args, 0).text(), d.StructureFor(MethodArg(args, 1), "SumDatas")), 2);
               })
       .Method("AdjustData",
               [](xbase::Object& self, Args args) {
                 D& d = static_cast<D&>(self);
-                d.AdjustData(d.StructureFor(DocArg(args, 0), "AdjustData"));
+                d.AdjustData(d.StructureFor(MethodArg(args, 0), "AdjustData"));
                 return Value();
               })
       .Method("Adjust", [](xbase::Object& self, Args args) {
         D& d = static_cast<D&>(self);
-        d.Adjust(d.StructureFor(DocArg(args, 0), "Adjust"));
+        d.Adjust(d.StructureFor(MethodArg(args, 0), "Adjust"));
         return Value();
       });
 }
@@ -179,7 +175,7 @@ void AddPayments(xbase::ClassBuilder<D>& builder) {
   builder
       .Method("AddPago",
               [](xbase::Object& self, Args args) {
-                const Value copy = CopyOf(DocArg(args, 0));
+                const Value copy = CopyOf(MethodArg(args, 0));
                 Value list = self.Get("aPagos");
                 list.array().push_back(copy);
                 self.Set("nPagosNum", Value::Integer(int64_t(list.array().size())));
@@ -199,14 +195,14 @@ void AddPayments(xbase::ClassBuilder<D>& builder) {
                 D& d = static_cast<D&>(self);
                 const size_t number = d.AddStru();
                 const Value row = Value::FromObject(d.AddData(D::kTaxModel, number));
-                if (DocArg(args, 0).is_array()) DocArg(args, 0).array().push_back(row);
+                if (MethodArg(args, 0).is_array()) MethodArg(args, 0).array().push_back(row);
                 return row;
               })
       .Method("NextImpuesto",
               [](xbase::Object& self, Args args) {
                 const double next = self.Get("nImpuestos").number() + 1;
                 self.Set("nImpuestos", Value::Number(next));
-                return Element(DocArg(args, 0), next);
+                return Element(MethodArg(args, 0), next);
               })
       .MethodByRef("InitNumData",
                    [](xbase::Object&, std::span<Value> args) {
@@ -236,7 +232,7 @@ void AddPayments(xbase::ClassBuilder<D>& builder) {
               })
       .Method("GetRow", [](xbase::Object& self, Args) { return self.Get("nYPos"); })
       .Method("SkipLine", [](xbase::Object& self, Args args) {
-        const double step = DocArg(args, 0).is_number() ? DocArg(args, 0).number() : 0;
+        const double step = MethodArg(args, 0).is_number() ? MethodArg(args, 0).number() : 0;
         self.Set("nYPos", Value::Number(self.Get("nYPos").number() + step));
         return Value();
       });
@@ -246,7 +242,7 @@ void AddPaperAndFonts(xbase::ClassBuilder<D>& builder) {
   builder
       .Method("SetPaperSize",
               [](xbase::Object& self, Args args) {
-                const D::PaperKind kind = D::PaperKindFor(DocArg(args, 0).is_text() ? DocArg(args, 0).text() : "");
+                const D::PaperKind kind = D::PaperKindFor(MethodArg(args, 0).is_text() ? MethodArg(args, 0).text() : "");
                 self.Set("nPaperSizeType", Value::Integer(kind.type));
                 if (kind.type == 2 || kind.type == 256) self.Set("nRowEndDatas", Value::Integer(0));
                 return Value();
@@ -265,59 +261,64 @@ void AddPaperAndFonts(xbase::ClassBuilder<D>& builder) {
       .Method("SetTextColor",
               [](xbase::Object& self, Args args) {
                 const Value previous = self.Get("nColorDefault");
-                if (!DocArg(args, 0).is_nil()) self.Set("nColorDefault", DocArg(args, 0));
+                if (!MethodArg(args, 0).is_nil()) self.Set("nColorDefault", MethodArg(args, 0));
                 return previous;
               })
       .Method("SetLineColor",
               [](xbase::Object& self, Args args) {
-                if (!DocArg(args, 0).is_nil()) static_cast<D&>(self).canvas().pen_object()->Set("nColor", DocArg(args, 0));
+                if (!MethodArg(args, 0).is_nil()) static_cast<D&>(self).canvas().pen_object()->Set("nColor", MethodArg(args, 0));
                 return Value();
               })
       .Method("DefineFontTitle",
               [](xbase::Object&, Args args) {
-                WriteSetting("FUENTES_TituloNombre", DocArg(args, 0));
-                WriteSetting("FUENTES_TituloAlto", DocArg(args, 1));
+                WriteSetting("FUENTES_TituloNombre", MethodArg(args, 0));
+                WriteSetting("FUENTES_TituloAlto", MethodArg(args, 1));
                 return Value();
               })
       .Method("DefineFontStd",
               [](xbase::Object&, Args args) {
-                WriteSetting("FUENTES_StdNombre", DocArg(args, 0));
-                WriteSetting("FUENTES_StdAlto", DocArg(args, 1));
-                WriteSetting("FUENTES_StdAncho", DocArg(args, 2));
+                WriteSetting("FUENTES_StdNombre", MethodArg(args, 0));
+                WriteSetting("FUENTES_StdAlto", MethodArg(args, 1));
+                WriteSetting("FUENTES_StdAncho", MethodArg(args, 2));
                 return Value();
               })
       .Method("DefineFontParts",
               [](xbase::Object&, Args args) {
-                WriteSetting("FUENTES_PartNombre", DocArg(args, 0));
-                WriteSetting("FUENTES_PartAlto", DocArg(args, 1));
-                WriteSetting("FUENTES_PartAncho", DocArg(args, 2));
+                WriteSetting("FUENTES_PartNombre", MethodArg(args, 0));
+                WriteSetting("FUENTES_PartAlto", MethodArg(args, 1));
+                WriteSetting("FUENTES_PartAncho", MethodArg(args, 2));
                 return Value();
               })
       .Method("DefineFontBold",
               [](xbase::Object&, Args args) {
-                WriteSetting("FUENTES_BldNombre", DocArg(args, 0));
-                WriteSetting("FUENTES_BldAlto", DocArg(args, 1));
+                WriteSetting("FUENTES_BldNombre", MethodArg(args, 0));
+                WriteSetting("FUENTES_BldAlto", MethodArg(args, 1));
                 return Value();
               })
       .Method("SetFont",
               [](xbase::Object& self, Args args) {
-                static_cast<D&>(self).SelectFont(DocArg(args, 0));
+                static_cast<D&>(self).SelectFont(MethodArg(args, 0));
                 return Value();
               })
       .Method("SetStyle",
-              [](xbase::Object& self, Args args) { return Value::Text(static_cast<D&>(self).SetStyle(DocArg(args, 0))); })
+              [](xbase::Object& self, Args args) { return Value::Text(static_cast<D&>(self).SetStyle(MethodArg(args, 0))); })
       .Method("SetFontSize",
               [](xbase::Object& self, Args args) {
-                static_cast<D&>(self).SetFontSize(DocArg(args, 0));
+                static_cast<D&>(self).SetFontSize(MethodArg(args, 0));
                 return Value();
               })
       .Method("DefineFont", [](xbase::Object& self, Args args) {
-        static_cast<D&>(self).DefineFont(DocArg(args, 0), DocArg(args, 1), DocArg(args, 2), DocArg(args, 3));
+        static_cast<D&>(self).DefineFont(MethodArg(args, 0), MethodArg(args, 1), MethodArg(args, 2), MethodArg(args, 3));
         return Value();
       });
 }
 
 }  // namespace
+
+const Value& MethodArg(Args args, size_t index) {
+  static const Value nil;
+  return index < args.size() ? args[index] : nil;
+}
 
 void AddPrintDocsMethods(xbase::ClassBuilder<D>& builder) {
   builder
@@ -340,6 +341,7 @@ void AddPrintDocsMethods(xbase::ClassBuilder<D>& builder) {
   AddSetters(builder);
   AddStructureLines(builder);
   AddPaperAndFonts(builder);
+  AddPrintDocsOutputMethods(builder);
 }
 
 }  // namespace printing

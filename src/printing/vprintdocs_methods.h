@@ -1,5 +1,7 @@
 #pragma once
 
+#include <span>
+
 #include "platform/xbase/object.h"
 #include "printing/vprintdocs.h"
 
@@ -8,5 +10,8 @@ namespace printing {
 // Declares every operation of the document printer by its script name, with the defaults of
 // omitted arguments.
 void AddPrintDocsMethods(xbase::ClassBuilder<VPrintDocs>& builder);
+
+// Argument `index` of a method call, nil when omitted.
+const xbase::Value& MethodArg(std::span<const xbase::Value> args, size_t index);
 
 }  // namespace printing
