@@ -1,8 +1,10 @@
-// The document printer's model on 10,000 line items: SumDatas over them, Adjust when the first
-// row is complete and when no row is, and 10,000 AddData statements run from a script. Targets:
-// SumDatas under 5 ms; Adjust in microseconds with a complete first row, under 20 ms with none;
-// the 10,000 statements under 50 ms.
+// The document printer on 10,000 line items: SumDatas over them, Adjust when the first row is
+// complete and when no row is, and 10,000 AddData statements run from a script; and a document of
+// 1,000 rows (20 pages) laid out and written into a PDF file. Targets: SumDatas under 5 ms; Adjust
+// in microseconds with a complete first row, under 20 ms with none; the 10,000 statements under
+// 50 ms; the PDF document under 0.5 s.
 
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -14,6 +16,7 @@
 #include "platform/xbase/expression.h"
 #include "printing/vprintdocs.h"
 #include "printing/vtranscommand.h"
+#include "reports/tprinter.h"
 
 namespace {
 
@@ -23,9 +26,22 @@ constexpr int kRows = 10'000;
 
 // A document whose line items have a quantity, a description and an amount; `complete` rows have
 // every value, the others lack their amount.
-std::shared_ptr<VPrintDocs> Document(bool complete) {
+std::shared_ptr<VPrintDocs> Document(bool complete, int rows = kRows) {
   bench::App();
   RegisterTextDateNumberFunctions();
+  InstallPrintClasses();
+  for (const auto& [name, value] : {std::pair{"FUENTES_PartNombre", Value::Text("Courier New")},
+                                    std::pair{"FUENTES_PartAncho", Value::Integer(0)},
+                                    std::pair{"FUENTES_PartAlto", Value::Integer(8)},
+                                    std::pair{"FUENTES_StdNombre", Value::Text("Arial")},
+                                    std::pair{"FUENTES_StdAncho", Value::Integer(0)},
+                                    std::pair{"FUENTES_StdAlto", Value::Integer(10)},
+                                    std::pair{"FUENTES_BldNombre", Value::Text("Arial")},
+                                    std::pair{"FUENTES_BldAlto", Value::Integer(10)},
+                                    std::pair{"FUENTES_TituloNombre", Value::Text("Arial")},
+                                    std::pair{"FUENTES_TituloAlto", Value::Integer(12)}}) {
+    AppData().AddData(name, value);
+  }
   auto document = std::make_shared<VPrintDocs>();
   document->New();
   document->MakeFonts();
@@ -37,7 +53,7 @@ std::shared_ptr<VPrintDocs> Document(bool complete) {
     column->Set("cPicture", Value::Text(picture));
     column->Set("lFix", Value::Logical(false));
   }
-  for (int i = 0; i < kRows; ++i) {
+  for (int i = 0; i < rows; ++i) {
     auto row = document->AddData(1, 1);
     row->Set("nCant", Value::Integer(i % 7 + 1));
     row->Set("cDescrip", Value::Text("Artículo de papelería número " + std::to_string(i)));
@@ -84,5 +100,19 @@ void BM_AddDataFromScript(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_AddDataFromScript)->Unit(benchmark::kMillisecond);
+
+// 1,000 rows at 50 a page through GenPDF: Begin, Print, End into the PDF writer.
+void BM_ThousandRowsToPdf(benchmark::State& state) {
+  auto document = Document(true, 1'000);
+  const std::filesystem::path folder = std::filesystem::temp_directory_path() / "fondofijo-bench-docs";
+  std::filesystem::create_directories(folder);
+  AppData().AddData("DIR_PDF", Value::Text(folder.string()));
+  AppData().AddData("EMPRESA_Nombre", Value::Text("Papeleria La Esperanza"));
+  for (auto _ : state) {
+    if (!document->GenPDF(Value::Text("Vale"), Value())) state.SkipWithError("GenPDF failed");
+  }
+  std::filesystem::remove_all(folder);
+}
+BENCHMARK(BM_ThousandRowsToPdf)->Unit(benchmark::kMillisecond);
 
 }  // namespace
