@@ -11,6 +11,7 @@
 #include "helpers/vappdata.h"
 #include "print_docs_support.h"
 #include "printing_test_support.h"
+#include "support/modal_boxes.h"
 #include "printing/vprintdocs.h"
 
 namespace {
@@ -104,12 +105,33 @@ TEST_F(VPrintDocsPrintTest, OneHundredTwentyRowsMakeThreePagesWithTitlesSealAndT
     if (number && page >= 1 && page <= 3) ++per_page[size_t(page - 1)];
   }
   EXPECT_EQ(per_page, (std::vector<int>{1, 1, 1}));
-  // The same document printed on the file printer.
+  // The same document printed twice on the file printer.
+  Eval("oSelf:SetCopies(2)");
   ASSERT_TRUE(document_->Begin());
   document_->Print();
   document_->End();
   EXPECT_EQ(testing_support::PdfInfo(printers_.printers().OutputOf(QStringLiteral("Archivo")), QStringLiteral("Pages")),
-            QStringLiteral("3"));
+            QStringLiteral("6"));
+}
+
+// The preview a user sees: the voucher's first page in the preview window, closed by the user.
+TEST_F(VPrintDocsPrintTest, APreviewedDocumentShowsItsPages) {
+  Items(30);
+  Eval("oSelf:lPreView := .T.");
+  bool saved = false;
+  testing_support::BoxDriver driver([&](QWidget* box) {
+    std::filesystem::create_directories(FONDO_BINARY_DIR "/screenshots");
+    box->resize(900, 700);
+    QApplication::processEvents();
+    saved = box->grab().save(FONDO_BINARY_DIR "/screenshots/vprintdocs_preview.png");
+    box->close();
+  });
+  ASSERT_TRUE(document_->Begin());
+  document_->Print();
+  document_->End();
+  EXPECT_EQ(driver.shown(), 1);
+  EXPECT_TRUE(saved);
+  EXPECT_FALSE(Eval("oSelf:lIsPrinting").logical());
 }
 
 TEST_F(VPrintDocsPrintTest, ATicketPrintsOnOnePageOfItsComputedLength) {
