@@ -7,7 +7,7 @@
 #include <QRect>
 #include <QString>
 
-#include "platform/kit/x_banner.h"
+#include "platform/kit/forms/x_banner.h"
 #include "platform/os/env.h"
 
 class QWidget;

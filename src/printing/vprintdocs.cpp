@@ -3,7 +3,7 @@
 #include <cmath>
 #include <exception>
 
-#include "platform/kit/print_classes.h"
+#include "platform/kit/print/print_classes.h"
 #include "platform/os/debug_output.h"
 #include "platform/xbase/error.h"
 #include "platform/xbase/registry.h"

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "platform/kit/data/x_struct_object.h"
-#include "platform/kit/x_canvas.h"
-#include "platform/kit/x_font.h"
-#include "platform/kit/x_printer.h"
+#include "platform/kit/print/x_canvas.h"
+#include "platform/kit/print/x_font.h"
+#include "platform/kit/print/x_printer.h"
 #include "platform/xbase/expression.h"
 #include "platform/xbase/object.h"
 

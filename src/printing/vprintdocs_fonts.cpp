@@ -7,7 +7,7 @@
 #include <tuple>
 
 #include "helpers/vappdata.h"
-#include "platform/kit/x_recorded_page.h"
+#include "platform/kit/print/x_recorded_page.h"
 #include "platform/os/debug_output.h"
 #include "platform/xbase/error.h"
 #include "printing/vprintdocs.h"

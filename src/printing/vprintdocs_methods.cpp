@@ -4,7 +4,7 @@
 #include <string>
 
 #include "helpers/vappdata.h"
-#include "platform/kit/x_pen.h"
+#include "platform/kit/print/x_pen.h"
 #include "platform/os/debug_output.h"
 #include "platform/xbase/error.h"
 #include "printing/vprintdocs_output.h"

@@ -11,7 +11,7 @@
 #include "helpers/vappdata.h"
 #include "helpers/vmiscellaneous.h"
 #include "helpers/vtoolsstring.h"
-#include "platform/kit/qt_text.h"
+#include "platform/kit/app/qt_text.h"
 #include "platform/os/debug_output.h"
 #include "platform/xbase/convert.h"
 #include "platform/xbase/error.h"

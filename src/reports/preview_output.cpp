@@ -17,21 +17,21 @@
 #include <QSpinBox>
 #include <QTemporaryFile>
 
-#include "platform/kit/captions.h"
-#include "platform/kit/error_handler.h"
-#include "platform/kit/pictures.h"
-#include "platform/kit/preview_captions.h"
-#include "platform/kit/print_classes.h"
-#include "platform/kit/print_files.h"
-#include "platform/kit/printer_catalogue.h"
-#include "platform/kit/qt_text.h"
-#include "platform/kit/x_export_info.h"
-#include "platform/kit/x_image_pdf.h"
-#include "platform/kit/x_printer.h"
+#include "platform/kit/app/captions.h"
+#include "platform/kit/app/error_handler.h"
+#include "platform/kit/app/qt_text.h"
+#include "platform/kit/app/x_export_info.h"
+#include "platform/kit/forms/pictures.h"
+#include "platform/kit/print/preview_captions.h"
+#include "platform/kit/print/print_classes.h"
+#include "platform/kit/print/print_files.h"
+#include "platform/kit/print/printer_catalogue.h"
+#include "platform/kit/print/x_image_pdf.h"
+#include "platform/kit/print/x_printer.h"
 #include "reports/tprinter.h"
 #include "reports/xpreviewcontrol.h"
-#include "screen/tform.h"
-#include "screen/vmessage.h"
+#include "screen/controls/tform.h"
+#include "screen/dialogs/vmessage.h"
 
 namespace {
 

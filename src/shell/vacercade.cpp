@@ -11,15 +11,15 @@
 #include <QLabel>
 
 #include "helpers/vappdata.h"
-#include "platform/kit/font_map.h"
-#include "platform/kit/pictures.h"
-#include "platform/kit/qt_text.h"
-#include "platform/kit/x_edit.h"
-#include "platform/kit/x_hyperlink.h"
-#include "platform/kit/x_timer.h"
+#include "platform/kit/app/font_map.h"
+#include "platform/kit/app/qt_text.h"
+#include "platform/kit/app/x_timer.h"
+#include "platform/kit/controls/x_edit.h"
+#include "platform/kit/controls/x_hyperlink.h"
+#include "platform/kit/forms/pictures.h"
 #include "platform/os/process.h"
-#include "screen/msg_controls.h"
-#include "screen/tprogressbar.h"
+#include "screen/controls/tprogressbar.h"
+#include "screen/dialogs/msg_controls.h"
 #include "shell/shell_controls.h"
 #include "shell/version_info.h"
 

@@ -11,8 +11,8 @@
 
 #include "helpers/vappdata.h"
 #include "helpers/vfunctions.h"
-#include "platform/kit/print_classes.h"
-#include "platform/kit/x_recorded_page.h"
+#include "platform/kit/print/print_classes.h"
+#include "platform/kit/print/x_recorded_page.h"
 #include "platform/os/debug_output.h"
 #include "platform/xbase/expression.h"
 #include "printing/vprintdocs.h"

@@ -7,8 +7,8 @@
 #include <gtest/gtest.h>
 
 #include "helpers/vappdata.h"
-#include "platform/kit/print_classes.h"
-#include "platform/kit/x_image_pdf.h"
+#include "platform/kit/print/print_classes.h"
+#include "platform/kit/print/x_image_pdf.h"
 #include "print_docs_support.h"
 #include "printing/vprintdocs.h"
 #include "reports/tcanvas.h"

@@ -4,7 +4,7 @@
 #include <span>
 #include <string_view>
 
-#include "platform/kit/x_struct.h"
+#include "platform/kit/data/x_struct.h"
 #include "platform/xbase/object.h"
 
 namespace kit {
