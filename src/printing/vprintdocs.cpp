@@ -191,7 +191,7 @@ void VPrintDocs::Create() {
     barcode->SetType(8);
     Set("oCodeBar", Value::FromObject(barcode));
   } catch (const std::exception& error) {
-    os::DebugOutput(std::string("VPrintDocs: no se pudo crear el código de barras: ") + error.what());
+    os::DebugOutput(std::string("VPrintDocs: no se pudo crear el c\xF3" "digo de barras: ") + error.what());
   }
   RaiseEvent("OnCreate");
   SetNumber("nPagoActual", 1);
@@ -240,4 +240,5 @@ double TicketPageHeight(const VPrintDocs& document) {
 void RegisterPrintDocsFunctions() {
   xbase::RegisterFunction("VPRINTDOCS", 0, xbase::Safety::kFullOnly,
                           [](xbase::Call& call) { call.result() = Value::FromObject(std::make_shared<VPrintDocs>()); });
+  RegisterCashDrawerFunction();
 }

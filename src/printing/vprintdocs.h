@@ -212,5 +212,7 @@ xbase::Value FormatColumnValue(const xbase::Value& value, const xbase::Value& pi
 // The paper height of a ticket: (rows of the first structure x its lines per row + 80) x 38.
 double TicketPageHeight(const VPrintDocs& document);
 
-// Registers the class function VPRINTDOCS (full registry only).
+// Registers the class function VPRINTDOCS and ABRIRCAJON (full registry only). ABRIRCAJON sends
+// the drawer codes of CAJON_Abrir to the queue of the global Printer.
 void RegisterPrintDocsFunctions();
+void RegisterCashDrawerFunction();

@@ -109,7 +109,7 @@ double VPrintDocs::SumDatas(std::string_view operation, Structure& structure) {
     context.variables->Set(kSumRow, Value::FromObject(structure.rows[i]));
     code.Evaluate(context, result);
     if (!result.is_number()) {
-      os::DebugOutput("SUMDATAS: la partida " + std::to_string(i + 1) + " no da un número con " + std::string(operation));
+      os::DebugOutput("SUMDATAS: la partida " + std::to_string(i + 1) + " no da un n\xFAmero con " + std::string(operation));
       xbase::Raise(xbase::ErrorCode::kArgument, "Row value is not a number", "SUMDATAS",
                    {Value::Number(double(i + 1))}, 1081);
     }

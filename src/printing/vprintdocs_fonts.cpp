@@ -41,7 +41,7 @@ constexpr FontSettings kDocumentFonts[] = {
 double FontMeasure(const Value& value, double fallback, std::string_view what) {
   if (!value.is_number() || !std::isfinite(value.number()) || value.number() <= 0) return fallback;
   if (value.number() > VPrintDocs::kMaxFontSize) {
-    os::DebugOutput(std::string(what) + ": tamaño de letra " + std::to_string(value.number()) + " reducido a 500");
+    os::DebugOutput(std::string(what) + ": tama\xF1o de letra " + std::to_string(value.number()) + " reducido a 500");
     return VPrintDocs::kMaxFontSize;
   }
   return value.number();

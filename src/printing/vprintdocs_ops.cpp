@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <string>
 
 #include "helpers/vappdata.h"
 #include "helpers/vmiscellaneous.h"
+#include "helpers/vtoolsstring.h"
 #include "platform/kit/app/qt_text.h"
 #include "platform/os/debug_output.h"
 #include "platform/xbase/convert.h"
@@ -213,6 +215,7 @@ void AddPrintDocsOutputMethods(xbase::ClassBuilder<D>& builder) {
   builder.Method("GenPDF", [](xbase::Object& self, Args a) {
     return Value::Logical(static_cast<D&>(self).GenPDF(MethodArg(a, 0), MethodArg(a, 1)));
   });
+  AddCashDrawerMethod(builder);
   plain("DevOut", [](D& d, Args a) { DevOut(d, a); });
   plain("DevCenter", [](D& d, Args a) {
     const std::vector<Value> args{MethodArg(a, 0), MethodArg(a, 1), Value(), Value::Logical(true), Value::Integer(6),
@@ -271,7 +274,7 @@ void AddPrintDocsOutputMethods(xbase::ClassBuilder<D>& builder) {
     const Value barcode_value = d.Get("oCodeBar");
     auto barcode = barcode_value.is_object() ? std::dynamic_pointer_cast<TBarcode>(barcode_value.object_ref()) : nullptr;
     if (!barcode) {
-      os::DebugOutput("PrintBarCode: no hay código de barras");
+      os::DebugOutput("PrintBarCode: no hay c\xF3" "digo de barras");
       return;
     }
     barcode->SetType(int(OpNumber(a, 6, 8)));

@@ -12,6 +12,7 @@
 #include "helpers/vmiscellaneous.h"
 #include "helpers/vtoolsstring.h"
 #include "platform/kit/app/qt_text.h"
+#include "platform/kit/print/rich_text.h"
 #include "platform/os/debug_output.h"
 #include "platform/xbase/convert.h"
 #include "platform/xbase/error.h"
@@ -115,9 +116,9 @@ void Rule(VPrintDocs& document, double y, int pen_width) {
 }
 
 void DrawRichText(VPrintDocs& document, const Value& rect, std::string_view text) {
-  TCanvas* canvas = document.text_canvas();
-  if (canvas == nullptr) return;
-  canvas->TextRect(std::vector<Value>{rect, Value::Text(text), document.Get("nColorDefault")});
+  const QRectF box = kit::RectArgument(std::vector<Value>{rect}, 0);
+  const int rgb = int(document.Number("nColorDefault"));
+  kit::DrawRichText(document.canvas(), box, text, QColor(rgb & 0xFF, (rgb >> 8) & 0xFF, (rgb >> 16) & 0xFF));
 }
 
 bool ImgPaint(VPrintDocs& document, const std::string& file, const Value& x, const Value& y, const Value& height,
@@ -125,7 +126,7 @@ bool ImgPaint(VPrintDocs& document, const std::string& file, const Value& x, con
   if (file.empty()) return false;
   const std::filesystem::path path = PictureInImages(file);
   if (path.empty()) {
-    os::DebugOutput("ImgPaint: imagen no válida o inexistente: " + file);
+    os::DebugOutput("ImgPaint: imagen no v\xE1lida o inexistente: " + file);
     return false;
   }
   QImage image = ReadSafePicture(path);

@@ -12,13 +12,15 @@ namespace printing {
 
 // Declares the printing and output operations by their script names.
 void AddPrintDocsOutputMethods(xbase::ClassBuilder<VPrintDocs>& builder);
+// CashDrawer: answers .F.; sends the drawer codes when the document prints directly.
+void AddCashDrawerMethod(xbase::ClassBuilder<VPrintDocs>& builder);
 
 // A text at (x, nYPos) in a box `width` wide (0: anchored at x by the alignment), in the default
 // colour, the canvas alignment put back afterwards.
 void TextIn(VPrintDocs& document, double x, const xbase::Value& text, double width, int alignment);
 // A rule across the page (from nXOffSet to nWidth) at y with that pen width.
 void Rule(VPrintDocs& document, double y, int pen_width);
-// The rich text of a column in its box, as plain text (the formatting is not drawn).
+// The rich text of a column in its box {left, top, right, bottom}, clipped to it.
 void DrawRichText(VPrintDocs& document, const xbase::Value& rect, std::string_view text);
 // Draws a picture file of the images folder (see vprintdocs_output.cpp); false when nothing was
 // drawn.

@@ -210,7 +210,7 @@ bool VPrintDocs::GenPDF(const Value& file, const Value& folder) {
   const bool plain = !name.empty() && name.find_first_of("/\\:") == std::string::npos && name.find('\0') == std::string::npos &&
                      name != "." && name != "..";
   if (!plain || inside != base.end()) {
-    ui().Info("Nombre de archivo PDF no válido.", "");
+    ui().Info("Nombre de archivo PDF no v\xE1lido.", "");
     return false;
   }
   for (const char* extension : {".pdf", ".PDF"}) {
@@ -384,7 +384,7 @@ void VPrintDocs::NextPage(bool templates, bool header) {
   if (pages_ >= kMaxPages) {
     if (!page_limit_said_) {
       page_limit_said_ = true;
-      ui().Info("El documento excede 5,000 páginas; se imprimieron las primeras.", "");
+      ui().Info("El documento excede 5,000 p\xE1ginas; se imprimieron las primeras.", "");
     }
     EndPage();
     SetNumber("nYPos", 100);

@@ -61,7 +61,7 @@ class VPrintDocsAdjustTest : public printing_test::DocumentTest {
             {"Leyenda", Value::Text("x")},
             {"CR", Value::Text("")},
             {"cOculto", Value::Text("x")},
-            {"cDescrip", Value::Text("Una descripción de más de veinte letras")},
+            {"cDescrip", Value::Text("Una descripci\xF3n de m\xE1s de veinte letras")},
             {"cClave", Value::Text("CLAVE-0001-XYZ")},
             {"nImporte", Value::Number(1234.5, 2)},
             {"nDesc", Value::Integer(7)},

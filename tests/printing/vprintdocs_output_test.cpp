@@ -173,7 +173,7 @@ TEST_F(VPrintDocsOutputTest, PrintBarCodeDrawsAnEanThirteenThatReadsBack) {
   document_->Set("oCodeBar", Value());
   Eval("oSelf:PrintBarCode(\"400638133393\", 100, 500, 600, 250)");
   EXPECT_EQ(Items().size(), items);
-  EXPECT_TRUE(DebugHas("PrintBarCode: no hay código de barras"));
+  EXPECT_TRUE(DebugHas("PrintBarCode: no hay c\xF3" "digo de barras"));
 }
 
 TEST_F(VPrintDocsOutputTest, ScriptBlocksRunUnlessCompiling) {

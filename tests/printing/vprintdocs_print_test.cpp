@@ -6,6 +6,8 @@
 
 #include <QImage>
 
+#include <cups/cups.h>
+
 #include <gtest/gtest.h>
 
 #include "helpers/vappdata.h"
@@ -134,6 +136,23 @@ TEST_F(VPrintDocsPrintTest, APreviewedDocumentShowsItsPages) {
   EXPECT_FALSE(Eval("oSelf:lIsPrinting").logical());
 }
 
+// A rich-text column prints its words in their styles, clipped to its box.
+TEST_F(VPrintDocsPrintTest, RichTextColumnsPrintTheirWordsAndStyles) {
+  Items(2);
+  Eval("r := oSelf:AddCol(), r:cField := \"cNota\", r:cType := \"R\", r:nLeft := 1000, r:nSize := 900, "
+       "r:lFix := .F., r:lTotal := .F.");
+  const char* note = "{\\rtf1{\\fonttbl{\\f0 Arial;}}\\f0 Entrega \\b urgente\\b0  en caja}";
+  for (const auto& row : document_->structure(1).rows) row->record().AddMember("cNota", ' ', 0, Value::Text(note));
+  EXPECT_TRUE(Eval("oSelf:GenPDF(\"Notas\")").logical());
+  const std::filesystem::path pdf = folder_.path() / "Notas.PDF";
+  const std::vector<std::string> pages = PagesText(pdf);
+  ASSERT_EQ(pages.size(), 1u);
+  for (const char* word : {"Entrega", "urgente", "en caja"}) EXPECT_NE(pages[0].find(word), std::string::npos) << word;
+  EXPECT_EQ(pages[0].find("rtf1"), std::string::npos);
+  const QString fonts = testing_support::RunTool(QStringLiteral("pdffonts"), {QString::fromStdString(pdf.string())});
+  EXPECT_TRUE(fonts.contains(QStringLiteral("LiberationMono-Bold"))) << fonts.toStdString();
+}
+
 TEST_F(VPrintDocsPrintTest, ATicketPrintsOnOnePageOfItsComputedLength) {
   Items(120, false);
   Eval("oSelf:SetPaperSize(\"Ticket\")");
@@ -202,6 +221,33 @@ TEST_F(VPrintDocsPrintTest, PageLoopsEndOnHostileLayouts) {
   document_->End();
   EXPECT_LE(document_->pages(), 2);
   EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(60));
+}
+
+}  // namespace
+
+namespace {
+
+// The drawer codes go only to a printer that prints directly; codes out of range send nothing;
+// a scheduler that refuses the job is said to the user, and CashDrawer answers .F. in every case.
+TEST_F(VPrintDocsPrintTest, CashDrawerSendsOnlyValidCodesWhenPrintingDirectly) {
+  cupsSetServer("127.0.0.1:1");  // no scheduler listens there
+  Items(1);
+  AppData().AddData("CAJON_Abrir", Value::Text("27;300"));
+  ASSERT_TRUE(document_->Begin());
+  EXPECT_FALSE(Eval("oSelf:CashDrawer()").logical());
+  EXPECT_TRUE(DebugHas("c\xF3" "digo no v\xE1lido en CAJON_Abrir: \"300\""));
+  EXPECT_TRUE(ui_.shown.empty());
+  AppData().AddData("CAJON_Abrir", Value::Text("27;112;0;25;250"));
+  EXPECT_FALSE(Eval("oSelf:CashDrawer()").logical());
+  ASSERT_EQ(ui_.shown.size(), 1u);
+  EXPECT_EQ(ui_.shown[0], "info: |No se pudo abrir el caj\xF3n en Archivo.");
+  document_->End();
+  // In preview nothing is sent.
+  Eval("oSelf:lPreView := .T.");
+  ASSERT_TRUE(document_->Begin());
+  EXPECT_FALSE(Eval("oSelf:CashDrawer()").logical());
+  EXPECT_EQ(ui_.shown.size(), 1u);
+  cupsSetServer(nullptr);
 }
 
 }  // namespace

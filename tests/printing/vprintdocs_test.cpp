@@ -91,13 +91,13 @@ TEST_F(VPrintDocsModelTest, ColumnRecordsHaveTheirMembersInOrderTypedAndConverti
 }
 
 TEST_F(VPrintDocsModelTest, AddDataCopiesTheColumnsOnlyIntoAStructureWithoutColumns) {
-  Eval("oC := oSelf:AddCol(1), oC:cField := \"cDescrip\", oC:cHeader := \"Descripción\"");
+  Eval("oC := oSelf:AddCol(1), oC:cField := \"cDescrip\", oC:cHeader := \"Descripci\xF3n\"");
   Eval("oSelf:DepartsRows(1, 30), oSelf:TitlesRow(1, 400)");
   EXPECT_EQ(Eval("oSelf:AddStru()").number(), 20);
   Eval("oRow := oSelf:AddData(1, 20), oRow:cDescrip := \"Uno\"");
   EXPECT_EQ(Eval("Len(oSelf:GetStru(20))").number(), 1);
   EXPECT_EQ(Eval("oSelf:GetStru(20)[1]:cHeader + Str(oSelf:aRowsxStruc[20], 3) + Str(oSelf:aTitlesLine[20][5], 4)").text(),
-            "Descripción 30 400");
+            "Descripci\xF3n 30 400");
   EXPECT_FALSE(Eval("oSelf:GetStru(20)[1] == oSelf:GetStru(1)[1]").logical());
   // The row has one member per column of the source, plus lBold; a missing member stays an error.
   EXPECT_EQ(Eval("ValType(oRow:lBold) + oRow:cDescrip").text(), "LUno");
