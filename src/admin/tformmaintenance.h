@@ -5,8 +5,8 @@
 
 #include <QString>
 
-#include "screen/controls/tform.h"
 #include "screen/data/tdatasource.h"
+#include "screen/forms/tform.h"
 
 class TGlassBtn;
 class TListBox;

@@ -4,7 +4,7 @@
 
 #include <QString>
 
-#include "screen/controls/tform.h"
+#include "screen/forms/tform.h"
 
 class TCheckBox;
 class TEditBtn;

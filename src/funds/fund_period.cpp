@@ -18,6 +18,7 @@
 #include "platform/xbase/convert.h"
 #include "platform/xbase/dates.h"
 #include "platform/xbase/error.h"
+#include "platform/xbase/names.h"
 #include "screen/data/tdbfdataset.h"
 
 namespace funds {
@@ -96,15 +97,13 @@ std::vector<PeriodTab> PeriodTabs(Date working, bool monthly, const KeyTest& exi
     start_month = 12;
     --start_year;
   }
-  if (start_month != 12) {
-    for (int step = start_month; step >= 1; --step) {
-      const Date date = DayInMonth(start_year, step, day);
-      const std::string key = xbase::DateToKey(date).substr(0, 6);
-      os::DebugOutput(key);
-      // In monthly periods the working month is where new entries go: it is always there.
-      const bool working_month = monthly && step == month;
-      if (working_month || exists(key)) tabs.push_back({std::string(MonthName(step)), 4, key, date});
-    }
+  for (int step = start_month; step >= 1; --step) {
+    const Date date = DayInMonth(start_year, step, day);
+    const std::string key = xbase::DateToKey(date).substr(0, 6);
+    os::DebugOutput(key);
+    // In monthly periods the working month is where new entries go: it is always there.
+    const bool working_month = monthly && step == month;
+    if (working_month || exists(key)) tabs.push_back({std::string(MonthName(step)), 4, key, date});
   }
 
   tabs.push_back({std::to_string(year), 5, std::to_string(year), {}});
@@ -119,10 +118,37 @@ std::vector<PeriodTab> PeriodTabs(Date working, bool monthly, const KeyTest& exi
 
 // --- A period's totals ---
 
-PeriodHeader ReadPeriod(TDBFDataSet& headers, Date date) {
-  PeriodHeader header;
-  if (!FindPeriodHeader(headers, date, header)) return PeriodHeader();
-  return header;
+bool SpansPeriods(std::string_view key, bool monthly) { return key.size() < (monthly ? 6u : 8u); }
+
+PeriodSums SumPeriods(TDBFDataSet& headers, std::string_view key) {
+  PeriodSums sums;
+  if (!headers.lOpen() || key.empty()) return sums;
+  kit::XDbfDataSet& engine = headers.engine();
+  (void)headers.SaveState(/*lStopUpdateLinked=*/true);
+  headers.ClearFilter(false, false);
+  (void)headers.ClearScope(false);
+  (void)headers.OrdSetFocus(Value::Text("Fecha"), {}, false, false);
+  std::vector<uint32_t> records;
+  if (headers.Seek(Value::Text(std::string(key)), false)) {
+    while (!engine.Eof()) {
+      const Value date = Field(headers, "FECHA");
+      if (date.is_date() && !xbase::DateToKey(date.date()).starts_with(key)) break;
+      records.push_back(engine.RecNo());
+      (void)engine.Skip(1);
+    }
+  }
+  (void)headers.RestoreState();
+  for (uint32_t record : records) {
+    const PeriodRead read = ReadPeriodHeader(headers, record);
+    if (read.damaged()) {
+      sums.damaged = read;
+      break;
+    }
+    if (!read.found()) continue;
+    sums.income_cents += read.header.income_cents;
+    sums.expense_cents += read.header.expense_cents;
+  }
+  return sums;
 }
 
 std::string_view CloseCaption(const PeriodHeader& header) { return header.closed ? "CERRADA" : "Cerrar Caja"; }
@@ -132,35 +158,6 @@ std::string_view CloseCaption(const PeriodHeader& header) { return header.closed
 std::string TimeText() { return xbase::FormatTime(xbase::TimestampMillisOfDay(xbase::Now()), "hh:mm:ss"); }
 
 CloseResult ClosePeriod(TDBFDataSet& headers, Date date) { return ClosePeriod(headers, date, TimeText()); }
-
-CloseResult ClosePeriod(TDBFDataSet& headers, Date date, std::string_view time) {
-  CloseResult result;
-  result.header = ReadPeriod(headers, date);
-  const uint32_t record = result.header.record;
-  if (record == 0 || !StandOn(headers, record)) return result;
-  result.outcome = CloseOutcome::kNotLocked;
-  kit::XDbfDataSet& engine = headers.engine();
-  // The header's lock, the one a movement's save takes; what follows reads the record as stored
-  // once it is held, with whatever another station wrote meanwhile.
-  if (!engine.FastEdit()) return result;
-  PeriodHeader stored;
-  if (ReadPeriodHeader(headers, record, stored)) {
-    result.header = stored;
-    if (stored.closed) {
-      result.outcome = CloseOutcome::kAlreadyClosed;
-    } else {
-      engine.FieldPut("CIERRE", Value::Logical(true));
-      engine.FieldPut("CIERREHORA", Value::Text(time));
-      // Cents below 2^53 are exact in a double; the field keeps two decimals.
-      engine.FieldPut("CIERREMONT", Value::Number(double(stored.balance_cents()) / 100.0, 2));
-      result.header.closed = true;
-      result.header.closing_cents = stored.balance_cents();
-      result.outcome = CloseOutcome::kClosed;
-    }
-  }
-  engine.FastUpdate();
-  return result;
-}
 
 // --- Verifying ---
 
@@ -173,7 +170,7 @@ bool VerifyMovement(TDBFDataSet& movements, uint32_t record) {
   return true;
 }
 
-uint32_t VerifyThrough(TDBFDataSet& movements, uint32_t record) {
+uint32_t VerifyThrough(TDBFDataSet& movements, uint32_t record, std::string_view scope) {
   if (!movements.lOpen()) return 0;
   kit::XDbfDataSet& engine = movements.engine();
   movements.SaveState(/*lStopUpdateLinked=*/true);
@@ -183,7 +180,15 @@ uint32_t VerifyThrough(TDBFDataSet& movements, uint32_t record) {
     return 0;
   }
   const std::string clicked_key = xbase::DateToKey(clicked_date.date());
+  // Date order, whatever order a header click gave the grid; the tab's rows only.
+  (void)movements.ClearScope(false);
+  (void)movements.OrdSetFocus(Value::Text("Fecha"), {}, false, false);
   uint32_t written = 0;
+  if (!xbase::NameEqual()(movements.OrdName(), "Fecha")) {
+    movements.RestoreState();
+    return 0;
+  }
+  if (!scope.empty()) movements.SetScope(Value::Text(std::string(scope)), Value::Text(std::string(scope)), false, false);
   // A soft seek of the month within the tab's scope: a month that begins before the first row
   // shown lands on that first row.
   movements.Seek(Value::Text(clicked_key.substr(0, 6)), true);

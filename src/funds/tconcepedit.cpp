@@ -18,11 +18,11 @@
 #include "screen/controls/tcombobox.h"
 #include "screen/controls/tedit.h"
 #include "screen/controls/tglassbtn.h"
-#include "screen/controls/tgroupbox.h"
 #include "screen/controls/tradiomenu.h"
 #include "screen/data/tdbfdataset.h"
 #include "screen/dialogs/msg_controls.h"
 #include "screen/dialogs/vmessage.h"
+#include "screen/forms/tgroupbox.h"
 #include "shell/shell_controls.h"
 
 namespace {
@@ -324,15 +324,22 @@ bool TConcepEdit::ButtGrabaClick() {
   const std::string key = TypedKey();
   const uint32_t own_record = adding ? 0 : record.RecNo();
   bool key_changed = adding;
+  std::string stored_key;
   if (!adding) {
     std::shared_ptr<TDBFDataSet> reader = oDataSet->Clone();
     if (reader && reader->lOpen()) {
       reader->engine().GoTo(own_record);
-      key_changed = TextOf(reader->engine().FieldGet("CLAVE")) != TextOf(record.FieldGet("CLAVE"));
+      stored_key = TextOf(reader->engine().FieldGet("CLAVE"));
+      key_changed = stored_key != TextOf(record.FieldGet("CLAVE"));
     }
   }
   if (key.find_first_not_of(' ') == std::string::npos) {
     Refuse(funds::kClaveVacia);
+    return false;
+  }
+  // Movements keep the key they were recorded with: a key in use cannot change.
+  if (!adding && key_changed && funds::ConceptInUse(stored_key)) {
+    Refuse(funds::kConceptoEnUso);
     return false;
   }
   if (key_changed) {

@@ -6,7 +6,7 @@
 
 #include "platform/kit/forms/x_statusbar.h"
 #include "platform/xbase/value.h"
-#include "screen/controls/tform.h"
+#include "screen/forms/tform.h"
 #include "shell/vuser.h"
 
 namespace kit {

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "screen/controls/tform.h"
+#include "screen/forms/tform.h"
 
 class TEdit;
 class TGlassBtn;

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "screen/controls/tform.h"
+#include "screen/forms/tform.h"
 
 class TComboBox;
 class TEdit;

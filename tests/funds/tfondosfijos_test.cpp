@@ -20,8 +20,8 @@
 #include "platform/kit/forms/x_menu.h"
 #include "platform/xbase/dates.h"
 #include "screen/controls/tglassbtn.h"
-#include "screen/controls/ttabctrl.h"
 #include "screen/data/tdbfdataset.h"
+#include "screen/forms/ttabctrl.h"
 #include "screen/grids/tdbbrowse.h"
 #include "shell/vuser.h"
 #include "support/modal_boxes.h"
@@ -122,7 +122,7 @@ TEST_F(FundWindowTest, OpensOnTodayWithItsTotals) {
   window.TabIndexsChange(window.oTabIndexs.get(), 3, 1);
   EXPECT_EQ(window.dFechaCaja, xbase::MakeDate(2026, 2, 15));
   EXPECT_EQ(window.oDataSet->engine().KeyCount(), 1u);
-  EXPECT_EQ(window.PanelText(4), "          0.00");
+  EXPECT_EQ(window.PanelText(4), "");  // a month of days has no one balance
   EXPECT_FALSE(window.GBtnCerrarCajaCheckState());
   window.TabIndexsChange(window.oTabIndexs.get(), 4, 3);
   EXPECT_EQ(window.dFechaCaja, xbase::MakeDate(2026, 2, 15));

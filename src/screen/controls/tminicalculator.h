@@ -8,7 +8,7 @@
 #include <QPoint>
 
 #include "screen/controls/calculator_engine.h"
-#include "screen/controls/tform.h"
+#include "screen/forms/tform.h"
 
 class QKeyEvent;
 class QObject;

@@ -1,4 +1,4 @@
-#include "screen/controls/ttabctrl.h"
+#include "screen/forms/ttabctrl.h"
 
 TTabCtrl::TTabCtrl(std::shared_ptr<const xbase::ClassInfo> info) : XTabCtrl(std::move(info)) {}
 

@@ -1,10 +1,10 @@
-#include "screen/controls/tstatusbar.h"
+#include "screen/forms/tstatusbar.h"
 
 #include <vector>
 
 #include <QTimer>
 
-#include "screen/controls/status_share.h"
+#include "screen/forms/status_share.h"
 
 TStatusBar::TStatusBar(std::shared_ptr<const xbase::ClassInfo> info) : XStatusBar(std::move(info)) {}
 

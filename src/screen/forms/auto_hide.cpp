@@ -1,4 +1,4 @@
-#include "screen/controls/auto_hide.h"
+#include "screen/forms/auto_hide.h"
 
 std::optional<int> AutoHideWidth(int width, int height, QPoint mouse) {
   if (mouse.y() < 0 || mouse.y() > height) return std::nullopt;

@@ -1,4 +1,4 @@
-#include "screen/controls/status_share.h"
+#include "screen/forms/status_share.h"
 
 #include <cstddef>
 

@@ -1,4 +1,4 @@
-#include "screen/controls/texstruct.h"
+#include "screen/forms/texstruct.h"
 
 #include <string>
 

@@ -1,4 +1,4 @@
-#include "screen/controls/timagelist.h"
+#include "screen/forms/timagelist.h"
 
 #include "platform/kit/app/qt_text.h"
 

@@ -1,11 +1,11 @@
-#include "screen/controls/texplorerbar.h"
+#include "screen/forms/texplorerbar.h"
 
 #include <QCursor>
 
 #include "platform/kit/app/error_handler.h"
 #include "platform/kit/forms/x_form.h"
 #include "platform/os/debug_output.h"
-#include "screen/controls/auto_hide.h"
+#include "screen/forms/auto_hide.h"
 
 TExplorerBar::TExplorerBar(std::shared_ptr<const xbase::ClassInfo> info) : XExplorerBar(std::move(info)) {}
 

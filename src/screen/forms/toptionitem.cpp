@@ -1,4 +1,4 @@
-#include "screen/controls/toptionitem.h"
+#include "screen/forms/toptionitem.h"
 
 #include "platform/xbase/convert.h"
 

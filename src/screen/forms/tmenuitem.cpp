@@ -1,4 +1,4 @@
-#include "screen/controls/tmenuitem.h"
+#include "screen/forms/tmenuitem.h"
 
 TMenuItem::TMenuItem(std::shared_ptr<const xbase::ClassInfo> info) : XMenuItem(std::move(info)) {}
 

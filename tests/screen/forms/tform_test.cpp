@@ -1,4 +1,4 @@
-#include "screen/controls/tform.h"
+#include "screen/forms/tform.h"
 
 #include <string>
 #include <vector>

@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "platform/kit/forms/x_container.h"
-#include "screen/controls/tballoon.h"
+#include "screen/forms/tballoon.h"
 
 // The system's group box: while the mouse is over it, a balloon shows its cTooltip (text,
 // default ""); the balloon shown is oTooltip, nothing while none is showing.

@@ -1,4 +1,4 @@
-#include "screen/controls/tballoon.h"
+#include "screen/forms/tballoon.h"
 
 TBalloon::TBalloon(std::shared_ptr<const xbase::ClassInfo> info) : XBalloon(std::move(info)) {}
 

@@ -1,4 +1,4 @@
-#include "screen/controls/tgroupbox.h"
+#include "screen/forms/tgroupbox.h"
 
 #include "platform/kit/app/qt_text.h"
 

@@ -1,4 +1,4 @@
-#include "screen/controls/ttoolbar.h"
+#include "screen/forms/ttoolbar.h"
 
 #include <QLayout>
 #include <QToolBar>
