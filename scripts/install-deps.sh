@@ -8,6 +8,7 @@ packages=(
   libssl-dev libgtest-dev libgmock-dev libbenchmark-dev
   fonts-liberation fonts-dejavu-core xvfb xauth xdg-utils python3-dbf poppler-utils
   libzint-dev libzxing-dev libzbar-dev
+  libcups2-dev cups-daemon cups-client
 )
 
 missing=()

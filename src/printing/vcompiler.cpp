@@ -15,6 +15,7 @@
 #include "platform/xbase/error.h"
 #include "platform/xbase/registry.h"
 #include "printing/vexpparser.h"
+#include "printing/vprintdocs.h"
 
 using printing::CompiledScript;
 using printing::ScriptFault;
@@ -438,6 +439,7 @@ void ForgetCompiledScripts() {
 }
 
 void RegisterScriptFunctions() {
+  RegisterPrintDocsFunctions();
   RegisterExpParserFunctions();
   RegisterTranslationFunctions();
   xbase::RegisterFunction("VPROGRAM", 0, xbase::Safety::kFullOnly,

@@ -88,7 +88,7 @@ class Generator {
       case Op::kName: case Op::kSelf: case Op::kBlock: case Op::kDup:
         return 1;
       case Op::kDup2: return 2;
-      case Op::kSend: case Op::kCall: return -b;
+      case Op::kSend: case Op::kSendRef: case Op::kCall: return -b;
       case Op::kArray: return 1 - b;
       case Op::kStoreIndex: return -2;
       case Op::kStoreLocal: case Op::kStoreField: case Op::kStoreName: case Op::kMember: case Op::kNegate:
@@ -192,8 +192,23 @@ class Generator {
         break;
       case NodeKind::kSend: {
         Expr(*node.children[0]);
-        for (size_t i = 1; i < node.children.size(); ++i) Argument(*node.children[i]);
-        Emit(Op::kSend, Name(node.text), static_cast<int>(node.children.size() - 1));
+        SendSite site;
+        site.name = Name(node.text);
+        for (size_t i = 1; i < node.children.size(); ++i) {
+          const Node& argument = *node.children[i];
+          Argument(argument);
+          if (argument.kind == NodeKind::kReference) {
+            const int local = ResolveLocal(scope_, argument.text);
+            site.references.push_back(ReferenceTarget{static_cast<uint16_t>(i - 1), local >= 0,
+                                                      local >= 0 ? local : Name(argument.text)});
+          }
+        }
+        if (site.references.empty()) {
+          Emit(Op::kSend, site.name, static_cast<int>(node.children.size() - 1));
+        } else {
+          program_.sends.push_back(std::move(site));
+          Emit(Op::kSendRef, static_cast<int>(program_.sends.size()) - 1, static_cast<int>(node.children.size() - 1));
+        }
         break;
       }
       case NodeKind::kIndex:

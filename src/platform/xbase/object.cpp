@@ -104,7 +104,11 @@ void Object::AddData(std::string_view name, const Value& value) {
 }
 
 Value Object::Send(std::string_view name, std::span<const Value> args) {
-  if (const MethodInfo* method = class_->FindMethod(name)) return method->call(*this, args);
+  if (const MethodInfo* method = class_->FindMethod(name)) {
+    if (method->call) return method->call(*this, args);
+    std::vector<Value> copies(args.begin(), args.end());
+    return method->call_ref(*this, copies);
+  }
   if (HasMember(name)) {
     if (!args.empty()) Raise(ErrorCode::kNoMethod, "No exported method", UpperName(name), {}, 1004);
     return Get(name);
@@ -115,6 +119,13 @@ Value Object::Send(std::string_view name, std::span<const Value> args) {
     return value;
   }
   Raise(ErrorCode::kNoMethod, "No exported method", UpperName(name), {}, 1004);
+}
+
+Value Object::SendByRef(std::string_view name, std::span<Value> args) {
+  if (const MethodInfo* method = class_->FindMethod(name); method != nullptr && method->call_ref) {
+    return method->call_ref(*this, args);
+  }
+  return Send(name, std::span<const Value>(args.data(), args.size()));
 }
 
 std::vector<std::string> Object::MemberNames() const {

@@ -19,6 +19,9 @@ namespace xbase {
 enum class MemberType : uint8_t { kAny, kText, kNumber, kDate, kLogical, kArray, kHash, kTimestamp, kBlock, kObject };
 
 using MethodFunction = std::function<Value(Object& self, std::span<const Value> args)>;
+// A method whose arguments may be written: what it writes reaches the caller's variables for the
+// arguments passed as @name.
+using RefMethodFunction = std::function<Value(Object& self, std::span<Value> args)>;
 using GetterFunction = std::function<Value(const Object& self)>;
 using SetterFunction = std::function<void(Object& self, const Value& converted)>;
 
@@ -34,7 +37,8 @@ struct MemberInfo {
 
 struct MethodInfo {
   std::string name;
-  MethodFunction call;
+  MethodFunction call;         // empty for a method that takes its arguments by reference
+  RefMethodFunction call_ref;  // set for such a method
 };
 
 // What a class declares: its name, data members and methods. Built once per class (ClassBuilder)
@@ -115,6 +119,9 @@ class Object : public std::enable_shared_from_this<Object> {
   // A message by name: a method is called with the arguments; a data member is read (no
   // arguments); "_name" with one argument assigns. Raises kNoMethod otherwise.
   virtual Value Send(std::string_view name, std::span<const Value> args);
+  // The same with arguments the method may write (a call with @name arguments): a method
+  // declared with MethodByRef writes into `args`; any other message is sent as by Send.
+  Value SendByRef(std::string_view name, std::span<Value> args);
 
   // Declared members in declaration order, then added members in the order added.
   std::vector<std::string> MemberNames() const;
@@ -166,13 +173,21 @@ class ClassBuilder {
     return *this;
   }
   ClassBuilder& Method(std::string_view name, Value (T::*method)(std::span<const Value>)) {
-    ClassInfoEditor::AddMethod(*info_, MethodInfo{std::string(name), [method](Object& self, std::span<const Value> a) {
+    ClassInfoEditor::AddMethod(*info_, MethodInfo{std::string(name),
+                                                  [method](Object& self, std::span<const Value> a) {
                                                     return (static_cast<T&>(self).*method)(a);
-                                                  }});
+                                                  },
+                                                  {}});
     return *this;
   }
   ClassBuilder& Method(std::string_view name, MethodFunction function) {
-    ClassInfoEditor::AddMethod(*info_, MethodInfo{std::string(name), std::move(function)});
+    ClassInfoEditor::AddMethod(*info_, MethodInfo{std::string(name), std::move(function), {}});
+    return *this;
+  }
+  // A method that may write its arguments (see SendByRef); sent without references, it writes
+  // into copies.
+  ClassBuilder& MethodByRef(std::string_view name, RefMethodFunction function) {
+    ClassInfoEditor::AddMethod(*info_, MethodInfo{std::string(name), {}, std::move(function)});
     return *this;
   }
   std::shared_ptr<const ClassInfo> Build() { return info_; }

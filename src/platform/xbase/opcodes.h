@@ -30,6 +30,7 @@ enum class Op : uint8_t {
   kMember,         // [object] -> object's member names[a] (or its method names[a], called)
   kStoreMember,    // [object, value] -> value, assigned to member names[a]
   kSend,           // [object, b arguments] -> result of the message names[a]
+  kSendRef,        // as kSend for sends[a], whose @name arguments are written back after it
   kIndex,          // [container, index] -> element (1-based array position, or hash key)
   kStoreIndex,     // [container, index, value] -> value, stored at that element
   kCall,           // [nil, b arguments] -> result of calls[a] (written into the nil slot)
@@ -82,6 +83,12 @@ struct CallSite {
   std::vector<ReferenceTarget> references;
 };
 
+// A message with by-reference arguments: its name and where they are written back.
+struct SendSite {
+  int32_t name = 0;  // index into names
+  std::vector<ReferenceTarget> references;
+};
+
 struct Proto {
   std::vector<Instruction> code;
   int param_count = 0;
@@ -98,6 +105,7 @@ struct Program {
   std::vector<std::string> names;
   std::vector<FieldRef> fields;
   std::vector<CallSite> calls;
+  std::vector<SendSite> sends;
   WorkAreas* work_areas = nullptr;
   const Registry* registry = nullptr;  // the functions it was compiled against
 };

@@ -96,6 +96,22 @@ void LoadName(const std::string& name, const EvalContext& context, Value& out) {
   Raise(ErrorCode::kNoVariable, "Variable does not exist", UpperName(name), {}, 1003);
 }
 
+void StoreName(const std::string& name, const EvalContext& context, const Value& value);
+
+// Writes the by-reference arguments of a call (at `arguments`) back to the caller's locals and
+// variables.
+void WriteBack(const std::vector<ReferenceTarget>& references, const Value* arguments, Value* locals,
+               const Program& program, const EvalContext& context) {
+  for (const ReferenceTarget& target : references) {
+    const Value& written = arguments[target.argument];
+    if (target.local) {
+      locals[target.index] = written;
+    } else {
+      StoreName(program.names[size_t(target.index)], context, written);
+    }
+  }
+}
+
 void StoreName(const std::string& name, const EvalContext& context, const Value& value) {
   if (context.variables && context.variables->Find(name)) {
     context.variables->Set(name, value);
@@ -207,6 +223,16 @@ void Execute(const std::shared_ptr<const Program>& program_ref, size_t proto_ind
           sp -= in.b;
           break;
         }
+        case Op::kSendRef: {
+          const SendSite& site = program.sends[size_t(in.a)];
+          const std::string& name = program.names[size_t(site.name)];
+          Value& receiver = stack[sp - in.b - 1];
+          Value result = ObjectOf(receiver, name).SendByRef(name, std::span<Value>(stack + sp - in.b, in.b));
+          WriteBack(site.references, stack + sp - in.b, locals, program, context);
+          receiver = std::move(result);
+          sp -= in.b;
+          break;
+        }
         case Op::kIndex: {
           Value element = *Element(stack[sp - 2], stack[sp - 1], false);
           stack[sp - 2] = std::move(element);
@@ -225,14 +251,7 @@ void Execute(const std::shared_ptr<const Program>& program_ref, size_t proto_ind
           Value& result = stack[sp - in.b - 1];
           Call call(site.function->name, std::span<Value>(stack + sp - in.b, in.b), result, program.work_areas, &context);
           site.function->function(call);
-          for (const ReferenceTarget& target : site.references) {
-            const Value& written = stack[sp - in.b + target.argument];
-            if (target.local) {
-              locals[target.index] = written;
-            } else {
-              StoreName(program.names[size_t(target.index)], context, written);
-            }
-          }
+          WriteBack(site.references, stack + sp - in.b, locals, program, context);
           sp -= in.b;
           break;
         }

@@ -138,5 +138,31 @@ TEST(ObjectTest, MethodsAndMembersReachableByNameFromExpressions) {
   EXPECT_EQ(EvaluateText(":oChild:cName := Upper(oSelf:oChild:cName), :OCHILD:CNAME", {}, context).text(), "HIJO");
 }
 
+// A method declared by reference writes into the caller's @name variables and locals; a plain
+// argument, or a send without @, leaves the caller's values alone.
+TEST(ObjectTest, MethodsByReferenceWriteBackTheArgumentsPassedWithAt) {
+  static const auto info = ClassBuilder<Object>("TCOUNTER")
+                               .MethodByRef("Bump",
+                                            [](Object&, std::span<Value> args) {
+                                              for (Value& arg : args) arg = Value::Number(arg.number() + 1);
+                                              return Value::Integer(int64_t(args.size()));
+                                            })
+                               .Build();
+  auto counter = std::make_shared<Object>(info);
+  EvalContext context;
+  context.self = Value::FromObject(counter);
+  context.variables = std::make_shared<Variables>();
+  context.variables->Set("nA", Value::Integer(1));
+  context.variables->Set("nB", Value::Integer(10));
+  EXPECT_EQ(EvaluateText("oSelf:Bump(@nA, nB), oSelf:Bump(@nA, @nB), nA * 100 + nB", {}, context).number(), 311);
+  EXPECT_EQ(EvaluateText("Eval({|n| n := 5, oSelf:Bump(@n), n})", {}, context).number(), 6);
+  EXPECT_EQ(EvaluateText("oSelf:Bump(nA), nA", {}, context).number(), 3);
+  std::vector<Value> args{Value::Integer(7)};
+  counter->SendByRef("BUMP", args);
+  EXPECT_EQ(args[0].number(), 8);
+  EXPECT_EQ(counter->Send("Bump", args).number(), 1);
+  EXPECT_EQ(args[0].number(), 8);
+}
+
 }  // namespace
 }  // namespace xbase

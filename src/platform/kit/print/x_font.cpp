@@ -1,5 +1,8 @@
 #include "platform/kit/print/x_font.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "platform/kit/app/font_map.h"
 #include "platform/kit/app/qt_text.h"
 #include "platform/kit/print/x_recorded_page.h"
@@ -16,6 +19,7 @@ std::shared_ptr<const xbase::ClassInfo> XFont::Class() {
                                .Data("lItalic", xbase::MemberType::kLogical, xbase::Value::Logical(false))
                                .Data("lUnderline", xbase::MemberType::kLogical, xbase::Value::Logical(false))
                                .Data("lStrikeOut", xbase::MemberType::kLogical, xbase::Value::Logical(false))
+                               .Data("nWidth", xbase::MemberType::kNumber, xbase::Value::Integer(0))
                                .Build();
   return info;
 }
@@ -39,6 +43,14 @@ QFont XFont::ToQFont() const {
   font.setStrikeOut(Get("lStrikeOut").logical());
   font.setHintingPreference(QFont::PreferNoHinting);
   font.setKerning(false);
+  const double width = Get("nWidth").number();
+  if (width > 0) {
+    const double natural = QFontMetricsF(font, const_cast<QPaintDevice*>(&LayoutDevice())).averageCharWidth();
+    if (natural > 0) {
+      const double wanted = width * kLayoutDpi / 72.0;
+      font.setStretch(int(std::lround(std::clamp(100.0 * wanted / natural, 1.0, 4000.0))));
+    }
+  }
   font_ = font;
   return font;
 }

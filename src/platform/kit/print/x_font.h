@@ -15,7 +15,10 @@ namespace kit {
 // kit's font table (font_map.h).
 //
 // xbase members: cFaceName (text, default "Arial"), nSize (number: points, default 10), lBold,
-// lItalic, lUnderline, lStrikeOut (logicals, default .F.).
+// lItalic, lUnderline, lStrikeOut (logicals, default .F.), nWidth (number: the average character
+// width in points, default 0 for the face's own). A width is kept by stretching the face
+// horizontally (QFont stretch from the face's natural average width, within Qt's 1-4000 %); a
+// face that measures no width is not stretched.
 class XFont : public xbase::Object {
  public:
   XFont();
