@@ -11,8 +11,8 @@
 #include <string>
 
 #include "helpers/vappdata.h"
-#include "platform/kit/print/print_classes.h"
 #include "platform/kit/app/qt_text.h"
+#include "platform/kit/print/print_classes.h"
 #include "platform/os/debug_output.h"
 #include "printing/script_ui.h"
 #include "printing/vprintdocs.h"

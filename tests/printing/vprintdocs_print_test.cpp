@@ -13,8 +13,8 @@
 #include "helpers/vappdata.h"
 #include "print_docs_support.h"
 #include "printing_test_support.h"
-#include "support/modal_boxes.h"
 #include "printing/vprintdocs.h"
+#include "support/modal_boxes.h"
 
 namespace {
 
