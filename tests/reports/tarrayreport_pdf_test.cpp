@@ -78,6 +78,27 @@ class TArrayReportPdfTest : public ::testing::Test {
                                     {QStringLiteral("-layout"), QString::fromStdString(file.string()), QStringLiteral("-")});
   }
 
+  // 500 rows built backwards and sorted by "Fila" as a user would, rows 7 and 250 ("BAJA") left
+  // out by the filter bar.
+  std::shared_ptr<TArrayBrowse> FilteredGrid() {
+    auto grid = kit::CreateControl<TArrayBrowse>(*form_);
+    grid->SetBounds(0, 0, 500, 300);
+    XArrayBrowse::Rows rows;
+    for (int row = 500; row >= 1; --row) {
+      rows.push_back({Value::Text("GRUPO " + std::to_string((row - 1) / 100 + 1)), Value::Text("FILA " + std::to_string(1000 + row)),
+                      Value::Number(double(RowCents(row)) / 100, 2), Value::Text(Hidden(row) ? "BAJA" : "ACTIVO")});
+    }
+    grid->SetArray(std::move(rows), {QStringLiteral("Grupo"), QStringLiteral("Fila"), QStringLiteral("Importe"),
+                                     QStringLiteral("Estado")});
+    grid->aCols()[2]->cPicture = QStringLiteral("9,999,999.99");
+    grid->aCols()[2]->nAlignment = 2;
+    grid->SortBy(dynamic_cast<XArrayBrwColumn&>(*grid->aCols()[1]));
+    grid->SetFilterBar(true);
+    grid->aCols()[3]->cFilter = QStringLiteral("activo");
+    grid->SetFilter(3);
+    return grid;
+  }
+
   testing_support::QtApplication application_;
   testing_support::TempFolder folder_;
   testing_support::FilePrintersInPlace printers_{std::make_unique<testing_support::FilePrinters>(
@@ -87,22 +108,7 @@ class TArrayReportPdfTest : public ::testing::Test {
 };
 
 TEST_F(TArrayReportPdfTest, ArrayGridPrintsTheRowsItShowsInItsOrderWithGroupAndGrandTotals) {
-  auto grid = kit::CreateControl<TArrayBrowse>(*form_);
-  grid->SetBounds(0, 0, 500, 300);
-  // Built backwards; the user sorts by "Fila".
-  XArrayBrowse::Rows rows;
-  for (int row = 500; row >= 1; --row) {
-    rows.push_back({Value::Text("GRUPO " + std::to_string((row - 1) / 100 + 1)), Value::Text("FILA " + std::to_string(1000 + row)),
-                    Value::Number(double(RowCents(row)) / 100, 2), Value::Text(Hidden(row) ? "BAJA" : "ACTIVO")});
-  }
-  grid->SetArray(std::move(rows), {QStringLiteral("Grupo"), QStringLiteral("Fila"), QStringLiteral("Importe"),
-                                   QStringLiteral("Estado")});
-  grid->aCols()[2]->cPicture = QStringLiteral("9,999,999.99");
-  grid->aCols()[2]->nAlignment = 2;
-  grid->SortBy(dynamic_cast<XArrayBrwColumn&>(*grid->aCols()[1]));
-  grid->SetFilterBar(true);
-  grid->aCols()[3]->cFilter = QStringLiteral("activo");
-  grid->SetFilter(3);
+  auto grid = FilteredGrid();
   ASSERT_EQ(grid->KeyCount(), 498u);
 
   auto report = std::make_shared<TArrayReport>();
@@ -208,6 +214,35 @@ TEST_F(TArrayReportPdfTest, DataSetGridPrintsEveryRecordInEveryBlockAndStaysOnIt
     EXPECT_EQ(grid->nKeyNo, key_before);
     EXPECT_TRUE(dataset->lUpdLinked());
   }
+}
+
+TEST_F(TArrayReportPdfTest, ScreenshotOfTheLandscapePreviewOfAWideGrid) {
+  auto grid = FilteredGrid();
+  for (const auto& column : grid->aCols()) column->nWidth = 250;  // too wide for portrait
+  auto report = std::make_shared<TArrayReport>();
+  report->New(Value::FromObject(form_));
+  report->aTitle = Value::NewArray();
+  report->aTitle.array().push_back(Value::Text("Consulta de filas"));
+  report->oDBBrowse = Value::FromObject(grid);
+  report->lAutoLand = true;
+  report->lPreview = true;
+  report->aArrayTotals = Value::NewArray();
+  report->aArrayTotals.array().push_back(Value::Integer(3));
+  report->Create();
+  const std::filesystem::path folder = std::filesystem::path(FONDO_BINARY_DIR) / "screenshots";
+  std::filesystem::create_directories(folder);
+  const QString file = QString::fromStdString((folder / "array_report_preview.png").string());
+  bool saved = false;
+  testing_support::BoxDriver driver(
+      [&](QWidget* box) {
+        box->resize(1300, 1000);
+        QApplication::processEvents();
+        saved = box->grab().save(file);
+        box->close();
+      },
+      [](QWidget* box) { return testing_support::Button(box, QString::fromUtf8("Parar impresión")) != nullptr; });
+  EXPECT_TRUE(report->Run());
+  EXPECT_TRUE(saved);
 }
 
 }  // namespace
