@@ -131,7 +131,7 @@ void BM_ShowPeriodTab(benchmark::State& state) {
       benchmark::DoNotOptimize(engine.FieldGet("MONTO"));
       engine.Skip(1);
     }
-    benchmark::DoNotOptimize(funds::ReadPeriod(*headers, xbase::MakeDate(kYear, kMonth, kDay)));
+    benchmark::DoNotOptimize(funds::ReadPeriodHeader(*headers, xbase::MakeDate(kYear, kMonth, kDay)));
   }
   state.counters["rows"] = double(shown);
 }

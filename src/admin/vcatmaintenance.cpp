@@ -237,10 +237,12 @@ bool VCatMaintenance::AddNew(const EditForm& oForm) {
           }
         } else {
           admin::CancelEditedRecords(*this);
+          RepaintGrid(true);  // the blank new row goes: the current record shows again
         }
       },
       [&](const xbase::ErrorRef& error) {
         admin::CancelEditedRecords(*this);
+        RepaintGrid(true);
         saved = false;
         VMSGINFO(QStringLiteral("Error en alta, proceso abortado.\r\n") +
                  kit::FromCp1252(ERRORCATCH(Value::FromObject(error))));

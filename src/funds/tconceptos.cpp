@@ -111,6 +111,7 @@ std::shared_ptr<const xbase::ClassInfo> TConceptos::Class() {
                     self(o).FormInitialize();
                     return Value();
                   })
+          .Method("ConceptoPreDelete", [self](O& o, Args) { return Value::Logical(self(o).ConceptoPreDelete()); })
           .Method("DBBrowse1ContextMenu",
                   [self](O& o, Args args) {
                     kit::XMenu* menu =
@@ -197,6 +198,14 @@ void TConceptos::FormCreate() {
   if (std::shared_ptr<TDBFDataSet> shared = SharedConcepts()) oDataSet = shared->Clone(shared_from_this());
 }
 
+bool TConceptos::ConceptoPreDelete() {
+  if (!oDataSet || !oDataSet->lOpen() || oDataSet->engine().Eof()) return false;
+  const Value key = oDataSet->engine().FieldGet("CLAVE");
+  if (!funds::ConceptInUse(key.is_text() ? key.text() : std::string())) return true;
+  VMSGSTOP(kit::FromCp1252(funds::kConceptoEnUso));
+  return false;
+}
+
 const std::vector<std::string>& TConceptos::ListaMovtos() {
   aMovtos = funds::MovementKinds(oDataSet && oDataSet->lOpen() ? oDataSet->OrdName() : std::string());
   return aMovtos;
@@ -219,6 +228,7 @@ void TConceptos::FormInitialize() {
   TabIndexsChange(oTabIndexs.get(), 1, 0);
 
   SetEvent("OnPreTabIndexChange", me, "Folder1Change");
+  SetEvent("OnPreDelete", me, "ConceptoPreDelete");
 
   general_user_ = GeneralUser();
   for (const auto& item : {oMnntoCancelItem, oMnntoEditItem}) {

@@ -253,7 +253,7 @@ bool XPreviewControl::GenPDF(const QString& path) {
   if (widget() != nullptr) widget()->setEnabled(true);
   QCoreApplication::processEvents();
   if (!written && writer->fault() == kit::XImagePDF::Fault::kCannotWrite) {
-    VMSGSTOP(QStringLiteral("No se pudo escribir el archivo ") + output);
+    VMSGSTOP(kit::PdfFailureText(output, writer->reason()));
   }
   return written;
 }

@@ -5,10 +5,10 @@
 
 #include "helpers/vappdata.h"
 #include "platform/kit/app/font_map.h"
-#include "platform/kit/print/print_progress.h"
 #include "platform/kit/app/qt_text.h"
-#include "platform/kit/print/x_font.h"
 #include "platform/kit/forms/x_form.h"
+#include "platform/kit/print/print_progress.h"
+#include "platform/kit/print/x_font.h"
 #include "platform/xbase/error.h"
 #include "reports/tprinter.h"
 #include "reports/treport.h"

@@ -18,8 +18,8 @@
 
 #include "platform/dbf/field_codec.h"
 #include "platform/dbf/table.h"
-#include "platform/kit/print/print_classes.h"
 #include "platform/kit/app/qt_text.h"
+#include "platform/kit/print/print_classes.h"
 #include "print_test_support.h"
 #include "reports/tprinter.h"
 #include "reports/treport.h"

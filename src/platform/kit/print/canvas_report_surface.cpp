@@ -6,9 +6,9 @@
 
 #include <QFontMetricsF>
 
-#include "platform/kit/print/report_surface.h"
 #include "platform/kit/app/qt_text.h"
 #include "platform/kit/app/windows_color.h"
+#include "platform/kit/print/report_surface.h"
 #include "platform/kit/print/x_pen.h"
 #include "platform/kit/print/x_printer.h"
 #include "platform/kit/print/x_recorded_page.h"

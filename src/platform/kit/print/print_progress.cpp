@@ -7,8 +7,8 @@
 #include <QPushButton>
 
 #include "platform/kit/forms/pictures.h"
-#include "platform/kit/print/preview_captions.h"
 #include "platform/kit/forms/x_form.h"
+#include "platform/kit/print/preview_captions.h"
 
 namespace kit {
 

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
-#include "platform/kit/print/report_fields.h"
-#include "platform/kit/print/x_rpt_parts.h"
 #include "platform/kit/print/print_classes.h"
+#include "platform/kit/print/report_fields.h"
 #include "platform/kit/print/x_printer.h"
+#include "platform/kit/print/x_rpt_parts.h"
 #include "platform/xbase/convert.h"
 
 namespace kit {

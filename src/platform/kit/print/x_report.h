@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/kit/print/report_surface.h"
 #include "platform/kit/app/x_component.h"
+#include "platform/kit/print/report_surface.h"
 #include "platform/xbase/value.h"
 
 namespace kit {

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/kit/print/exact_total.h"
 #include "platform/kit/app/x_component.h"
+#include "platform/kit/print/exact_total.h"
 #include "platform/xbase/value.h"
 
 namespace kit {
