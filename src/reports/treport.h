@@ -72,6 +72,9 @@ class TReport : public kit::XReport {
  protected:
   std::shared_ptr<kit::XRptColumn> NewColumn() override;
   std::shared_ptr<kit::XRptGroup> NewGroup() override;
+  // Called when a block is done and the next one starts, before OnChangeBlock: a report that
+  // walks its own rows returns to the first one here.
+  virtual void BlockChanging(int /*block*/) {}
 
  private:
   struct RunScope;

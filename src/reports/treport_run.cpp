@@ -330,6 +330,7 @@ void TReport::RunBlocks() {
     }
     EndPage();
     if (nCurrBlock >= int(Blocks().size())) break;
+    BlockChanging(nCurrBlock);
     if (IsEventAssigned("OnChangeBlock")) {
       const Value args[] = {Value::Integer(nCurrBlock)};
       RaiseEvent("OnChangeBlock", args);

@@ -27,7 +27,7 @@ class TRptColumn : public kit::XRptColumn {
   void PrintData(int row, int line);
   void PrintTotal(int row);
   // A value formatted by data line `line`'s picture.
-  std::string Format(const xbase::Value& value, int line) const;
+  virtual std::string Format(const xbase::Value& value, int line) const;
 
   bool lMultiLine = false;
 };

@@ -147,6 +147,12 @@ std::vector<Value>* XArrayBrowse::RowOf(uint64_t row) {
   return row >= 1 && row <= aArrayData.size() ? &aArrayData[size_t(row) - 1] : nullptr;
 }
 
+uint64_t XArrayBrowse::RowAtKey(uint64_t key) const {
+  if (key == 0) return 0;
+  if (filtered_) return key <= kept_.size() ? uint64_t(kept_[size_t(key) - 1]) + 1 : 0;
+  return key <= aArrayData.size() ? key : 0;
+}
+
 uint64_t XArrayBrowse::KeyCount() { return filtered_ ? kept_.size() : aArrayData.size(); }
 
 void XArrayBrowse::MoveTop() { (void)KeyNo(KeyCount() > 0 ? 1 : 0); }

@@ -79,6 +79,9 @@ class XArrayBrowse : public TBrowse {
   // Sorts the rows by the column: ascending when it was not sorted ascending, else descending.
   void SortBy(XArrayBrwColumn& column);
   void SetFilter(int trigger) override;
+  // The row number (1-based) shown at key position `key` (after the filter, in the rows' order);
+  // 0 outside. Nothing moves.
+  uint64_t RowAtKey(uint64_t key) const;
   // Whether the filter bar holds rows back.
   bool filtered() const { return filtered_; }
 
