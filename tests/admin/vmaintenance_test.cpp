@@ -798,4 +798,15 @@ TEST_F(VMaintenanceTest, ShowsItsWindow) {
   EXPECT_TRUE(shot.save(FONDO_BINARY_DIR "/screenshots/vmaintenance.png"));
 }
 
+// The grid font saved by Ctrl+F12 ("&Grabar" loads [BROWSES] into the settings) is the font of
+// the next list window that opens.
+TEST_F(VMaintenanceTest, TheSavedGridFontIsTheFontOfTheNextWindow) {
+  AppData().AddData("BROWSES_FontName", Value::Text("Liberation Sans"));
+  AppData().AddData("BROWSES_FontSize", Value::Integer(12));
+  auto window = MakeWindow();
+  const QFont font = window->oDBBrowse1->widget()->font();
+  EXPECT_EQ(font.family(), QStringLiteral("Liberation Sans"));
+  EXPECT_EQ(font.pointSize(), 12);
+}
+
 }  // namespace
