@@ -15,6 +15,7 @@
 #include "platform/os/debug_output.h"
 #include "platform/xbase/registry.h"
 #include "reports/tprinter.h"
+#include "platform/kit/app/busy_cursor.h"
 
 namespace {
 
@@ -38,9 +39,8 @@ QPixmap TakePicture(const std::shared_ptr<kit::XForm>& form) {
 bool HARDCOPY(const std::shared_ptr<kit::XForm>& form) {
   QImage picture;
   {
-    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const kit::BusyCursor busy;
     picture = TakePicture(form).toImage();
-    QApplication::restoreOverrideCursor();
   }
   if (picture.isNull()) {
     os::DebugOutput("HARDCOPY: no se pudo tomar la imagen de la pantalla");

@@ -7,10 +7,9 @@
 #include <QTableView>
 
 #include "platform/kit/browse_model.h"
-#include "platform/kit/picture_mask.h"
+#include "platform/kit/grid/cell_value.h"
 #include "platform/kit/qt_text.h"
 #include "platform/kit/x_header.h"
-#include "platform/xbase/dates.h"
 
 using xbase::Value;
 
@@ -57,28 +56,7 @@ Value XArrayBrwColumn::GetValue() {
 }
 
 std::optional<Value> XArrayBrwColumn::ReadText(const QString& text, const Value& like, QString* reason) const {
-  switch (like.type()) {
-    case xbase::Type::kNumber: {
-      const kit::PictureMask mask(cPicture, kit::PictureMask::Kind::kNumber);
-      return mask.Parse(text, reason);
-    }
-    case xbase::Type::kDate: {
-      const std::string typed = kit::ToCp1252(text.trimmed());
-      const xbase::Date date = xbase::TextToDate(typed);
-      if (date.empty() && !typed.empty()) {
-        *reason = QStringLiteral("«%1» no es una fecha válida").arg(text.trimmed());
-        return std::nullopt;
-      }
-      return Value::FromDate(date);
-    }
-    case xbase::Type::kLogical: {
-      const QString first = text.trimmed().left(1).toUpper();
-      return Value::Logical(first == QLatin1Char('T') || first == QLatin1Char('S') || first == QLatin1Char('Y') ||
-                            first == QLatin1Char('.'));
-    }
-    default:
-      return kit::TextValue(text);
-  }
+  return kit::CellValueFromText(text, like.type(), cPicture, reason);
 }
 
 bool XArrayBrwColumn::PutValue(const QString& text, QString* reason) {
