@@ -119,7 +119,6 @@ class XDBBrowse : public TBrowse, public DataSetGrid {
   void AdjustColumn(int column) override { AdjustColWidth(column); }
   // Fits display column `column` to its header and the rows on screen, plus 10.
   void AdjustColWidth(int column);
-  void ClickedCell(uint64_t row, int column, Qt::KeyboardModifiers modifiers) override;
 
  protected:
   std::shared_ptr<kit::XBrwColumn> NewColumn() override;

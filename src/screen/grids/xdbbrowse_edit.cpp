@@ -28,25 +28,6 @@
 
 using xbase::Value;
 
-void XDBBrowse::ClickedCell(uint64_t row, int column, Qt::KeyboardModifiers modifiers) {
-  if (nMarqueeStyle == 6 && row + 1 != nKeyNo) {
-    const Row* target = RowAt(row);
-    if (target != nullptr && !(modifiers & (Qt::ControlModifier | Qt::ShiftModifier)) &&
-        std::find(aSelected.begin(), aSelected.end(), target->bookmark) == aSelected.end()) {
-      Select(0);
-    }
-  }
-  TBrowse::ClickedCell(row, column, modifiers);
-  if (nMarqueeStyle != 6) return;
-  if (modifiers & Qt::ControlModifier) {
-    Select(2);
-  } else if (modifiers & Qt::ShiftModifier) {
-    Select(3);
-  } else {
-    Select(1);
-  }
-}
-
 // --- Selection ---
 
 void XDBBrowse::Select(int operation) {

@@ -295,8 +295,10 @@ TEST_F(ArrayGridEditTest, SelectingARangeTakesEveryRowBetweenAndTheGridTellsItsS
   grid->nMarqueeStyle = 6;
   (void)grid->KeyNo(4);
   grid->Select(1);
-  (void)grid->KeyNo(2);
-  grid->Select(3);
+  // Shift and a click on the second row.
+  const QRect second = grid->view()->visualRect(grid->view()->model()->index(1, 0));
+  QTest::mouseClick(grid->view()->viewport(), Qt::LeftButton, Qt::ShiftModifier, second.center());
+  EXPECT_EQ(grid->nArrayAt, 2u);
   EXPECT_EQ(grid->aSelected, (std::vector<uint32_t>{4, 3, 2}));
   // Equal ends change nothing.
   grid->Select(3);
