@@ -75,7 +75,7 @@ double ColumnTotal(TDBFDataSet& dataset, std::string_view field, const std::func
 
 QString PrinterPanelText(const Value& assignment) {
   static const QString kUnreadable = QStringLiteral("Default, Directa, 1 Copia.");
-  if (!assignment.is_text()) return kUnreadable;
+  if (!assignment.is_text() || kit::FromCp1252(assignment.text()).trimmed().isEmpty()) return kUnreadable;
   // Pieces are "printer;preview;copies..." or, as the writers join several printers in the first
   // field, bare printer names that share the fields of the piece that follows them.
   const QStringList pieces = kit::FromCp1252(assignment.text()).split(QLatin1Char(','));
@@ -87,7 +87,8 @@ QString PrinterPanelText(const Value& assignment) {
     for (size_t next = i; own->size() < 2 && next + 1 < fields.size(); ++next) {
       if (fields[next + 1].size() >= 2) own = &fields[next + 1];
     }
-    QString text = fields[i][0];
+    // A piece without a printer name stands for the default printer.
+    QString text = fields[i][0].trimmed().isEmpty() ? QStringLiteral("Default") : fields[i][0];
     text += own->size() > 1 && (*own)[1] == QStringLiteral("Sí") ? QStringLiteral(", V.Previa")
                                                                   : QStringLiteral(", Directa");
     text += own->size() > 2 ? QStringLiteral(", ") + (*own)[2] + QStringLiteral(" Copia(s)") : QStringLiteral(", 1 Copia.");

@@ -27,6 +27,7 @@
 #include "screen/vmessage.h"
 #include "shell/shell_controls.h"
 #include "shell/vuser.h"
+#include "shell/logged_user.h"
 
 namespace {
 
@@ -63,12 +64,7 @@ std::optional<Date> DateArg(std::span<const Value> args, size_t index) {
 
 using funds::IsLogicalTrue;
 
-bool LoggedUserIsGeneral() {
-  const Value user = OptionalSetting("TAppUser");
-  if (!user.is_object()) return false;
-  const Value level = user.object().Get("nLevel");
-  return level.is_number() && level.number() == 1;
-}
+bool LoggedUserIsGeneral() { return shell::LoggedUserIsGeneral(); }
 
 }  // namespace
 

@@ -318,6 +318,9 @@ TEST_F(VCatMaintenanceTest, AClickOnEliminarDeletesEveryMarkedRow) {
   QPushButton* eliminar = window.oMnntoCancelItem->button();
   ASSERT_NE(eliminar, nullptr);
   ASSERT_TRUE(eliminar->isEnabled());
+  const std::filesystem::path shots = std::filesystem::temp_directory_path() / "fondofijo-shots";
+  std::filesystem::create_directories(shots);
+  EXPECT_TRUE(window.widget()->grab().save(QString::fromStdString((shots / "catalogue_marked_rows.png").string())));
   ScriptedBoxes boxes({kYes});
   QTest::mouseClick(eliminar, Qt::LeftButton);
   EXPECT_EQ(boxes.said, (std::vector<std::string>{"Desea Eliminar los Registros Seleccionados?"}));
