@@ -27,8 +27,8 @@
 #include "helpers/vindex.h"
 #include "platform/dbf/field_codec.h"
 #include "platform/dbf/table.h"
-#include "screen/mkreindex.h"
-#include "screen/tdatasource.h"
+#include "screen/data/mkreindex.h"
+#include "screen/data/tdatasource.h"
 
 namespace {
 

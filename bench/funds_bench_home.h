@@ -22,8 +22,8 @@
 #include "funds/startup.h"
 #include "helpers/vindex.h"
 #include "platform/dbf/table.h"
-#include "screen/mkreindex.h"
-#include "screen/vdbuse.h"
+#include "screen/data/mkreindex.h"
+#include "screen/data/vdbuse.h"
 
 namespace funds_bench {
 

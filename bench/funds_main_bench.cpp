@@ -29,9 +29,9 @@
 #include "helpers/vindex.h"
 #include "platform/dbf/field_codec.h"
 #include "platform/dbf/table.h"
-#include "platform/kit/x_application.h"
-#include "screen/mkreindex.h"
-#include "screen/vdbuse.h"
+#include "platform/kit/app/x_application.h"
+#include "screen/data/mkreindex.h"
+#include "screen/data/vdbuse.h"
 
 namespace {
 

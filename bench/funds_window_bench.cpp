@@ -30,11 +30,11 @@
 #include "platform/dbf/field_codec.h"
 #include "platform/dbf/table.h"
 #include "platform/xbase/dates.h"
-#include "screen/mkreindex.h"
-#include "screen/tdatasource.h"
-#include "screen/tdbfdataset.h"
-#include "screen/ttabctrl.h"
-#include "screen/vdbuse.h"
+#include "screen/controls/ttabctrl.h"
+#include "screen/data/mkreindex.h"
+#include "screen/data/tdatasource.h"
+#include "screen/data/tdbfdataset.h"
+#include "screen/data/vdbuse.h"
 
 namespace {
 

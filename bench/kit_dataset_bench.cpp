@@ -14,7 +14,7 @@
 #include "bench_tables.h"
 #include "platform/dbf/field_codec.h"
 #include "platform/dbf/table.h"
-#include "platform/kit/dbf_dataset.h"
+#include "platform/kit/data/dbf_dataset.h"
 #include "platform/xbase/value.h"
 
 namespace {

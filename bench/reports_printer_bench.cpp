@@ -12,13 +12,13 @@
 #include <benchmark/benchmark.h>
 
 #include "offscreen_app.h"
-#include "platform/kit/print_classes.h"
-#include "platform/kit/x_image_pdf.h"
-#include "platform/kit/x_preview_dc.h"
-#include "platform/kit/x_printer.h"
+#include "platform/kit/print/print_classes.h"
+#include "platform/kit/print/x_image_pdf.h"
+#include "platform/kit/print/x_preview_dc.h"
+#include "platform/kit/print/x_printer.h"
 #include "reports/tprinter.h"
 #include "reports/xpreviewcontrol.h"
-#include "screen/tform.h"
+#include "screen/controls/tform.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include <QTableView>
 
 #include "offscreen_app.h"
-#include "platform/kit/x_form.h"
-#include "screen/tarraybrowse.h"
+#include "platform/kit/forms/x_form.h"
+#include "screen/grids/tarraybrowse.h"
 
 namespace {
 

@@ -21,13 +21,13 @@
 #include "offscreen_app.h"
 #include "platform/dbf/field_codec.h"
 #include "platform/dbf/table.h"
-#include "platform/kit/dbf_dataset.h"
-#include "platform/kit/key_map.h"
-#include "platform/kit/x_form.h"
-#include "platform/kit/x_header.h"
-#include "screen/tdatasource.h"
-#include "screen/tdbfdataset.h"
-#include "screen/xdbbrowse.h"
+#include "platform/kit/app/key_map.h"
+#include "platform/kit/data/dbf_dataset.h"
+#include "platform/kit/forms/x_form.h"
+#include "platform/kit/grid/x_header.h"
+#include "screen/data/tdatasource.h"
+#include "screen/data/tdbfdataset.h"
+#include "screen/grids/xdbbrowse.h"
 
 namespace {
 

@@ -1,5 +1,6 @@
 #!/usr/bin/python3
-"""Refuses an include that points from a layer to a layer above it."""
+"""Refuses an include that points from a layer to a layer above it, or, inside a layer that is
+split into subfolders, from a source's subfolder to one above it (a test may use its whole layer)."""
 import pathlib
 import re
 import sys
@@ -7,14 +8,29 @@ import sys
 # The layers, lowest first.
 LAYERS = ["platform/os", "platform/xbase", "platform/dbf", "platform/kit", "helpers", "screen",
           "reports", "shell", "admin", "printing", "funds", "app"]
+# The subfolders of a split layer, lowest first. A file directly in the layer's folder stands
+# above all of its subfolders.
+SUBLAYERS = {
+    "platform/kit": ["app", "data", "net", "sheet", "forms", "controls", "grid", "print"],
+    "screen": ["controls", "dialogs", "data", "grids"],
+}
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"', re.MULTILINE)
 
 
 def rank(path):
+    """(layer, subfolder) of a path below src/, or None outside every layer."""
     for index, layer in enumerate(LAYERS):
         if path == layer or path.startswith(layer + "/"):
-            return index
-    return -1
+            order = SUBLAYERS.get(layer)
+            if not order:
+                return (index, 0)
+            rest = path[len(layer) + 1:].split("/")
+            if len(rest) == 1:
+                return (index, len(order))
+            if rest[0] not in order:
+                return (index, -1)
+            return (index, order.index(rest[0]))
+    return None
 
 
 def bench_rank(name):
@@ -25,7 +41,7 @@ def bench_rank(name):
     for index, layer in enumerate(LAYERS):
         if layer.split("/")[-1] == prefix:
             own = max(own, index)
-    return own
+    return (own, 1000)
 
 
 def main():
@@ -37,11 +53,19 @@ def main():
                 continue
             relative = file.relative_to(root / top).as_posix()
             own = bench_rank(file.name) if top == "bench" else rank(relative)
-            if own < 0:
+            if own is None:
+                continue
+            if own[1] < 0:
+                failures.append(f"{file.relative_to(root)}: lies in a subfolder the layer check does not know")
                 continue
             for target in INCLUDE.findall(file.read_text(errors="replace")):
-                if rank(target) > own:
+                target_rank = rank(target)
+                if target_rank is None:
+                    continue
+                if target_rank[0] > own[0]:
                     failures.append(f'{file.relative_to(root)}: includes "{target}", a layer above its own')
+                elif top == "src" and target_rank[0] == own[0] and target_rank[1] > own[1]:
+                    failures.append(f'{file.relative_to(root)}: includes "{target}", a subfolder above its own')
     print("\n".join(failures)) if failures else None
     return 1 if failures else 0
 

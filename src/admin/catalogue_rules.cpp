@@ -3,7 +3,7 @@
 #include "helpers/vdatabases.h"
 #include "platform/os/debug_output.h"
 #include "platform/xbase/error.h"
-#include "screen/tdbfdataset.h"
+#include "screen/data/tdbfdataset.h"
 
 namespace admin {
 

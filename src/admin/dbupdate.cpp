@@ -9,16 +9,16 @@
 #include "admin/vdbfinstall.h"
 #include "admin/vnetwork.h"
 #include "helpers/vindex.h"
-#include "platform/kit/qt_text.h"
+#include "platform/kit/app/qt_text.h"
 #include "platform/os/debug_output.h"
 #include "platform/xbase/call_by_name.h"
 #include "platform/xbase/error.h"
 #include "platform/xbase/names.h"
 #include "platform/xbase/registry.h"
-#include "screen/mkreindex.h"
-#include "screen/tcheckbox.h"
-#include "screen/tdatasource.h"
-#include "screen/vmessage.h"
+#include "screen/controls/tcheckbox.h"
+#include "screen/data/mkreindex.h"
+#include "screen/data/tdatasource.h"
+#include "screen/dialogs/vmessage.h"
 
 using xbase::Value;
 

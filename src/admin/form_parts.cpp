@@ -10,8 +10,8 @@
 #include <QWidget>
 
 #include "admin/table_dictionary.h"
-#include "platform/kit/qt_text.h"
-#include "screen/vmessage.h"
+#include "platform/kit/app/qt_text.h"
+#include "screen/dialogs/vmessage.h"
 
 namespace admin {
 namespace {

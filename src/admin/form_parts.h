@@ -8,7 +8,7 @@
 #include <QRect>
 #include <QString>
 
-#include "platform/kit/x_banner.h"
+#include "platform/kit/forms/x_banner.h"
 #include "platform/os/env.h"
 #include "platform/kit/app/busy_cursor.h"
 

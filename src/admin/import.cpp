@@ -11,10 +11,10 @@
 #include "admin/vdbfinstall.h"
 #include "admin/vnetwork.h"
 #include "helpers/vappdata.h"
-#include "platform/kit/qt_text.h"
+#include "platform/kit/app/qt_text.h"
 #include "platform/xbase/names.h"
-#include "screen/tcheckbox.h"
-#include "screen/vmessage.h"
+#include "screen/controls/tcheckbox.h"
+#include "screen/dialogs/vmessage.h"
 
 using xbase::Value;
 

@@ -11,7 +11,7 @@
 #include "platform/dbf/field_rename.h"
 #include "platform/os/debug_output.h"
 #include "platform/os/path.h"
-#include "screen/tdatasource.h"
+#include "screen/data/tdatasource.h"
 
 namespace admin {
 namespace {

@@ -6,14 +6,14 @@
 #include "helpers/vindex.h"
 #include "platform/dbf/table.h"
 #include "platform/dbf/table_swap.h"
-#include "platform/os/path.h"
 #include "platform/os/debug_output.h"
+#include "platform/os/path.h"
 #include "platform/xbase/call_by_name.h"
 #include "platform/xbase/error.h"
 #include "platform/xbase/names.h"
 #include "platform/xbase/registry.h"
-#include "screen/mkreindex.h"
-#include "screen/tdatasource.h"
+#include "screen/data/mkreindex.h"
+#include "screen/data/tdatasource.h"
 
 namespace admin {
 namespace {

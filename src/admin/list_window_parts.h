@@ -12,7 +12,7 @@
 #include <QSize>
 #include <QString>
 
-#include "platform/kit/event_binding.h"
+#include "platform/kit/app/event_binding.h"
 #include "platform/xbase/value.h"
 
 class TDBFDataSet;

@@ -4,8 +4,8 @@
 
 #include "admin/vmaintenance.h"
 #include "helpers/vappdata.h"
-#include "platform/kit/qt_text.h"
-#include "screen/tdbfdataset.h"
+#include "platform/kit/app/qt_text.h"
+#include "screen/data/tdbfdataset.h"
 
 using xbase::Value;
 

@@ -13,7 +13,7 @@
 #include "platform/os/path.h"
 #include "platform/xbase/error.h"
 #include "platform/xbase/names.h"
-#include "screen/tdatasource.h"
+#include "screen/data/tdatasource.h"
 
 namespace admin {
 namespace {

@@ -8,8 +8,8 @@
 #include "helpers/vtoolsdisk.h"
 #include "platform/dbf/field_codec.h"
 #include "platform/xbase/dates.h"
-#include "platform/xbase/numbers.h"
 #include "platform/xbase/names.h"
+#include "platform/xbase/numbers.h"
 
 namespace admin {
 namespace {

@@ -5,8 +5,8 @@
 
 #include <QString>
 
-#include "screen/tdatasource.h"
-#include "screen/tform.h"
+#include "screen/controls/tform.h"
+#include "screen/data/tdatasource.h"
 
 class TGlassBtn;
 class TListBox;

@@ -8,11 +8,11 @@
 #include "helpers/vappdata.h"
 #include "helpers/verrormanager.h"
 #include "helpers/vindex.h"
-#include "platform/kit/qt_text.h"
-#include "platform/kit/x_banner.h"
+#include "platform/kit/app/qt_text.h"
+#include "platform/kit/forms/x_banner.h"
 #include "platform/xbase/error.h"
-#include "screen/tglassbtn.h"
-#include "screen/vmessage.h"
+#include "screen/controls/tglassbtn.h"
+#include "screen/dialogs/vmessage.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <QString>
 
-#include "screen/tform.h"
+#include "screen/controls/tform.h"
 
 class TCheckBox;
 class TEditBtn;

@@ -12,7 +12,7 @@
 #include <QString>
 
 #include "platform/xbase/value.h"
-#include "screen/tform.h"
+#include "screen/controls/tform.h"
 
 class TDataSet;
 class TDBBrowse;

@@ -12,16 +12,16 @@
 #include "helpers/vappdata.h"
 #include "helpers/vmiscellaneous.h"
 #include "helpers/vtoolsdisk.h"
-#include "platform/kit/qt_text.h"
+#include "platform/kit/app/qt_text.h"
 #include "platform/os/debug_output.h"
 #include "platform/os/path.h"
 #include "platform/xbase/call_by_name.h"
 #include "platform/xbase/error.h"
-#include "platform/xbase/registry.h"
 #include "platform/xbase/names.h"
-#include "screen/tdatasource.h"
-#include "screen/vdbuse.h"
-#include "screen/vmessage.h"
+#include "platform/xbase/registry.h"
+#include "screen/data/tdatasource.h"
+#include "screen/data/vdbuse.h"
+#include "screen/dialogs/vmessage.h"
 
 namespace admin {
 namespace {

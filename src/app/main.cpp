@@ -12,13 +12,13 @@
 #include "funds/fondofijo.h"
 #include "funds/startup.h"
 #include "helpers/vappdata.h"
-#include "platform/kit/print_classes.h"
-#include "platform/kit/qt_text.h"
-#include "platform/kit/x_application.h"
+#include "platform/kit/app/qt_text.h"
+#include "platform/kit/app/x_application.h"
+#include "platform/kit/print/print_classes.h"
 #include "platform/os/codepage.h"
 #include "platform/os/debug_output.h"
 #include "reports/tprinter.h"
-#include "screen/vmessage.h"
+#include "screen/dialogs/vmessage.h"
 #include "shell/vuserlogin.h"
 
 namespace {

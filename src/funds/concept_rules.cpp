@@ -2,9 +2,9 @@
 
 #include <cctype>
 
-#include "platform/kit/dbf_dataset.h"
+#include "platform/kit/data/dbf_dataset.h"
 #include "platform/xbase/error.h"
-#include "screen/tdbfdataset.h"
+#include "screen/data/tdbfdataset.h"
 
 namespace {
 

@@ -4,17 +4,17 @@
 #include <string_view>
 
 #include "funds/fondofijo.h"
-#include "funds/fund_period.h"
 #include "funds/fund_money.h"
+#include "funds/fund_period.h"
 #include "helpers/verrormanager.h"
 #include "platform/dbf/field_codec.h"
 #include "platform/dbf/table.h"
-#include "platform/kit/dataset_lock.h"
-#include "platform/kit/dbf_dataset.h"
+#include "platform/kit/data/dataset_lock.h"
+#include "platform/kit/data/dbf_dataset.h"
 #include "platform/xbase/dates.h"
 #include "platform/xbase/error.h"
 #include "platform/xbase/names.h"
-#include "screen/tdbfdataset.h"
+#include "screen/data/tdbfdataset.h"
 
 namespace funds {
 

@@ -18,7 +18,7 @@
 #include "platform/xbase/convert.h"
 #include "platform/xbase/dates.h"
 #include "platform/xbase/error.h"
-#include "screen/tdbfdataset.h"
+#include "screen/data/tdbfdataset.h"
 
 namespace funds {
 

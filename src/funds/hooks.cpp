@@ -6,12 +6,12 @@
 
 #include "funds/concept_rules.h"
 #include "helpers/vappdata.h"
-#include "platform/kit/dbf_dataset.h"
-#include "platform/kit/x_radiomenu.h"
+#include "platform/kit/controls/x_radiomenu.h"
+#include "platform/kit/data/dbf_dataset.h"
 #include "platform/xbase/error.h"
 #include "platform/xbase/registry.h"
-#include "screen/tdbfdataset.h"
-#include "screen/vdbuse.h"
+#include "screen/data/tdbfdataset.h"
+#include "screen/data/vdbuse.h"
 
 namespace {
 

@@ -20,16 +20,17 @@
 #include "helpers/vfunctions.h"
 #include "helpers/vmiscellaneous.h"
 #include "helpers/vtoolsdisk.h"
-#include "platform/os/debug_output.h"
 #include "platform/dbf/work_area.h"
-#include "platform/kit/x_application.h"
+#include "platform/kit/app/x_application.h"
+#include "platform/os/debug_output.h"
 #include "printing/vcompiler.h"
 #include "reports/hardcopy.h"
-#include "screen/dataset_filters.h"
-#include "screen/mkreindex.h"
-#include "screen/tbrwcolumn.h"
-#include "screen/vdbuse.h"
-#include "screen/vmessage.h"
+#include "screen/data/dataset_filters.h"
+#include "screen/data/mkreindex.h"
+#include "screen/data/vdbuse.h"
+#include "screen/dialogs/vmessage.h"
+#include "screen/grids/msgarray.h"
+#include "screen/grids/tbrwcolumn.h"
 #include "shell/frame_settings.h"
 #include "shell/vuser.h"
 #include "shell/vuserfirst.h"
@@ -43,6 +44,7 @@ void RegisterSystemFunctions() {
   RegisterSettingsFunctions();
   RegisterDatabaseFunctions();
   RegisterMessageFunctions();
+  RegisterMsgArrayFunction();
   RegisterDataSetFunctions();
   RegisterColumnFunctions();
   RegisterTableOpeningFunctions();

@@ -7,7 +7,7 @@
 #include <QString>
 
 #include "platform/xbase/value.h"
-#include "screen/tform.h"
+#include "screen/controls/tform.h"
 
 namespace kit {
 class XLabel;

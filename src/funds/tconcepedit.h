@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "screen/tform.h"
+#include "screen/controls/tform.h"
 
 class TComboBox;
 class TDBFDataSet;

@@ -7,7 +7,7 @@
 #include "helpers/verrormanager.h"
 #include "helpers/vtoolsdisk.h"
 #include "helpers/vtoolsstring.h"
-#include "platform/kit/ini_file.h"
+#include "platform/kit/data/ini_file.h"
 #include "platform/os/debug_output.h"
 #include "platform/xbase/error.h"
 #include "platform/xbase/names.h"

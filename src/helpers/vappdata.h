@@ -3,7 +3,7 @@
 #include <memory>
 #include <string_view>
 
-#include "platform/kit/x_app_data.h"
+#include "platform/kit/app/x_app_data.h"
 #include "platform/xbase/value.h"
 
 // The settings object of the application: the class VAppData over the kit's settings base, and

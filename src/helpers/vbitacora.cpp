@@ -7,7 +7,7 @@
 
 #include "helpers/vtoolsarray.h"
 #include "helpers/vtoolsdisk.h"
-#include "platform/kit/x_app_data.h"
+#include "platform/kit/app/x_app_data.h"
 #include "platform/os/env.h"
 #include "platform/os/path.h"
 #include "platform/xbase/convert.h"

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "platform/kit/x_app_data.h"
+#include "platform/kit/app/x_app_data.h"
 #include "platform/xbase/value.h"
 
 namespace {

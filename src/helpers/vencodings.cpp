@@ -3,8 +3,8 @@
 #include <array>
 
 #include "helpers/vbase64.h"
-#include "helpers/vtoolsstring_utils.h"
 #include "helpers/vtoolsstring.h"
+#include "helpers/vtoolsstring_utils.h"
 #include "platform/os/codepage.h"
 #include "platform/xbase/convert.h"
 #include "platform/xbase/dates.h"

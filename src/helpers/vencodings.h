@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/kit/xml_node.h"
+#include "platform/kit/data/xml_node.h"
 #include "platform/xbase/value.h"
 
 // Text encodings: the process's single-byte text (Windows code page 1252) and UTF-8, Base64,

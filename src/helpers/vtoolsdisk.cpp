@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "helpers/vfile.h"
-#include "platform/kit/x_app_data.h"
+#include "platform/kit/app/x_app_data.h"
 #include "platform/os/codepage.h"
 #include "platform/os/path.h"
 #include "platform/os/process.h"

@@ -4,10 +4,10 @@
 #include <QPlainTextEdit>
 #include <QWidget>
 
-#include "platform/kit/qt_text.h"
-#include "platform/kit/x_form.h"
-#include "screen/vmessage.h"
-#include "screen/vwait.h"
+#include "platform/kit/app/qt_text.h"
+#include "platform/kit/forms/x_form.h"
+#include "screen/dialogs/vmessage.h"
+#include "screen/dialogs/vwait.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <QPainter>
 #include <QWidget>
 
-#include "platform/kit/print_classes.h"
-#include "platform/kit/x_printer.h"
+#include "platform/kit/print/print_classes.h"
+#include "platform/kit/print/x_printer.h"
 #include "platform/os/debug_output.h"
 #include "platform/xbase/convert.h"
 #include "platform/xbase/error.h"

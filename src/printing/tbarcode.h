@@ -5,8 +5,8 @@
 #include <span>
 #include <string>
 
-#include "platform/kit/x_canvas.h"
-#include "platform/kit/x_component.h"
+#include "platform/kit/app/x_component.h"
+#include "platform/kit/print/x_canvas.h"
 #include "platform/xbase/value.h"
 
 class QPainter;

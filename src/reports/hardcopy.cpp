@@ -8,10 +8,10 @@
 #include <QScreen>
 #include <QWidget>
 
-#include "platform/kit/print_classes.h"
-#include "platform/kit/qt_text.h"
-#include "platform/kit/x_form.h"
-#include "platform/kit/x_recorded_page.h"
+#include "platform/kit/app/qt_text.h"
+#include "platform/kit/forms/x_form.h"
+#include "platform/kit/print/print_classes.h"
+#include "platform/kit/print/x_recorded_page.h"
 #include "platform/os/debug_output.h"
 #include "platform/xbase/registry.h"
 #include "reports/tprinter.h"

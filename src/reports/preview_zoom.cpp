@@ -1,6 +1,6 @@
 #include "reports/preview_zoom.h"
 
-#include "platform/kit/preview_captions.h"
+#include "platform/kit/print/preview_captions.h"
 
 namespace {
 

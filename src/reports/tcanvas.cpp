@@ -4,9 +4,9 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "platform/kit/draw_text.h"
-#include "platform/kit/qt_text.h"
-#include "platform/kit/windows_color.h"
+#include "platform/kit/app/qt_text.h"
+#include "platform/kit/app/windows_color.h"
+#include "platform/kit/print/draw_text.h"
 #include "platform/xbase/convert.h"
 
 namespace {

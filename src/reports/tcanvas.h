@@ -3,7 +3,7 @@
 #include <memory>
 #include <span>
 
-#include "platform/kit/x_canvas.h"
+#include "platform/kit/print/x_canvas.h"
 
 // The system's canvas: the kit's, with the text colour nClrText and the two text operations
 // every printout uses.

@@ -3,7 +3,7 @@
 #include <memory>
 #include <span>
 
-#include "platform/kit/x_image_pdf.h"
+#include "platform/kit/print/x_image_pdf.h"
 
 // The system's PDF writer: the kit's, with Log(cText, nFlag), which writes the text to the
 // debug output and answers 0.

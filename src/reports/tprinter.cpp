@@ -1,13 +1,13 @@
 #include "reports/tprinter.h"
 
-#include "platform/kit/print_classes.h"
-#include "platform/kit/print_files.h"
-#include "platform/kit/qt_text.h"
+#include "platform/kit/app/qt_text.h"
+#include "platform/kit/print/print_classes.h"
+#include "platform/kit/print/print_files.h"
 #include "platform/os/codepage.h"
 #include "platform/os/debug_output.h"
 #include "reports/tcanvas.h"
 #include "reports/timagepdf.h"
-#include "screen/vmessage.h"
+#include "screen/dialogs/vmessage.h"
 
 namespace {
 

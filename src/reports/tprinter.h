@@ -5,7 +5,7 @@
 
 #include <QString>
 
-#include "platform/kit/x_printer.h"
+#include "platform/kit/print/x_printer.h"
 
 // The system's printer: the kit's, with what the previewing and mailing of documents take
 // along, the choice of printer by name and the seal stamp.

@@ -2,15 +2,15 @@
 #include <QScreen>
 #include <QWidget>
 
-#include "platform/kit/error_handler.h"
-#include "platform/kit/event_binding.h"
-#include "platform/kit/print_files.h"
-#include "platform/kit/qt_text.h"
+#include "platform/kit/app/error_handler.h"
+#include "platform/kit/app/qt_text.h"
+#include "platform/kit/print/print_files.h"
+#include "platform/kit/app/event_binding.h"
 #include "platform/os/debug_output.h"
 #include "platform/xbase/error.h"
 #include "reports/tprinter.h"
 #include "reports/xpreviewcontrol.h"
-#include "screen/tform.h"
+#include "screen/controls/tform.h"
 
 namespace {
 

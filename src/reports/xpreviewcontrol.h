@@ -15,9 +15,9 @@
 #include <QToolBar>
 #include <QToolButton>
 
-#include "platform/kit/x_component.h"
-#include "platform/kit/x_preview_dc.h"
-#include "platform/kit/x_preview_page.h"
+#include "platform/kit/app/x_component.h"
+#include "platform/kit/print/x_preview_dc.h"
+#include "platform/kit/print/x_preview_page.h"
 
 class QPrinter;
 

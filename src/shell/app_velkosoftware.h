@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/kit/x_statusbar.h"
+#include "platform/kit/forms/x_statusbar.h"
 #include "platform/xbase/value.h"
-#include "screen/tform.h"
+#include "screen/controls/tform.h"
 #include "shell/vuser.h"
 
 namespace kit {

@@ -4,16 +4,16 @@
 
 #include "helpers/vappdata.h"
 #include "helpers/vcipherkeys.h"
-#include "platform/kit/pictures.h"
-#include "platform/kit/qt_text.h"
-#include "platform/kit/x_application.h"
+#include "platform/kit/app/qt_text.h"
+#include "platform/kit/app/x_application.h"
+#include "platform/kit/forms/pictures.h"
 #include "platform/os/codepage.h"
 #include "platform/os/debug_output.h"
 #include "platform/os/path.h"
 #include "platform/xbase/convert.h"
 #include "platform/xbase/error.h"
 #include "platform/xbase/registry.h"
-#include "screen/tdatasource.h"
+#include "screen/data/tdatasource.h"
 #include "shell/version_info.h"
 
 using xbase::Value;

@@ -7,7 +7,7 @@
 #include <QPixmap>
 #include <QString>
 
-#include "platform/kit/picture_layout.h"
+#include "platform/kit/app/picture_layout.h"
 #include "platform/xbase/value.h"
 
 class TDataSource;

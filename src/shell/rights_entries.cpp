@@ -5,9 +5,9 @@
 
 #include <QAction>
 
-#include "platform/kit/qt_text.h"
-#include "platform/kit/x_menu.h"
-#include "platform/kit/x_toolbar.h"
+#include "platform/kit/app/qt_text.h"
+#include "platform/kit/forms/x_menu.h"
+#include "platform/kit/forms/x_toolbar.h"
 
 namespace {
 

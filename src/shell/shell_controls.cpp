@@ -4,10 +4,10 @@
 
 #include <QPushButton>
 
-#include "platform/kit/font_map.h"
-#include "platform/kit/pictures.h"
-#include "platform/kit/x_banner.h"
-#include "platform/kit/x_button.h"
+#include "platform/kit/app/font_map.h"
+#include "platform/kit/controls/x_button.h"
+#include "platform/kit/forms/pictures.h"
+#include "platform/kit/forms/x_banner.h"
 
 QFont SansSerif(double points, bool bold) { return kit::MakeFont({QStringLiteral("MS Sans Serif"), points, bold}); }
 

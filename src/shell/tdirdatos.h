@@ -5,7 +5,7 @@
 
 #include <QString>
 
-#include "screen/tform.h"
+#include "screen/controls/tform.h"
 
 namespace kit {
 class IniFile;

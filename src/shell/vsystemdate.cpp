@@ -3,14 +3,14 @@
 #include <QLocale>
 
 #include "helpers/vappdata.h"
-#include "platform/kit/font_map.h"
-#include "platform/kit/pictures.h"
-#include "platform/kit/x_banner.h"
-#include "platform/kit/x_container.h"
-#include "platform/kit/x_month_calendar.h"
+#include "platform/kit/app/font_map.h"
+#include "platform/kit/controls/x_month_calendar.h"
+#include "platform/kit/forms/pictures.h"
+#include "platform/kit/forms/x_banner.h"
+#include "platform/kit/forms/x_container.h"
 #include "platform/xbase/dates.h"
-#include "screen/msg_controls.h"
-#include "screen/tglassbtn.h"
+#include "screen/controls/tglassbtn.h"
+#include "screen/dialogs/msg_controls.h"
 #include "shell/shell_controls.h"
 
 vSystemDate::vSystemDate() : TForm(Kind::kDialog, Class()) {}

@@ -5,13 +5,13 @@
 #include <QLineEdit>
 
 #include "helpers/vfunction_args.h"
-#include "platform/kit/font_map.h"
-#include "platform/kit/qt_text.h"
-#include "platform/kit/x_banner.h"
-#include "platform/kit/x_edit.h"
-#include "screen/tedit.h"
-#include "screen/tglassbtn.h"
-#include "screen/vmessage.h"
+#include "platform/kit/app/font_map.h"
+#include "platform/kit/app/qt_text.h"
+#include "platform/kit/controls/x_edit.h"
+#include "platform/kit/forms/x_banner.h"
+#include "screen/controls/tedit.h"
+#include "screen/controls/tglassbtn.h"
+#include "screen/dialogs/vmessage.h"
 #include "shell/login_rules.h"
 #include "shell/vuser.h"
 

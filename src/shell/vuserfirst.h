@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "screen/tform.h"
+#include "screen/controls/tform.h"
 
 class TEdit;
 class TGlassBtn;

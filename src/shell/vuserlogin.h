@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "screen/tform.h"
+#include "screen/controls/tform.h"
 
 class TComboBox;
 class TEdit;

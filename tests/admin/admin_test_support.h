@@ -26,13 +26,13 @@
 #include <gtest/gtest.h>
 
 #include "helpers/vappdata.h"
+#include "helpers/vindex.h"
 #include "platform/dbf/cdx_index.h"
 #include "platform/dbf/field_codec.h"
 #include "platform/dbf/table.h"
-#include "helpers/vindex.h"
-#include "platform/kit/qt_text.h"
+#include "platform/kit/app/qt_text.h"
 #include "platform/xbase/registry.h"
-#include "screen/tdatasource.h"
+#include "screen/data/tdatasource.h"
 #include "support/killing_env.h"
 #include "support/modal_boxes.h"
 #include "support/temp_folder.h"

@@ -9,7 +9,7 @@
 #include "admin_test_support.h"
 #include "catalogue_tables.h"
 #include "platform/xbase/value.h"
-#include "screen/tdbfdataset.h"
+#include "screen/data/tdbfdataset.h"
 
 namespace admin {
 namespace {

@@ -13,7 +13,7 @@
 #include "platform/dbf/field_codec.h"
 #include "platform/dbf/indexed_table.h"
 #include "platform/dbf/table.h"
-#include "screen/tdbfdataset.h"
+#include "screen/data/tdbfdataset.h"
 #include "support/movement_tables.h"
 
 namespace admin_testing {

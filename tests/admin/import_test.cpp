@@ -16,9 +16,9 @@
 #include "helpers/vindex.h"
 #include "platform/dbf/field_codec.h"
 #include "platform/dbf/table.h"
-#include "screen/mkreindex.h"
-#include "screen/tcheckbox.h"
-#include "screen/tglassbtn.h"
+#include "screen/controls/tcheckbox.h"
+#include "screen/controls/tglassbtn.h"
+#include "screen/data/mkreindex.h"
 #include "support/qt_application.h"
 
 namespace {

@@ -14,9 +14,9 @@
 
 #include "admin_test_support.h"
 #include "helpers/vindex.h"
-#include "screen/tglassbtn.h"
-#include "screen/tmemo.h"
-#include "screen/tlistbox.h"
+#include "screen/controls/tglassbtn.h"
+#include "screen/controls/tlistbox.h"
+#include "screen/controls/tmemo.h"
 #include "support/qt_application.h"
 
 namespace {

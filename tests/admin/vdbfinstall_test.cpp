@@ -23,7 +23,7 @@
 #include "platform/dbf/cdx_index.h"
 #include "platform/dbf/field_codec.h"
 #include "platform/dbf/table.h"
-#include "screen/tglassbtn.h"
+#include "screen/controls/tglassbtn.h"
 #include "support/killing_env.h"
 #include "support/qt_application.h"
 

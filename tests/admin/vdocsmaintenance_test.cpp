@@ -11,7 +11,7 @@
 
 #include "admin/list_window_parts.h"
 #include "list_window_support.h"
-#include "platform/kit/x_menu.h"
+#include "platform/kit/forms/x_menu.h"
 #include "support/qt_application.h"
 
 namespace {

@@ -10,11 +10,11 @@
 #include "admin/table_dictionary.h"
 #include "funds/fondofijo.h"
 #include "funds_test_support.h"
-#include "platform/kit/dbf_dataset.h"
+#include "platform/kit/data/dbf_dataset.h"
 #include "platform/os/env.h"
-#include "screen/tdatasource.h"
-#include "screen/tdbfdataset.h"
-#include "screen/vdbuse.h"
+#include "screen/data/tdatasource.h"
+#include "screen/data/tdbfdataset.h"
+#include "screen/data/vdbuse.h"
 
 namespace funds_testing {
 

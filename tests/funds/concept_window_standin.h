@@ -9,10 +9,10 @@
 
 #include "funds/concept_rules.h"
 #include "funds/tconcepedit.h"
-#include "platform/kit/dbf_dataset.h"
-#include "platform/kit/qt_text.h"
-#include "screen/tdbfdataset.h"
-#include "screen/tform.h"
+#include "platform/kit/app/qt_text.h"
+#include "platform/kit/data/dbf_dataset.h"
+#include "screen/controls/tform.h"
+#include "screen/data/tdbfdataset.h"
 
 namespace funds_testing {
 

@@ -13,7 +13,7 @@
 #include "funds/tappdata.h"
 #include "funds_test_support.h"
 #include "helpers/vappdata.h"
-#include "platform/kit/x_application.h"
+#include "platform/kit/app/x_application.h"
 #include "platform/xbase/dates.h"
 #include "platform/xbase/expression.h"
 #include "platform/xbase/registry.h"

@@ -19,8 +19,8 @@
 #include "platform/dbf/field_codec.h"
 #include "platform/dbf/table.h"
 #include "platform/xbase/dates.h"
-#include "screen/tdatasource.h"
-#include "screen/tdbfdataset.h"
+#include "screen/data/tdatasource.h"
+#include "screen/data/tdbfdataset.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "funds_test_support.h"
 #include "helpers/vappdata.h"
 #include "platform/xbase/dates.h"
-#include "screen/tdbfdataset.h"
+#include "screen/data/tdbfdataset.h"
 
 namespace {
 

@@ -15,10 +15,10 @@
 #include "funds/fondofijo.h"
 #include "funds_test_support.h"
 #include "helpers/vappdata.h"
-#include "platform/kit/dataset_lock.h"
+#include "platform/kit/data/dataset_lock.h"
 #include "platform/xbase/dates.h"
-#include "screen/tdatasource.h"
-#include "screen/tdbfdataset.h"
+#include "screen/data/tdatasource.h"
+#include "screen/data/tdbfdataset.h"
 
 namespace funds_testing {
 

@@ -15,7 +15,7 @@
 #include "platform/xbase/error.h"
 #include "platform/xbase/expression.h"
 #include "platform/xbase/registry.h"
-#include "screen/tradiomenu.h"
+#include "screen/controls/tradiomenu.h"
 
 namespace {
 

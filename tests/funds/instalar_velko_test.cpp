@@ -18,8 +18,8 @@
 #include "platform/dbf/expression_key.h"
 #include "platform/dbf/field_codec.h"
 #include "platform/dbf/table.h"
-#include "platform/xbase/dates.h"
 #include "platform/os/env.h"
+#include "platform/xbase/dates.h"
 #include "support/temp_folder.h"
 
 namespace {

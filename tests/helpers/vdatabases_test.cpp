@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "helpers/vappdata.h"
-#include "platform/kit/data_source.h"
+#include "platform/kit/data/data_source.h"
 #include "platform/os/debug_output.h"
 #include "platform/xbase/expression.h"
 #include "platform/xbase/registry.h"

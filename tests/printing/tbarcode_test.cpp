@@ -13,12 +13,12 @@
 #include <QPainter>
 #include <gtest/gtest.h>
 
-#include "platform/kit/print_classes.h"
-#include "platform/kit/x_canvas.h"
-#include "platform/kit/x_printer.h"
-#include "platform/kit/x_container.h"
-#include "platform/kit/x_form.h"
-#include "platform/kit/x_recorded_page.h"
+#include "platform/kit/forms/x_container.h"
+#include "platform/kit/forms/x_form.h"
+#include "platform/kit/print/x_canvas.h"
+#include "platform/kit/print/x_recorded_page.h"
+#include "platform/kit/print/print_classes.h"
+#include "platform/kit/print/x_printer.h"
 #include "platform/os/debug_output.h"
 #include "printing/barcode_encoder.h"
 #include "printing/barcode_readers.h"

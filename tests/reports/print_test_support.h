@@ -12,7 +12,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "platform/kit/printer_catalogue.h"
+#include "platform/kit/print/printer_catalogue.h"
 
 namespace testing_support {
 

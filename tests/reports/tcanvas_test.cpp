@@ -11,9 +11,9 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/kit/print_classes.h"
-#include "platform/kit/qt_text.h"
-#include "platform/kit/x_font.h"
+#include "platform/kit/app/qt_text.h"
+#include "platform/kit/print/print_classes.h"
+#include "platform/kit/print/x_font.h"
 #include "print_test_support.h"
 #include "reports/tprinter.h"
 #include "support/qt_application.h"

@@ -8,9 +8,9 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/kit/print_classes.h"
-#include "platform/kit/x_export_info.h"
-#include "platform/kit/x_preview_dc.h"
+#include "platform/kit/app/x_export_info.h"
+#include "platform/kit/print/print_classes.h"
+#include "platform/kit/print/x_preview_dc.h"
 #include "print_test_support.h"
 #include "reports/tprinter.h"
 #include "support/qt_application.h"

@@ -13,13 +13,13 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/kit/print_classes.h"
-#include "platform/kit/qt_text.h"
-#include "platform/kit/x_export_info.h"
+#include "platform/kit/app/qt_text.h"
+#include "platform/kit/app/x_export_info.h"
+#include "platform/kit/print/print_classes.h"
 #include "print_test_support.h"
 #include "reports/hardcopy.h"
 #include "reports/tprinter.h"
-#include "screen/tform.h"
+#include "screen/controls/tform.h"
 #include "support/modal_boxes.h"
 #include "support/qt_application.h"
 #include "support/temp_folder.h"

@@ -24,13 +24,13 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/kit/print_classes.h"
-#include "platform/kit/printer_catalogue.h"
-#include "platform/kit/x_export_info.h"
-#include "platform/kit/x_image_pdf.h"
+#include "platform/kit/app/x_export_info.h"
+#include "platform/kit/print/print_classes.h"
+#include "platform/kit/print/printer_catalogue.h"
+#include "platform/kit/print/x_image_pdf.h"
 #include "print_test_support.h"
 #include "reports/tprinter.h"
-#include "screen/tform.h"
+#include "screen/controls/tform.h"
 #include "support/modal_boxes.h"
 #include "support/qt_application.h"
 #include "support/temp_folder.h"

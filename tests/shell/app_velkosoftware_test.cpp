@@ -17,15 +17,15 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/kit/data_source.h"
-#include "platform/kit/x_container.h"
-#include "platform/kit/x_export_info.h"
-#include "platform/kit/x_imagelist.h"
-#include "platform/kit/x_menu.h"
+#include "platform/kit/app/x_export_info.h"
+#include "platform/kit/data/data_source.h"
+#include "platform/kit/forms/x_container.h"
+#include "platform/kit/forms/x_imagelist.h"
+#include "platform/kit/forms/x_menu.h"
 #include "platform/xbase/dates.h"
-#include "screen/tdatasource.h"
-#include "screen/tmenuitem.h"
-#include "screen/ttoolbar.h"
+#include "screen/controls/tmenuitem.h"
+#include "screen/controls/ttoolbar.h"
+#include "screen/data/tdatasource.h"
 #include "shell/frame_settings.h"
 #include "shell/rights_entries.h"
 #include "shell/vacercade.h"

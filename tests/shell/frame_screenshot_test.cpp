@@ -13,11 +13,11 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/kit/pictures.h"
-#include "platform/kit/x_container.h"
-#include "platform/kit/x_edit.h"
-#include "platform/kit/x_menu.h"
-#include "screen/ttoolbar.h"
+#include "platform/kit/controls/x_edit.h"
+#include "platform/kit/forms/pictures.h"
+#include "platform/kit/forms/x_container.h"
+#include "platform/kit/forms/x_menu.h"
+#include "screen/controls/ttoolbar.h"
 #include "frame_test_support.h"
 
 namespace {

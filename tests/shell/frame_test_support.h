@@ -10,7 +10,7 @@
 
 #include "helpers/vappdata.h"
 #include "helpers/vdatabases.h"
-#include "platform/kit/x_application.h"
+#include "platform/kit/app/x_application.h"
 #include "platform/xbase/registry.h"
 #include "shell/app_velkosoftware.h"
 #include "support/qt_application.h"

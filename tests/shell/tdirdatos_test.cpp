@@ -11,10 +11,10 @@
 #include <gtest/gtest.h>
 
 #include "helpers/vappdata.h"
-#include "platform/kit/ini_file.h"
-#include "platform/kit/x_editbtn.h"
-#include "screen/teditbtn.h"
-#include "screen/tglassbtn.h"
+#include "platform/kit/controls/x_editbtn.h"
+#include "platform/kit/data/ini_file.h"
+#include "screen/controls/teditbtn.h"
+#include "screen/controls/tglassbtn.h"
 #include "support/modal_boxes.h"
 #include "support/qt_application.h"
 #include "support/temp_folder.h"

@@ -10,12 +10,12 @@
 #include <gtest/gtest.h>
 
 #include "helpers/vappdata.h"
-#include "platform/kit/qt_text.h"
-#include "platform/kit/x_edit.h"
-#include "platform/kit/x_hyperlink.h"
-#include "platform/kit/x_timer.h"
+#include "platform/kit/app/qt_text.h"
+#include "platform/kit/app/x_timer.h"
+#include "platform/kit/controls/x_edit.h"
+#include "platform/kit/controls/x_hyperlink.h"
 #include "platform/xbase/error.h"
-#include "screen/tprogressbar.h"
+#include "screen/controls/tprogressbar.h"
 #include "shell/version_info.h"
 #include "support/qt_application.h"
 

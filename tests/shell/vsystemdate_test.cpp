@@ -6,10 +6,10 @@
 #include <gtest/gtest.h>
 
 #include "helpers/vappdata.h"
-#include "platform/kit/x_banner.h"
-#include "platform/kit/x_month_calendar.h"
+#include "platform/kit/controls/x_month_calendar.h"
+#include "platform/kit/forms/x_banner.h"
 #include "platform/xbase/dates.h"
-#include "screen/tglassbtn.h"
+#include "screen/controls/tglassbtn.h"
 #include "support/modal_boxes.h"
 #include "support/qt_application.h"
 

@@ -17,12 +17,12 @@
 #include <gtest/gtest.h>
 
 #include "helpers/vappdata.h"
-#include "platform/kit/x_form.h"
+#include "platform/kit/forms/x_form.h"
 #include "platform/os/debug_output.h"
 #include "platform/os/env.h"
-#include "screen/tcombobox.h"
-#include "screen/tedit.h"
-#include "screen/tglassbtn.h"
+#include "screen/controls/tcombobox.h"
+#include "screen/controls/tedit.h"
+#include "screen/controls/tglassbtn.h"
 #include "shell/user_password.h"
 #include "shell/vuser.h"
 #include "support/killing_env.h"

@@ -6,8 +6,8 @@
 #include <utility>
 #include <vector>
 
-#include "platform/kit/dataset_link.h"
-#include "platform/kit/dataset_lock.h"
+#include "platform/kit/data/dataset_link.h"
+#include "platform/kit/data/dataset_lock.h"
 
 namespace testing_support {
 

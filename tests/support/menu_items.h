@@ -5,7 +5,7 @@
 
 #include <QString>
 
-#include "platform/kit/x_menu.h"
+#include "platform/kit/forms/x_menu.h"
 
 namespace testing_support {
 

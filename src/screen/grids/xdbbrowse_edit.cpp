@@ -1,6 +1,6 @@
 // XDBBrowse: the multiple selection, editing in place and deleting.
 
-#include "screen/xdbbrowse.h"
+#include "screen/grids/xdbbrowse.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,21 +9,21 @@
 #include <QGuiApplication>
 #include <QTableView>
 
-#include "platform/kit/beep.h"
-#include "platform/kit/browse_model.h"
-#include "platform/kit/error_handler.h"
-#include "platform/kit/qt_text.h"
-#include "platform/kit/x_gridedit.h"
-#include "platform/kit/x_header.h"
-#include "platform/kit/x_mem_dataset.h"
+#include "platform/kit/app/beep.h"
+#include "platform/kit/grid/browse_model.h"
+#include "platform/kit/app/error_handler.h"
+#include "platform/kit/app/qt_text.h"
+#include "platform/kit/grid/x_gridedit.h"
+#include "platform/kit/grid/x_header.h"
+#include "platform/kit/data/x_mem_dataset.h"
 #include "platform/os/debug_output.h"
 #include "platform/xbase/error.h"
 #include "platform/xbase/expression_text.h"
-#include "screen/dataset_filters.h"
-#include "screen/tbrwcolumn.h"
-#include "screen/tdbfdataset.h"
-#include "screen/tmemdataset.h"
-#include "screen/vmessage.h"
+#include "screen/data/dataset_filters.h"
+#include "screen/grids/tbrwcolumn.h"
+#include "screen/data/tdbfdataset.h"
+#include "screen/data/tmemdataset.h"
+#include "screen/dialogs/vmessage.h"
 #include "platform/kit/app/busy_cursor.h"
 
 using xbase::Value;

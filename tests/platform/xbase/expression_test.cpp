@@ -5,9 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/xbase/dates.h"
 #include "platform/xbase/error.h"
 #include "platform/xbase/numbers.h"
-#include "platform/xbase/dates.h"
 
 namespace xbase {
 namespace {

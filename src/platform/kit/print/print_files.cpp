@@ -1,0 +1,25 @@
+#include "platform/kit/print/print_files.h"
+
+#include <string>
+
+#include "platform/os/codepage.h"
+#include "platform/os/env.h"
+#include "platform/os/path.h"
+
+namespace kit {
+
+QString NativeFileName(std::string_view name) {
+  os::Env& env = *os::Env::Default();
+  const std::string utf8 = os::Cp1252ToUtf8(name);
+  const std::string path = !utf8.empty() && utf8.front() == '/' ? os::ResolvePath(env, "/", utf8)
+                                                                 : os::ResolvePath(env, ".", utf8);
+  return QString::fromStdString(path);
+}
+
+QString PdfFileName(std::string_view name) {
+  std::string with_extension(name);
+  if (!os::SameNameIgnoringCase(os::ExtensionOf(with_extension), ".pdf")) with_extension += ".PDF";
+  return NativeFileName(with_extension);
+}
+
+}  // namespace kit

@@ -1,0 +1,314 @@
+#include "platform/kit/print/x_printer.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <QPrinter>
+
+#include "platform/kit/app/error_handler.h"
+#include "platform/kit/app/qt_text.h"
+#include "platform/kit/app/x_export_info.h"
+#include "platform/kit/print/page_output.h"
+#include "platform/kit/print/print_classes.h"
+#include "platform/kit/print/printer_catalogue.h"
+
+namespace kit {
+namespace {
+
+using xbase::Value;
+
+XPrinter& PrinterOf(xbase::Object& self) { return static_cast<XPrinter&>(self); }
+
+Value IntegerPair(int first, int second) {
+  Value pair = Value::NewArray();
+  pair.array().push_back(Value::Integer(first));
+  pair.array().push_back(Value::Integer(second));
+  return pair;
+}
+
+}  // namespace
+
+// The job of a document printed as it is drawn: the device, the output that began on it, and,
+// when the device cannot make copies itself, the pages kept for the repeats.
+struct XPrinter::Job {
+  std::unique_ptr<QPrinter> device;
+  std::unique_ptr<PageOutput> output;
+  int repeats = 1;
+  std::vector<std::shared_ptr<XRecordedPage>> kept;
+};
+
+XPrinter::XPrinter(std::shared_ptr<const xbase::ClassInfo> info)
+    : XComponent(std::move(info)), names_(Printers().Names()), canvas_(MakeCanvas()) {}
+
+XPrinter::~XPrinter() = default;
+
+std::shared_ptr<const xbase::ClassInfo> XPrinter::Class() {
+  using Getter = std::function<Value(const XPrinter&)>;
+  using Setter = std::function<void(XPrinter&, const Value&)>;
+  static const auto info =
+      xbase::ClassBuilder<XPrinter>("XPRINTER", XComponent::Class())
+          .Property("aPrinterNames", xbase::MemberType::kArray, Getter([](const XPrinter& self) {
+                      Value names = Value::NewArray();
+                      for (const QString& name : self.printer_names()) names.array().push_back(TextValue(name));
+                      return names;
+                    }),
+                    nullptr)
+          .Property("cPrinterName", xbase::MemberType::kText,
+                    Getter([](const XPrinter& self) { return TextValue(self.printer_name()); }),
+                    Setter([](XPrinter& self, const Value& value) {
+                      self.SelectIndex(int(self.printer_names().indexOf(FromCp1252(value.text()))) + 1);
+                    }))
+          .Property("nPrinterIndex", xbase::MemberType::kNumber,
+                    Getter([](const XPrinter& self) { return Value::Integer(self.printer_index()); }),
+                    Setter([](XPrinter& self, const Value& value) { self.SelectIndex(int(value.number())); }))
+          .Property("nPDFPrinter", xbase::MemberType::kNumber,
+                    Getter([](const XPrinter& self) { return Value::Integer(self.pdf_printer()); }), nullptr)
+          .Data("nPaperSizeType", xbase::MemberType::kNumber, Value::Integer(0))
+          .Data("nPaperWidth", xbase::MemberType::kNumber, Value::Integer(0))
+          .Data("nPaperLength", xbase::MemberType::kNumber, Value::Integer(0))
+          .Data("nOrientation", xbase::MemberType::kNumber, Value::Integer(1))
+          .Data("nCopies", xbase::MemberType::kNumber, Value::Integer(1))
+          .Data("cJobTitle", xbase::MemberType::kText, Value::Text(""))
+          .Data("lPreview", xbase::MemberType::kLogical, Value::Logical(false))
+          .Data("nPreviewShowMode", xbase::MemberType::kNumber, Value::Integer(3))
+          .Data("lPreviewModal", xbase::MemberType::kLogical, Value::Logical(true))
+          .Property("oCanvas", xbase::MemberType::kAny,
+                    Getter([](const XPrinter& self) { return Value::FromObject(self.canvas()); }), nullptr)
+          .Property("oPreviewDC", xbase::MemberType::kAny, Getter([](const XPrinter& self) {
+                      return self.preview_dc() ? Value::FromObject(self.preview_dc()) : Value();
+                    }),
+                    nullptr)
+          .Property("oExportInfo", xbase::MemberType::kAny,
+                    Getter([](const XPrinter&) { return Value::FromObject(ExportInfo()); }), nullptr)
+          .Method("StartDoc", [](xbase::Object& self,
+                                 std::span<const Value>) { return Value::Logical(PrinterOf(self).StartDoc()); })
+          .Method("StartPage", [](xbase::Object& self,
+                                  std::span<const Value>) { return Value::Logical(PrinterOf(self).StartPage()); })
+          .Method("EndPage",
+                  [](xbase::Object& self, std::span<const Value>) { return Value::Logical(PrinterOf(self).EndPage()); })
+          .Method("EndDoc",
+                  [](xbase::Object& self, std::span<const Value>) { return Value::Logical(PrinterOf(self).EndDoc()); })
+          .Method("Reset",
+                  [](xbase::Object& self, std::span<const Value>) {
+                    PrinterOf(self).Reset();
+                    return Value::Logical(true);
+                  })
+          .Method("PaperSize",
+                  [](xbase::Object& self, std::span<const Value>) {
+                    const QSize size = PrinterOf(self).PaperSize();
+                    return IntegerPair(size.width(), size.height());
+                  })
+          .Method("PhysicalOffset",
+                  [](xbase::Object& self, std::span<const Value>) {
+                    const QPoint offset = PrinterOf(self).PhysicalOffset();
+                    return IntegerPair(offset.x(), offset.y());
+                  })
+          .Build();
+  return info;
+}
+
+QString XPrinter::printer_name() const { return SelectedPrinterName(); }
+
+int XPrinter::printer_index() const {
+  const QString name = printer_name();
+  return name.isEmpty() ? 0 : int(names_.indexOf(name)) + 1;
+}
+
+bool XPrinter::SelectIndex(int index) {
+  if (index < 1 || index > names_.size()) return false;
+  return SelectPrinterName(names_[index - 1]);
+}
+
+int XPrinter::pdf_printer() const {
+  for (int index = 0; index < names_.size(); ++index) {
+    if (names_[index].toUpper().contains(QStringLiteral("PDF"))) return index + 1;
+  }
+  return 0;
+}
+
+bool XPrinter::previewing() const { return Get("lPreview").logical(); }
+
+int XPrinter::copies() const { return std::max(1, int(Get("nCopies").number())); }
+
+QPageSize XPrinter::DeviceDefaultSize() const {
+  const QString name = printer_name();
+  if (name.isEmpty()) return QPageSize(QPageSize::Letter);
+  auto found = default_sizes_.find(name);
+  if (found == default_sizes_.end()) {
+    const auto device = Printers().Open(name);
+    QPageSize size = device ? device->pageLayout().pageSize() : QPageSize(QPageSize::Letter);
+    if (!size.isValid()) size = QPageSize(QPageSize::Letter);
+    found = default_sizes_.emplace(name, size).first;
+  }
+  return found->second;
+}
+
+QMarginsF XPrinter::DeviceMargins(const QPageSize& size, QPageLayout::Orientation orientation) const {
+  const QString name = printer_name();
+  if (name.isEmpty()) return {};
+  const QString key = name + QLatin1Char('|') + size.key() + QLatin1Char('|') +
+                      QString::number(size.size(QPageSize::Millimeter).width()) + QLatin1Char('x') +
+                      QString::number(size.size(QPageSize::Millimeter).height()) + QLatin1Char('|') +
+                      QString::number(int(orientation));
+  auto found = margins_.find(key);
+  if (found == margins_.end()) {
+    QMarginsF margins;
+    if (const auto device = Printers().Open(name)) {
+      device->setPageSize(size);
+      device->setPageOrientation(orientation);
+      const QPageLayout device_layout = device->pageLayout();
+      QPageLayout minimum(size, orientation, device_layout.minimumMargins(), device_layout.units());
+      minimum.setMode(QPageLayout::FullPageMode);
+      margins = minimum.margins(QPageLayout::Millimeter);
+    }
+    found = margins_.emplace(key, margins).first;
+  }
+  return found->second;
+}
+
+QPageLayout XPrinter::PageLayout() const {
+  const double width = Get("nPaperWidth").number();
+  const double length = Get("nPaperLength").number();
+  const int type = int(Get("nPaperSizeType").number());
+  QPageSize size;
+  if (width > 0 && length > 0) {
+    size = QPageSize(QSizeF(width / 10.0, length / 10.0), QPageSize::Millimeter, QString(), QPageSize::ExactMatch);
+  } else if (type > 0 && QPageSize::id(type) != QPageSize::Custom) {
+    size = QPageSize(QPageSize::id(type));
+  } else {
+    size = DeviceDefaultSize();
+  }
+  const auto orientation = int(Get("nOrientation").number()) == 2 ? QPageLayout::Landscape : QPageLayout::Portrait;
+  QPageLayout layout(size, orientation, DeviceMargins(size, orientation), QPageLayout::Millimeter);
+  layout.setMode(QPageLayout::FullPageMode);
+  return layout;
+}
+
+QSize XPrinter::PaperSize() const {
+  const QPageLayout layout = PageLayout();
+  const QRectF paper = layout.fullRect(QPageLayout::Millimeter);
+  const QMarginsF margins = layout.margins(QPageLayout::Millimeter);
+  return QSize(int(std::lround((paper.width() - margins.left() - margins.right()) * 10)),
+               int(std::lround((paper.height() - margins.top() - margins.bottom()) * 10)));
+}
+
+QPoint XPrinter::PhysicalOffset() const {
+  const QMarginsF margins = PageLayout().margins(QPageLayout::Millimeter);
+  return QPoint(int(std::lround(margins.left() * kLayoutDpi / 25.4)), int(std::lround(margins.top() * kLayoutDpi / 25.4)));
+}
+
+bool XPrinter::Fail(Fault fault, const QString& printer) {
+  fault_ = fault;
+  fault_printer_ = printer;
+  canvas_->Detach();
+  page_.reset();
+  job_.reset();
+  document_open_ = false;
+  RunAtBoundary([this] { OnFault(); });
+  return false;
+}
+
+bool XPrinter::StartDoc() {
+  Reset();
+  fault_ = Fault::kNone;
+  fault_printer_.clear();
+  canvas_ = MakeCanvas();
+  if (previewing()) {
+    preview_ = std::make_shared<XPreviewDC>(printer_name());
+    document_open_ = true;
+    return true;
+  }
+  const QString name = printer_name();
+  if (name.isEmpty()) return Fail(Fault::kNoPrinters);
+  auto job = std::make_unique<Job>();
+  job->device = Printers().Open(name);
+  if (!job->device) return Fail(Fault::kDeviceRefused, name);
+  job->device->setFullPage(true);
+  job->device->setDocName(FromCp1252(Get("cJobTitle").text()));
+  job->device->setCreator(QStringLiteral("Gestión de Fondo Fijo"));
+  job->device->setCopyCount(copies());
+  if (copies() > 1 && !job->device->supportsMultipleCopies()) {
+    job->device->setCopyCount(1);
+    job->repeats = copies();
+  }
+  job->output = std::make_unique<PageOutput>(*job->device);
+  job_ = std::move(job);
+  document_open_ = true;
+  return true;
+}
+
+bool XPrinter::StartPage() {
+  if (!document_open_) return false;
+  page_ = std::make_shared<XRecordedPage>();
+  const QPageLayout layout = PageLayout();
+  const QSizeF paper_mm = layout.fullRect(QPageLayout::Millimeter).size();
+  page_->SetSheet(paper_mm * (kLayoutDpi / 25.4), PhysicalOffset());
+  canvas_->Attach(page_);
+  return true;
+}
+
+bool XPrinter::EndPage() {
+  if (!page_) return false;
+  // The page is the paper as it is now: a ticket whose paper grew while it was drawn is longer.
+  const QSizeF paper_mm = PageLayout().fullRect(QPageLayout::Millimeter).size();
+  page_->SetSheet(paper_mm * (kLayoutDpi / 25.4), PhysicalOffset());
+  std::shared_ptr<XRecordedPage> page = std::move(page_);
+  canvas_->Detach();
+  if (preview_ && previewing()) {
+    preview_->AddPage(std::move(page));
+    return true;
+  }
+  if (!job_) return false;
+  if (!job_->output->Add(*page)) {
+    return Fail(job_->output->started() ? Fault::kPageRefused : Fault::kDeviceRefused, printer_name());
+  }
+  if (job_->repeats > 1) job_->kept.push_back(std::move(page));
+  return true;
+}
+
+bool XPrinter::EndDoc() {
+  if (page_ && !EndPage()) return false;
+  if (!document_open_) return false;
+  document_open_ = false;
+  if (!job_) return true;
+  std::unique_ptr<Job> job = std::move(job_);
+  for (int repeat = 1; repeat < job->repeats; ++repeat) {
+    for (const auto& page : job->kept) {
+      if (!job->output->Add(*page)) return Fail(Fault::kPageRefused, printer_name());
+    }
+  }
+  const bool begun = job->output->started();
+  if (begun && !job->output->Finish()) return Fail(Fault::kJobFailed, printer_name());
+  if (job->device->printerState() == QPrinter::Error) return Fail(Fault::kJobFailed, printer_name());
+  return true;
+}
+
+void XPrinter::Reset() {
+  canvas_->Detach();
+  page_.reset();
+  if (job_ && job_->output->started()) job_->device->abort();
+  job_.reset();
+  document_open_ = false;
+}
+
+XPrinter::Fault XPrinter::PrintPages(QPrinter& device, const std::vector<std::shared_ptr<XRecordedPage>>& pages,
+                                     int copies, bool fill_paper) {
+  int repeats = 1;
+  device.setFullPage(true);
+  device.setCopyCount(std::max(1, copies));
+  if (copies > 1 && !device.supportsMultipleCopies()) {
+    device.setCopyCount(1);
+    repeats = copies;
+  }
+  PageOutput output(device, fill_paper ? PageOutput::Placement::kFillPaper : PageOutput::Placement::kFitCentred);
+  for (int repeat = 0; repeat < repeats; ++repeat) {
+    for (const auto& page : pages) {
+      if (!output.Add(*page)) return output.started() ? Fault::kPageRefused : Fault::kDeviceRefused;
+    }
+  }
+  if (!output.started()) return Fault::kNone;
+  if (!output.Finish() || device.printerState() == QPrinter::Error) return Fault::kJobFailed;
+  return Fault::kNone;
+}
+
+}  // namespace kit

@@ -1,0 +1,71 @@
+#include "screen/dialogs/vwait.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QPointer>
+
+#include <gtest/gtest.h>
+
+#include "screen/controls/tform.h"
+#include "screen/controls/tprogressbar.h"
+#include "support/qt_application.h"
+
+namespace {
+
+class VWaitTest : public ::testing::Test {
+ protected:
+  void TearDown() override { WAITOFF(); }
+  testing_support::QtApplication app_;
+};
+
+bool LabelShows(QWidget* window, const QString& text) {
+  for (auto* label : window->findChildren<QLabel*>()) {
+    if (label->text() == text) return true;
+  }
+  return false;
+}
+
+TEST_F(VWaitTest, OneWindowAndTheActiveFormDisabledUntilWaitOff) {
+  auto form = std::make_shared<TForm>();
+  form->New();
+  form->Show();
+  QWidget* active = form->widget();
+  QApplication::setActiveWindow(active);
+  while (QApplication::activeWindow() != active) QApplication::processEvents();
+
+  EXPECT_EQ(WAITON(), nullptr);
+  QPointer<QWidget> first = WaitWindow();
+  ASSERT_NE(first, nullptr);
+  EXPECT_TRUE(first->isVisible());
+  EXPECT_TRUE(LabelShows(first, QStringLiteral("Espere un momento por favor...")));
+  EXPECT_FALSE(active->isEnabled());
+
+  WAITON(QStringLiteral("Copiando"), QStringLiteral("  archivo 1 "));
+  QWidget* second = WaitWindow();
+  ASSERT_NE(second, nullptr);
+  EXPECT_TRUE(first.isNull() || !first->isVisible());
+  EXPECT_TRUE(LabelShows(second, QStringLiteral("archivo 1")));
+  EXPECT_FALSE(active->isEnabled());
+
+  WAITSAY(QStringLiteral("archivo 2"));
+  EXPECT_TRUE(LabelShows(second, QStringLiteral("archivo 2")));
+
+  WAITOFF();
+  EXPECT_EQ(WaitWindow(), nullptr);
+  EXPECT_TRUE(active->isEnabled());
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+  form->Close(true);
+}
+
+TEST_F(VWaitTest, TotalValueGivesAProgressBarAndWaitSayAloneIsHarmless) {
+  WAITSAY(QStringLiteral("sin ventana"));
+  WAITOFF();
+  auto bar = WAITON(QStringLiteral("Procesando"), QString(), 250);
+  ASSERT_NE(bar, nullptr);
+  EXPECT_EQ(bar->maximum(), 250);
+  EXPECT_EQ(bar->value(), 0);
+  EXPECT_EQ(bar->widget()->window(), WaitWindow());
+  WAITOFF();
+}
+
+}  // namespace
