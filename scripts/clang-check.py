@@ -2,11 +2,12 @@
 """Checks that the program's sources also compile with clang: a syntax-only pass (-fsyntax-only
 -Werror, the build's own flags) over every source of the libraries and programs, read from the
 compile commands of a configured build folder (default build-test). Each library is checked in
-its batches, as the build compiles it, so the pass costs a fraction of a build.
+its batches, as the build compiles it, so the pass costs a fraction of a build (about five
+minutes with two jobs).
 
     python3 scripts/clang-check.py [build folder] [-j N]
 
-Exits non-zero, printing clang's messages, when any batch fails. Needs clang++ (install-deps)."""
+Exits non-zero, printing clang's messages, when any batch fails. Needs clang++-16 (install-deps)."""
 
 import argparse
 import concurrent.futures
@@ -58,9 +59,11 @@ def main():
     parser.add_argument("build", nargs="?", default="build-test")
     parser.add_argument("-j", type=int, default=2)
     args = parser.parse_args()
-    clang = shutil.which("clang++")
+    # Clang 16 is the first to read the library's std::source_location and lambdas that capture
+    # structured bindings, both of which the sources use.
+    clang = shutil.which("clang++-16")
     if clang is None:
-        print("clang-check: clang++ is not installed (scripts/install-deps.sh)", file=sys.stderr)
+        print("clang-check: clang++-16 is not installed (scripts/install-deps.sh)", file=sys.stderr)
         return 2
     source_root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
     database = os.path.join(args.build, "compile_commands.json")

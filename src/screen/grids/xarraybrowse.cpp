@@ -248,7 +248,7 @@ void XArrayBrowse::SortBy(XArrayBrwColumn& column) {
   if (column.nArrayCol < 1) return;
   const bool ascending = column.nSort != 1;
   const size_t element = size_t(column.nArrayCol) - 1;
-  static const Value kNone;
+  static const Value kNone{};
   auto cell = [&](size_t row) -> const Value& {
     return element < aArrayData[row].size() ? aArrayData[row][element] : kNone;
   };
