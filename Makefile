@@ -14,8 +14,10 @@ generator = $(if $(wildcard $(1)/CMakeCache.txt),,$(if $(shell command -v ninja)
 deps:
 	@bash scripts/install-deps.sh
 
+# The program is optimised and keeps line tables only (-g1): enough for a backtrace to name
+# functions and lines, at a fraction of the compile time of full debug information.
 build: deps
-	cmake -S . -B build $(call generator,build) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFONDO_TESTS=OFF -DFONDO_BENCH=OFF
+	cmake -S . -B build $(call generator,build) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DFONDO_TESTS=OFF -DFONDO_BENCH=OFF
 	cmake --build build -j $(JOBS) --target fondofijo fondofijo-usuario
 
 run: build

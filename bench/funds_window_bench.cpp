@@ -30,11 +30,11 @@
 #include "platform/dbf/field_codec.h"
 #include "platform/dbf/table.h"
 #include "platform/xbase/dates.h"
-#include "screen/controls/ttabctrl.h"
 #include "screen/data/mkreindex.h"
 #include "screen/data/tdatasource.h"
 #include "screen/data/tdbfdataset.h"
 #include "screen/data/vdbuse.h"
+#include "screen/forms/ttabctrl.h"
 
 namespace {
 
@@ -131,7 +131,7 @@ void BM_ShowPeriodTab(benchmark::State& state) {
       benchmark::DoNotOptimize(engine.FieldGet("MONTO"));
       engine.Skip(1);
     }
-    benchmark::DoNotOptimize(funds::ReadPeriod(*headers, xbase::MakeDate(kYear, kMonth, kDay)));
+    benchmark::DoNotOptimize(funds::ReadPeriodHeader(*headers, xbase::MakeDate(kYear, kMonth, kDay)));
   }
   state.counters["rows"] = double(shown);
 }

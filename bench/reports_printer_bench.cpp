@@ -18,7 +18,7 @@
 #include "platform/kit/print/x_printer.h"
 #include "reports/tprinter.h"
 #include "reports/xpreviewcontrol.h"
-#include "screen/controls/tform.h"
+#include "screen/forms/tform.h"
 
 namespace {
 

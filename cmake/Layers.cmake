@@ -50,7 +50,7 @@ function(fondo_layer name dir)
 endfunction()
 
 # fondo_layer_tests(NAME DIR): one test program per layer folder, made of every *_test.cpp
-# below tests/DIR, with each GoogleTest case registered in CTest, and the whole program once more
+# below tests/DIR, with each GoogleTest suite registered in CTest, and the whole program once more
 # as one CTest case (test_NAME.whole) that runs every case in one process in a shuffled order, so
 # that a case that leans on what another left behind (the settings object, the current folder)
 # fails. A failing shuffled run prints its seed; --gtest_random_seed=N repeats the order.
@@ -70,12 +70,19 @@ function(fondo_layer_tests name dir)
   endif()
   fondo_use_pch(test_${name} ${kind}_test)
   fondo_use_unity(test_${name})
-  gtest_discover_tests(test_${name}
-    DISCOVERY_MODE PRE_TEST
-    DISCOVERY_TIMEOUT 60
-    PROPERTIES
-      TIMEOUT 600
-      ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+  # One CTest entry per suite (test_NAME.Suite), its cases run in one process: the start of a
+  # sanitized program and its exit cost more than most cases. The suites listed in
+  # FONDO_SUITES_PER_CASE (tests/CMakeLists.txt) run each case in a process of its own. The leak
+  # scan at exit is left to the whole run below, which runs every case again.
+  set(suite_include "${CMAKE_CURRENT_BINARY_DIR}/test_${name}_suites.cmake")
+  file(GENERATE OUTPUT "${suite_include}" CONTENT
+"set(FONDO_SUITE_PROGRAM \"$<TARGET_FILE:test_${name}>\")
+set(FONDO_SUITE_PREFIX \"test_${name}\")
+set(FONDO_SUITE_PER_CASE \"${FONDO_SUITES_PER_CASE}\")
+set(FONDO_SUITE_ENV \"QT_QPA_PLATFORM=offscreen;ASAN_OPTIONS=detect_leaks=0\")
+include(\"${CMAKE_SOURCE_DIR}/cmake/SuiteTests.cmake\")
+")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${suite_include}")
   add_test(NAME test_${name}.whole COMMAND test_${name} --gtest_shuffle --gtest_brief=1)
   # The longest case of the program: started first, so that it overlaps the single cases.
   set_tests_properties(test_${name}.whole PROPERTIES

@@ -12,7 +12,7 @@ LAYERS = ["platform/os", "platform/xbase", "platform/dbf", "platform/kit", "help
 # above all of its subfolders.
 SUBLAYERS = {
     "platform/kit": ["app", "data", "net", "sheet", "forms", "controls", "grid", "print"],
-    "screen": ["controls", "dialogs", "data", "grids"],
+    "screen": ["forms", "controls", "dialogs", "data", "grids"],
 }
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"', re.MULTILINE)
 

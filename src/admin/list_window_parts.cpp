@@ -12,10 +12,10 @@
 #include "platform/kit/forms/x_statusbar.h"
 #include "platform/os/debug_output.h"
 #include "platform/xbase/error.h"
-#include "screen/controls/tform.h"
-#include "screen/controls/ttabctrl.h"
 #include "screen/data/tdatasource.h"
 #include "screen/data/tdbfdataset.h"
+#include "screen/forms/tform.h"
+#include "screen/forms/ttabctrl.h"
 
 using xbase::Value;
 

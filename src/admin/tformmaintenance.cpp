@@ -8,6 +8,7 @@
 
 #include "admin/form_parts.h"
 #include "admin/install_tables.h"
+#include "admin/table_work_gate.h"
 #include "admin/vnetwork.h"
 #include "helpers/vdatabases.h"
 #include "helpers/vindex.h"
@@ -89,6 +90,14 @@ bool TFormMaintenance::auto_normalize() const { return Flag(*this, "lAutoNormali
 void TFormMaintenance::set_auto_normalize(bool automatic) { Set("lAutoNormalize", Value::Logical(automatic)); }
 bool TFormMaintenance::with_params() const { return Flag(*this, "lParams"); }
 void TFormMaintenance::set_with_params(bool with_params) { Set("lParams", Value::Logical(with_params)); }
+
+void TFormMaintenance::New(const std::shared_ptr<kit::XControl>& parent) {
+  if (!admin::TableWorkMayOpen(TableRight(), TableTitle())) {
+    refused_ = true;
+    return;
+  }
+  TForm::New(parent);
+}
 
 void TFormMaintenance::CreateForm() {
   SetCaption(QStringLiteral("Mantenimiento de Archivos..."));
@@ -200,8 +209,12 @@ void TFormMaintenance::Closed() {
 
 bool TFormMaintenance::DoAction(vIndex&) { return false; }
 
-void TFormMaintenance::btnTodosClick() { oLBFicheros->SetAllSelected(true); }
-void TFormMaintenance::btnNingunoClick() { oLBFicheros->SetAllSelected(false); }
+void TFormMaintenance::btnTodosClick() {
+  if (oLBFicheros) oLBFicheros->SetAllSelected(true);
+}
+void TFormMaintenance::btnNingunoClick() {
+  if (oLBFicheros) oLBFicheros->SetAllSelected(false);
+}
 
 void TFormMaintenance::SetWorking(bool working) {
   Set("lWorking", Value::Logical(working));
@@ -209,7 +222,7 @@ void TFormMaintenance::SetWorking(bool working) {
 }
 
 void TFormMaintenance::btnReindexClick() {
-  if (working()) return;
+  if (working() || refused_) return;
   if (admin::OtherUsersLoggedIn()) {
     obtnReindex->SetEnabled(false);
     return;
@@ -261,4 +274,4 @@ int TFormMaintenance::ItemCount() const {
   return items.is_array() ? static_cast<int>(items.array().size()) : 0;
 }
 
-bool TFormMaintenance::IsSelected(int index) const { return oLBFicheros->IsSelected(index); }
+bool TFormMaintenance::IsSelected(int index) const { return oLBFicheros && oLBFicheros->IsSelected(index); }

@@ -5,8 +5,8 @@
 
 #include <QString>
 
-#include "screen/controls/tform.h"
 #include "screen/data/tdatasource.h"
+#include "screen/forms/tform.h"
 
 class TGlassBtn;
 class TListBox;
@@ -38,6 +38,11 @@ class TFormMaintenance : public TForm {
   explicit TFormMaintenance(std::shared_ptr<const xbase::ClassInfo> info = Class());
   static std::shared_ptr<const xbase::ClassInfo> Class();
 
+  // Builds the window unless the table work is refused (the user's right, this station's own
+  // open windows: admin::TableWorkMayOpen); a refused window stays unbuilt, its ShowModal
+  // answers at once and refused() is true.
+  void New(const std::shared_ptr<kit::XControl>& parent = nullptr) override;
+  bool refused() const { return refused_; }
   void CreateForm() override;
   void Closed() override;
 
@@ -83,6 +88,9 @@ class TFormMaintenance : public TForm {
  protected:
   // Called at the end of the layout. Subclasses set caption, banner and action texts first.
   virtual void FormInitialize();
+  // The right that opens the window and its name in the refusal; the base needs none.
+  virtual int TableRight() const { return 0; }
+  virtual QString TableTitle() const { return QStringLiteral("Mantenimiento de Archivos"); }
   // Fills aItems and the list from the product's index list.
   void LBFicherosCreate();
 
@@ -90,4 +98,5 @@ class TFormMaintenance : public TForm {
   void FormShow();
   void SetWorking(bool working);
   bool closed_tables_ = false;
+  bool refused_ = false;
 };

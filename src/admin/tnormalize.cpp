@@ -4,12 +4,14 @@
 #include "admin/install_tables.h"
 #include "admin/normalize_table.h"
 #include "admin/table_dictionary.h"
+#include "admin/table_work_gate.h"
 #include "admin/vnetwork.h"
 #include "helpers/vappdata.h"
 #include "helpers/verrormanager.h"
 #include "helpers/vindex.h"
 #include "platform/kit/app/qt_text.h"
 #include "platform/kit/forms/x_banner.h"
+#include "platform/os/debug_output.h"
 #include "platform/xbase/error.h"
 #include "screen/controls/tglassbtn.h"
 #include "screen/dialogs/vmessage.h"
@@ -44,6 +46,8 @@ void TNormalize::FormInitialize() {
   }
   TFormMaintenance::FormInitialize();
 }
+
+int TNormalize::TableRight() const { return admin::kRightNormalize; }
 
 bool TNormalize::DoAction(vIndex& oDbFile) {
   os::Env* env = admin::DataSourceEnv();
@@ -84,6 +88,8 @@ std::shared_ptr<const xbase::ClassInfo> TFrmReindex::Class() {
   return info;
 }
 
+int TFrmReindex::TableRight() const { return admin::kRightReindex; }
+
 void TFrmReindex::FormInitialize() {
   SetTexts(*this, QStringLiteral("Reindexar Datos..."), QStringLiteral("Organización de Datos..."));
   TFormMaintenance::FormInitialize();
@@ -95,7 +101,8 @@ bool TFrmReindex::DoAction(vIndex& oDbFile) {
   xbase::GuardedStep([&] { Reindex(oDbFile); },
                      [&](const xbase::ErrorRef& error) {
                        done = false;
-                       VMSGINFO(kit::FromCp1252("Se Registr\xF3 un Error: \r\n" + ERRORCATCH(Value::FromObject(error)) +
+                       os::DebugOutput("TFrmReindex: " + ERRORCATCH(Value::FromObject(error)));
+                       VMSGINFO(kit::FromCp1252("Se Registr\xF3 un Error: \r\n" + error->description +
                                                 "\r\nReportelo a su Administrador de Sistema.\r\nProceso Abortado."));
                        Log(error->description + "\r\n");
                      });

@@ -17,10 +17,13 @@ class TNormalize : public TFormMaintenance {
 
  protected:
   void FormInitialize() override;
+  int TableRight() const override;
+  QString TableTitle() const override { return QStringLiteral("Normalización de Datos"); }
 };
 
 // "Reindexar Datos...": rebuilds the index files of the tables chosen. A rebuild that fails is
-// reported ("Se Registró un Error: ...") and logged, and its entry stays selected.
+// reported ("Se Registró un Error: " and the error's description; its full text with the call
+// levels goes to the debug output) and logged, and its entry stays selected.
 class TFrmReindex : public TFormMaintenance {
  public:
   TFrmReindex();
@@ -29,4 +32,6 @@ class TFrmReindex : public TFormMaintenance {
 
  protected:
   void FormInitialize() override;
+  int TableRight() const override;
+  QString TableTitle() const override { return QStringLiteral("Reindexar Datos"); }
 };

@@ -14,12 +14,12 @@
 #include "platform/kit/forms/x_menu.h"
 #include "platform/os/debug_output.h"
 #include "platform/xbase/error.h"
-#include "screen/controls/tform.h"
-#include "screen/controls/toptionitem.h"
-#include "screen/controls/tstatusbar.h"
-#include "screen/controls/ttabctrl.h"
 #include "screen/data/tdbfdataset.h"
 #include "screen/dialogs/vmessage.h"
+#include "screen/forms/tform.h"
+#include "screen/forms/toptionitem.h"
+#include "screen/forms/tstatusbar.h"
+#include "screen/forms/ttabctrl.h"
 #include "screen/grids/tdbbrowse.h"
 #include "shell/vacercade.h"
 #include "shell/logged_user.h"
@@ -241,10 +241,12 @@ bool VCatMaintenance::AddNew(const EditForm& oForm) {
           }
         } else {
           admin::CancelEditedRecords(*this);
+          RepaintGrid(true);  // the blank new row goes: the current record shows again
         }
       },
       [&](const xbase::ErrorRef& error) {
         admin::CancelEditedRecords(*this);
+        RepaintGrid(true);
         saved = false;
         VMSGINFO(QStringLiteral("Error en alta, proceso abortado.\r\n") +
                  kit::FromCp1252(ERRORCATCH(Value::FromObject(error))));

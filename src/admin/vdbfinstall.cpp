@@ -8,6 +8,7 @@
 #include "admin/form_parts.h"
 #include "admin/install_tables.h"
 #include "admin/table_dictionary.h"
+#include "admin/table_work_gate.h"
 #include "admin/vnetwork.h"
 #include "helpers/vappdata.h"
 #include "helpers/vdatabases.h"
@@ -84,6 +85,18 @@ bool VDBFInstall::automatic() const {
 }
 
 void VDBFInstall::set_automatic(bool automatic) { Set("lAuto", Value::Logical(automatic)); }
+
+void VDBFInstall::New(const std::shared_ptr<kit::XControl>& parent) {
+  const int mode = process();
+  const QString title = mode == 2   ? QStringLiteral("Normalización de Datos")
+                        : mode == 3 ? QStringLiteral("Importación de Datos")
+                                    : QStringLiteral("Instalación de Datos");
+  if (!admin::TableWorkMayOpen(mode == 2 ? admin::kRightNormalize : admin::kRightInstall, title)) {
+    refused_entry_ = true;
+    return;
+  }
+  TForm::New(parent);
+}
 
 void VDBFInstall::CreateForm() {
   const int mode = process();
@@ -217,7 +230,7 @@ void VDBFInstall::Closed() {
 }
 
 void VDBFInstall::Button1Click() {
-  if (done_ || Refused()) return;
+  if (done_ || refused_entry_ || Refused()) return;
   done_ = true;
   oButton1->SetEnabled(false);
   switch (process()) {
@@ -301,12 +314,20 @@ void _INSTALAR(VDBFInstall& oWindow) {
     VMSGSTOP(Text1252(admin::IncompleteInstallText(outcome)));
   }
   if (xbase::IsLinked("VUSERFIRST")) {
+    // The first-user dialog opens over this window, modal to it: meanwhile this window takes
+    // no clicks.
+    std::vector<std::pair<std::shared_ptr<kit::XControl>, bool>> controls;
+    for (const auto& control : oWindow.controls()) {
+      controls.emplace_back(control, control->enabled());
+      control->SetEnabled(false);
+    }
     xbase::GuardedStep(
         [&] {
           Value args[] = {oWindow.SelfValue()};
           xbase::CallFunction("VUSERFIRST", args);
         },
         [](const xbase::ErrorRef& error) { os::DebugOutput("VUSERFIRST: " + error->description); });
+    for (const auto& [control, enabled] : controls) control->SetEnabled(enabled);
   }
 }
 

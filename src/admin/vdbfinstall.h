@@ -4,7 +4,7 @@
 
 #include <QString>
 
-#include "screen/controls/tform.h"
+#include "screen/forms/tform.h"
 
 class TCheckBox;
 class TEditBtn;
@@ -42,6 +42,11 @@ class VDBFInstall : public TForm {
   bool automatic() const;
   void set_automatic(bool automatic);
 
+  // Builds the window unless the table work is refused (the right of the mode: installation and
+  // import 132, normalisation 133; this station's own open windows: admin::TableWorkMayOpen); a
+  // refused window stays unbuilt, its ShowModal answers at once and refused_entry() is true.
+  void New(const std::shared_ptr<kit::XControl>& parent = nullptr) override;
+  bool refused_entry() const { return refused_entry_; }
   void CreateForm() override;
   void Closed() override;
 
@@ -76,6 +81,7 @@ class VDBFInstall : public TForm {
   bool Refused();
   bool done_ = false;
   bool refused_ = false;
+  bool refused_entry_ = false;
   bool shown_ = false;
   bool automatic_run_ = false;
   bool closed_tables_ = false;

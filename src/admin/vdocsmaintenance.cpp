@@ -13,11 +13,11 @@
 #include "platform/os/debug_output.h"
 #include "platform/os/process.h"
 #include "platform/xbase/error.h"
-#include "screen/controls/toptionitem.h"
-#include "screen/controls/tstatusbar.h"
-#include "screen/controls/ttabctrl.h"
 #include "screen/data/tdbfdataset.h"
 #include "screen/dialogs/vmessage.h"
+#include "screen/forms/toptionitem.h"
+#include "screen/forms/tstatusbar.h"
+#include "screen/forms/ttabctrl.h"
 #include "screen/grids/tdbbrowse.h"
 
 using xbase::Value;

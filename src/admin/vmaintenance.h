@@ -12,7 +12,7 @@
 #include <QString>
 
 #include "platform/xbase/value.h"
-#include "screen/controls/tform.h"
+#include "screen/forms/tform.h"
 
 class TDataSet;
 class TDBBrowse;
@@ -168,9 +168,20 @@ class VMaintenance : public TForm {
   virtual void BrwForceSeek() {}
   // The text that names the current record in questions; the base answers "".
   virtual QString GetDataRow() { return QString(); }
-  // Totals the column into the grid's footer (see ColumnTotal). Answers whether the total was
-  // shown.
+  // Totals the column into the grid's footer (see ColumnTotal): what OnColAccounting answers when
+  // assigned; else, for a column with its own OnGetData, the values the column shows; else its
+  // field. Amounts add in whole units of the field's last decimal (cents for two decimals).
+  // Answers whether the total was shown; false for a column that offers no total.
   bool ColAccounting(TDBBrwColumn* oSender);
+  // Whether "Contabilizar Columna" is offered for the column (true unless switched off, e.g. for
+  // a running balance, which does not add up).
+  void SetColumnTotal(const TDBBrwColumn* oColumn, bool lTotal);
+  bool HasColumnTotal(const TDBBrwColumn* oColumn) const;
+  // Makes the filter cell of every filterable column with its own OnGetData (and no FilterEval of
+  // its own) filter on the value the column shows: a calculated field of the dataset answers
+  // that value for the record being judged (ShownValueFieldName), and the column's FilterEval
+  // compares it with the typed text (ShownValueMatches). BrowseCreate runs it.
+  void BindShownValueFilters();
 
   // --- Status bar, explorer bar, option lists ---
   virtual void StatusBar1Create(TStatusBar* oSender);
@@ -208,6 +219,7 @@ class VMaintenance : public TForm {
   void ApplyGeneralView();
   int tag_ = 1;
   bool window_created_ = false;
+  std::vector<const TDBBrwColumn*> no_totals_;
   std::shared_ptr<kit::XControl> parent_;
 };
 
@@ -240,8 +252,21 @@ bool ApplyTabCargo(TDBFDataSet& dataset, const TabCargo& cargo, bool quiet = fal
 // and filter: per record the answer of `amount` when given, else the field's value (anything but
 // a number counts 0); `step` runs once per record. The dataset's position, order, filter and
 // scopes come back on every path. Raises what `amount` raises, after restoring.
+// With `decimals` 0 or more each amount is rounded to that many decimals and they add as whole
+// units of the last one (exact for money); with -1 they add as they come.
 double ColumnTotal(TDBFDataSet& dataset, std::string_view field, const std::function<double()>& amount = {},
-                   const std::function<void()>& step = {});
+                   const std::function<void()>& step = {}, int decimals = -1);
+
+// The calculated field that answers the value column `position` (1-based) shows.
+std::string ShownValueFieldName(int position);
+// Whether a shown value passes the text typed into its column's filter cell, read by the value's
+// kind: numbers and dates "=" by default, or with a leading "<", "<=", "<>" (numbers), ">", ">="
+// followed by the number (date "dd/mm/yyyy"); numbers compare to the sixth decimal. Texts contain
+// the typed text (without regard to case); logicals: a text starting with "N" asks for false.
+// An empty text lets every value pass. The typed text is only ever a value.
+bool ShownValueMatches(const xbase::Value& shown, std::string_view typed);
+// Registers VSHOWNFILTER(xShown, cTyped), ShownValueMatches for filter expressions (safe); once.
+void RegisterShownValueFilter();
 
 // The printer panel's text of a printer assignment (see SetBarPrinter).
 QString PrinterPanelText(const xbase::Value& assignment);

@@ -1,4 +1,6 @@
 // VMaintenance: the list grid's appearance, keys, filters, column totals and bulk changes.
+#include <algorithm>
+
 #include <QCursor>
 #include <QFont>
 #include <QHeaderView>
@@ -14,10 +16,10 @@
 #include "platform/kit/forms/x_menu.h"
 #include "platform/os/debug_output.h"
 #include "platform/xbase/error.h"
-#include "screen/controls/toptionitem.h"
 #include "screen/controls/tprogressbar.h"
 #include "screen/data/tdbfdataset.h"
 #include "screen/dialogs/vmessage.h"
+#include "screen/forms/toptionitem.h"
 #include "screen/grids/tbrwcolumn.h"
 #include "screen/grids/tdbbrowse.h"
 #include "shell/logged_user.h"
@@ -91,6 +93,7 @@ void VMaintenance::BrowseCreate(TDBBrowse* oSender) {
   grid.SetEvent("OnKeyDown", self, "BrowseKeyDown");
   // A right click on a title offers the column's total.
   for (const auto& column : grid.aCols()) column->SetEvent("OnHeaderRClick", self, "BrwColAccounting");
+  BindShownValueFilters();
   xbase::GuardedStep([&] { ApplyUserFont(grid); }, [](const xbase::ErrorRef&) {});
   if (HasMember("oDBBrowse2")) {
     xbase::GuardedStep(
@@ -194,7 +197,7 @@ void VMaintenance::BrwColAccounting(TDBBrwColumn* oSender) {
                               if (window && column) (void)window->ColAccounting(column.get());
                               return Value();
                             }));
-  total->SetEnabled(!oDBBrowse1->lFooter);
+  total->SetEnabled(!oDBBrowse1->lFooter && HasColumnTotal(oSender));
   auto normal = menu->AddItem(QStringLiteral("Columna Normal"), kit::NativeHandler([weak, weak_column](std::span<const Value>) {
                                auto window = std::static_pointer_cast<VMaintenance>(weak.lock());
                                auto column = std::dynamic_pointer_cast<TDBBrwColumn>(weak_column.lock());
@@ -208,8 +211,17 @@ void VMaintenance::BrwColAccounting(TDBBrwColumn* oSender) {
   (void)menu->PopupAtMouse();
 }
 
+void VMaintenance::SetColumnTotal(const TDBBrwColumn* oColumn, bool lTotal) {
+  std::erase(no_totals_, oColumn);
+  if (!lTotal && oColumn != nullptr) no_totals_.push_back(oColumn);
+}
+
+bool VMaintenance::HasColumnTotal(const TDBBrwColumn* oColumn) const {
+  return std::find(no_totals_.begin(), no_totals_.end(), oColumn) == no_totals_.end();
+}
+
 bool VMaintenance::ColAccounting(TDBBrwColumn* oSender) {
-  if (oSender == nullptr || !oDBBrowse1 || !oDataSet || !oDataSet->lOpen()) return false;
+  if (oSender == nullptr || !oDBBrowse1 || !oDataSet || !oDataSet->lOpen() || !HasColumnTotal(oSender)) return false;
   TDBBrwColumn& column = *oSender;
   TProgressBar* progress = oManttoProgressBar.get();
   if (progress != nullptr) {
@@ -225,21 +237,51 @@ bool VMaintenance::ColAccounting(TDBBrwColumn* oSender) {
       const Value answer = RaiseEvent("OnColAccounting", args);
       return answer.is_number() ? answer.number() : 0.0;
     };
+  } else if (column.IsEventAssigned("OnGetData")) {
+    // What the column shows, row by row: the dataset's walk moves the record the column reads.
+    amount = [&column] {
+      const Value shown = column.GetValue();
+      return shown.is_number() ? shown.number() : 0.0;
+    };
+  }
+  int decimals = -1;
+  if (const kit::XField* field = oDataSet->engine().FieldByName(column.cField)) {
+    if (field->info().type == 'N' || field->info().type == 'F') decimals = int(field->info().dec);
   }
   double total = 0;
   const bool counted = xbase::GuardedStep(
       [&] {
         total = ColumnTotal(*oDataSet, column.cField, amount, [&] {
           if (progress != nullptr) progress->SetValue(++done);
-        });
+        }, decimals);
       },
       [](const xbase::ErrorRef& error) { os::DebugOutput("ColAccounting: " + ERRORCATCH(Value::FromObject(error))); });
   if (progress != nullptr) progress->widget()->hide();
   if (!counted) return false;
   oDBBrowse1->SetFooter(true);
-  column.cFooter = column.DisplayText(Value::Number(total, 2));
+  column.cFooter = column.DisplayText(Value::Number(total, decimals >= 0 ? decimals : 2));
   oDBBrowse1->RefreshFooters();
   return true;
+}
+
+void VMaintenance::BindShownValueFilters() {
+  if (!oDBBrowse1 || !oDataSet || !oDataSet->lOpen()) return;
+  RegisterShownValueFilter();
+  kit::XDbfDataSet& engine = oDataSet->engine();
+  int position = 0;
+  for (const auto& each : oDBBrowse1->aCols()) {
+    ++position;
+    auto column = std::dynamic_pointer_cast<TDBBrwColumn>(each);
+    if (!column || !column->lCanFilter || !column->FilterEval.empty() || !column->IsEventAssigned("OnGetData")) continue;
+    const std::string name = ShownValueFieldName(position);
+    std::weak_ptr<TDBBrwColumn> weak = column;
+    // Read while a filter judges a record: the column's OnGetData reads that record.
+    (void)engine.AddCalcField(name, [weak](kit::XDataSet&) {
+      auto shown = weak.lock();
+      return shown ? shown->GetValue() : Value();
+    });
+    column->FilterEval = "VSHOWNFILTER(" + name + ", '%')";
+  }
 }
 
 // --- Bulk changes ---

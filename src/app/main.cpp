@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include <QApplication>
 
@@ -19,6 +20,7 @@
 #include "platform/os/debug_output.h"
 #include "reports/tprinter.h"
 #include "screen/dialogs/vmessage.h"
+#include "shell/command_line.h"
 #include "shell/vuserlogin.h"
 
 namespace {
@@ -33,6 +35,13 @@ bool HaveDisplay() {
 }  // namespace
 
 int main(int argc, char* argv[]) {
+  const shell::CommandLineAnswer command = shell::ReadCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+  if (!command.start) {
+    std::fputs(command.out.c_str(), stdout);
+    std::fputs(command.err.c_str(), stderr);
+    return command.exit_code;
+  }
+  os::SetDebugToStandardError(shell::DebugWanted(std::getenv("FONDOFIJO_DEBUG")));
   if (!HaveDisplay()) {
     std::fprintf(stderr, "fondofijo: no hay pantalla gráfica (DISPLAY no está definido); no se puede iniciar.\n");
     return 2;

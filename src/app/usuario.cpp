@@ -2,15 +2,19 @@
 // new password, without any window (see shell/user_tool.h).
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "funds/startup.h"
 #include "helpers/vappdata.h"
 #include "platform/os/codepage.h"
+#include "platform/os/debug_output.h"
+#include "shell/command_line.h"
 #include "shell/user_tool.h"
 
 int main(int argc, char* argv[]) {
+  os::SetDebugToStandardError(shell::DebugWanted(std::getenv("FONDOFIJO_DEBUG")));
   std::vector<std::string> args(argv + 1, argv + argc);
   shell::UserToolHooks hooks;
   hooks.default_folder = funds::HomeFolder().string();

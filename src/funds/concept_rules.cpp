@@ -1,7 +1,9 @@
 #include "funds/concept_rules.h"
 
+#include <algorithm>
 #include <cctype>
 
+#include "helpers/vappdata.h"
 #include "platform/kit/data/dbf_dataset.h"
 #include "platform/xbase/error.h"
 #include "screen/data/tdbfdataset.h"
@@ -126,6 +128,37 @@ void ConceptSaveLock::Release() {
     engine_->OnAfterCancel = std::move(saved_after_cancel_);
     (void)engine_->Unlock();
   }
+}
+
+bool ConceptInUse(TDBFDataSet& movements, std::string_view key) {
+  if (!movements.lOpen()) return true;
+  std::string wanted(key.substr(0, std::min<size_t>(key.size(), 2)));
+  wanted.resize(2, ' ');
+  kit::XDbfDataSet& engine = movements.engine();
+  (void)movements.SaveState(/*lStopUpdateLinked=*/true);
+  bool used = false;
+  engine.GoTop();
+  while (!engine.Eof() && !used) {
+    const Value stored = engine.FieldGet("CONCEPTO");
+    std::string text = stored.is_text() ? stored.text() : std::string();
+    text.resize(2, ' ');
+    used = text == wanted;
+    (void)engine.Skip(1);
+  }
+  (void)movements.RestoreState();
+  return used;
+}
+
+bool ConceptInUse(std::string_view key) {
+  const Value shared = OptionalSetting("oDBFFondoFMovimientos");
+  if (!shared.is_object()) return true;
+  auto table = std::dynamic_pointer_cast<TDBFDataSet>(shared.object_ref());
+  if (!table || !table->lOpen()) return true;
+  std::shared_ptr<TDBFDataSet> reader = table->Clone();
+  if (!reader || !reader->lOpen()) return true;
+  reader->ClearFilter(false, false);
+  (void)reader->ClearScope(false);
+  return ConceptInUse(*reader, key);
 }
 
 }  // namespace funds

@@ -32,6 +32,18 @@ namespace funds {
 inline constexpr char kClaveExistente[] = "Clave ya Existente.\r\nVerifique.";
 inline constexpr char kClaveVacia[] = "Debe capturar la Clave.\r\nVerifique.";
 
+// The refusal of a key change or a delete of a concept that movements use.
+inline constexpr char kConceptoEnUso[] =
+    "El concepto tiene movimientos registrados; no se puede eliminar ni cambiar su clave.";
+
+// Whether movements of FondFMov (the shared table AppData:oDBFFondoFMovimientos, read through a
+// clone; deleted movements do not count) use the concept key `key` (compared padded to two
+// characters, as CONCEPTO stores it). When that table is not open it cannot be told: true, so
+// that no history is relabelled.
+bool ConceptInUse(std::string_view key);
+// The same on a given dataset of FondFMov (walked from the top; its position comes back).
+bool ConceptInUse(TDBFDataSet& movements, std::string_view key);
+
 // Whether `tag` is the fund concepts' order FondoFijo (compared in upper case).
 bool IsFundTag(std::string_view tag);
 

@@ -1,5 +1,7 @@
 #include "funds/fund_entry.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <string>
 #include <string_view>
 
@@ -11,6 +13,7 @@
 #include "platform/dbf/table.h"
 #include "platform/kit/data/dataset_lock.h"
 #include "platform/kit/data/dbf_dataset.h"
+#include "platform/os/debug_output.h"
 #include "platform/xbase/dates.h"
 #include "platform/xbase/error.h"
 #include "platform/xbase/names.h"
@@ -39,6 +42,7 @@ struct HeaderFields {
   const dbf::Field* numeromov = nullptr;
   const dbf::Field* cierre = nullptr;
   const dbf::Field* cierremont = nullptr;
+  const dbf::Field* cierrehora = nullptr;
 
   bool Find(const dbf::Table& table) {
     fecha = table.FindField("FECHA");
@@ -49,7 +53,8 @@ struct HeaderFields {
     numeromov = table.FindField("NUMEROMOV");
     cierre = table.FindField("CIERRE");
     cierremont = table.FindField("CIERREMONT");
-    return fecha && abrehora && abremonto && ingresos && egresos && numeromov && cierre && cierremont;
+    cierrehora = table.FindField("CIERREHORA");
+    return fecha && abrehora && abremonto && ingresos && egresos && numeromov && cierre && cierremont && cierrehora;
   }
 };
 
@@ -174,26 +179,95 @@ uint32_t SeekHeader(TDBFDataSet& headers, const std::string& key) {
   return engine.Eof() ? 0 : engine.RecNo();
 }
 
-bool ReadHeaderRecord(dbf::Table& table, uint32_t record_number, std::string& record, PeriodHeader& header) {
+// Reads a header record as stored. kNone for a record that cannot be read or is deleted;
+// kDamaged (with the field) for one whose fields this layout cannot hold.
+PeriodRead ReadHeaderRecord(dbf::Table& table, uint32_t record_number, std::string& record) {
+  PeriodRead read;
   HeaderFields fields;
-  if (!fields.Find(table) || !table.ReadRecord(record_number, record).ok()) return false;
-  if (!record.empty() && record[0] == '*') return false;  // a deleted header is no header
-  header = PeriodHeader();
-  header.record = record_number;
-  dbf::CalendarDate date;
-  if (!dbf::ReadDate(*fields.fecha, record, date).ok()) return false;
-  header.date = xbase::MakeDate(date.year, date.month, date.day);
-  int64_t count_cents = 0;
-  if (!ReadCents(*fields.abremonto, record, header.opening_cents) ||
-      !ReadCents(*fields.ingresos, record, header.income_cents) ||
-      !ReadCents(*fields.egresos, record, header.expense_cents) ||
-      !ReadCents(*fields.numeromov, record, count_cents) ||
-      !ReadCents(*fields.cierremont, record, header.closing_cents)) {
-    return false;
+  if (!fields.Find(table)) {
+    read.state = PeriodRead::State::kDamaged;
+    read.header.record = record_number;
+    for (const char* name : {"FECHA", "ABREHORA", "ABREMONTO", "INGRESOS", "EGRESOS", "NUMEROMOV", "CIERRE", "CIERREMONT",
+                             "CIERREHORA"}) {
+      if (table.FindField(name) == nullptr) {
+        read.field = name;
+        break;
+      }
+    }
+    return read;
   }
+  if (!table.ReadRecord(record_number, record).ok()) return read;
+  if (!record.empty() && record[0] == '*') return read;  // a deleted header is no header
+  PeriodHeader& header = read.header;
+  header.record = record_number;
+  auto damaged = [&](const dbf::Field& field) {
+    read.state = PeriodRead::State::kDamaged;
+    read.field = field.name;
+    return read;
+  };
+  dbf::CalendarDate date;
+  if (!dbf::ReadDate(*fields.fecha, record, date).ok()) return damaged(*fields.fecha);
+  header.date = xbase::MakeDate(date.year, date.month, date.day);
+  read.date = header.date;
+  int64_t count_cents = 0;
+  if (!ReadCents(*fields.abremonto, record, header.opening_cents)) return damaged(*fields.abremonto);
+  if (!ReadCents(*fields.ingresos, record, header.income_cents)) return damaged(*fields.ingresos);
+  if (!ReadCents(*fields.egresos, record, header.expense_cents)) return damaged(*fields.egresos);
+  if (!ReadCents(*fields.numeromov, record, count_cents)) return damaged(*fields.numeromov);
+  if (!ReadCents(*fields.cierremont, record, header.closing_cents)) return damaged(*fields.cierremont);
+  const std::optional<bool> closed = dbf::ReadLogical(*fields.cierre, record);
   header.count = count_cents / 100;
-  header.closed = dbf::ReadLogical(*fields.cierre, record).value_or(false);
-  return true;
+  header.closed = closed.value_or(false);
+  read.state = PeriodRead::State::kFound;
+  return read;
+}
+
+// What the period's movements hold, read under the header's lock.
+struct PeriodMovements {
+  xbase::Date latest;        // the latest FECHA (empty: none)
+  int64_t last_number = 0;   // NUMEROMOV of the period's last movement in date order
+  int64_t highest = 0;       // (full walk) the highest NUMEROMOV
+  int64_t income_cents = 0;  // (full walk) MONTO of the "I" movements
+  int64_t expense_cents = 0;
+};
+
+// Reads the period's movements in the tag Fecha, every row of the period whatever the dataset's
+// scope and filter; the dataset's position, order, filter and scope come back. Without `full`
+// only the period's last movement is read (a seek): its date is the latest, and, as every save
+// dates its movement no earlier and appends it last, its number is the last one given. With
+// `full` every movement is walked for the highest number and the totals.
+PeriodMovements ReadPeriodMovements(TDBFDataSet& movements, const std::string& key, bool full) {
+  PeriodMovements read;
+  if (!movements.lOpen()) return read;
+  kit::XDbfDataSet& engine = movements.engine();
+  (void)movements.SaveState(/*lStopUpdateLinked=*/true);
+  movements.ClearFilter(false, false);
+  (void)movements.ClearScope(false);
+  (void)movements.OrdSetFocus(Value::Text("Fecha"), {}, false, false);
+  if (xbase::NameEqual()(movements.OrdName(), "Fecha")) {
+    if (movements.Seek(Value::Text(key), false, /*lLast=*/true) && !engine.Eof()) {
+      const Value date = engine.FieldGet("FECHA");
+      if (date.is_date()) read.latest = date.date();
+      const Value number = engine.FieldGet("NUMEROMOV");
+      if (number.is_number()) read.last_number = int64_t(number.number());
+    }
+    if (full && movements.Seek(Value::Text(key), false)) {
+      while (!engine.Eof()) {
+        const Value date = engine.FieldGet("FECHA");
+        if (!date.is_date() || !xbase::DateToKey(date.date()).starts_with(key)) break;
+        if (read.latest.empty() || read.latest < date.date()) read.latest = date.date();
+        const Value number = engine.FieldGet("NUMEROMOV");
+        if (number.is_number()) read.highest = std::max(read.highest, int64_t(number.number()));
+        const Value kind = engine.FieldGet("MOVTO");
+        const int64_t cents = Cents(engine.FieldGet("MONTO"));
+        if (kind.is_text() && kind.text() == "I") read.income_cents += cents;
+        if (kind.is_text() && kind.text() == "E") read.expense_cents += cents;
+        (void)engine.Skip(1);
+      }
+    }
+  }
+  (void)movements.RestoreState();
+  return read;
 }
 
 // The opening entry: the period's header alone, under the file lock of FondFijo, so that the
@@ -223,8 +297,8 @@ SaveResult OpenPeriod(TDBFDataSet& headers, const FundEntry& entry, const std::s
     SaveResult result = Refused(kOpenedElsewhereText, true);
     result.refresh_window = true;
     result.header_record = existing;
-    PeriodHeader header;
-    if (ReadHeaderRecord(table, existing, record, header)) result.balance_cents = header.balance_cents();
+    const PeriodRead read = ReadHeaderRecord(table, existing, record);
+    if (read.found()) result.balance_cents = read.header.balance_cents();
     return result;
   }
   uint32_t number = 0;
@@ -238,6 +312,7 @@ SaveResult OpenPeriod(TDBFDataSet& headers, const FundEntry& entry, const std::s
   engine.GoTo(number);
 
   SaveResult result;
+  result.date = entry.date;
   result.outcome = SaveOutcome::kSaved;
   result.header_record = number;
   result.balance_cents = entry.amount_cents;
@@ -271,8 +346,28 @@ SaveResult RecordMovement(TDBFDataSet& headers, TDBFDataSet& movements, const Fu
     }
   } unlock{header_engine, header_record, held_before};
   std::string stored;
-  PeriodHeader header;
-  if (!ReadHeaderRecord(header_table, header_record, stored, header)) return HeaderFailure();
+  PeriodRead read = ReadHeaderRecord(header_table, header_record, stored);
+  if (read.damaged()) {
+    read.date = entry.date;
+    SaveResult result = Refused(DamagedHeaderText(read).c_str(), true);
+    result.header_record = header_record;
+    return result;
+  }
+  if (!read.found()) return HeaderFailure();
+  PeriodHeader header = read.header;
+  // The period's movements as stored: a movement saved by a station that stopped before its
+  // header write is counted now, before a number is given.
+  PeriodMovements period = ReadPeriodMovements(movements, key, /*full=*/false);
+  if (period.last_number > header.count) {
+    period = ReadPeriodMovements(movements, key, /*full=*/true);
+    os::DebugOutput("Fondo Fijo: encabezado del periodo " + key + " al d\xED" "a con sus movimientos (" +
+                    std::to_string(header.count) + " -> " + std::to_string(period.highest) + ")");
+    header.count = period.highest;
+    header.income_cents = period.income_cents;
+    header.expense_cents = period.expense_cents;
+  }
+  // Never before the period's latest movement: the order by date is the order of the balances.
+  const xbase::Date movement_date = !period.latest.empty() && entry.date < period.latest ? period.latest : entry.date;
 
   // 2. Refusals, nothing written.
   if (header.closed) {
@@ -312,7 +407,7 @@ SaveResult RecordMovement(TDBFDataSet& headers, TDBFDataSet& movements, const Fu
   dbf::PutFieldBytes(*movement_fields.status, movement, "A");
   const bool memo_comment = movement_fields.comentario->type == dbf::FieldType::kMemo;
   if (!memo_comment) dbf::PutFieldBytes(*movement_fields.comentario, movement, entry.comment);
-  if (!PutDate(*movement_fields.fecha, movement, entry.date) ||
+  if (!PutDate(*movement_fields.fecha, movement, movement_date) ||
       !PutCents(*movement_fields.numeromov, movement, number * 100) ||
       !PutCents(*movement_fields.monto, movement, entry.amount_cents) ||
       !PutCents(*movement_fields.saldo, movement, new_balance)) {
@@ -377,6 +472,7 @@ SaveResult RecordMovement(TDBFDataSet& headers, TDBFDataSet& movements, const Fu
   result.header_record = header_record;
   result.movement_record = movement_record;
   result.number = number;
+  result.date = movement_date;
   return result;
 }
 
@@ -391,23 +487,99 @@ SaveResult SaveFundEntry(TDBFDataSet& headers, TDBFDataSet& movements, const Fun
   return entry.opening ? OpenPeriod(headers, entry, key) : RecordMovement(headers, movements, entry, key);
 }
 
-bool FindPeriodHeader(TDBFDataSet& headers, xbase::Date date, PeriodHeader& header, bool* damaged) {
-  if (damaged) *damaged = false;
-  header = PeriodHeader();
-  if (!headers.lOpen() || date.empty()) return false;
+PeriodRead ReadPeriodHeader(TDBFDataSet& headers, xbase::Date date) {
+  PeriodRead read;
+  read.date = date;
+  if (!headers.lOpen() || date.empty()) return read;
   OrderGuard order(headers);
-  if (!order.ready()) return false;
+  if (!order.ready()) return read;
   const uint32_t record = SeekHeader(headers, PeriodKey(date));
-  if (record == 0) return false;
-  if (ReadPeriodHeader(headers, record, header)) return true;
-  if (damaged) *damaged = true;
-  return false;
+  if (record == 0) return read;
+  std::string bytes;
+  read = ReadHeaderRecord(headers.engine().indexed_table().table(), record, bytes);
+  if (read.date.empty() || read.damaged()) read.date = date;
+  return read;
 }
 
-bool ReadPeriodHeader(TDBFDataSet& headers, uint32_t record, PeriodHeader& header) {
-  if (!headers.lOpen()) return false;
+PeriodRead ReadPeriodHeader(TDBFDataSet& headers, uint32_t record) {
+  if (!headers.lOpen()) return PeriodRead();
   std::string bytes;
-  return ReadHeaderRecord(headers.engine().indexed_table().table(), record, bytes, header);
+  return ReadHeaderRecord(headers.engine().indexed_table().table(), record, bytes);
+}
+
+std::string DamagedHeaderText(const PeriodRead& read) {
+  int year = 0, month = 0, day = 0;
+  xbase::SplitDate(read.date, year, month, day);
+  char date[16];
+  std::snprintf(date, sizeof date, "%02d/%02d/%04d", day, month, year);
+  return "El encabezado del periodo " + std::string(date) + " est\xE1 da\xF1" "ado (campo " +
+         read.field + ").\r\nUse Normalizaci\xF3n de Datos.";
+}
+
+CloseResult ClosePeriod(TDBFDataSet& headers, xbase::Date date, std::string_view time) {
+  CloseResult result;
+  const PeriodRead found = ReadPeriodHeader(headers, date);
+  if (!found.found()) {
+    if (found.damaged()) result.outcome = CloseOutcome::kNotLocked;
+    result.header = found.header;
+    return result;
+  }
+  result.header = found.header;
+  const uint32_t record = found.header.record;
+  result.outcome = CloseOutcome::kNotLocked;
+  kit::XDbfDataSet& engine = headers.engine();
+  dbf::Table& table = engine.indexed_table().table();
+  HeaderFields fields;
+  if (!fields.Find(table)) return result;
+  // The header's lock, the one a movement's save takes; what follows reads the record as stored
+  // once it is held, with whatever another station wrote meanwhile.
+  const bool held_before = table.IsRecordLocked(record) && table.shared();
+  if (!engine.RecLock(record)) return result;
+  struct Unlock {
+    kit::XDbfDataSet& engine;
+    uint32_t record;
+    bool keep;
+    ~Unlock() {
+      if (!keep) (void)engine.RecUnlock(record);
+    }
+  } unlock{engine, record, held_before};
+  std::string stored;
+  const PeriodRead locked = ReadHeaderRecord(table, record, stored);
+  if (!locked.found()) return result;
+  result.header = locked.header;
+  if (locked.header.closed) {
+    result.outcome = CloseOutcome::kAlreadyClosed;
+    return result;
+  }
+  // The three fields in one record write: the period is closed whole or not at all.
+  std::string updated = stored;
+  const int64_t balance = locked.header.balance_cents();
+  if (!PutCents(*fields.cierremont, updated, balance)) return result;
+  dbf::WriteLogical(*fields.cierre, updated, true);
+  dbf::PutFieldBytes(*fields.cierrehora, updated, time);
+  dbf::Status status = table.UpdateRecord(record, [&](std::string& bytes) {
+    bytes = updated;
+    return dbf::Status::Ok();
+  });
+  if (status.ok()) status = table.Flush();
+  if (!status.ok()) {
+    (void)table.UpdateRecord(record, [&](std::string& bytes) {
+      bytes = stored;
+      return dbf::Status::Ok();
+    });
+    return result;
+  }
+  engine.GoTo(record);
+  result.header.closed = true;
+  result.header.closing_cents = balance;
+  result.outcome = CloseOutcome::kClosed;
+  return result;
+}
+
+xbase::Date MovementDate(TDBFDataSet& movements, xbase::Date period_date) {
+  if (period_date.empty()) return period_date;
+  const PeriodMovements period = ReadPeriodMovements(movements, PeriodKey(period_date), /*full=*/false);
+  return !period.latest.empty() && period_date < period.latest ? period.latest : period_date;
 }
 
 }  // namespace funds

@@ -17,8 +17,13 @@ class TDBFDataSet;
 //   1. the header record is locked and read again as stored;
 //   2. a closed period, or an expense above the balance as read, is refused, nothing written;
 //   3. the movement is appended with NUMEROMOV = count + 1 and SALDO = ABREMONTO + INGRESOS -
-//      EGRESOS after it, the header's total and count are written, both tables flushed, the lock
-//      released.
+//      EGRESOS after it, FECHA never earlier than the latest FECHA among the period's movements
+//      (so that the order by date is the order of the running balance), the header's total and
+//      count are written, both tables flushed, the lock released.
+// A station killed between the movement's flush and the header's write leaves a movement the
+// header does not count: the next save, under the lock, finds the period's movements numbered
+// past the header's count and first brings the header up to date from the movements (count,
+// income and expense; a debug line says so), so no number is used twice.
 // A failed append leaves the header untouched; a failed header write deletes the new movement
 // again: the period stays as it was. The opening holds the file lock of FondFijo across "seek the
 // key again, append, flush", so two stations opening a period at once write one header. Locks are
@@ -77,6 +82,8 @@ struct SaveResult {
   uint32_t movement_record = 0;
   // NUMEROMOV of the new movement (0 for the opening).
   int64_t number = 0;
+  // FECHA as stored: the entry's date, or the period's latest movement's when that is later.
+  xbase::Date date;
 };
 
 // Saves `entry` into the period of entry.date: opens it when entry.opening, else records the
@@ -99,13 +106,34 @@ struct PeriodHeader {
   int64_t balance_cents() const { return opening_cents + income_cents - expense_cents; }
 };
 
-// Seeks the header of the period of `date` on the tag Fecha of `headers` (the order is put back)
-// and reads it from the file as stored, money exactly and the count with it (ReadPeriod of
-// fund_period.h gives the totals panel's view). False when the period has no header, or its record
-// cannot be read or holds what is not a number (`damaged` set then).
-bool FindPeriodHeader(TDBFDataSet& headers, xbase::Date date, PeriodHeader& header, bool* damaged = nullptr);
-// Reads record `record` of FondFijo from the file (not from the dataset's copy). False for a
-// record that cannot be read or is damaged.
-bool ReadPeriodHeader(TDBFDataSet& headers, uint32_t record, PeriodHeader& header);
+// How a period's header reads: none, found (as stored, money exactly, the count with it), or
+// damaged (a field holds what this table's layout cannot hold: stars in a number, another
+// program's layout): then `field` names the first field that cannot be read.
+struct PeriodRead {
+  enum class State { kNone, kFound, kDamaged };
+  State state = State::kNone;
+  PeriodHeader header;  // kFound: the header; kDamaged: its record number (and date, when readable)
+  std::string field;    // kDamaged: the field's name ("INGRESOS")
+  xbase::Date date;     // the period date asked (or the header's FECHA when read by record)
+  bool found() const { return state == State::kFound; }
+  bool damaged() const { return state == State::kDamaged; }
+};
+
+// The one reader of a period header: seeks the header of the period of `date` on the tag Fecha
+// of `headers` (the order is put back) and reads its record from the file, not from the
+// dataset's copy. A deleted record is no header.
+PeriodRead ReadPeriodHeader(TDBFDataSet& headers, xbase::Date date);
+// The same for record `record` of FondFijo.
+PeriodRead ReadPeriodHeader(TDBFDataSet& headers, uint32_t record);
+
+// The box of a damaged header: "El encabezado del periodo <dd/mm/yyyy> está dañado (campo
+// <field>).\r\nUse Normalización de Datos." (code page 1252).
+std::string DamagedHeaderText(const PeriodRead& read);
+
+// The date a new movement of the period of `period_date` will carry: that date, or the latest
+// FECHA among the period's movements when it is later (the dialog's "Fecha:" shows it; the save
+// decides again under the header's lock). `movements` keeps its position, order, filter and scope.
+xbase::Date MovementDate(TDBFDataSet& movements, xbase::Date period_date);
+
 
 }  // namespace funds

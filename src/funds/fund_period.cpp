@@ -10,14 +10,15 @@
 #include "funds/concept_rules.h"
 #include "funds/fondofijo.h"
 #include "funds/fund_money.h"
+#include "helpers/printer_assignment.h"
 #include "helpers/vappdata.h"
-#include "helpers/vtoolsarray_lists.h"
 #include "helpers/vtoolsdate.h"
 #include "helpers/vtoolsstring.h"
 #include "platform/os/debug_output.h"
 #include "platform/xbase/convert.h"
 #include "platform/xbase/dates.h"
 #include "platform/xbase/error.h"
+#include "platform/xbase/names.h"
 #include "screen/data/tdbfdataset.h"
 
 namespace funds {
@@ -26,8 +27,6 @@ namespace {
 
 using xbase::Date;
 using xbase::Value;
-
-constexpr std::string_view kYes = "S\xED";
 
 // The field of the current record (the fast record while a fast edit is under way).
 Value Field(TDBFDataSet& dataset, std::string_view name) { return dataset.engine().FieldGet(name); }
@@ -96,15 +95,13 @@ std::vector<PeriodTab> PeriodTabs(Date working, bool monthly, const KeyTest& exi
     start_month = 12;
     --start_year;
   }
-  if (start_month != 12) {
-    for (int step = start_month; step >= 1; --step) {
-      const Date date = DayInMonth(start_year, step, day);
-      const std::string key = xbase::DateToKey(date).substr(0, 6);
-      os::DebugOutput(key);
-      // In monthly periods the working month is where new entries go: it is always there.
-      const bool working_month = monthly && step == month;
-      if (working_month || exists(key)) tabs.push_back({std::string(MonthName(step)), 4, key, date});
-    }
+  for (int step = start_month; step >= 1; --step) {
+    const Date date = DayInMonth(start_year, step, day);
+    const std::string key = xbase::DateToKey(date).substr(0, 6);
+    os::DebugOutput(key);
+    // In monthly periods the working month is where new entries go: it is always there.
+    const bool working_month = monthly && step == month;
+    if (working_month || exists(key)) tabs.push_back({std::string(MonthName(step)), 4, key, date});
   }
 
   tabs.push_back({std::to_string(year), 5, std::to_string(year), {}});
@@ -119,10 +116,37 @@ std::vector<PeriodTab> PeriodTabs(Date working, bool monthly, const KeyTest& exi
 
 // --- A period's totals ---
 
-PeriodHeader ReadPeriod(TDBFDataSet& headers, Date date) {
-  PeriodHeader header;
-  if (!FindPeriodHeader(headers, date, header)) return PeriodHeader();
-  return header;
+bool SpansPeriods(std::string_view key, bool monthly) { return key.size() < (monthly ? 6u : 8u); }
+
+PeriodSums SumPeriods(TDBFDataSet& headers, std::string_view key) {
+  PeriodSums sums;
+  if (!headers.lOpen() || key.empty()) return sums;
+  kit::XDbfDataSet& engine = headers.engine();
+  (void)headers.SaveState(/*lStopUpdateLinked=*/true);
+  headers.ClearFilter(false, false);
+  (void)headers.ClearScope(false);
+  (void)headers.OrdSetFocus(Value::Text("Fecha"), {}, false, false);
+  std::vector<uint32_t> records;
+  if (headers.Seek(Value::Text(std::string(key)), false)) {
+    while (!engine.Eof()) {
+      const Value date = Field(headers, "FECHA");
+      if (date.is_date() && !xbase::DateToKey(date.date()).starts_with(key)) break;
+      records.push_back(engine.RecNo());
+      (void)engine.Skip(1);
+    }
+  }
+  (void)headers.RestoreState();
+  for (uint32_t record : records) {
+    const PeriodRead read = ReadPeriodHeader(headers, record);
+    if (read.damaged()) {
+      sums.damaged = read;
+      break;
+    }
+    if (!read.found()) continue;
+    sums.income_cents += read.header.income_cents;
+    sums.expense_cents += read.header.expense_cents;
+  }
+  return sums;
 }
 
 std::string_view CloseCaption(const PeriodHeader& header) { return header.closed ? "CERRADA" : "Cerrar Caja"; }
@@ -132,35 +156,6 @@ std::string_view CloseCaption(const PeriodHeader& header) { return header.closed
 std::string TimeText() { return xbase::FormatTime(xbase::TimestampMillisOfDay(xbase::Now()), "hh:mm:ss"); }
 
 CloseResult ClosePeriod(TDBFDataSet& headers, Date date) { return ClosePeriod(headers, date, TimeText()); }
-
-CloseResult ClosePeriod(TDBFDataSet& headers, Date date, std::string_view time) {
-  CloseResult result;
-  result.header = ReadPeriod(headers, date);
-  const uint32_t record = result.header.record;
-  if (record == 0 || !StandOn(headers, record)) return result;
-  result.outcome = CloseOutcome::kNotLocked;
-  kit::XDbfDataSet& engine = headers.engine();
-  // The header's lock, the one a movement's save takes; what follows reads the record as stored
-  // once it is held, with whatever another station wrote meanwhile.
-  if (!engine.FastEdit()) return result;
-  PeriodHeader stored;
-  if (ReadPeriodHeader(headers, record, stored)) {
-    result.header = stored;
-    if (stored.closed) {
-      result.outcome = CloseOutcome::kAlreadyClosed;
-    } else {
-      engine.FieldPut("CIERRE", Value::Logical(true));
-      engine.FieldPut("CIERREHORA", Value::Text(time));
-      // Cents below 2^53 are exact in a double; the field keeps two decimals.
-      engine.FieldPut("CIERREMONT", Value::Number(double(stored.balance_cents()) / 100.0, 2));
-      result.header.closed = true;
-      result.header.closing_cents = stored.balance_cents();
-      result.outcome = CloseOutcome::kClosed;
-    }
-  }
-  engine.FastUpdate();
-  return result;
-}
 
 // --- Verifying ---
 
@@ -173,7 +168,7 @@ bool VerifyMovement(TDBFDataSet& movements, uint32_t record) {
   return true;
 }
 
-uint32_t VerifyThrough(TDBFDataSet& movements, uint32_t record) {
+uint32_t VerifyThrough(TDBFDataSet& movements, uint32_t record, std::string_view scope) {
   if (!movements.lOpen()) return 0;
   kit::XDbfDataSet& engine = movements.engine();
   movements.SaveState(/*lStopUpdateLinked=*/true);
@@ -183,7 +178,15 @@ uint32_t VerifyThrough(TDBFDataSet& movements, uint32_t record) {
     return 0;
   }
   const std::string clicked_key = xbase::DateToKey(clicked_date.date());
+  // Date order, whatever order a header click gave the grid; the tab's rows only.
+  (void)movements.ClearScope(false);
+  (void)movements.OrdSetFocus(Value::Text("Fecha"), {}, false, false);
   uint32_t written = 0;
+  if (!xbase::NameEqual()(movements.OrdName(), "Fecha")) {
+    movements.RestoreState();
+    return 0;
+  }
+  if (!scope.empty()) movements.SetScope(Value::Text(std::string(scope)), Value::Text(std::string(scope)), false, false);
   // A soft seek of the month within the tab's scope: a month that begins before the first row
   // shown lands on that first row.
   movements.Seek(Value::Text(clicked_key.substr(0, 6)), true);
@@ -209,19 +212,20 @@ uint32_t VerifyThrough(TDBFDataSet& movements, uint32_t record) {
 // --- Voucher ---
 
 VoucherPrinter ReadVoucherPrinter(const Value& assignment) {
-  std::vector<std::string> fields;
+  helpers::PrinterFields split;
   if (assignment.is_text()) {
-    fields = VLIST2ARRAY(assignment.text(), ";");
+    split = helpers::SplitPrinterFields(assignment.text());
   } else if (assignment.is_array()) {
-    for (const Value& field : assignment.array()) fields.push_back(field.is_text() ? field.text() : xbase::TextForm(field));
+    for (const Value& field : assignment.array()) split.fields.push_back(field.is_text() ? field.text() : xbase::TextForm(field));
+    if (split.fields.empty()) split.fields.emplace_back();
   } else {
-    fields = {"", std::string(kYes)};
+    split.fields = {"", std::string(helpers::kPreviewYes)};
   }
   VoucherPrinter printer;
-  printer.printer = fields.empty() ? std::string() : fields[0];
-  printer.preview = fields.size() > 1 && helpers::TrimBlanks(fields[1]) == kYes;
-  if (fields.size() > 2) {
-    const std::string copies(helpers::TrimBlanks(fields[2]));
+  printer.printer = split.printer();
+  printer.preview = split.has_preview() && helpers::IsPreviewYes(helpers::TrimBlanks(split.fields[1]));
+  if (split.has_copies()) {
+    const std::string copies(helpers::TrimBlanks(split.copies_text()));
     char* end = nullptr;
     const long number = copies.empty() ? 0 : std::strtol(copies.c_str(), &end, 10);
     if (end != nullptr && *end == '\0' && number >= 1) printer.copies = int(std::min(number, 999L));
@@ -231,7 +235,7 @@ VoucherPrinter ReadVoucherPrinter(const Value& assignment) {
 
 std::string VoucherScript(const Value& assignment) {
   if (!assignment.is_text()) return "ComprobanteFondoFijo.v";
-  return VLIST2ARRAY(assignment.text(), ";").front();
+  return helpers::FormatAssignmentFile(assignment.text());
 }
 
 VoucherData BuildVoucher(TDBFDataSet& movements, TDBFDataSet& concepts) {

@@ -58,9 +58,9 @@ bool MovementsExist(TDBFDataSet& movements, const std::string& key);
 //      first, that has movements, captioned with its day number ("3");
 //   2. months, captioned with their Spanish names: from the start month back to January of its
 //      year, each that has movements, and in monthly periods the working month always, first.
-//      The start month is the working month (monthly) or the month before it (daily); when it
-//      is December there are no month tabs at all. A month's date is the working date's day in
-//      that month, clamped to the month's last day;
+//      The start month is the working month (monthly) or the month before it (daily), December
+//      included (daily periods in January: the months of the year before). A month's date is the
+//      working date's day in that month, clamped to the month's last day;
 //   3. the working year always, then each earlier year while it has movements (the first year
 //      without movements ends the list).
 // The debug output receives the key of each month looked at.
@@ -68,9 +68,18 @@ std::vector<PeriodTab> PeriodTabs(xbase::Date working, bool monthly, const KeyTe
 
 // --- A period's totals ---
 
-// The header of the period of `date` as stored (FindPeriodHeader); record 0 and zeros when the
-// period has none, or its header cannot be read.
-PeriodHeader ReadPeriod(TDBFDataSet& headers, xbase::Date date);
+// Whether a tab of key prefix `key` shows several periods: a month or a year in daily periods,
+// a year in monthly ones.
+bool SpansPeriods(std::string_view key, bool monthly);
+
+// The totals of the periods whose key begins with `key` (a tab that spans several periods), from
+// their headers, in cents. A header that cannot be read stops the sum: `damaged` says which.
+struct PeriodSums {
+  int64_t income_cents = 0;
+  int64_t expense_cents = 0;
+  PeriodRead damaged;  // state kDamaged when a header could not be read
+};
+PeriodSums SumPeriods(TDBFDataSet& headers, std::string_view key);
 
 // The closing button's caption for a period: "CERRADA" when closed, else "Cerrar Caja".
 std::string_view CloseCaption(const PeriodHeader& header);
@@ -93,7 +102,8 @@ struct CloseResult {
 
 // Closes the period of `date` under the header's record lock: with the header's values as
 // stored once the lock is held, CIERRE .T., CIERREHORA `time` ("hh:mm:ss") and CIERREMONT
-// ABREMONTO + INGRESOS - EGRESOS; then the lock is released. A header found closed is left as
+// ABREMONTO + INGRESOS - EGRESOS, the three in one record write, flushed; then the lock is
+// released. A header that cannot be read is not touched (kNotLocked). A header found closed is left as
 // it is. The movement save takes the same lock; locks go FondFijo first, then FondFMov.
 CloseResult ClosePeriod(TDBFDataSet& headers, xbase::Date date, std::string_view time);
 // The same at the current time.
@@ -109,13 +119,14 @@ std::string TimeText();
 // exist or its lock could not be had.
 bool VerifyMovement(TDBFDataSet& movements, uint32_t record);
 
-// Verifies every movement not yet verified among the rows of `movements` (its order Fecha and
-// its scope as the tab set them), in order, from the first row of the clicked movement's month
-// (the first row shown when the month begins before it) through the clicked record `record`,
+// Verifies every movement not yet verified among the tab's rows in date order (tag Fecha, equal
+// dates in the order of recording, limited to the tab's key prefix `scope` and the dataset's
+// filter), whatever order the grid shows, from the first row of the clicked movement's month
+// (the tab's first row when the month begins before it) through the clicked record `record`,
 // and never past it. Each row is verified in its own locked edit. The dataset comes back to its
 // position, order, filter and scope; its linked controls do not follow the walk. Answers the
 // rows written; a row whose lock could not be had is passed over.
-uint32_t VerifyThrough(TDBFDataSet& movements, uint32_t record);
+uint32_t VerifyThrough(TDBFDataSet& movements, uint32_t record, std::string_view scope);
 
 // --- Voucher ---
 

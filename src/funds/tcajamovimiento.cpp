@@ -25,7 +25,6 @@
 #include "screen/controls/tcombobox.h"
 #include "screen/controls/tdatepicker.h"
 #include "screen/controls/tglassbtn.h"
-#include "screen/controls/tgroupbox.h"
 #include "screen/controls/tmaskedit.h"
 #include "screen/controls/tmemo.h"
 #include "screen/controls/tradiomenu.h"
@@ -33,6 +32,7 @@
 #include "screen/dialogs/msg_controls.h"
 #include "screen/dialogs/msgedit.h"
 #include "screen/dialogs/vmessage.h"
+#include "screen/forms/tgroupbox.h"
 #include "shell/shell_controls.h"
 
 namespace {
@@ -288,9 +288,21 @@ int64_t TCajaMovimiento::AmountCents() const {
 }
 
 void TCajaMovimiento::FormInitialize() {
-  funds::PeriodHeader header;
-  lInicio = !(oDBFFondosFijos && oDBFFondosFijos->lOpen() && funds::FindPeriodHeader(*oDBFFondosFijos, dFechaCaja, header));
-  ShowBalance(lInicio ? 0 : header.balance_cents());
+  funds::PeriodRead read;
+  if (oDBFFondosFijos && oDBFFondosFijos->lOpen()) read = funds::ReadPeriodHeader(*oDBFFondosFijos, dFechaCaja);
+  damage_text_.clear();
+  if (read.damaged()) {
+    // No opening over a header that exists but cannot be read: FormShow tells it and closes.
+    damage_text_ = funds::DamagedHeaderText(read);
+    lInicio = false;
+    ShowBalance(0);
+    oBtnGrabar->SetEnabled(false);
+    return;
+  }
+  lInicio = !read.found();
+  ShowBalance(lInicio ? 0 : read.header.balance_cents());
+  // The date the movement will carry: never before the period's latest movement.
+  if (!lInicio && oFecha && oDataSet && oDataSet->lOpen()) oFecha->SetDate(funds::MovementDate(*oDataSet, dFechaCaja));
   if (lInicio) {
     oRMMovimiento->Select(1);
     RMMovimientoChange();
@@ -306,9 +318,14 @@ void TCajaMovimiento::FormInitialize() {
 }
 
 void TCajaMovimiento::FormShow() {
-  funds::PeriodHeader header;
+  if (!damage_text_.empty()) {
+    VMSGSTOP(kit::FromCp1252(damage_text_));
+    EndModal(kit::kResultCancel);
+    return;
+  }
   if (!oDBFFondosFijos || !oDBFFondosFijos->lOpen()) return;
-  if (funds::FindPeriodHeader(*oDBFFondosFijos, dFechaCaja, header) && header.closed) {
+  const funds::PeriodRead read = funds::ReadPeriodHeader(*oDBFFondosFijos, dFechaCaja);
+  if (read.found() && read.header.closed) {
     VMSGSTOP(QStringLiteral("La Caja ya se encuentra Cerrada."));
     EndModal(kit::kResultCancel);
   }
@@ -427,7 +444,7 @@ void TCajaMovimiento::AddListEntry(const char* type, const QString& prompt, TCom
 }
 
 void TCajaMovimiento::BtnGrabarClick() {
-  if (lGrabando) return;
+  if (lGrabando || !damage_text_.empty()) return;
   lGrabando = true;
   oBtnGrabar->SetEnabled(false);
   // The mouse leaves the amount without an exit check: the buttons take no focus.

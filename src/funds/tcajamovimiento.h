@@ -7,7 +7,7 @@
 #include <QString>
 
 #include "platform/xbase/value.h"
-#include "screen/controls/tform.h"
+#include "screen/forms/tform.h"
 
 namespace kit {
 class XLabel;
@@ -87,7 +87,8 @@ class TCajaMovimiento : public TForm {
   // oImprimir stays unticked and disabled until voucher printing is available.
   void ImprimirCheckState();
   void CBxConceptoCreate() {}
-  // Finds the period's header: lInicio, the balance, and the opening state of the controls.
+  // Finds the period's header: lInicio, the balance, the opening state of the controls, and the
+  // date the movement will carry ("Fecha:"). A header that cannot be read offers no opening.
   void FormInitialize();
   // The amount edit's exit check: false (after "El Monto no es Válido.") for a negative amount
   // or an expense above the balance shown.
@@ -96,7 +97,8 @@ class TCajaMovimiento : public TForm {
   void CBxConceptoChange();
   // Fills the concept list with the concepts of the chosen kind and chooses the first.
   void RMMovimientoChange();
-  // A closed period: "La Caja ya se encuentra Cerrada." and the dialog closes.
+  // A closed period: "La Caja ya se encuentra Cerrada." and the dialog closes; a damaged header:
+  // its box (funds::DamagedHeaderText) and the dialog closes.
   void FormShow();
   // The receipt types ("B") and beneficiaries ("C") of the chosen concept.
   void Combobox1Create();
@@ -161,4 +163,6 @@ class TCajaMovimiento : public TForm {
   void AddListEntry(const char* type, const QString& prompt, TComboBox& list);
 
   int64_t balance_cents_ = 0;
+  // The box of a period header that cannot be read (empty when it reads).
+  std::string damage_text_;
 };

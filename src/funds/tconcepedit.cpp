@@ -10,6 +10,7 @@
 #include "platform/kit/app/beep.h"
 #include "platform/kit/app/font_map.h"
 #include "platform/kit/app/qt_text.h"
+#include "platform/kit/app/text_fit.h"
 #include "platform/kit/controls/x_edit.h"
 #include "platform/kit/data/dbf_dataset.h"
 #include "platform/kit/forms/x_banner.h"
@@ -18,11 +19,11 @@
 #include "screen/controls/tcombobox.h"
 #include "screen/controls/tedit.h"
 #include "screen/controls/tglassbtn.h"
-#include "screen/controls/tgroupbox.h"
 #include "screen/controls/tradiomenu.h"
 #include "screen/data/tdbfdataset.h"
 #include "screen/dialogs/msg_controls.h"
 #include "screen/dialogs/vmessage.h"
+#include "screen/forms/tgroupbox.h"
 #include "shell/shell_controls.h"
 
 namespace {
@@ -192,7 +193,8 @@ void TConcepEdit::CreateForm() {
   oLabel4 = kit::CreateControl<kit::XLabel>(*oPanel1);
   oLabel4->SetText(QStringLiteral("No Modificable"));
   Named(oLabel4, "oLabel4")->SetBounds(8, 14, 190, 32);
-  oLabel4->widget()->setFont(kit::MakeFont({QStringLiteral("Arial Black"), 18, true}));
+  oLabel4->widget()->setFont(kit::FitFont(kit::MakeFont({QStringLiteral("Arial Black"), 18, true}),
+                                          oLabel4->text(), oLabel4->widget()->contentsRect().size()));
   oLabel4->widget()->setStyleSheet(QStringLiteral("color: red;"));
   oLabel4->widget()->hide();
   const QFont narrow = kit::MakeFont({QStringLiteral("Arial Narrow"), 18});
@@ -324,15 +326,22 @@ bool TConcepEdit::ButtGrabaClick() {
   const std::string key = TypedKey();
   const uint32_t own_record = adding ? 0 : record.RecNo();
   bool key_changed = adding;
+  std::string stored_key;
   if (!adding) {
     std::shared_ptr<TDBFDataSet> reader = oDataSet->Clone();
     if (reader && reader->lOpen()) {
       reader->engine().GoTo(own_record);
-      key_changed = TextOf(reader->engine().FieldGet("CLAVE")) != TextOf(record.FieldGet("CLAVE"));
+      stored_key = TextOf(reader->engine().FieldGet("CLAVE"));
+      key_changed = stored_key != TextOf(record.FieldGet("CLAVE"));
     }
   }
   if (key.find_first_not_of(' ') == std::string::npos) {
     Refuse(funds::kClaveVacia);
+    return false;
+  }
+  // Movements keep the key they were recorded with: a key in use cannot change.
+  if (!adding && key_changed && funds::ConceptInUse(stored_key)) {
+    Refuse(funds::kConceptoEnUso);
     return false;
   }
   if (key_changed) {

@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "screen/controls/tform.h"
+#include "screen/forms/tform.h"
 
 class TComboBox;
 class TDBFDataSet;

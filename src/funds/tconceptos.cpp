@@ -13,13 +13,13 @@
 #include "platform/kit/forms/x_explorerbar.h"
 #include "platform/kit/forms/x_menu.h"
 #include "platform/xbase/error.h"
-#include "screen/controls/texplorerbar.h"
-#include "screen/controls/tmenuitem.h"
-#include "screen/controls/toptionitem.h"
-#include "screen/controls/tstatusbar.h"
-#include "screen/controls/ttabctrl.h"
 #include "screen/data/tdbfdataset.h"
 #include "screen/dialogs/vmessage.h"
+#include "screen/forms/texplorerbar.h"
+#include "screen/forms/tmenuitem.h"
+#include "screen/forms/toptionitem.h"
+#include "screen/forms/tstatusbar.h"
+#include "screen/forms/ttabctrl.h"
 #include "screen/grids/tbrwcolumn.h"
 #include "screen/grids/tdbbrowse.h"
 #include "shell/app_velkosoftware.h"
@@ -106,6 +106,7 @@ std::shared_ptr<const xbase::ClassInfo> TConceptos::Class() {
                     self(o).FormInitialize();
                     return Value();
                   })
+          .Method("ConceptoPreDelete", [self](O& o, Args) { return Value::Logical(self(o).ConceptoPreDelete()); })
           .Method("DBBrowse1ContextMenu",
                   [self](O& o, Args args) {
                     kit::XMenu* menu =
@@ -192,6 +193,14 @@ void TConceptos::FormCreate() {
   if (std::shared_ptr<TDBFDataSet> shared = SharedConcepts()) oDataSet = shared->Clone(shared_from_this());
 }
 
+bool TConceptos::ConceptoPreDelete() {
+  if (!oDataSet || !oDataSet->lOpen() || oDataSet->engine().Eof()) return false;
+  const Value key = oDataSet->engine().FieldGet("CLAVE");
+  if (!funds::ConceptInUse(key.is_text() ? key.text() : std::string())) return true;
+  VMSGSTOP(kit::FromCp1252(funds::kConceptoEnUso));
+  return false;
+}
+
 const std::vector<std::string>& TConceptos::ListaMovtos() {
   aMovtos = funds::MovementKinds(oDataSet && oDataSet->lOpen() ? oDataSet->OrdName() : std::string());
   return aMovtos;
@@ -214,6 +223,7 @@ void TConceptos::FormInitialize() {
   TabIndexsChange(oTabIndexs.get(), 1, 0);
 
   SetEvent("OnPreTabIndexChange", me, "Folder1Change");
+  SetEvent("OnPreDelete", me, "ConceptoPreDelete");
 
   general_user_ = GeneralUser();
   for (const auto& item : {oMnntoCancelItem, oMnntoEditItem}) {

@@ -55,6 +55,9 @@ class TConceptos : public VCatMaintenance {
   // context menu.
   void BrowseCreate(TDBBrowse* oSender) override;
 
+  // OnPreDelete: a concept that movements use is not deleted (the box funds::kConceptoEnUso).
+  bool ConceptoPreDelete();
+
   // "Concepto Público" chosen: the item's tick flips and PUBLICO becomes the new tick on the
   // current concept or on every selected one, each in its own locked edit. Answers the concepts
   // changed.

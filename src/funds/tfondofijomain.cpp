@@ -35,22 +35,24 @@
 #include "platform/kit/app/x_application.h"
 #include "platform/kit/data/dbf_dataset.h"
 #include "platform/kit/data/ini_file.h"
+#include "platform/kit/forms/mdi_cascade.h"
 #include "platform/kit/forms/pictures.h"
 #include "platform/kit/forms/x_imagelist.h"
 #include "platform/kit/forms/x_menu.h"
 #include "platform/os/debug_output.h"
 #include "platform/os/process.h"
 #include "platform/xbase/error.h"
-#include "screen/controls/tmenuitem.h"
 #include "screen/controls/tminicalculator.h"
 #include "screen/controls/tprogressbar.h"
-#include "screen/controls/ttoolbar.h"
 #include "screen/data/tdatasource.h"
 #include "screen/data/tdbfdataset.h"
 #include "screen/data/vdbuse.h"
 #include "screen/dialogs/vmessage.h"
+#include "screen/forms/tmenuitem.h"
+#include "screen/forms/ttoolbar.h"
 #include "shell/frame_settings.h"
 #include "shell/vacercade.h"
+#include "shell/vusercontrol.h"
 #include "shell/logged_user.h"
 
 namespace {
@@ -377,12 +379,21 @@ void TFondoFijoMain::BarMenu() {
   item(reports->submenu(), "&Conceptos", launch_later("TFondoFijoRConcepto"));
   item(reports->submenu(), "&Movimientos", launch_later("TFondoFijoMovs"));
 
+  // The table-work entries carry their rights (listed in the rights tree) and ask for them.
+  auto guarded = [](const std::shared_ptr<TMenuItem>& entry, int right, bool needs_connection) {
+    entry->Set("nId_Check", Value::Integer(right));
+    entry->SetEvent("OnCheckState",
+                    When([right, needs_connection] { return (!needs_connection || Connected()) && HoldsRight(right); }));
+  };
   kit::XMenu& tools = drop_down("&Utilerías")->submenu();
-  item(tools, "&Reindexar", modal([] { return std::make_shared<TFrmReindex>(); }), When(Connected));
-  item(tools, "Control de &Usuarios", launch_later("VUserControl"), When(Connected));
+  guarded(item(tools, "&Reindexar", modal([] { return std::make_shared<TFrmReindex>(); })), 3, true);
+  item(tools, "Control de &Usuarios", Do([frame] {
+         if (auto owner = frame()) OpenUserControl(std::static_pointer_cast<kit::XControl>(owner));
+       }),
+       When(Connected));
   auto system = sub(tools, "&Sistema");
-  item(system->submenu(), "Instalación de Datos", modal([] { return VDBFInstall::Make(1); }));
-  item(system->submenu(), "Normalización de Datos", modal([] { return VDBFInstall::Make(2); }));
+  guarded(item(system->submenu(), "Instalación de Datos", modal([] { return VDBFInstall::Make(1); })), 132, false);
+  guarded(item(system->submenu(), "Normalización de Datos", modal([] { return VDBFInstall::Make(2); })), 133, false);
   item(system->submenu(), "Parámetros", launch_later("TParametros"));
   item(tools, "&Calculadora", Do([frame] {
          auto owner = frame();
@@ -406,7 +417,7 @@ void TFondoFijoMain::BarMenu() {
          if (QMdiArea* area = mdi()) area->tileSubWindows();
        }));
   item(windows, "&Cascada", Do([mdi] {
-         if (QMdiArea* area = mdi()) area->cascadeSubWindows();
+         if (QMdiArea* area = mdi()) kit::CascadeSubWindows(*area);
        }));
   auto next = item(windows, "&Siguiente\tCtrl+F6", Do([mdi] {
                      if (QMdiArea* area = mdi()) area->activateNextSubWindow();
@@ -455,7 +466,10 @@ std::shared_ptr<kit::XMenu> TFondoFijoMain::SubMenuSistema() {
     auto entry = std::make_shared<TMenuItem>();
     entry->Create(into, QString::fromUtf8(text));
     entry->SetEvent("OnClick", Do(std::move(click)));
-    if (right > 0) entry->SetEvent("OnCheckState", When([right] { return Connected() && HoldsRight(right); }));
+    if (right > 0) {
+      entry->Set("nId_Check", Value::Integer(right));
+      entry->SetEvent("OnCheckState", When([right] { return Connected() && HoldsRight(right); }));
+    }
     return entry;
   };
   auto modal = [frame](std::function<std::shared_ptr<TForm>()> make) {

@@ -2,7 +2,9 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QTabBar>
+#include <QTableView>
 
 #include "admin/list_window_parts.h"
 #include "funds/concept_rules.h"
@@ -12,6 +14,7 @@
 #include "helpers/vappdata.h"
 #include "helpers/vmiscellaneous.h"
 #include "helpers/vtoolsdate.h"
+#include "platform/kit/app/error_handler.h"
 #include "platform/kit/app/qt_text.h"
 #include "platform/kit/forms/pictures.h"
 #include "platform/kit/forms/x_imagelist.h"
@@ -20,9 +23,9 @@
 #include "platform/xbase/error.h"
 #include "screen/controls/tglassbtn.h"
 #include "screen/controls/tmaskedit.h"
-#include "screen/controls/ttabctrl.h"
 #include "screen/data/tdbfdataset.h"
 #include "screen/dialogs/vmessage.h"
+#include "screen/forms/ttabctrl.h"
 #include "screen/grids/tbrwcolumn.h"
 #include "screen/grids/tdbbrowse.h"
 #include "shell/shell_controls.h"
@@ -64,6 +67,30 @@ std::optional<Date> DateArg(std::span<const Value> args, size_t index) {
 
 using funds::IsLogicalTrue;
 
+// A right click on a row makes that row current first, so that the pop-up acts on the row under
+// the mouse (the grid's own right click only raises OnRClick).
+class RightClickRow : public QObject {
+ public:
+  RightClickRow(QTableView* view, std::weak_ptr<TDBBrowse> grid) : QObject(view), view_(view), grid_(std::move(grid)) {}
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() != QEvent::MouseButtonPress) return false;
+    auto* mouse = static_cast<QMouseEvent*>(event);
+    if (mouse->button() != Qt::RightButton) return false;
+    const QPoint at = mouse->position().toPoint();
+    const int row = view_->rowAt(at.y());
+    const int column = view_->columnAt(at.x());
+    auto grid = grid_.lock();
+    if (grid && row >= 0 && column >= 0) {
+      kit::RunAtBoundary([&] { grid->ClickedCell(uint64_t(row), column + 1, Qt::NoModifier); });
+    }
+    return false;
+  }
+
+ private:
+  QTableView* view_;
+  std::weak_ptr<TDBBrowse> grid_;
+};
+
 bool LoggedUserIsGeneral() { return shell::LoggedUserIsGeneral(); }
 
 }  // namespace
@@ -85,6 +112,10 @@ std::shared_ptr<const xbase::ClassInfo> TFondosFijos::Class() {
           .Method("GBtnCerrarCajaCheckState",
                   [](xbase::Object& self, std::span<const Value>) {
                     return Value::Logical(static_cast<Self&>(self).GBtnCerrarCajaCheckState());
+                  })
+          .Method("DocNewCheckState",
+                  [](xbase::Object& self, std::span<const Value>) {
+                    return Value::Logical(static_cast<Self&>(self).DocNewCheckState());
                   })
           .Method("PreSeek", [](xbase::Object& self, std::span<const Value>) { return static_cast<Self&>(self).PreSeek(); })
           .Method("Saldos",
@@ -163,7 +194,12 @@ void TFondosFijos::FormInitialize() {
     });
   }
   if (oDBBrowse1) oDBBrowse1->SetDataSet(oDataSet);
+  if (oDBBrowse1 && oDBBrowse1->view() != nullptr) {
+    QTableView* view = oDBBrowse1->view();
+    view->viewport()->installEventFilter(new RightClickRow(view, oDBBrowse1));
+  }
   SetEvent("OnPostTabIndexChange", self, "Saldos");
+  if (oMnntoNewItem) oMnntoNewItem->SetEvent("OnCheckState", self, "DocNewCheckState");
   TabIndexs();
   TabIndexsChange(oTabIndexs.get(), 1, 0);
   SetEvent("OnSeek", self, "PreSeek");
@@ -200,10 +236,12 @@ std::shared_ptr<TTabCtrl> TFondosFijos::TabIndexs() {
 void TFondosFijos::TabIndexsChange(kit::XControl*, int nIndex, int) {
   kit::XTabItem* tab = oTabIndexs ? oTabIndexs->item(nIndex - 1) : nullptr;
   std::optional<Date> date;
+  tab_key_.clear();
   if (tab != nullptr && oDataSet && oDataSet->lOpen()) {
     const Value cargo = tab->Get("Cargo");
     if (cargo.is_array() && cargo.array().size() >= 2) {
       const auto& parts = cargo.array();
+      if (parts[1].is_text()) tab_key_ = parts[1].text();
       oDataSet->ClearFilter(false, false);
       oDataSet->ClearScope(false);
       oDataSet->OrdSetFocus(parts[0], {}, true, true);
@@ -222,6 +260,7 @@ void TFondosFijos::TabIndexsChange(kit::XControl*, int nIndex, int) {
   if (oTabIndexs) oTabIndexs->SetIndexQuietly(nIndex - 1);
   VMaintenance::RaiseBrwChange(true, true);
   if (oDBBrowse1) oDBBrowse1->Refresh(true);
+  ShowRecordPanel();
 }
 
 // --- Totals and closing ---
@@ -234,30 +273,70 @@ void TFondosFijos::ShowHeader(const funds::PeriodHeader& header) {
   }
 }
 
+bool TFondosFijos::SpansPeriods() const { return !tab_key_.empty() && funds::SpansPeriods(tab_key_, funds::MonthlyPeriods()); }
+
+void TFondosFijos::TellDamage(const funds::PeriodRead& read) {
+  const std::string told = std::to_string(read.header.record) + "/" + read.field;
+  if (told == damage_told_) return;
+  damage_told_ = told;
+  VMSGSTOP(kit::FromCp1252(funds::DamagedHeaderText(read)));
+}
+
 void TFondosFijos::Saldos(std::optional<Date> dFecha) {
   if (dFecha && !dFecha->empty()) dFechaCaja = *dFecha;
-  funds::PeriodHeader header;
-  if (oDBFFondosFijos) header = funds::ReadPeriod(*oDBFFondosFijos, dFechaCaja);
+  TMaskEdit* edits[] = {oMaskEdit1.get(), oMaskEdit2.get(), oMaskEdit3.get(), oMaskEdit4.get()};
+  if (SpansPeriods()) {
+    funds::PeriodSums sums;
+    if (oDBFFondosFijos) sums = funds::SumPeriods(*oDBFFondosFijos, tab_key_);
+    const int64_t values[] = {0, sums.income_cents, sums.expense_cents, 0};
+    for (int i = 0; i < 4; ++i) {
+      if (edits[i] == nullptr) continue;
+      edits[i]->SetValue(Value::Number(double(values[i]) / 100.0, 2));
+      // No one opening or balance belongs to several periods.
+      if (i == 0 || i == 3) {
+        if (auto* line = qobject_cast<QLineEdit*>(edits[i]->widget())) line->clear();
+      }
+    }
+    if (oGBtnCerrarCaja) {
+      oGBtnCerrarCaja->SetText(QStringLiteral("Cerrar Caja"));
+      oGBtnCerrarCaja->RequestState();
+    }
+    if (sums.damaged.damaged()) TellDamage(sums.damaged);
+    RequestFormState();
+    OptionsChecks();
+    return;
+  }
+  funds::PeriodRead read;
+  if (oDBFFondosFijos) read = funds::ReadPeriodHeader(*oDBFFondosFijos, dFechaCaja);
+  const funds::PeriodHeader header = read.found() ? read.header : funds::PeriodHeader();
   ShowHeader(header);
   if (oGBtnCerrarCaja) {
     oGBtnCerrarCaja->SetText(kit::FromCp1252(std::string(funds::CloseCaption(header))));
     oGBtnCerrarCaja->RequestState();
   }
+  if (read.damaged()) TellDamage(read);
   RequestFormState();
+  OptionsChecks();
 }
 
+bool TFondosFijos::DocNewCheckState() { return !SpansPeriods(); }
+
 bool TFondosFijos::GBtnCerrarCajaCheckState() {
-  return oDBFFondosFijos && funds::MayClose(funds::ReadPeriod(*oDBFFondosFijos, dFechaCaja));
+  if (SpansPeriods() || !oDBFFondosFijos) return false;
+  const funds::PeriodRead read = funds::ReadPeriodHeader(*oDBFFondosFijos, dFechaCaja);
+  return read.found() && funds::MayClose(read.header);
 }
 
 void TFondosFijos::GBtnCerrarCajaClick() {
-  if (!oDBFFondosFijos) return;
+  if (!oDBFFondosFijos || !GBtnCerrarCajaCheckState()) return;
   const funds::CloseResult result = funds::ClosePeriod(*oDBFFondosFijos, dFechaCaja);
   if (result.header.record != 0) ShowHeader(result.header);
   // A header another station closed meanwhile shows as it is stored.
   if (result.outcome == funds::CloseOutcome::kAlreadyClosed && oGBtnCerrarCaja) {
     oGBtnCerrarCaja->SetText(QStringLiteral("CERRADA"));
   }
+  // The panel shows the period as now stored: closed, "CERRADA", the button disabled.
+  if (result.outcome == funds::CloseOutcome::kClosed) Saldos();
   if (oGBtnCerrarCaja) oGBtnCerrarCaja->RequestState();
   RequestFormState();
 }
@@ -311,7 +390,7 @@ int TFondosFijos::DBBrowse1RClick() {
 void TFondosFijos::Verificar(uint32_t nReg, bool lTodo) {
   if (!oDataSet || !oDataSet->lOpen() || nReg == 0) return;
   if (lTodo) {
-    funds::VerifyThrough(*oDataSet, nReg);
+    funds::VerifyThrough(*oDataSet, nReg, tab_key_);
   } else {
     oDataSet->SaveState(true);
     funds::VerifyMovement(*oDataSet, nReg);
@@ -329,6 +408,15 @@ void TFondosFijos::RefreshGrid() {
 // --- Documents ---
 
 void TFondosFijos::DocNew() {
+  if (SpansPeriods()) return;
+  if (oDBFFondosFijos) {
+    const funds::PeriodRead read = funds::ReadPeriodHeader(*oDBFFondosFijos, dFechaCaja);
+    if (read.damaged()) {
+      damage_told_.clear();
+      TellDamage(read);
+      return;
+    }
+  }
   auto dialog = std::make_shared<TCajaMovimiento>();
   dialog->SetParent(*this);
   dialog->New(std::static_pointer_cast<kit::XControl>(shared_from_this()));

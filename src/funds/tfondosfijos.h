@@ -62,7 +62,8 @@ class TFondosFijos : public VDocsMaintenance, public funds::MovementDialogHost {
 
   // --- Methods ---
   void CreateForm(bool lCreate) override;
-  // Opens the movement dialog on this window's datasets and period date, modally.
+  // Opens the movement dialog on this window's datasets and period date, modally. Nothing on a
+  // tab that spans several periods; a damaged period header is told instead.
   void DocNew() override;
   // The framework's OnCancel: a general-level user gets the permission box; otherwise the
   // current movement's STATUS becomes "C" (funds::CancelMovement).
@@ -82,10 +83,18 @@ class TFondosFijos : public VDocsMaintenance, public funds::MovementDialogHost {
   void CambiaImpresora();
   void CambiaFormato();
   // Shows the totals of the period of `dFecha` (which becomes dFechaCaja) or, without one, of
-  // dFechaCaja; then the enabling of the window's controls.
+  // dFechaCaja; then the enabling of the window's controls. On a tab that spans several periods
+  // (a month or year of days, a year of months) "Ingresos" and "Egresos" show the sums of the
+  // tab's periods and the opening and final edits are empty. A period header that cannot be read
+  // is told once per period (funds::DamagedHeaderText) and shows as zeros.
   void Saldos(std::optional<xbase::Date> dFecha = {});
+  // Whether the selected tab shows several periods; then "Nuevo", Insert and "Cerrar Caja" do
+  // nothing.
+  bool SpansPeriods() const;
+  // The enabling rule of "Nuevo": false on a tab that spans several periods.
+  bool DocNewCheckState();
   // Shows the rows of tab nIndex (1-based): order Fecha, scope its key, the first row; Saldos
-  // with the tab's date; OnBrwChange (.T., .T.); the grid refreshed.
+  // with the tab's date; OnBrwChange (.T., .T.); the grid refreshed with its record panel.
   void TabIndexsChange(kit::XControl* oSender, int nIndex, int nFromTab) override;
   // Closes the window's period (funds::ClosePeriod) and re-evaluates the enabling.
   void GBtnCerrarCajaClick();
@@ -121,6 +130,11 @@ class TFondosFijos : public VDocsMaintenance, public funds::MovementDialogHost {
   void BuildColumns();
   void ShowHeader(const funds::PeriodHeader& header);
   bool HasCurrentRow() const;
+  // Tells a damaged header once per period.
+  void TellDamage(const funds::PeriodRead& read);
+
+  std::string tab_key_;      // the selected tab's key prefix
+  std::string damage_told_;  // the last damaged header told ("<record>/<field>")
 };
 
 // The information box of the voucher printing that is not available yet.

@@ -16,13 +16,13 @@
 #include "platform/kit/controls/x_edit.h"
 #include "platform/kit/forms/x_container.h"
 #include "platform/kit/forms/x_explorerbar.h"
-#include "screen/controls/texplorerbar.h"
 #include "screen/controls/tglassbtn.h"
-#include "screen/controls/tgroupbox.h"
 #include "screen/controls/tmaskedit.h"
-#include "screen/controls/tstatusbar.h"
-#include "screen/controls/ttabctrl.h"
 #include "screen/data/tdbfdataset.h"
+#include "screen/forms/texplorerbar.h"
+#include "screen/forms/tgroupbox.h"
+#include "screen/forms/tstatusbar.h"
+#include "screen/forms/ttabctrl.h"
 #include "screen/grids/tbrwcolumn.h"
 #include "screen/grids/tdbbrowse.h"
 #include "shell/shell_controls.h"
@@ -194,6 +194,14 @@ void TFondosFijos::BuildColumns() {
                                                                                                     : Value();
     });
   };
+  // A value a filter also reads, for the record it judges (FieldGet answers that record then,
+  // wherever the dataset stands).
+  auto shown = [window](std::function<Value(TFondosFijos&)> call) {
+    return admin::NativeHandler([window, call](std::span<const Value>) {
+      auto self = window();
+      return self && self->oDataSet && self->oDataSet->lOpen() ? call(*self) : Value();
+    });
+  };
   auto add = [&](const char* header, const char* field, int width, int alignment) {
     std::shared_ptr<TDBBrwColumn> column = std::make_shared<FundColumn>();
     column->cHeader = QString::fromUtf8(header);
@@ -222,24 +230,27 @@ void TFondosFijos::BuildColumns() {
   add("Comprobante", "COMPROBANT", 190, Col::kLeft);
   add("Beneficiario", "BNEFICIARI", 167, Col::kLeft);
   add("Comentario", "COMENTARIO", 137, Col::kLeft);
+  // MONTO holds up to 999,999,999.99 and SALDO up to 999,999,999,999.99: the pictures fit them.
   auto income = add("Ingreso $", "MONTO", 102, Col::kRight);
-  income->cPicture = QStringLiteral("999,999.99");
-  income->SetEvent("OnGetData", handler([](TFondosFijos& self) {
+  income->cPicture = QStringLiteral("999,999,999.99");
+  income->SetEvent("OnGetData", shown([](TFondosFijos& self) {
                      return IsKind(*self.oDataSet, "E") ? Value::Number(0, 2) : self.oDataSet->engine().FieldGet("MONTO");
                    }));
   income->SetEvent("OnDrawCell", handler([](TFondosFijos& self) {
                      return Value::Integer(IsKind(*self.oDataSet, "I") ? kBlue : kBlack);
                    }));
   auto expense = add("Egreso $", "MONTO", 102, Col::kRight);
-  expense->cPicture = QStringLiteral("999,999.99");
-  expense->SetEvent("OnGetData", handler([](TFondosFijos& self) {
+  expense->cPicture = QStringLiteral("999,999,999.99");
+  expense->SetEvent("OnGetData", shown([](TFondosFijos& self) {
                       return IsKind(*self.oDataSet, "I") ? Value::Number(0, 2) : self.oDataSet->engine().FieldGet("MONTO");
                     }));
   expense->SetEvent("OnDrawCell", handler([](TFondosFijos& self) {
                       return Value::Integer(IsKind(*self.oDataSet, "E") ? kRed : kBlack);
                     }));
   oDBBrowse1Column10 = add("Saldo $", "SALDO", 102, Col::kRight);
-  oDBBrowse1Column10->cPicture = QStringLiteral("99,999,999,999.99");
+  oDBBrowse1Column10->cPicture = QStringLiteral("999,999,999,999.99");
+  // A running balance does not add up: the column offers no total.
+  SetColumnTotal(oDBBrowse1Column10.get(), false);
   oDBBrowse1Column10->SetEvent("OnDrawCell", handler([](TFondosFijos& self) {
                                  const Value saldo = self.oDataSet->engine().FieldGet("SALDO");
                                  const double amount = saldo.is_number() ? saldo.number() : 0;

@@ -104,6 +104,11 @@ std::string NativeFile(std::string_view name, os::FileStamp& stamp, os::Env& env
   return path;
 }
 
+std::string FormatsFolder() {
+  const xbase::Value folder = OptionalSetting("DIR_Formatos");
+  return os::WithTrailingSeparator(NativeFolder(VPATHOK(folder.is_text() ? folder.text() : std::string())), '/');
+}
+
 std::string NativeFolder(std::string_view name, os::Env& env) {
   const std::string key = "d" + std::string(name);
   {

@@ -45,6 +45,9 @@ inline constexpr os::FileStamp kAbsentStamp{~uint64_t(0), -1};
 std::string NativeFile(std::string_view name, os::FileStamp& stamp, os::Env& env = *os::Env::Default());
 std::string NativeFolder(std::string_view name, os::Env& env = *os::Env::Default());
 
+// The formats folder (AppData:DIR_Formatos) as a native path ending in "/".
+std::string FormatsFolder();
+
 // The alias file's native path: AppData:DIR_Drivers followed by the file name; "" (and
 // kAbsentStamp) while DIR_Drivers is not set, so that no alias file is made in the working folder.
 std::string CommandsVarsPath(os::FileStamp& stamp, os::Env& env = *os::Env::Default());

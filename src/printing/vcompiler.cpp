@@ -46,12 +46,6 @@ constexpr int kMaxIncludeDepth = 16;
 // A file's name for messages (code page 1252).
 std::string DisplayName(std::string_view path) { return os::Utf8ToCp1252(os::FileNameOf(path)); }
 
-std::string FormatsFolder() {
-  const Value folder = OptionalSetting("DIR_Formatos");
-  return os::WithTrailingSeparator(printing::NativeFolder(VPATHOK(folder.is_text() ? folder.text() : std::string())),
-                                   '/');
-}
-
 os::FileStamp StampOf(os::Env& env, const std::string& path) {
   os::FileStamp stamp;
   return env.GetFileStamp(path, stamp).ok() ? stamp : printing::kAbsentStamp;
@@ -290,7 +284,7 @@ void vCompiler::New(std::string_view cFile) {
   path_ = printing::NativeFile(cFile, main_stamp_, *env_);
   file_object_.reset();
   // A missing script is left behind empty, but only in the formats folder.
-  if (main_stamp_ == printing::kAbsentStamp && os::FolderOf(path_) == FormatsFolder()) {
+  if (main_stamp_ == printing::kAbsentStamp && os::FolderOf(path_) == printing::FormatsFolder()) {
     CreateEmpty(*env_, path_);
     main_stamp_ = StampOf(*env_, path_);
   }
@@ -397,7 +391,7 @@ void vCompiler::Load() {
 
   ui_->WaitOn(kTitle, "Cargando Formato.\nEspere...\n");
   LoadedFiles loaded;
-  loaded.formats = FormatsFolder();
+  loaded.formats = printing::FormatsFolder();
   loaded.stamps.push_back({aliases_path_, aliases_stamp_, ContentHashOf(*env_, aliases_path_)});
   loaded.Read(*env_, path_);
   ui_->WaitOff();

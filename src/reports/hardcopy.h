@@ -12,5 +12,6 @@ class XForm;
 // picture was taken and previewed.
 bool HARDCOPY(const std::shared_ptr<kit::XForm>& form = nullptr);
 
-// Registers HARDCOPY by name, in the full registry only (it opens windows and prints).
+// Registers HARDCOPY and the column report's functions by name, in the full registry only (they
+// open windows and print).
 void RegisterReportFunctions();

@@ -25,13 +25,14 @@
 #include "platform/kit/print/preview_captions.h"
 #include "platform/kit/print/print_classes.h"
 #include "platform/kit/print/print_files.h"
+#include "platform/kit/print/print_progress.h"
 #include "platform/kit/print/printer_catalogue.h"
 #include "platform/kit/print/x_image_pdf.h"
 #include "platform/kit/print/x_printer.h"
 #include "reports/tprinter.h"
 #include "reports/xpreviewcontrol.h"
-#include "screen/controls/tform.h"
 #include "screen/dialogs/vmessage.h"
+#include "screen/forms/tform.h"
 #include "platform/kit/app/busy_cursor.h"
 
 namespace {
@@ -219,45 +220,33 @@ bool XPreviewControl::GenPDF(const QString& path) {
   }
 
   // The progress window: its button marks the writing cancelled and closes it.
-  auto progress = std::make_shared<TForm>();
-  progress->New(form() != nullptr ? std::static_pointer_cast<kit::XControl>(form()->shared_from_this()) : nullptr);
-  progress->SetCaption(ApplicationTitle());
-  progress->SetBorderStyle(kit::XForm::BorderStyle::kDialog);
-  progress->SetClientSize(354, 156);
-  QWidget* window = progress->widget();
-  auto* group = new QGroupBox(StandardCaption(PreviewCaption::kPrinting), window);
-  group->setGeometry(8, 8, 330, 66);
-  auto* picture = new QLabel(group);
-  picture->setPixmap(kit::Picture(QStringLiteral("XA_BMP_PDF32")));
-  picture->setGeometry(12, 20, 34, 38);
-  (new QLabel(StandardCaption(PreviewCaption::kDocument), group))->setGeometry(60, 30, 88, 14);
   const QString title = kit::FromCp1252(kit::Printer()->Get("cJobTitle").text());
-  (new QLabel(title, group))->setGeometry(150, 30, 176, 14);
-  auto* stop = new QPushButton(StandardCaption(PreviewCaption::kStopPrinting), window);
-  stop->setGeometry(128, 84, 98, 25);
   bool cancelled = false;
-  std::weak_ptr<TForm> weak = progress;
-  QObject::connect(stop, &QPushButton::clicked, [&cancelled, weak] {
-    cancelled = true;
-    if (auto form = weak.lock()) form->Close(true);
-  });
-  window->setWindowModality(Qt::ApplicationModal);
+  std::shared_ptr<kit::XControl> owner;
+  if (form() != nullptr) owner = std::static_pointer_cast<kit::XControl>(form()->shared_from_this());
+  kit::PrintProgressWindow* window = nullptr;
+  kit::PrintProgressWindow progress(owner, QStringLiteral("XA_BMP_PDF32"), title, kit::PrintProgressWindow::StandardTexts(),
+                                    [&cancelled, &window] {
+                                      cancelled = true;
+                                      if (window != nullptr) window->Close();
+                                    });
+  window = &progress;
 
   BusyFlag busy(busy_);
   const std::vector<std::shared_ptr<kit::XRecordedPage>> held = recorder_->pages();
   if (widget() != nullptr) widget()->setEnabled(false);
-  progress->Show();
+  progress.Show();
   QCoreApplication::processEvents();
   auto writer = kit::MakeImagePDF();
   const bool written = writer->Write(held, output, title, [&cancelled](int) {
     QCoreApplication::processEvents();
     return !cancelled;
   });
-  progress->Close(true);
+  progress.Close();
   if (widget() != nullptr) widget()->setEnabled(true);
   QCoreApplication::processEvents();
   if (!written && writer->fault() == kit::XImagePDF::Fault::kCannotWrite) {
-    VMSGSTOP(QStringLiteral("No se pudo escribir el archivo ") + output);
+    VMSGSTOP(kit::PdfFailureText(output, writer->reason()));
   }
   return written;
 }

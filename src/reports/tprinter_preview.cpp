@@ -10,7 +10,7 @@
 #include "platform/xbase/error.h"
 #include "reports/tprinter.h"
 #include "reports/xpreviewcontrol.h"
-#include "screen/controls/tform.h"
+#include "screen/forms/tform.h"
 
 namespace {
 

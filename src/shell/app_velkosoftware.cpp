@@ -32,11 +32,11 @@
 #include "platform/os/path.h"
 #include "platform/xbase/error.h"
 #include "platform/xbase/registry.h"
-#include "screen/controls/tstatusbar.h"
-#include "screen/controls/ttoolbar.h"
 #include "screen/data/tdatasource.h"
 #include "screen/data/vdbuse.h"
 #include "screen/dialogs/vmessage.h"
+#include "screen/forms/tstatusbar.h"
+#include "screen/forms/ttoolbar.h"
 #include "shell/frame_settings.h"
 
 namespace {

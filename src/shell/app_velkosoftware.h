@@ -6,7 +6,7 @@
 
 #include "platform/kit/forms/x_statusbar.h"
 #include "platform/xbase/value.h"
-#include "screen/controls/tform.h"
+#include "screen/forms/tform.h"
 #include "shell/vuser.h"
 
 namespace kit {
@@ -26,8 +26,8 @@ class vAcercade;
 // folder), the window and its bars, the splash, the data sources, the desktop picture and the
 // status bar, then raises OnAppInit (bound to UseDataBases; not in multi-company mode) and
 // OnPostAppInit. The first Show runs the start-up (FormShow): connection check, update check,
-// splash held, login, BarMenu, ButtonBar, the lock on the user's file, splash released, the
-// tool bar's and menu's enabling, OnUseEnterprise. A failed connection check, login or lock
+// splash held, login (AppData:TAppUser set), BarMenu, ButtonBar, the lock on that user's file,
+// splash released, the tool bar's and menu's enabling, OnUseEnterprise. A failed connection check, login or lock
 // closes the frame and ends the message loop.
 //
 // xbase members: oReBar1, oToolBar1, oStatusBar1, oMenu, oTBUpdate (the item number of the
@@ -124,9 +124,10 @@ class App_VelkoSoftware : public TForm {
   virtual void SplashMessage(const std::string& text);
   virtual void HoldSplash();
   virtual void ReleaseSplash();
-  // The login: true with AppData:TAppUser set and shown in the user panel.
+  // The login (after the users folder's check and, without users, the first-user dialog; see
+  // UsersReadyForLogIn): true with AppData:TAppUser set and shown in the user panel.
   virtual bool LogIn();
-  // The lock on the logged-in user's file: false (after telling the user) when it fails.
+  // The lock on the file of AppData:TAppUser: false (after telling the user) when it fails.
   virtual bool LockUser();
   // Shows the working-date dialog (vSystemDate, modal over the frame); true with `date` set to
   // its calendar's day when the user applied it.
@@ -140,8 +141,6 @@ class App_VelkoSoftware : public TForm {
   bool started_ = false;
   std::string refusal_;
   bool close_refused_ = false;
-  // The user who logged in, until his file is locked and he becomes AppData:TAppUser.
-  std::shared_ptr<VUser> logged_user_;
 };
 
 // VSETS(): the run time's fixed settings (Spanish, code page 1252, epoch 2000, four-digit years,

@@ -19,9 +19,9 @@
 #include "platform/os/process.h"
 #include "platform/xbase/dates.h"
 #include "platform/xbase/error.h"
-#include "screen/controls/ttoolbar.h"
 #include "screen/data/tdatasource.h"
 #include "screen/dialogs/vmessage.h"
+#include "screen/forms/ttoolbar.h"
 #include "shell/app_velkosoftware.h"
 #include "shell/frame_settings.h"
 #include "shell/login_rules.h"
@@ -29,6 +29,7 @@
 #include "shell/vacercade.h"
 #include "shell/version_info.h"
 #include "shell/vsystemdate.h"
+#include "shell/vuserfirst.h"
 #include "shell/vuserlogin.h"
 #include "shell/logged_user.h"
 
@@ -252,25 +253,27 @@ void App_VelkoSoftware::ReleaseSplash() {
 }
 
 bool App_VelkoSoftware::LogIn() {
-  logged_user_.reset();
-  if (ShowUserLogIn(std::static_pointer_cast<kit::XControl>(shared_from_this()), logged_user_) != kit::kResultOk ||
-      logged_user_ == nullptr) {
-    return false;
-  }
+  const auto self = std::static_pointer_cast<kit::XControl>(shared_from_this());
+  if (!UsersReadyForLogIn(self)) return false;
+  std::shared_ptr<VUser> logged;
+  if (ShowUserLogIn(self, logged) != kit::kResultOk || logged == nullptr) return false;
+  // The user is the program's from here on: the menus and the tool bar are built for him.
+  AppData().AddData("TAppUser", Value::FromObject(logged));
   // The user panel: the name, and the picture of the user's level.
-  logged_user_->StatusShow();
-  if (kit::XStatusBar* bar = status_bar()) bar->SetPanelImage(StatusPanel(3), logged_user_->level() + 4);
+  logged->StatusShow();
+  if (kit::XStatusBar* bar = status_bar()) bar->SetPanelImage(StatusPanel(3), logged->level() + 4);
   return true;
 }
 
 bool App_VelkoSoftware::LockUser() {
-  if (!logged_user_) return false;
-  logged_user_->Lock();
-  if (logged_user_->status() != 0) {
-    VMSGINFO(shell::LockFailureMessage(logged_user_->status()));
+  const Value value = Setting("TAppUser");
+  auto* user = value.is_object() ? dynamic_cast<VUser*>(&value.object()) : nullptr;
+  if (user == nullptr) return false;
+  user->Lock();
+  if (user->status() != 0) {
+    VMSGINFO(shell::LockFailureMessage(user->status()));
     return false;
   }
-  AppData().AddData("TAppUser", Value::FromObject(logged_user_));
   return true;
 }
 

@@ -23,7 +23,8 @@ constexpr std::string_view kUsage =
     "Uso: fondofijo-usuario [--carpeta CARPETA] [--usuario NOMBRE] [--nivel 1-5] [--restablecer]\n"
     "\n"
     "Crea un usuario del sistema (por omisión SUPERVISOR, nivel 5, con todos los derechos) o, con\n"
-    "--restablecer, le da una clave nueva conservando su nivel y sus derechos.\n"
+    "--restablecer, le da una clave nueva conservando su nivel y sus derechos. Un usuario nuevo de\n"
+    "otro nivel empieza sin derechos: un supervisor se los concede en el Control de Usuarios.\n"
     "\n"
     "  --carpeta CARPETA  carpeta de la instalación (por omisión la carpeta del programa); su\n"
     "                     FondoFijoV.Ini da la carpeta de usuarios y la llave de los archivos\n"
@@ -192,6 +193,8 @@ int RunUserTool(const std::vector<std::string>& args, const UserToolHooks& hooks
   } else {
     user->Reset(name);
     user->Set("nLevel", xbase::Value::Integer(options->level));
+    // A supervisor holds every right; anyone else holds none until a supervisor grants them.
+    if (options->level != 5) user->OptionsDisable();
   }
 
   Secret password;

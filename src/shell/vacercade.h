@@ -7,7 +7,7 @@
 
 #include <QString>
 
-#include "screen/controls/tform.h"
+#include "screen/forms/tform.h"
 
 namespace kit {
 class XHyperLink;

@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "platform/xbase/value.h"
-#include "screen/controls/tform.h"
+#include "screen/forms/tform.h"
 
 namespace kit {
 class XBanner;

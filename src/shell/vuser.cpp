@@ -408,16 +408,25 @@ std::string UserFilePath(std::string_view name, os::Env& env) {
   return os::ResolvePath(env, UsersFolder(env), os::Cp1252ToUtf8(std::string(user) + ".AcV"));
 }
 
-std::vector<std::string> UserNames(os::Env& env) {
+bool ListUserNames(std::vector<std::string>& names, os::Env& env) {
+  names.clear();
+  const std::string folder = UsersFolder(env);
   std::vector<os::FolderEntry> entries;
-  std::vector<std::string> names;
-  if (!os::ListMatching(env, UsersFolder(env), "*.AcV", entries).ok()) return names;
+  if ((!folder.empty() && !env.FolderExists(folder)) || !os::ListMatching(env, folder, "*.AcV", entries).ok()) return false;
   for (const os::FolderEntry& entry : entries) {
     if (entry.is_folder) continue;
     names.push_back(os::Utf8ToCp1252(os::WithoutExtension(entry.name)));
   }
+  return true;
+}
+
+std::vector<std::string> UserNames(os::Env& env) {
+  std::vector<std::string> names;
+  (void)ListUserNames(names, env);
   return names;
 }
+
+std::string UsersFolderPath(os::Env& env) { return UsersFolder(env); }
 
 int VUSERLOGGED(const Value& aUsers) {
   os::Env& env = *os::Env::Default();

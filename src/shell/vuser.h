@@ -92,6 +92,11 @@ std::string UserFilePath(std::string_view name, os::Env& env = *os::Env::Default
 // The names of the user files (code page 1252, without folder and ".AcV"), in the order of the
 // folder listing.
 std::vector<std::string> UserNames(os::Env& env = *os::Env::Default());
+// The same, telling a folder that holds no user file from one that is missing or cannot be
+// listed (false, `names` empty).
+bool ListUserNames(std::vector<std::string>& names, os::Env& env = *os::Env::Default());
+// The native path of the users folder (AppData:DIR_Usuarios).
+std::string UsersFolderPath(os::Env& env = *os::Env::Default());
 
 // VUSERLOGGED(aUsers): how many of the files (full paths; by default every "*.AcV" of the users
 // folder) refuse a read-only open that denies nobody: the users logged in anywhere, the calling

@@ -1,12 +1,16 @@
 #include "shell/vuserfirst.h"
 
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include <QLineEdit>
 
+#include "helpers/vappdata.h"
 #include "helpers/vfunction_args.h"
 #include "platform/kit/app/font_map.h"
 #include "platform/kit/app/qt_text.h"
+#include "platform/kit/app/text_fit.h"
 #include "platform/kit/controls/x_edit.h"
 #include "platform/kit/forms/x_banner.h"
 #include "screen/controls/tedit.h"
@@ -26,10 +30,10 @@ QFont FirstUserFont(double points, bool bold = false) {
 std::shared_ptr<TEdit> LabelledEdit(kit::XControl& parent, const QString& caption, int top, bool masked) {
   auto label = kit::CreateControl<kit::XLabel>(parent);
   label->SetText(caption);
-  label->SetBounds(30, top + 6, 110, 24);
+  label->SetBounds(65, top + 6, 110, 24);
   label->widget()->setFont(FirstUserFont(12));
   auto edit = kit::CreateControl<TEdit>(parent);
-  edit->SetBounds(150, top, 250, 34);
+  edit->SetBounds(185, top, 250, 34);
   edit->widget()->setFont(FirstUserFont(14));
   if (auto* line = qobject_cast<QLineEdit*>(edit->widget())) {
     if (masked) {
@@ -67,12 +71,15 @@ void VUserFirst::CreateForm() {
   const xbase::ObjectRef me = shared_from_this();
   SetCaption(QStringLiteral("Primer Usuario del Sistema"));
   SetBorderStyle(BorderStyle::kDialog);
-  SetClientSize(430, 290);
+  SetClientSize(500, 290);
 
   auto banner = kit::CreateControl<kit::XBanner>(*this);
-  banner->SetBounds(0, 0, 430, 60);
-  banner->widget()->setFont(FirstUserFont(12, true));
-  banner->SetText(QStringLiteral("No hay usuarios en el sistema.\nDé de alta al primer usuario, con nivel Supervisor."));
+  banner->SetBounds(0, 0, 500, 60);
+  const QString first_line = QStringLiteral("No hay usuarios en el sistema.");
+  const QString second_line = QStringLiteral("Dé de alta al primer usuario, con nivel Supervisor.");
+  // The longer line fits the banner whole at the desktop's fonts.
+  banner->widget()->setFont(kit::FitFont(FirstUserFont(12, true), second_line, QSize(480, 28)));
+  banner->SetText(first_line + QLatin1Char('\n') + second_line);
 
   oUsuario = LabelledEdit(*this, QStringLiteral("Usuario:"), 80, false);
   oUsuario->SetText(QStringLiteral("SUPERVISOR"));
@@ -82,7 +89,7 @@ void VUserFirst::CreateForm() {
 
   oBtnGuardar = kit::CreateControl<TGlassBtn>(*this);
   oBtnGuardar->SetText(QStringLiteral("&Guardar"));
-  oBtnGuardar->SetBounds(100, 228, 110, 40);
+  oBtnGuardar->SetBounds(135, 228, 110, 40);
   oBtnGuardar->widget()->setFont(FirstUserFont(12));
   oBtnGuardar->SetDefault(true);
   oBtnGuardar->SetEvent("OnClick", me, "BtnGuardarClick");
@@ -90,7 +97,7 @@ void VUserFirst::CreateForm() {
 
   oBtnSalir = kit::CreateControl<TGlassBtn>(*this);
   oBtnSalir->SetText(QStringLiteral("&Salir"));
-  oBtnSalir->SetBounds(220, 228, 110, 40);
+  oBtnSalir->SetBounds(255, 228, 110, 40);
   oBtnSalir->widget()->setFont(FirstUserFont(12));
   oBtnSalir->set_modal_result(kit::kResultCancel);
   oClave->widget()->setFocus();
@@ -121,13 +128,41 @@ bool VUserFirst::BtnGuardarClick() {
   return true;
 }
 
+namespace {
+
+// The settings member that marks the first-user dialog as offered in this run.
+constexpr const char* kFirstUserOffered = "lUserFirstOffered";
+
+bool FirstUserOffered() {
+  const Value offered = OptionalSetting(kFirstUserOffered);
+  return offered.is_logical() && offered.logical();
+}
+
+}  // namespace
+
 bool VUSERFIRST(const std::shared_ptr<kit::XControl>& parent) {
   if (!UserNames().empty()) return true;
+  AppData().AddData(kFirstUserOffered, Value::Logical(true));
   auto form = std::make_shared<VUserFirst>();
   form->New(parent);
   form->ShowModal();
   form->Close(true);
   return !UserNames().empty();
+}
+
+bool UsersReadyForLogIn(const std::shared_ptr<kit::XControl>& parent) {
+  std::vector<std::string> names;
+  if (!ListUserNames(names)) {
+    std::error_code error;
+    const std::filesystem::path folder = std::filesystem::absolute(UsersFolderPath(), error).lexically_normal();
+    VMSGSTOP(QStringLiteral("No se puede leer la carpeta de usuarios:\r\n") + QString::fromStdString(folder.string()));
+    return false;
+  }
+  if (!names.empty()) return true;
+  if (!FirstUserOffered() && VUSERFIRST(parent)) return true;
+  VMSGSTOP(QStringLiteral("No se Encontraron Usuarios.\r\nCree el primer usuario al volver a iniciar el programa, o con "
+                          "la herramienta fondofijo-usuario."));
+  return false;
 }
 
 void RegisterFirstUserFunction() {

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "screen/controls/tform.h"
+#include "screen/forms/tform.h"
 
 class TEdit;
 class TGlassBtn;
@@ -36,8 +36,15 @@ class VUserFirst : public TForm {
 
 // VUSERFIRST(oParent): when the users folder holds no user file, shows the dialog over oParent.
 // Answers true when a user file exists afterwards (saved here, or there already, in which case
-// nothing is shown).
+// nothing is shown). A shown dialog counts as the run's offer (see UsersReadyForLogIn).
 bool VUSERFIRST(const std::shared_ptr<kit::XControl>& parent = nullptr);
+
+// The log-in's look at the users folder before the log-in window: true when it holds a user
+// file. A folder that lists no user file gets the first-user dialog, once per run (not when the
+// installation offered it already); when no user comes of it, "No se Encontraron Usuarios." and
+// how to create one, and false. A folder that is missing or cannot be listed is not "no users":
+// "No se puede leer la carpeta de usuarios:" and the folder, and false.
+bool UsersReadyForLogIn(const std::shared_ptr<kit::XControl>& parent);
 
 // Registers VUSERFIRST(oParent) in the full registry.
 void RegisterFirstUserFunction();

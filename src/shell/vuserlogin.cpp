@@ -1,6 +1,7 @@
 #include "shell/vuserlogin.h"
 
 #include <QEventLoop>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QPalette>
 #include <QTimer>
@@ -180,7 +181,8 @@ void VUserLogIn::FormInitialize() {
   oCombobox1->SetItems(items);
   oCombobox1->Select(0);
   Combobox1Change();
-  oCombobox1->widget()->setFocus();
+  // A user is already chosen: the password is what there is to type.
+  oClave->widget()->setFocus();
   RequestFormState();
 }
 
@@ -207,11 +209,13 @@ void VUserLogIn::Wait(int milliseconds) {
   oBevel3->SetEnabled(false);
   oBtnIngresar->SetEnabled(false);
   oBtnSalir->SetEnabled(false);
+  QGuiApplication::setOverrideCursor(Qt::WaitCursor);
   if (pause_) {
     pause_(milliseconds);
   } else {
     WaitRepainting(milliseconds);
   }
+  QGuiApplication::restoreOverrideCursor();
   pausing_ = false;
   oBevel3->SetEnabled(true);
   oBtnSalir->SetEnabled(true);
@@ -235,6 +239,9 @@ bool VUserLogIn::ButtIngresarClick() {
   }
   if (outcome == shell::LogInOutcome::kRefused) Wait(shell::RefusalPauseMs(++refusals_));
   VMSGINFO(shell::LogInMessage(outcome));
+  // The refused password stays selected in its edit, so that the retyped one replaces it.
+  oClave->widget()->setFocus();
+  if (auto* line = qobject_cast<QLineEdit*>(oClave->widget())) line->selectAll();
   return false;
 }
 
@@ -249,16 +256,4 @@ int ShowUserLogIn(const std::shared_ptr<kit::XControl>& parent, std::shared_ptr<
   if (result == kit::kResultOk) logged = form->user();
   form->Close(true);
   return result;
-}
-
-bool LogInAndLock(const std::shared_ptr<kit::XControl>& parent, VUserLogIn::Pause pause) {
-  std::shared_ptr<VUser> logged;
-  if (ShowUserLogIn(parent, logged, std::move(pause)) != kit::kResultOk || !logged) return false;
-  logged->Lock();
-  if (logged->status() != 0) {
-    VMSGINFO(shell::LockFailureMessage(logged->status()));
-    return false;
-  }
-  AppData().AddData("TAppUser", Value::FromObject(logged));
-  return true;
 }

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "screen/controls/tform.h"
+#include "screen/forms/tform.h"
 
 class TComboBox;
 class TEdit;
@@ -81,8 +81,3 @@ class VUserLogIn : public TForm {
 // after "&Salir" or Esc, or when there is no user file (the message said so).
 int ShowUserLogIn(const std::shared_ptr<kit::XControl>& parent, std::shared_ptr<VUser>& logged,
                   VUserLogIn::Pause pause = {});
-
-// The start's log-in: the window, then the Lock that marks the user as logged in, checked (a
-// failure says why). On success the user becomes AppData:TAppUser and the answer is true; false
-// means the program must end.
-bool LogInAndLock(const std::shared_ptr<kit::XControl>& parent, VUserLogIn::Pause pause = {});

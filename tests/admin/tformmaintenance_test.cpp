@@ -16,6 +16,7 @@
 #include "helpers/vindex.h"
 #include "screen/controls/tglassbtn.h"
 #include "screen/controls/tlistbox.h"
+#include "support/cut_texts.h"
 #include "screen/controls/tmemo.h"
 #include "support/qt_application.h"
 
@@ -154,6 +155,7 @@ TEST_F(TFormMaintenanceTest, ShowsItsWindow) {
   auto window = Make(true);
   window->SetIndexFromDBF("Clientes");
   window->Log("Creando Indice.... Clientes.\r\n");
+  EXPECT_EQ(testing_support::CutTexts(window->widget()), std::vector<std::string>());
   const QImage shot = window->widget()->grab().toImage();
   EXPECT_EQ(shot.size(), QSize(582, 423));
   std::filesystem::create_directories(FONDO_BINARY_DIR "/screenshots");

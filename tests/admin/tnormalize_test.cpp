@@ -22,6 +22,7 @@
 #include "screen/controls/tcheckbox.h"
 #include "screen/controls/tlistbox.h"
 #include "screen/data/mkreindex.h"
+#include "support/cut_texts.h"
 #include "support/killing_env.h"
 #include "support/qt_application.h"
 
@@ -205,6 +206,7 @@ TEST_F(TNormalizeTest, ReindexFailureIsReportedAndTheNextTableGoesOn) {
   ASSERT_EQ(boxes.said.size(), 1u);
   EXPECT_EQ(boxes.said[0].substr(0, 23), "Se Registr\xF3 un Error: \n");
   EXPECT_NE(boxes.said[0].find("Reportelo a su Administrador de Sistema.\nProceso Abortado."), std::string::npos);
+  EXPECT_EQ(boxes.said[0].find("stack"), std::string::npos) << "the call levels go to the debug output only";
   const std::string log = kit::ToCp1252(window->LogText());
   EXPECT_NE(log.find(">Creando Indice.... Clientes.\nNo se pudo crear el \xEDndice Clave de Clientes"),
             std::string::npos)
@@ -219,10 +221,14 @@ TEST_F(TNormalizeTest, ShowsItsWindows) {
   auto normalize = std::make_shared<TNormalize>();
   normalize->New();
   normalize->SetIndexFromDBF("Clientes");
+  normalize->Show();
+  EXPECT_EQ(testing_support::CutTexts(normalize->widget()), std::vector<std::string>());
   EXPECT_TRUE(normalize->widget()->grab().save(FONDO_BINARY_DIR "/screenshots/tnormalize.png"));
   normalize->Close(true);
   auto reindex = std::make_shared<TFrmReindex>();
   reindex->New();
+  reindex->Show();
+  EXPECT_EQ(testing_support::CutTexts(reindex->widget()), std::vector<std::string>());
   EXPECT_TRUE(reindex->widget()->grab().save(FONDO_BINARY_DIR "/screenshots/tfrmreindex.png"));
   reindex->Close(true);
 }

@@ -17,7 +17,7 @@
 #include "admin/list_window_parts.h"
 #include "list_window_support.h"
 #include "platform/kit/forms/x_menu.h"
-#include "screen/controls/toptionitem.h"
+#include "screen/forms/toptionitem.h"
 #include "support/killing_env.h"
 #include "support/qt_application.h"
 

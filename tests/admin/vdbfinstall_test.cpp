@@ -24,6 +24,7 @@
 #include "platform/dbf/field_codec.h"
 #include "platform/dbf/table.h"
 #include "screen/controls/tglassbtn.h"
+#include "support/cut_texts.h"
 #include "support/killing_env.h"
 #include "support/qt_application.h"
 
@@ -207,6 +208,7 @@ TEST_F(VDBFInstallTest, ShowsItsWindow) {
   auto window = VDBFInstall::Make(1);
   window->New();
   window->Log("\r\nCreando: Clientes.ok.");
+  EXPECT_EQ(testing_support::CutTexts(window->widget()), std::vector<std::string>());
   const QImage shot = window->widget()->grab().toImage();
   EXPECT_EQ(shot.size(), QSize(603, 413));
   fs::create_directories(FONDO_BINARY_DIR "/screenshots");

@@ -1,5 +1,6 @@
 #include "admin/vmaintenance.h"
 
+#include <QLineEdit>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -27,17 +28,20 @@
 #include "platform/kit/forms/x_explorerbar.h"
 #include "platform/kit/forms/x_imagelist.h"
 #include "platform/kit/forms/x_menu.h"
+#include "platform/kit/grid/x_header.h"
+#include "platform/xbase/dates.h"
 #include "platform/xbase/error.h"
-#include "screen/controls/texplorerbar.h"
-#include "screen/controls/toptionitem.h"
 #include "screen/controls/tprogressbar.h"
-#include "screen/controls/tstatusbar.h"
-#include "screen/controls/ttabctrl.h"
 #include "screen/data/tdatasource.h"
 #include "screen/data/tdbfdataset.h"
 #include "screen/dialogs/vmessage.h"
+#include "screen/forms/texplorerbar.h"
+#include "screen/forms/toptionitem.h"
+#include "screen/forms/tstatusbar.h"
+#include "screen/forms/ttabctrl.h"
 #include "screen/grids/tbrwcolumn.h"
 #include "screen/grids/tdbbrowse.h"
+#include "support/cut_texts.h"
 #include "support/modal_boxes.h"
 #include "support/movement_tables.h"
 #include "support/native_block.h"
@@ -140,6 +144,16 @@ class ListWindow : public VMaintenance {
       column->cHeader = QString::fromLatin1(field);
       if (std::string(field) == "IMPORTE") column->cPicture = QStringLiteral("999,999.99");
     }
+    if (with_shown_column) {
+      // A column of its own (no field): half of IMPORTE, read from the record being shown or judged.
+      auto half = std::dynamic_pointer_cast<TDBBrwColumn>(oDBBrowse1->AddCol(nullptr, false));
+      half->cHeader = QStringLiteral("MITAD");
+      half->cPicture = QStringLiteral("999,999.99");
+      half->SetEvent("OnGetData", Handle([this](std::span<const Value>) {
+                       const Value amount = data_->engine().FieldGet("IMPORTE");
+                       return Value::Number(amount.is_number() ? amount.number() / 2 : 0, 2);
+                     }));
+    }
   }
 
   void StatusBar1Create(TStatusBar* oSender) override {
@@ -190,6 +204,7 @@ class ListWindow : public VMaintenance {
   std::vector<std::string> log;
   std::vector<Value> tab_cargos = {Array({Value::Text("CAJA")}), Array({Value::Text("PAPELERA")})};
   QString caption_ = QStringLiteral("Lista");
+  bool with_shown_column = false;
   bool with_hide_button = false;
 
  private:
@@ -574,6 +589,56 @@ TEST_F(VMaintenanceTest, ColumnTotalsGoToTheFooter) {
   EXPECT_EQ(importe.cFooter.toStdString(), "      0.00");
 }
 
+TEST_F(VMaintenanceTest, AColumnOfItsOwnTotalsAndFiltersWhatItShows) {
+  auto window = MakeWindow([](ListWindow& list) { list.with_shown_column = true; });
+  TDBBrowse& grid = *window->oDBBrowse1;
+  auto& importe = dynamic_cast<TDBBrwColumn&>(*grid.aCols()[2]);
+  auto& half = dynamic_cast<TDBBrwColumn&>(*grid.aCols()[4]);
+  ASSERT_TRUE(window->ColAccounting(&importe));
+  const double whole = importe.cFooter.trimmed().remove(QLatin1Char(',')).toDouble();
+  ASSERT_TRUE(window->ColAccounting(&half));
+  EXPECT_DOUBLE_EQ(half.cFooter.trimmed().remove(QLatin1Char(',')).toDouble(), whole / 2);
+  // A column without a total offers none.
+  window->SetColumnTotal(&half, false);
+  EXPECT_FALSE(window->ColAccounting(&half));
+  window->SetColumnTotal(&half, true);
+  EXPECT_TRUE(window->ColAccounting(&half));
+
+  // Its filter cell compares the shown value, the typed text a value only.
+  const uint64_t all = grid.nLen;
+  window->Filter();
+  QLineEdit* cell = grid.header()->FilterCell(5);
+  ASSERT_NE(cell, nullptr);
+  for (const char* typed : {"5", "5.00", "<=1", "'+Deleted()+'"}) {
+    SCOPED_TRACE(typed);
+    cell->setText(QString::fromLatin1(typed));
+    emit cell->editingFinished();
+    for (grid.GoTop(); !dataset_->engine().Eof(); dataset_->engine().Skip(1)) {
+      EXPECT_TRUE(ShownValueMatches(half.GetValue(), typed)) << dataset_->engine().RecNo();
+    }
+    EXPECT_LT(grid.nLen, all);
+  }
+}
+
+TEST(ShownValueTest, TypedTextReadByTheKindOfTheShownValue) {
+  const struct {
+    Value shown;
+    const char* typed;
+    bool matches;
+  } cases[] = {
+      {Value::Number(150.5, 2), "150.50", true},  {Value::Number(150.5, 2), "150.5", true},
+      {Value::Number(0, 2), "0", true},           {Value::Number(400, 2), "0", false},
+      {Value::Number(400, 2), ">399.99", true},   {Value::Number(400, 2), "<>400", false},
+      {Value::Number(400, 2), "<= 400", true},    {Value::Number(400, 2), "", true},
+      {Value::Text("Papeleria"), "PEL", true},    {Value::Text("Papeleria"), "x", false},
+      {Value::Logical(false), "N", true},         {Value::Logical(true), "N", false},
+      {Value::FromDate(xbase::MakeDate(2026, 3, 15)), ">=01/03/2026", true},
+      {Value::FromDate(xbase::MakeDate(2026, 3, 15)), "14/03/2026", false},
+      {Value(), "1", false},
+  };
+  for (const auto& test : cases) EXPECT_EQ(ShownValueMatches(test.shown, test.typed), test.matches) << test.typed;
+}
+
 TEST_F(VMaintenanceTest, TheTotalsMenuOffersTheColumnAndTheNormalView) {
   auto window = MakeWindow();
   TDBBrowse& grid = *window->oDBBrowse1;
@@ -731,6 +796,7 @@ TEST_F(VMaintenanceTest, ShowsItsWindow) {
   window->SetBarFormat(Value::Text("Vale;1"));
   ASSERT_TRUE(window->ColAccounting(dynamic_cast<TDBBrwColumn*>(window->oDBBrowse1->aCols()[2].get())));
   QApplication::processEvents();
+  EXPECT_EQ(testing_support::CutTexts(frame_->widget()), std::vector<std::string>());
   const QImage shot = frame_->widget()->grab().toImage();
   EXPECT_EQ(shot.size(), QSize(1100, 700));
   std::filesystem::create_directories(FONDO_BINARY_DIR "/screenshots");

@@ -11,8 +11,8 @@
 #include "funds/tconcepedit.h"
 #include "platform/kit/app/qt_text.h"
 #include "platform/kit/data/dbf_dataset.h"
-#include "screen/controls/tform.h"
 #include "screen/data/tdbfdataset.h"
+#include "screen/forms/tform.h"
 
 namespace funds_testing {
 

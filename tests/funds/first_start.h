@@ -2,9 +2,11 @@
 
 // The program's first start on an empty home folder, as main() runs it: the settings prepared,
 // the shipped dictionary beside the program, and a user who answers the start's boxes (the
-// installation's end, the first supervisor, the log-in) until the main window is up.
+// installation's end, the first supervisor, the log-in) until the main window is up. Restart
+// runs the program again on the same home folder.
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,6 +16,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QPushButton>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -37,20 +40,7 @@ class FirstStart {
  public:
   static constexpr const char* kPassword = "Clave123";
 
-  FirstStart() : previous_(std::filesystem::current_path()) {
-    std::filesystem::current_path(home_.path());
-    shell::SetPasswordIterations(shell::kMinPasswordIterations);
-    kit::ResetApplication();
-    ResetAppData();
-    funds::RegisterSystemFunctions();
-    funds::PrepareSettings();
-    funds::SetApplicationIdentity();
-    std::filesystem::create_directories(home_.path() / "Drivers");
-    std::filesystem::copy_file(FONDO_SOURCE_DIR "/share/Instalar.Velko", home_.path() / "Drivers" / "Instalar.Velko");
-    start_ = std::make_unique<testing_support::BoxDriver>(
-        [this](QWidget* box) { Answer(box); },
-        [this](QWidget* box) { return up_ || box->windowTitle() == QStringLiteral("Instalación de Datos"); });
-  }
+  FirstStart() : previous_(std::filesystem::current_path()) { Begin(); }
   ~FirstStart() { End(); }
   FirstStart(const FirstStart&) = delete;
   FirstStart& operator=(const FirstStart&) = delete;
@@ -77,6 +67,7 @@ class FirstStart {
   void End() {
     if (ended_) return;
     ended_ = true;
+    start_.reset();
     kit::XForm::SetMainForm(nullptr);
     VDATASOURCECLOSEALL();
     kit::ResetApplication();
@@ -86,21 +77,74 @@ class FirstStart {
     std::filesystem::current_path(previous_);
   }
 
+  // Starts the program again on the same home folder, as the next run of main does: the
+  // settings prepared afresh, the boxes answered from the start again. `between` runs after the
+  // end of the last run (a new application object is made there).
+  void Restart(const std::function<void()>& between = {}) {
+    End();
+    if (between) between();
+    ended_ = false;
+    up_ = false;
+    steps_.clear();
+    Begin();
+  }
+
+  // What the user does at the start: in the first-user dialog, "&Salir" instead of saving
+  // SUPERVISOR; in the log-in, the user chosen (the first listed when empty) and the password.
+  bool quit_first_user = false;
+  std::string log_in_user;
+  std::string log_in_password = kPassword;
+
   const std::filesystem::path& home() const { return home_.path(); }
   // The boxes answered, in order: "primer usuario", "acceso", or another box's text.
   const std::vector<std::string>& steps() const { return steps_; }
+  // While the first-user dialog was up: whether a button of the installation window was
+  // enabled, and whether the dialog's owner was that window.
+  bool install_live() const { return install_live_; }
+  bool install_owns_dialog() const { return install_owns_dialog_; }
 
  private:
+  void Begin() {
+    std::filesystem::current_path(home_.path());
+    shell::SetPasswordIterations(shell::kMinPasswordIterations);
+    kit::ResetApplication();
+    ResetAppData();
+    funds::RegisterSystemFunctions();
+    funds::PrepareSettings();
+    funds::SetApplicationIdentity();
+    std::filesystem::create_directories(home_.path() / "Drivers");
+    if (!std::filesystem::exists(home_.path() / "Drivers" / "Instalar.Velko")) {
+      std::filesystem::copy_file(FONDO_SOURCE_DIR "/share/Instalar.Velko", home_.path() / "Drivers" / "Instalar.Velko");
+    }
+    start_ = std::make_unique<testing_support::BoxDriver>(
+        [this](QWidget* box) { Answer(box); },
+        [this](QWidget* box) { return up_ || box->windowTitle() == QStringLiteral("Instalación de Datos"); });
+  }
+
   void Answer(QWidget* box) {
     if (box->windowTitle() == QStringLiteral("Primer Usuario del Sistema")) {
       steps_.push_back("primer usuario");
+      // The installation window behind it takes no clicks, and the dialog belongs to it.
+      for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (window->windowTitle() != QStringLiteral("Instalación de Datos") || !window->isVisible()) continue;
+        for (auto* button : window->findChildren<QPushButton*>()) {
+          if (button->window() == window) install_live_ = install_live_ || button->isEnabled();
+        }
+        install_owns_dialog_ = box->parentWidget() != nullptr && box->parentWidget()->window() == window;
+      }
+      if (quit_first_user) return testing_support::Click(box, QStringLiteral("&Salir"));
       const QList<QLineEdit*> edits = box->findChildren<QLineEdit*>();
       for (int index : {1, 2}) edits[index]->insert(QLatin1String(kPassword));  // typed
       return testing_support::Click(box, QStringLiteral("&Guardar"));
     }
-    if (box->findChild<QComboBox*>() != nullptr) {
+    if (auto* names = box->findChild<QComboBox*>()) {
       steps_.push_back("acceso");
-      box->findChild<QLineEdit*>()->insert(QLatin1String(kPassword));
+      if (!log_in_user.empty()) {
+        const int index = names->findText(QString::fromStdString(log_in_user));
+        names->setCurrentIndex(index);
+        emit names->activated(index);
+      }
+      box->findChild<QLineEdit*>()->insert(QString::fromStdString(log_in_password));
       return testing_support::Click(box, QStringLiteral("&Ingresar"));
     }
     QString text;
@@ -118,6 +162,8 @@ class FirstStart {
   std::vector<std::string> steps_;
   bool up_ = false;
   bool ended_ = false;
+  bool install_live_ = false;
+  bool install_owns_dialog_ = false;
   std::unique_ptr<testing_support::BoxDriver> start_;
 };
 

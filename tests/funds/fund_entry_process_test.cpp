@@ -22,12 +22,13 @@
 #include "funds/fund_entry.h"
 #include "funds/fund_period.h"
 #include "funds_test_support.h"
-#include "stored_rows.h"
 #include "helpers/vappdata.h"
 #include "platform/kit/data/dataset_lock.h"
 #include "platform/xbase/dates.h"
 #include "screen/data/tdatasource.h"
 #include "screen/data/tdbfdataset.h"
+#include "stored_rows.h"
+#include "support/killing_env.h"
 
 namespace {
 
@@ -108,7 +109,7 @@ int RunStation(const std::string& folder, int station, int gate, const std::stri
     if (closer && result.outcome == SaveOutcome::kSaved && result.number >= kCloseAt) {
       funds::PeriodHeader closed;
       if (funds::ClosePeriod(*headers, kStationsDay, "18:00:00").outcome != funds::CloseOutcome::kClosed ||
-          !funds::ReadPeriodHeader(*headers, result.header_record, closed) || !closed.closed) {
+          !(closed = funds::ReadPeriodHeader(*headers, result.header_record).header).closed) {
         return kBadClose;
       }
       out << "closed " << closed.count << "\n";
@@ -214,6 +215,117 @@ TEST(FundEntryProcessTest, StationsSavingAtOnceKeepTheHeaderEqualToItsMovements)
   EXPECT_EQ(funds_testing::StoredCents(header["EGRESOS"]), expense);
   EXPECT_EQ(header["CIERRE"], "T");
   EXPECT_EQ(funds_testing::StoredCents(header["CIERREMONT"]), balance);
+}
+
+// A station killed at every write of a save in turn, then another station's save: the numbers go
+// 1..n without a gap or a repeat, the header equals its movements and every SALDO is the running
+// balance in the order of the numbers.
+const xbase::Date kCutDay = xbase::MakeDate(2026, 12, 15);
+
+FundEntry CutEntry(bool income, int64_t cents) {
+  FundEntry entry;
+  entry.date = kCutDay;
+  entry.income = income;
+  entry.amount_cents = cents;
+  entry.concept_text = income ? "01" : "10";
+  return entry;
+}
+
+// Saves `entry` through its own data source over `folder`, whose files go through `env`.
+SaveOutcome SaveAsStation(const std::string& folder, os::Env* env, const FundEntry& entry) {
+  auto source = std::make_shared<TCdxDataSource>(folder, env);
+  auto headers = std::make_shared<TDBFDataSet>(source, "FondFijo");
+  auto movements = std::make_shared<TDBFDataSet>(source, "FondFMov");
+  if (!headers->Open().ok() || !movements->Open().ok()) return SaveOutcome::kFailed;
+  return funds::SaveFundEntry(*headers, *movements, entry).outcome;
+}
+
+void ExpectHeaderEqualsItsMovements(const std::string& folder, int64_t opening) {
+  const std::vector<StoredRow> headers = funds_testing::LiveRows(admin::TablePathIn(*os::Env::Default(), folder, "FondFijo"));
+  ASSERT_EQ(headers.size(), 1u);
+  std::vector<StoredRow> movements = funds_testing::LiveRows(admin::TablePathIn(*os::Env::Default(), folder, "FondFMov"));
+  std::sort(movements.begin(), movements.end(),
+            [](const StoredRow& a, const StoredRow& b) { return std::stoll(a["NUMEROMOV"]) < std::stoll(b["NUMEROMOV"]); });
+  int64_t income = 0, expense = 0, balance = opening;
+  for (size_t i = 0; i < movements.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(std::stoll(movements[i]["NUMEROMOV"]), int64_t(i + 1));
+    const int64_t amount = funds_testing::StoredCents(movements[i]["MONTO"]);
+    (movements[i]["MOVTO"] == "I" ? income : expense) += amount;
+    balance += movements[i]["MOVTO"] == "I" ? amount : -amount;
+    EXPECT_EQ(funds_testing::StoredCents(movements[i]["SALDO"]), balance);
+  }
+  EXPECT_EQ(std::stoll(headers[0]["NUMEROMOV"]), int64_t(movements.size()));
+  EXPECT_EQ(funds_testing::StoredCents(headers[0]["INGRESOS"]), income);
+  EXPECT_EQ(funds_testing::StoredCents(headers[0]["EGRESOS"]), expense);
+}
+
+TEST(FundEntryCutTest, AStationKilledMidSaveLeavesTheNextSaveAHeaderEqualToItsMovements) {
+  bool finished = false;
+  int caught_up = 0;  // saves that found a movement its header did not count
+  for (int kill_at = 1; !finished && kill_at < 200; ++kill_at) {
+    SCOPED_TRACE("killed at write " + std::to_string(kill_at));
+    funds_testing::FundTables tables;
+    const std::string folder = tables.folder();
+    FundEntry opening;
+    opening.date = kCutDay;
+    opening.opening = true;
+    opening.amount_cents = 100000;
+    ASSERT_EQ(SaveAsStation(folder, os::Env::Default(), opening), SaveOutcome::kSaved);
+    ASSERT_EQ(SaveAsStation(folder, os::Env::Default(), CutEntry(false, 15050)), SaveOutcome::kSaved);
+
+    const int code = testing_support::RunInChild([&] {
+      testing_support::KillingEnv env(os::Env::Default(), kill_at);
+      return SaveAsStation(folder, &env, CutEntry(true, 40000)) == SaveOutcome::kSaved ? 0 : 1;
+    });
+    finished = code == 0;
+    ASSERT_TRUE(code == 0 || code == -SIGKILL) << code;
+    {
+      funds_testing::DebugCapture debug(folder + "debug.txt");
+      ASSERT_EQ(SaveAsStation(folder, os::Env::Default(), CutEntry(true, 2500)), SaveOutcome::kSaved);
+      if (debug.Text().find("con sus movimientos") != std::string::npos) ++caught_up;
+    }
+    ExpectHeaderEqualsItsMovements(folder, 100000);
+    if (::testing::Test::HasFailure()) break;
+  }
+  EXPECT_TRUE(finished);
+  EXPECT_GT(caught_up, 0);
+}
+
+TEST(FundEntryCutTest, AClosingKilledMidWriteLeavesThePeriodOpenOrClosedWhole) {
+  bool finished = false;
+  for (int kill_at = 1; !finished && kill_at < 50; ++kill_at) {
+    SCOPED_TRACE("killed at write " + std::to_string(kill_at));
+    funds_testing::FundTables tables;
+    const std::string folder = tables.folder();
+    FundEntry opening;
+    opening.date = kCutDay;
+    opening.opening = true;
+    opening.amount_cents = 100000;
+    ASSERT_EQ(SaveAsStation(folder, os::Env::Default(), opening), SaveOutcome::kSaved);
+    ASSERT_EQ(SaveAsStation(folder, os::Env::Default(), CutEntry(false, 15050)), SaveOutcome::kSaved);
+    const int code = testing_support::RunInChild([&] {
+      testing_support::KillingEnv env(os::Env::Default(), kill_at);
+      auto source = std::make_shared<TCdxDataSource>(folder, &env);
+      auto headers = std::make_shared<TDBFDataSet>(source, "FondFijo");
+      if (!headers->Open().ok()) return 2;
+      return funds::ClosePeriod(*headers, kCutDay, "18:00:00").outcome == funds::CloseOutcome::kClosed ? 0 : 1;
+    });
+    finished = code == 0;
+    ASSERT_TRUE(code == 0 || code == -SIGKILL) << code;
+    const std::vector<StoredRow> headers =
+        funds_testing::LiveRows(admin::TablePathIn(*os::Env::Default(), folder, "FondFijo"));
+    ASSERT_EQ(headers.size(), 1u);
+    if (headers[0]["CIERRE"] == "T") {
+      EXPECT_EQ(headers[0]["CIERREHORA"], "18:00:00");
+      EXPECT_EQ(funds_testing::StoredCents(headers[0]["CIERREMONT"]), 84950);
+    } else {
+      EXPECT_FALSE(finished);
+      EXPECT_EQ(headers[0]["CIERREHORA"], "");
+      EXPECT_EQ(funds_testing::StoredCents(headers[0]["CIERREMONT"]), 0);
+    }
+  }
+  EXPECT_TRUE(finished);
 }
 
 }  // namespace

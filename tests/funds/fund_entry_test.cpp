@@ -366,13 +366,12 @@ TEST_F(FundEntryTest, MonthlyPeriodsShareTheHeaderOfTheirFirstEntry) {
 // The dialog's view of the period: the header as stored, or none, or a damaged one that no save
 // writes over.
 TEST_F(FundEntryTest, TheHeaderIsReadAsStoredOrReportedDamaged) {
-  funds::PeriodHeader header;
-  bool damaged = true;
-  EXPECT_FALSE(funds::FindPeriodHeader(*headers_, kDay, header, &damaged));
-  EXPECT_FALSE(damaged);
+  EXPECT_EQ(funds::ReadPeriodHeader(*headers_, kDay).state, funds::PeriodRead::State::kNone);
   ASSERT_EQ(Save(Opening(100000)).outcome, SaveOutcome::kSaved);
   ASSERT_EQ(Save(Movement(false, 2550, "10: PAPELERIA       ")).outcome, SaveOutcome::kSaved);
-  ASSERT_TRUE(funds::FindPeriodHeader(*headers_, kDay, header, &damaged));
+  funds::PeriodRead read = funds::ReadPeriodHeader(*headers_, kDay);
+  ASSERT_TRUE(read.found());
+  const funds::PeriodHeader header = read.header;
   EXPECT_EQ(header.opening_cents, 100000);
   EXPECT_EQ(header.expense_cents, 2550);
   EXPECT_EQ(header.count, 1);
@@ -380,12 +379,15 @@ TEST_F(FundEntryTest, TheHeaderIsReadAsStoredOrReportedDamaged) {
   EXPECT_FALSE(header.closed);
 
   PutHeaderField("EGRESOS", "*********");
-  EXPECT_FALSE(funds::FindPeriodHeader(*headers_, kDay, header, &damaged));
-  EXPECT_TRUE(damaged);
+  read = funds::ReadPeriodHeader(*headers_, kDay);
+  ASSERT_TRUE(read.damaged());
+  EXPECT_EQ(read.field, "EGRESOS");
+  EXPECT_EQ(funds::DamagedHeaderText(read), "El encabezado del periodo 14/12/2026 est\xE1 da\xF1" "ado (campo EGRESOS).\r\nUse Normalizaci\xF3n de Datos.");
   const std::string header_bytes = HeaderBytes();
   const SaveResult result = Save(Movement(true, 100));
-  EXPECT_EQ(result.outcome, SaveOutcome::kFailed);
-  EXPECT_EQ(result.message, "Error al Grabar Fondo Fijo");
+  EXPECT_EQ(result.outcome, SaveOutcome::kRefused);
+  EXPECT_EQ(result.message, funds::DamagedHeaderText(read));
+  EXPECT_TRUE(result.close_dialog);
   EXPECT_EQ(HeaderBytes(), header_bytes);
   EXPECT_EQ(Movements().size(), 1u);
 }

@@ -49,12 +49,15 @@ TEST_F(FundPeriodTest, TabsFollowTheMovementsOfEachDayMonthAndYear) {
        {Day(2026, 3, 3), Day(2026, 3, 10), Day(2026, 3, 10), Day(2026, 1, 20), Day(2026, 2, 1), Day(2026, 3, 16)},
        "Hoy,10,3,Febrero,Enero,2026"},
       {"daily in January", Day(2026, 1, 20), false, {Day(2026, 1, 5), Day(2025, 12, 2), Day(2025, 6, 1)},
-       "Hoy,5,2026,2025"},
+       "Hoy,5,Diciembre,Junio,2026,2025"},
+      {"daily in December", Day(2026, 12, 10), false, {Day(2026, 12, 1), Day(2026, 11, 5)}, "Hoy,1,Noviembre,2026"},
       {"daily, nothing yet", Day(2026, 3, 15), false, {}, "Hoy,2026"},
       {"monthly with movements this month", Day(2026, 3, 15), true, {Day(2026, 3, 1), Day(2026, 1, 31)},
        "Marzo,Enero,2026"},
       {"monthly without movements this month", Day(2026, 3, 15), true, {Day(2026, 2, 27)}, "Marzo,Febrero,2026"},
-      {"monthly in December", Day(2026, 12, 10), true, {Day(2026, 12, 1), Day(2026, 11, 5)}, "2026"},
+      {"monthly in December", Day(2026, 12, 10), true, {Day(2026, 12, 1), Day(2026, 11, 5)},
+       "Diciembre,Noviembre,2026"},
+      {"monthly in December, nothing yet", Day(2026, 12, 10), true, {}, "Diciembre,2026"},
       {"years stop at the first empty one", Day(2026, 5, 10), true,
        {Day(2025, 7, 1), Day(2024, 1, 1), Day(2022, 3, 3)}, "Mayo,2026,2025,2024"},
   };
@@ -123,7 +126,7 @@ TEST_F(FundPeriodTest, TotalsAndCaptionOfThePeriod) {
   for (const Case& test : cases) {
     SCOPED_TRACE(test.name);
     tables.SetMonthly(test.monthly);
-    const funds::PeriodHeader header = funds::ReadPeriod(tables.headers(), test.date);
+    const funds::PeriodHeader header = funds::ReadPeriodHeader(tables.headers(), test.date).header;
     EXPECT_EQ(header.opening_cents, test.opening);
     EXPECT_EQ(header.income_cents, test.income);
     EXPECT_EQ(header.expense_cents, test.expense);
@@ -148,7 +151,7 @@ TEST_F(FundPeriodTest, AmountsShowInTheTotalsPicture) {
 TEST_F(FundPeriodTest, ClosingUsesTheHeaderAsStoredUnderTheLock) {
   FundTables tables;
   const uint32_t header = tables.AddHeader(Day(2026, 3, 15), 100000, 40000, 15050);
-  const funds::PeriodHeader shown = funds::ReadPeriod(tables.headers(), Day(2026, 3, 15));
+  const funds::PeriodHeader shown = funds::ReadPeriodHeader(tables.headers(), Day(2026, 3, 15)).header;
   EXPECT_TRUE(funds::MayClose(shown));
   // Another station records an expense after the panel was read.
   auto other = tables.Open("FondFijo");
@@ -170,14 +173,14 @@ TEST_F(FundPeriodTest, ClosingUsesTheHeaderAsStoredUnderTheLock) {
   EXPECT_EQ(again.outcome, funds::CloseOutcome::kAlreadyClosed);
   EXPECT_TRUE(again.header.closed);
   EXPECT_EQ(tables.Stored("FondFijo", header, "CIERREHORA").text(), "18:30:05");
-  EXPECT_EQ(funds::CloseCaption(funds::ReadPeriod(tables.headers(), Day(2026, 3, 15))), "CERRADA");
-  EXPECT_FALSE(funds::MayClose(funds::ReadPeriod(tables.headers(), Day(2026, 3, 15))));
+  EXPECT_EQ(funds::CloseCaption(funds::ReadPeriodHeader(tables.headers(), Day(2026, 3, 15)).header), "CERRADA");
+  EXPECT_FALSE(funds::MayClose(funds::ReadPeriodHeader(tables.headers(), Day(2026, 3, 15)).header));
 }
 
 TEST_F(FundPeriodTest, AHeaderClosedElsewhereIsLeftAsItIs) {
   FundTables tables;
   const uint32_t header = tables.AddHeader(Day(2026, 3, 15), 100000, 40000, 15050);
-  (void)funds::ReadPeriod(tables.headers(), Day(2026, 3, 15));
+  (void)funds::ReadPeriodHeader(tables.headers(), Day(2026, 3, 15)).header;
   auto other = tables.Open("FondFijo");
   other->engine().GoTo(header);
   ASSERT_TRUE(other->engine().FastEdit());
@@ -227,7 +230,7 @@ struct VerifyRows {
     rows.engine().GoTop();
     const uint64_t shown = rows.engine().KeyCount();
     const uint32_t before = rows.engine().RecNo();
-    funds::VerifyThrough(rows, record);
+    funds::VerifyThrough(rows, record, tab_key);
     EXPECT_EQ(rows.engine().RecNo(), before) << "the walk comes back";
     EXPECT_EQ(rows.engine().KeyCount(), shown) << "the tab's scope stays";
     std::set<uint32_t> verified;
@@ -299,9 +302,9 @@ TEST_F(VerifyTest, AlreadyVerifiedRowsStayAndCountNothing) {
   ASSERT_TRUE(funds::VerifyMovement(tables_.movements(), rows_.mar3[1]));
   TDBFDataSet& rows = tables_.movements();
   rows.SetScope(Value::Text("202603"), Value::Text("202603"));
-  EXPECT_EQ(funds::VerifyThrough(rows, rows_.mar10[0]), 3u);  // March 3 (both unverified), March 10 first
-  EXPECT_EQ(funds::VerifyThrough(rows, rows_.mar10[0]), 0u);  // nothing un-verifies, nothing again
-  EXPECT_EQ(funds::VerifyThrough(rows, 999), 0u);
+  EXPECT_EQ(funds::VerifyThrough(rows, rows_.mar10[0], "202603"), 3u);  // March 3 (both unverified), March 10 first
+  EXPECT_EQ(funds::VerifyThrough(rows, rows_.mar10[0], "202603"), 0u);  // nothing un-verifies, nothing again
+  EXPECT_EQ(funds::VerifyThrough(rows, 999, "202603"), 0u);
 }
 
 TEST_F(FundPeriodTest, VoucherPrinterAndScriptFromTheSettings) {

@@ -14,7 +14,9 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLocale>
+#include <QHeaderView>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableView>
@@ -24,6 +26,7 @@
 #include <gtest/gtest.h>
 
 #include "admin/vmaintenance.h"
+#include "first_start.h"
 #include "funds/fondofijo.h"
 #include "funds/startup.h"
 #include "funds/tconceptos.h"
@@ -35,15 +38,15 @@
 #include "platform/kit/app/x_application.h"
 #include "platform/kit/forms/x_explorerbar.h"
 #include "platform/kit/forms/x_menu.h"
+#include "platform/xbase/dates.h"
 #include "screen/controls/tglassbtn.h"
 #include "screen/controls/tmaskedit.h"
-#include "screen/controls/toptionitem.h"
-#include "screen/controls/tstatusbar.h"
 #include "screen/data/tdbfdataset.h"
+#include "screen/forms/toptionitem.h"
+#include "screen/forms/tstatusbar.h"
 #include "screen/grids/tdbbrowse.h"
 #include "shell/user_password.h"
 #include "shell/vacercade.h"
-#include "first_start.h"
 #include "stored_rows.h"
 #include "support/menu_items.h"
 #include "support/modal_boxes.h"
@@ -171,6 +174,77 @@ void AddConcept(User& user, TConceptos& window, const QString& key, const QStrin
 
 std::string PanelText(const TMaskEdit& edit) { return kit::ToCp1252(edit.text().trimmed()); }
 
+// Chooses `wanted` in the next pop-up menu, as the user does with the keyboard.
+void ChooseFromPopUp(const QString& wanted) {
+  QTimer::singleShot(0, [wanted] {
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    if (menu == nullptr) return;
+    for (QAction* action : menu->actions()) {
+      if (action->text() == wanted && action->isEnabled()) {
+        menu->setActiveAction(action);
+        QTest::keyClick(menu, Qt::Key_Return);
+        return;
+      }
+    }
+    ADD_FAILURE() << "no item " << wanted.toStdString();
+    menu->close();
+  });
+}
+
+// A right click on the title of the fund grid's column `column` (1-based), choosing `wanted`.
+void HeaderMenu(TFondosFijos& fund, int column, const QString& wanted) {
+  QHeaderView* header = fund.oDBBrowse1->view()->horizontalHeader();
+  ChooseFromPopUp(wanted);
+  QTest::mouseClick(header->viewport(), Qt::RightButton, {},
+                    QPoint(header->sectionViewportPosition(column - 1) + 10, header->height() / 2));
+  QApplication::processEvents();
+}
+
+// The texts of the fund grid's column `column` (1-based), top to bottom.
+std::vector<std::string> ColumnShown(TFondosFijos& fund, int column) {
+  QAbstractItemModel* model = fund.oDBBrowse1->view()->model();
+  std::vector<std::string> texts;
+  for (int row = 0; row < model->rowCount(); ++row) {
+    texts.push_back(model->index(row, column - 1).data().toString().trimmed().toStdString());
+  }
+  return texts;
+}
+
+// The fund window among the main window's children, or null.
+std::shared_ptr<TFondosFijos> FundWindowOf(TFondoFijoMain& main) {
+  for (const auto& child : main.Children()) {
+    if (auto window = std::dynamic_pointer_cast<TFondosFijos>(child)) return window;
+  }
+  return nullptr;
+}
+
+// The option "Cerrar" of a list window.
+void CloseListWindow(VMaintenance& window) {
+  for (const auto& item : window.oOptionList1->items()) {
+    if (item->text() == QStringLiteral("Cerrar")) {
+      item->Click();
+      QApplication::processEvents();
+      return;
+    }
+  }
+  ADD_FAILURE() << "no Cerrar";
+}
+
+// A movement entered in the dialog: the kind, the concept by its key, the amount.
+std::function<void(QWidget*)> EntryScene(bool expense, const QString& concept_key, const QString& amount) {
+  return [=](QWidget* dialog) {
+    if (expense) {
+      const auto choices = Named<QWidget>(dialog, "oRMMovimiento")->findChildren<QRadioButton*>();
+      ASSERT_EQ(choices.size(), 2);
+      QTest::mouseClick(choices[1], Qt::LeftButton, {}, QPoint(6, choices[1]->height() / 2));
+    }
+    Choose(dialog, "oCBxConcepto", concept_key);
+    TypeInto(dialog, "oMonto", amount);
+    FocusOn(dialog, "oMemo1");
+    ClickNamed(dialog, "oBtnGrabar");
+  };
+}
+
 struct Panel {
   std::string opening, income, expense, balance;
   bool operator==(const Panel&) const = default;
@@ -203,10 +277,7 @@ void WalkTheRoad(TFondoFijoMain& main, User& user, std::vector<StoredRow>& seen_
 
   // The fund window on an unopened period.
   menu(2, QStringLiteral("&Fondo Fijo"));
-  std::shared_ptr<TFondosFijos> fund;
-  for (const auto& child : main.Children()) {
-    if (auto window = std::dynamic_pointer_cast<TFondosFijos>(child)) fund = window;
-  }
+  std::shared_ptr<TFondosFijos> fund = FundWindowOf(main);
   ASSERT_NE(fund, nullptr);
   EXPECT_EQ(PanelOf(*fund), (Panel{"0.00", "0.00", "0.00", "0.00"}));
 
@@ -220,12 +291,7 @@ void WalkTheRoad(TFondoFijoMain& main, User& user, std::vector<StoredRow>& seen_
   EXPECT_EQ(PanelOf(*fund), (Panel{"1,000.00", "0.00", "0.00", "1,000.00"}));
 
   // An income on "01".
-  user.scene = [](QWidget* dialog) {
-    Choose(dialog, "oCBxConcepto", QStringLiteral("01"));
-    TypeInto(dialog, "oMonto", QStringLiteral("400"));
-    FocusOn(dialog, "oMemo1");
-    ClickNamed(dialog, "oBtnGrabar");
-  };
+  user.scene = EntryScene(false, QStringLiteral("01"), QStringLiteral("250"));
   fund->oMnntoNewItem->Click();
 
   // An expense on "10", its receipt type added with "+".
@@ -241,9 +307,13 @@ void WalkTheRoad(TFondoFijoMain& main, User& user, std::vector<StoredRow>& seen_
     ClickNamed(dialog, "oBtnGrabar");
   };
   fund->oMnntoNewItem->Click();
+  // A second income on "01".
+  user.scene = EntryScene(false, QStringLiteral("01"), QStringLiteral("150"));
+  fund->oMnntoNewItem->Click();
   EXPECT_EQ(PanelOf(*fund), (Panel{"1,000.00", "400.00", "150.50", "1,249.50"}));
-  EXPECT_EQ(fund->oStatusBar1->panels()[3].text.trimmed(), QStringLiteral("Registro: 2/2"));
-  EXPECT_EQ(fund->oDBBrowse1->top_row(), 0u);  // both rows in sight, the new one current
+  EXPECT_EQ(fund->oStatusBar1->panels()[3].text.trimmed(), QStringLiteral("Registro: 3/3"));
+  EXPECT_EQ(fund->oDBBrowse1->top_row(), 0u);  // every row in sight, the new one current
+  EXPECT_EQ(ColumnShown(*fund, 10), (std::vector<std::string>{"1,250.00", "1,099.50", "1,249.50"}));
 
   // One cent more than the balance: refused on leaving the amount and at "&Aceptar".
   user.said.clear();
@@ -262,17 +332,24 @@ void WalkTheRoad(TFondoFijoMain& main, User& user, std::vector<StoredRow>& seen_
                                              QStringLiteral("El Monto no es Válido.")}));
   EXPECT_EQ(PanelOf(*fund), (Panel{"1,000.00", "400.00", "150.50", "1,249.50"}));
 
-  // "Verificar hasta posición actual" on the second row.
+  // The totals of both amount columns, from the titles' pop-up.
+  HeaderMenu(*fund, 8, QStringLiteral("Contabilizar Columna Ingreso $"));
+  EXPECT_EQ(fund->oDBBrowse1->aCols()[7]->cFooter.trimmed(), QStringLiteral("400.00"));
+  HeaderMenu(*fund, 8, QStringLiteral("Columna Normal"));
+  HeaderMenu(*fund, 9, QStringLiteral("Contabilizar Columna Egreso $"));
+  EXPECT_EQ(fund->oDBBrowse1->aCols()[8]->cFooter.trimmed(), QStringLiteral("150.50"));
+  HeaderMenu(*fund, 9, QStringLiteral("Columna Normal"));
+  EXPECT_FALSE(fund->oDBBrowse1->lFooter);
+
+  // "Verificar hasta posición actual" by a right click on the middle row.
   QTableView* view = fund->oDBBrowse1->view();
   ASSERT_NE(view, nullptr);
-  ASSERT_EQ(view->model()->rowCount(), 2);
-  const QRect second = view->visualRect(view->model()->index(1, 1));
-  QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, second.center());
-  auto verify = fund->VerifyMenu();
-  ASSERT_NE(verify, nullptr);
-  ASSERT_EQ(verify->items().size(), 2u);
-  EXPECT_EQ(verify->items()[1]->text(), QStringLiteral("Verificar hasta posición actual"));
-  verify->items()[1]->Click();
+  ASSERT_EQ(view->model()->rowCount(), 3);
+  const QRect middle = view->visualRect(view->model()->index(1, 3));
+  ChooseFromPopUp(QStringLiteral("Verificar hasta posición actual"));
+  QTest::mouseClick(view->viewport(), Qt::RightButton, {}, middle.center());
+  QApplication::processEvents();
+  EXPECT_EQ(fund->oStatusBar1->panels()[3].text.trimmed(), QStringLiteral("Registro: 2/3"));
 
   // The picture of the fund window with the period's movements.
   QApplication::processEvents();
@@ -285,10 +362,58 @@ void WalkTheRoad(TFondoFijoMain& main, User& user, std::vector<StoredRow>& seen_
   ASSERT_TRUE(fund->oGBtnCerrarCaja->widget()->isEnabled());
   qobject_cast<QAbstractButton*>(fund->oGBtnCerrarCaja->widget())->click();
   EXPECT_FALSE(fund->oGBtnCerrarCaja->widget()->isEnabled());
+  EXPECT_EQ(fund->oGBtnCerrarCaja->text(), QStringLiteral("CERRADA"));
+  EXPECT_EQ(PanelOf(*fund), (Panel{"1,000.00", "400.00", "150.50", "1,249.50"}));
   user.said.clear();
   user.scene = [](QWidget* dialog) { ClickNamed(dialog, "oButton2"); };
   fund->oMnntoNewItem->Click();
   EXPECT_EQ(user.said, (std::vector<QString>{QStringLiteral("La Caja ya se encuentra Cerrada.")}));
+  CloseListWindow(*fund);
+  fund.reset();
+
+  // A second walk with monthly periods (the setting CONFIG_TipoCaja 2), next January: the month
+  // is opened and an expense recorded on the 20th.
+  int this_year = 0, this_month = 0, this_day = 0;
+  xbase::SplitDate(xbase::Today(), this_year, this_month, this_day);
+  const int next_year = this_year + 1;
+  AppData().AddData("CONFIG_TipoCaja", Value::Integer(2));
+  AppData().AddData("dFechadeTrabajo", Value::FromDate(xbase::MakeDate(next_year, 1, 20)));
+  menu(2, QStringLiteral("&Fondo Fijo"));
+  fund = FundWindowOf(main);
+  ASSERT_NE(fund, nullptr);
+  EXPECT_EQ(fund->oTabIndexs->item(0)->text(), QStringLiteral("Enero"));
+  user.scene = [](QWidget* dialog) {
+    TypeInto(dialog, "oMonto", QStringLiteral("500"));
+    FocusOn(dialog, "oMemo1");
+    ClickNamed(dialog, "oBtnGrabar");
+  };
+  fund->oMnntoNewItem->Click();
+  user.scene = EntryScene(true, QStringLiteral("10"), QStringLiteral("100"));
+  fund->oMnntoNewItem->Click();
+  CloseListWindow(*fund);
+  fund.reset();
+
+  // In February, an income entered from January's tab goes after January's last movement.
+  AppData().AddData("dFechadeTrabajo", Value::FromDate(xbase::MakeDate(next_year, 2, 10)));
+  menu(2, QStringLiteral("&Fondo Fijo"));
+  fund = FundWindowOf(main);
+  ASSERT_NE(fund, nullptr);
+  std::vector<QString> tabs;
+  for (int i = 0; i < fund->oTabIndexs->count(); ++i) tabs.push_back(fund->oTabIndexs->item(i)->text());
+  ASSERT_GE(tabs.size(), 2u);
+  EXPECT_EQ(tabs[0], QStringLiteral("Febrero"));
+  EXPECT_EQ(tabs[1], QStringLiteral("Enero"));
+  fund->oTabIndexs->SetCurrentIndex(1);
+  QApplication::processEvents();
+  QString entry_date;
+  user.scene = [&entry_date](QWidget* dialog) {
+    if (auto* date = Named<QLineEdit>(dialog, "oFecha")) entry_date = date->text();
+    EntryScene(false, QStringLiteral("01"), QStringLiteral("300"))(dialog);
+  };
+  fund->oMnntoNewItem->Click();
+  EXPECT_EQ(entry_date, QStringLiteral("20/01/%1").arg(next_year));
+  EXPECT_EQ(ColumnShown(*fund, 10), (std::vector<std::string>{"400.00", "700.00"}));
+  EXPECT_EQ(PanelOf(*fund), (Panel{"500.00", "300.00", "100.00", "700.00"}));
 
   user.on_road = false;
   main.menu_bar_object()->items()[0]->action()->trigger();  // "&Salir"
@@ -318,9 +443,11 @@ TEST(MainRoadTest, ANewUserOpensTheFundMovesMoneyVerifiesAndClosesAndTheTablesKe
   start.End();
   const std::filesystem::path data = start.home() / "Datos";
 
-  // Before closing, both movements were marked as verified.
-  ASSERT_EQ(seen_movements.size(), 2u);
-  for (const StoredRow& row : seen_movements) EXPECT_EQ(row["VERIFICADO"], "T") << row.record;
+  // Before closing, the movements through the middle one were marked as verified.
+  ASSERT_EQ(seen_movements.size(), 3u);
+  EXPECT_EQ(seen_movements[0]["VERIFICADO"], "T");
+  EXPECT_EQ(seen_movements[1]["VERIFICADO"], "T");
+  EXPECT_NE(seen_movements[2]["VERIFICADO"], "T");
 
   // A second open of the tables, after the program has ended.
   const std::vector<StoredRow> concepts = ReadRows((data / "Concepto.dbf").string());
@@ -337,20 +464,24 @@ TEST(MainRoadTest, ANewUserOpensTheFundMovesMoneyVerifiesAndClosesAndTheTablesKe
   }
 
   const std::vector<StoredRow> headers = ReadRows((data / "FondFijo.dbf").string());
-  ASSERT_EQ(headers.size(), 1u);
+  ASSERT_EQ(headers.size(), 2u);
   EXPECT_EQ(headers[0]["ABREMONTO"], "1000.00");
   EXPECT_EQ(headers[0]["INGRESOS"], "400.00");
   EXPECT_EQ(headers[0]["EGRESOS"], "150.50");
-  EXPECT_EQ(headers[0]["NUMEROMOV"], "2");
+  EXPECT_EQ(headers[0]["NUMEROMOV"], "3");
   EXPECT_EQ(headers[0]["CIERRE"], "T");
   EXPECT_EQ(headers[0]["CIERREMONT"], "1249.50");
+  EXPECT_EQ(headers[1]["ABREMONTO"], "500.00");
+  EXPECT_EQ(headers[1]["CIERRE"], "F");
 
   const std::vector<StoredRow> movements = ReadRows((data / "FondFMov.dbf").string());
-  ASSERT_EQ(movements.size(), 2u);
+  ASSERT_EQ(movements.size(), 5u);
   const struct {
-    const char *number, *amount, *kind, *concept_key, *receipt, *balance;
-  } expected[] = {{"1", "400.00", "I", "01", "", "1400.00"}, {"2", "150.50", "E", "10", "FACTURA", "1249.50"}};
-  for (size_t i = 0; i < 2; ++i) {
+    const char *number, *amount, *kind, *concept_key, *receipt, *balance, *verified;
+  } expected[] = {{"1", "250.00", "I", "01", "", "1250.00", "T"},
+                  {"2", "150.50", "E", "10", "FACTURA", "1099.50", "T"},
+                  {"3", "150.00", "I", "01", "", "1249.50", "F"}};
+  for (size_t i = 0; i < 3; ++i) {
     SCOPED_TRACE(i);
     const StoredRow& row = movements[i];
     EXPECT_FALSE(row.deleted);
@@ -361,8 +492,37 @@ TEST(MainRoadTest, ANewUserOpensTheFundMovesMoneyVerifiesAndClosesAndTheTablesKe
     EXPECT_EQ(row["COMPROBANT"], expected[i].receipt);
     EXPECT_EQ(row["SALDO"], expected[i].balance);
     EXPECT_EQ(row["STATUS"], "A");
-    EXPECT_EQ(row["VERIFICADO"], "T");
+    EXPECT_EQ(row["VERIFICADO"] == "T", std::string(expected[i].verified) == "T");
     EXPECT_EQ(row["FECHA"], headers[0]["FECHA"]);
+  }
+  // The monthly period: both movements on January's last day with movements, the 20th.
+  EXPECT_EQ(movements[3]["FECHA"], movements[4]["FECHA"]);
+  EXPECT_EQ(movements[3]["FECHA"].substr(4), "0120");
+
+  // Every header equals its movements, and every SALDO is the running balance in the grid's order
+  // (date, then order of recording), each period read on its own key (a day, then a month).
+  const size_t key_lengths[] = {8, 6};
+  for (size_t h = 0; h < headers.size(); ++h) {
+    SCOPED_TRACE(headers[h]["FECHA"]);
+    const std::string key = headers[h]["FECHA"].substr(0, key_lengths[h]);
+    std::vector<StoredRow> period;
+    for (const StoredRow& row : movements) {
+      if (!row.deleted && row["FECHA"].starts_with(key)) period.push_back(row);
+    }
+    std::stable_sort(period.begin(), period.end(),
+                     [](const StoredRow& a, const StoredRow& b) { return a["FECHA"] < b["FECHA"]; });
+    int64_t balance = funds_testing::StoredCents(headers[h]["ABREMONTO"]);
+    int64_t income = 0, expense = 0;
+    for (size_t i = 0; i < period.size(); ++i) {
+      const int64_t amount = funds_testing::StoredCents(period[i]["MONTO"]);
+      (period[i]["MOVTO"] == "I" ? income : expense) += amount;
+      balance += period[i]["MOVTO"] == "I" ? amount : -amount;
+      EXPECT_EQ(funds_testing::StoredCents(period[i]["SALDO"]), balance) << i;
+      EXPECT_EQ(std::stoll(period[i]["NUMEROMOV"]), int64_t(i + 1));
+    }
+    EXPECT_EQ(std::stoll(headers[h]["NUMEROMOV"]), int64_t(period.size()));
+    EXPECT_EQ(funds_testing::StoredCents(headers[h]["INGRESOS"]), income);
+    EXPECT_EQ(funds_testing::StoredCents(headers[h]["EGRESOS"]), expense);
   }
 
   const std::vector<StoredRow> lists = ReadRows((data / "MultOpcs.dbf").string());

@@ -33,6 +33,7 @@
 #include "screen/data/tdatasource.h"
 #include "screen/data/tdbfdataset.h"
 #include "screen/data/vdbuse.h"
+#include "support/cut_texts.h"
 #include "support/modal_boxes.h"
 #include "support/qt_application.h"
 #include "support/temp_folder.h"
@@ -532,6 +533,7 @@ TEST_F(TCajaMovimientoTest, Screenshot) {
   const std::filesystem::path folder = std::filesystem::path(FONDO_BINARY_DIR) / "screenshots";
   std::filesystem::create_directories(folder);
   const std::filesystem::path file = folder / "TCajaMovimiento.png";
+  EXPECT_EQ(testing_support::CutTexts(dialog->widget()), std::vector<std::string>());
   ASSERT_TRUE(dialog->widget()->grab().save(QString::fromStdString(file.string()), "PNG")) << file;
   dialog->Close(true);
 }

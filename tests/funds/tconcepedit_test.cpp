@@ -23,6 +23,7 @@
 #include "screen/controls/tedit.h"
 #include "screen/controls/tglassbtn.h"
 #include "screen/controls/tradiomenu.h"
+#include "support/cut_texts.h"
 #include "support/modal_boxes.h"
 #include "support/qt_application.h"
 
@@ -214,6 +215,7 @@ TEST_F(TConcepEditTest, AConceptNotMadeHereOpensLockedWithItsStatusAndKind) {
   int status = 0;
   QString kind;
   QString balloon;
+  std::vector<std::string> cut;
   window_->Edit([&](TConcepEdit& dialog) {
     caption = dialog.caption();
     not_modifiable = NotModifiableShown(dialog);
@@ -223,10 +225,12 @@ TEST_F(TConcepEditTest, AConceptNotMadeHereOpensLockedWithItsStatusAndKind) {
     status = dialog.oStatus->selected();
     kind = dialog.oCBxMovto->selected_text();
     balloon = dialog.oClave->widget()->toolTip();
+    cut = testing_support::CutTexts(dialog.widget());  // "No Modificable" whole
     Grabar(dialog);
   });
   EXPECT_EQ(caption, QStringLiteral("Concepto  - Fondo Fijo (Editando)"));
   EXPECT_TRUE(not_modifiable);
+  EXPECT_EQ(cut, std::vector<std::string>());
   EXPECT_FALSE(key_enabled);
   EXPECT_TRUE(grabar_enabled);
   EXPECT_EQ(status, 3);

@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QPainter>
+#include <QTableView>
 #include <QTest>
 #include <QTimer>
 
@@ -22,13 +23,15 @@
 #include "platform/kit/data/dbf_dataset.h"
 #include "platform/kit/forms/x_explorerbar.h"
 #include "platform/kit/forms/x_menu.h"
+#include "platform/kit/grid/x_header.h"
 #include "screen/controls/tcombobox.h"
 #include "screen/controls/tedit.h"
 #include "screen/controls/tglassbtn.h"
-#include "screen/controls/toptionitem.h"
-#include "screen/controls/ttabctrl.h"
+#include "screen/forms/toptionitem.h"
+#include "screen/forms/ttabctrl.h"
 #include "screen/grids/tdbbrowse.h"
 #include "shell/vuser.h"
+#include "support/cut_texts.h"
 #include "support/menu_items.h"
 #include "support/modal_boxes.h"
 #include "support/qt_application.h"
@@ -164,6 +167,48 @@ TEST_F(TConceptosTest, AddAndEditGoThroughTheConceptDialogAndTheFramework) {
   EXPECT_EQ(Stored("CLAVE"), (std::vector<std::string>{"01", "10"}));
 }
 
+// What the current row of the grid shows, its cells joined by "|".
+QString CurrentRowText(TConceptos& window) {
+  QTableView* table = window.oDBBrowse1->view();
+  const int row = table->currentIndex().isValid() ? table->currentIndex().row() : 0;
+  QStringList cells;
+  for (int column = 0; column < table->model()->columnCount(); ++column) {
+    cells << table->model()->data(table->model()->index(row, column)).toString().trimmed();
+  }
+  return cells.join(QLatin1Char('|'));
+}
+
+// "&Cancelar" on a new concept: the grid shows the current concept again at once; "Filtrar"
+// shows its row of filter cells at once and takes it away again.
+TEST_F(TConceptosTest, CancellingANewConceptAndFiltrarShowAtOnce) {
+  LogIn(5);
+  tables_.Add(*shared_, {"01", "REPOSICION", "I"});
+  TConceptos& window = Open();
+  ASSERT_TRUE(CurrentRowText(window).contains(QStringLiteral("REPOSICION"))) << CurrentRowText(window).toStdString();
+  QTimer::singleShot(0, [&] {
+    auto* dialog = QApplication::activeModalWidget();
+    ASSERT_NE(dialog, nullptr);
+    auto* cancel = dialog->findChild<QPushButton*>(QStringLiteral("oBtnSalir"));  // "Cancelar"
+    ASSERT_NE(cancel, nullptr);
+    cancel->click();
+  });
+  window.AddNew();
+  EXPECT_TRUE(CurrentRowText(window).contains(QStringLiteral("REPOSICION"))) << CurrentRowText(window).toStdString();
+  EXPECT_EQ(Stored("CLAVE"), (std::vector<std::string>{"01"}));
+
+  kit::XHeader* header = window.oDBBrowse1->header();
+  ASSERT_NE(header, nullptr);
+  const int titles = header->height();
+  window.Filter();  // "Filtrar", without any repaint in between
+  EXPECT_GT(header->height(), titles);
+  ASSERT_NE(header->FilterCell(1), nullptr);
+  EXPECT_TRUE(header->FilterCell(1)->isVisible());
+  EXPECT_GT(header->FilterCell(1)->height(), 0);
+  window.Filter();
+  EXPECT_EQ(header->height(), titles);
+  EXPECT_EQ(header->FilterCell(1), nullptr);
+}
+
 TEST_F(TConceptosTest, AGeneralUserCannotEditOrDeleteByOptionKeyOrDoubleClick) {
   tables_.Add(*shared_, {"01", "REPOSICION", "I"});
   for (const int level : {1, 3}) {
@@ -246,6 +291,8 @@ TEST_F(TConceptosTest, ScreenshotOfTheWindowWithTheDialogOpen) {
     QWidget* dialog = QApplication::activeModalWidget();
     ASSERT_NE(dialog, nullptr);
     QApplication::processEvents();
+    EXPECT_EQ(testing_support::CutTexts(dialog), std::vector<std::string>());
+    EXPECT_EQ(testing_support::CutTexts(window.widget()), std::vector<std::string>());
     QPixmap canvas = window.widget()->grab();
     QPainter painter(&canvas);
     const QPoint offset = dialog->mapToGlobal(QPoint(0, 0)) - window.widget()->mapToGlobal(QPoint(0, 0));

@@ -25,7 +25,10 @@
 
 #include <gtest/gtest.h>
 
+#include "admin/tnormalize.h"
+#include "first_start.h"
 #include "funds/startup.h"
+#include "funds/tconceptos.h"
 #include "helpers/vappdata.h"
 #include "helpers/vcipherkeys.h"
 #include "helpers/vdatabases.h"
@@ -35,14 +38,15 @@
 #include "platform/kit/data/dbf_dataset.h"
 #include "platform/kit/data/ini_file.h"
 #include "platform/kit/forms/x_menu.h"
+#include "platform/xbase/call_by_name.h"
 #include "screen/controls/tprogressbar.h"
-#include "screen/controls/ttoolbar.h"
 #include "screen/data/tdbfdataset.h"
 #include "screen/data/vdbuse.h"
+#include "screen/forms/ttoolbar.h"
 #include "shell/user_password.h"
 #include "shell/vacercade.h"
 #include "shell/vuser.h"
-#include "first_start.h"
+#include "support/cut_texts.h"
 #include "support/menu_items.h"
 #include "support/modal_boxes.h"
 #include "support/qt_application.h"
@@ -314,6 +318,9 @@ TEST_F(MainWindowTest, TheMenuBarAndToolBarGiveTheRightsEntriesAndFollowTheConne
   EXPECT_EQ(bar, (std::vector<QString>{QStringLiteral("&Salir"), QStringLiteral("&Catálogo"), QStringLiteral("&Diario"),
                                        QStringLiteral("&Reportes"), QStringLiteral("&Utilerías"),
                                        QStringLiteral("Ventanas")}));
+  auto supervisor = std::make_shared<VUser>();
+  supervisor->Reset("SUPERVISOR");  // every right
+  AppData().Set("TAppUser", Value::FromObject(supervisor));
   kit::XMenu& tools = window.menu_bar_object()->items()[4]->submenu();
   TToolBar& buttons = *window.tool_bar();
   ASSERT_EQ(buttons.buttons().size(), 5u);
@@ -484,8 +491,149 @@ TEST_F(MainWindowTest, VentanasListsTheOpenWindowsAndClosesThemAll) {
   EXPECT_EQ(next->action()->shortcut(), QKeySequence(QStringLiteral("Ctrl+F6")));
   next->action()->trigger();
   EXPECT_EQ(window.mdi_area()->activeSubWindow()->windowTitle(), QStringLiteral("TPRIMERA"));
+  // "Cascada" keeps the windows readable: each at a usable size, one title bar lower than the last.
+  window.widget()->resize(1366, 768);
+  QApplication::processEvents();
+  ItemNamed(windows.items(), QStringLiteral("&Cascada"))->action()->trigger();
+  const QList<QMdiSubWindow*> cascaded = window.mdi_area()->subWindowList(QMdiArea::CreationOrder);
+  ASSERT_EQ(cascaded.size(), 2);
+  const QSize space = window.mdi_area()->viewport()->size();
+  for (QMdiSubWindow* child : cascaded) {
+    EXPECT_FALSE(child->isMaximized());
+    EXPECT_GE(child->height(), space.height() / 2) << child->windowTitle().toStdString();
+    EXPECT_GE(child->width(), space.width() / 2) << child->windowTitle().toStdString();
+    EXPECT_TRUE(QRect(QPoint(0, 0), space).contains(child->geometry())) << child->windowTitle().toStdString();
+  }
+  EXPECT_GT(cascaded[1]->y(), cascaded[0]->y());
+  EXPECT_GT(cascaded[1]->x(), cascaded[0]->x());
   ItemNamed(windows.items(), QStringLiteral("Cerrar &Todas"))->action()->trigger();
   EXPECT_TRUE(window.Children().empty());
+}
+
+// A level-1 user made by the tool holds no right: the table-work entries are disabled and the
+// windows refuse to open however they are reached.
+TEST_F(MainWindowTest, AUserWithoutRightsCannotReachTheTableWork) {
+  Install();
+  TFondoFijoMain& window = Start();
+  window.widget()->show();
+  window.BarMenu();
+  auto cashier = std::make_shared<VUser>();
+  cashier->Reset("CAJERO");
+  cashier->OptionsDisable();
+  AppData().Set("TAppUser", Value::FromObject(cashier));
+  AppData().Set("lConected", Value::Logical(true));
+  kit::XMenu& tools = window.menu_bar_object()->items()[4]->submenu();
+  tools.RequestItemsState();
+  kit::XMenuItem* reindex = ItemNamed(tools.items(), QStringLiteral("&Reindexar"));
+  ASSERT_NE(reindex, nullptr);
+  EXPECT_FALSE(reindex->enabled());
+  EXPECT_EQ(reindex->Get("nId_Check").number(), 3);
+  kit::XMenu& system = ItemNamed(tools.items(), QStringLiteral("&Sistema"))->submenu();
+  system.RequestItemsState();
+  for (const char* entry : {"Instalación de Datos", "Normalización de Datos"}) {
+    EXPECT_FALSE(ItemNamed(system.items(), QString::fromUtf8(entry))->enabled()) << entry;
+  }
+  auto drop_down = window.SubMenuSistema();
+  drop_down->RequestItemsState();
+  for (const char* entry : {"&Instalación de Datos", "&Normalización de Datos", "&Reindexar Datos"}) {
+    EXPECT_FALSE(ItemNamed(drop_down->items()[0]->submenu().items(), QString::fromUtf8(entry))->enabled()) << entry;
+  }
+
+  // Opened by name all the same: one stop box each, and no table is touched.
+  const std::string params_before = ReadBytes(Data("Params.dbf"));
+  std::vector<QString> said;
+  testing_support::BoxDriver boxes([&](QWidget* box) {
+    said.push_back(BoxText(box));
+    testing_support::PressEsc(box);
+  });
+  for (const int mode : {1, 2}) {
+    Value args[] = {Value::Integer(mode), Value::Logical(false), window.SelfValue()};
+    EXPECT_EQ(xbase::CallFunction("VDBFINSTALL", args).number(), kit::kResultNone);
+  }
+  for (const auto& table_work : {std::shared_ptr<TFormMaintenance>(std::make_shared<TNormalize>()),
+                                  std::shared_ptr<TFormMaintenance>(std::make_shared<TFrmReindex>())}) {
+    table_work->New(std::static_pointer_cast<kit::XControl>(window.shared_from_this()));
+    EXPECT_TRUE(table_work->refused());
+    table_work->ShowModal();
+    table_work->Close(true);
+  }
+  ASSERT_EQ(said.size(), 4u);
+  for (const QString& text : said) EXPECT_TRUE(text.contains(QStringLiteral("no tiene derecho"))) << text.toStdString();
+  EXPECT_EQ(ReadBytes(Data("Params.dbf")), params_before);
+  EXPECT_EQ(OpenAliases().size(), 5u) << "the shared tables stay open";
+}
+
+// The table work over this station's own open windows: one question; "No" keeps everything as it
+// was, "Sí" closes the windows and the work opens.
+TEST_F(MainWindowTest, TheTableWorkClosesThisStationsOwnWindowsAfterOneQuestion) {
+  Install();
+  TFondoFijoMain& window = Start();
+  window.widget()->show();
+  auto supervisor = std::make_shared<VUser>();
+  supervisor->Reset("SUPERVISOR");
+  AppData().Set("TAppUser", Value::FromObject(supervisor));
+  window.Launch(std::make_shared<ChildWindow>("TPRIMERA"));
+  for (const bool yes : {false, true}) {
+    SCOPED_TRACE(yes);
+    std::vector<QString> said;
+    testing_support::BoxDriver boxes([&](QWidget* box) {
+      said.push_back(BoxText(box));
+      if (said.size() == 1) return Click(box, yes ? QStringLiteral("&Si") : QStringLiteral("&No"));
+      if (Button(box, QStringLiteral("&Cerrar")) != nullptr) return Click(box, QStringLiteral("&Cerrar"));
+      testing_support::PressEsc(box);
+    });
+    auto reindex = std::make_shared<TFrmReindex>();
+    reindex->New(std::static_pointer_cast<kit::XControl>(window.shared_from_this()));
+    EXPECT_EQ(reindex->refused(), !yes);
+    reindex->ShowModal();
+    reindex->Close(true);
+    ASSERT_FALSE(said.empty());
+    EXPECT_EQ(said[0], QStringLiteral("Se cerrarán las ventanas abiertas. ¿Desea continuar?"));
+    EXPECT_EQ(window.Children().size(), yes ? 0u : 1u);
+    for (const QString& text : said) EXPECT_FALSE(text.contains(QStringLiteral("stack"))) << text.toStdString();
+  }
+}
+
+// With the fund and concepts windows of this station open, "Reindexar" closes them after the
+// question and rebuilds every index: no table is held by this station's own windows.
+TEST_F(MainWindowTest, ReindexingWithThisStationsOwnListWindowsOpenRebuildsEveryTable) {
+  Install();
+  TFondoFijoMain& window = Start();
+  window.widget()->show();
+  auto supervisor = std::make_shared<VUser>();
+  supervisor->Reset("SUPERVISOR");
+  AppData().Set("TAppUser", Value::FromObject(supervisor));
+  window.FondosFijos();
+  funds::OpenConceptos(std::static_pointer_cast<TFondoFijoMain>(window.shared_from_this()));
+  ASSERT_EQ(window.Children().size(), 2u);
+  std::vector<QString> said;
+  bool finished_all = false;
+  QString log;
+  bool reindexing = false;
+  testing_support::BoxDriver boxes([&](QWidget* box) {
+    if (IsNormalisation(box)) {  // the reindex window: every table, then close
+      if (reindexing) return;  // the work runs (it lets events through)
+      reindexing = true;
+      Click(box, QStringLiteral("&Todos"));
+      Click(box, QStringLiteral("&Proceder"));
+      auto* list = box->findChild<QListWidget*>();
+      finished_all = list != nullptr && list->selectedItems().isEmpty();
+      if (auto* memo = box->findChild<QPlainTextEdit*>()) log = memo->toPlainText();
+      reindexing = false;
+      return Click(box, QStringLiteral("&Cerrar"));
+    }
+    said.push_back(BoxText(box));
+    if (Button(box, QStringLiteral("&Si")) != nullptr) return Click(box, QStringLiteral("&Si"));
+    testing_support::PressEsc(box);
+  });
+  window.BarMenu();
+  kit::XMenu& tools = window.menu_bar_object()->items()[4]->submenu();
+  tools.RequestItemsState();
+  ItemNamed(tools.items(), QStringLiteral("&Reindexar"))->action()->trigger();
+  EXPECT_EQ(said, (std::vector<QString>{QStringLiteral("Se cerrarán las ventanas abiertas. ¿Desea continuar?")}));
+  EXPECT_TRUE(finished_all) << log.toStdString();
+  EXPECT_TRUE(window.Children().empty());
+  EXPECT_EQ(OpenAliases().size(), 5u) << "the shared tables open again";
 }
 
 TEST_F(MainWindowTest, CatalogoConceptosOpensTheConceptsCatalogueOnce) {
@@ -512,6 +660,9 @@ TEST_F(MainWindowTest, ScreenshotOfTheMainWindowWithItsMenusButtonsAndPanels) {
   kit::Application().Set("cVersion", Value::Text("1.0.0.1"));
   TFondoFijoMain& window = Start();
   window.widget()->show();
+  // Maximised on a usual laptop screen, whatever screen the test has.
+  window.widget()->setWindowState(Qt::WindowNoState);
+  window.widget()->resize(1366, 768);
   window.BarMenu();
   window.ButtonBar();
   window.BarState();
@@ -522,6 +673,7 @@ TEST_F(MainWindowTest, ScreenshotOfTheMainWindowWithItsMenusButtonsAndPanels) {
   int shown_buttons = 0;
   for (const auto& button : window.tool_bar()->buttons()) shown_buttons += !button->separator() && button->visible();
   EXPECT_EQ(shown_buttons, 3);
+  EXPECT_EQ(testing_support::CutTexts(window.widget()), std::vector<std::string>());
   const std::filesystem::path folder = std::filesystem::path(FONDO_BINARY_DIR) / "screenshots";
   std::filesystem::create_directories(folder);
   EXPECT_TRUE(window.widget()->grab().save(QString::fromStdString((folder / "main_window.png").string())));
@@ -552,6 +704,8 @@ TEST(MainWindowWalkTest, AnEmptyHomeInstallsAsksTheFirstSupervisorLogsInAndReach
   EXPECT_EQ(funds::RunMainWindow(refusal), 0);
   EXPECT_EQ(refusal, "");
   EXPECT_EQ(start.steps(), (std::vector<std::string>{"Instalaci\xF3n Finalizada", "primer usuario", "acceso"}));
+  EXPECT_FALSE(start.install_live());
+  EXPECT_TRUE(start.install_owns_dialog());
   EXPECT_EQ(menus, (std::vector<QString>{QStringLiteral("&Salir"), QStringLiteral("&Catálogo"), QStringLiteral("&Diario"),
                                          QStringLiteral("&Reportes"), QStringLiteral("&Utilerías"),
                                          QStringLiteral("Ventanas")}));

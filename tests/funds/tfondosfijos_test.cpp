@@ -11,19 +11,23 @@
 #include <QPushButton>
 #include <QTabBar>
 #include <QTableView>
+#include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include "fund_tables.h"
 #include "helpers/vappdata.h"
 #include "platform/kit/app/qt_text.h"
+#include "platform/kit/app/x_application.h"
 #include "platform/kit/forms/x_menu.h"
 #include "platform/xbase/dates.h"
 #include "screen/controls/tglassbtn.h"
-#include "screen/controls/ttabctrl.h"
 #include "screen/data/tdbfdataset.h"
+#include "screen/forms/ttabctrl.h"
 #include "screen/grids/tdbbrowse.h"
 #include "shell/vuser.h"
+#include "support/cut_texts.h"
 #include "support/modal_boxes.h"
 #include "support/qt_application.h"
 
@@ -122,7 +126,7 @@ TEST_F(FundWindowTest, OpensOnTodayWithItsTotals) {
   window.TabIndexsChange(window.oTabIndexs.get(), 3, 1);
   EXPECT_EQ(window.dFechaCaja, xbase::MakeDate(2026, 2, 15));
   EXPECT_EQ(window.oDataSet->engine().KeyCount(), 1u);
-  EXPECT_EQ(window.PanelText(4), "          0.00");
+  EXPECT_EQ(window.PanelText(4), "");  // a month of days has no one balance
   EXPECT_FALSE(window.GBtnCerrarCajaCheckState());
   window.TabIndexsChange(window.oTabIndexs.get(), 4, 3);
   EXPECT_EQ(window.dFechaCaja, xbase::MakeDate(2026, 2, 15));
@@ -171,6 +175,41 @@ TEST_F(FundWindowTest, VerifyingFromThePopUp) {
   Boxes boxes;
   window.DocReprint();
   EXPECT_TRUE(boxes.said.empty());
+}
+
+// As a user works: a right click on the first row makes it current, and Return in the pop-up
+// chooses the highlighted "Verificar", which verifies that row, not the one current before.
+TEST_F(FundWindowTest, ARightClickMakesTheRowCurrentAndReturnChoosesFromThePopUp) {
+  for (int i = 0; i < 3; ++i) Movement(xbase::MakeDate(2026, 3, 15), 'I', 100, 100 * (i + 1), "01");
+  kit::Application().SetUseReturn(true);  // Return moves between edits, as in the program
+  TFondosFijos& window = Open();
+  window.oDataSet->engine().GoBottom();
+  window.oDBBrowse1->Refresh();
+  window.oDBBrowse1->widget()->setFocus();
+  QApplication::processEvents();
+  const uint32_t last = window.oDataSet->engine().RecNo();
+  QTableView* table = window.oDBBrowse1->view();
+  ASSERT_NE(table, nullptr);
+  window.oDataSet->engine().GoTop();
+  const uint32_t first = window.oDataSet->engine().RecNo();
+  window.oDataSet->engine().GoBottom();
+  window.oDBBrowse1->Refresh();
+  ASSERT_NE(first, last);
+  bool popped = false;
+  QTimer::singleShot(0, [&] {
+    QWidget* popup = QApplication::activePopupWidget();
+    if (popup == nullptr) return;
+    popped = true;
+    QTest::keyClick(popup, Qt::Key_Down);
+    QTest::keyClick(popup, Qt::Key_Return);
+  });
+  const QRect first_row = table->visualRect(table->model()->index(0, 1));
+  QTest::mouseClick(table->viewport(), Qt::RightButton, Qt::NoModifier, first_row.center());
+  QApplication::processEvents();
+  EXPECT_TRUE(popped);
+  EXPECT_TRUE(tables_.Stored("FondFMov", first, "VERIFICADO").logical());
+  EXPECT_FALSE(tables_.Stored("FondFMov", last, "VERIFICADO").logical());
+  kit::Application().SetUseReturn(false);
 }
 
 TEST_F(FundWindowTest, ReprintAndPanelsSayPrintingComesLater) {
@@ -231,6 +270,7 @@ TEST_F(FundWindowTest, Screenshot) {
   const std::filesystem::path path =
       std::filesystem::path(folder != nullptr ? folder : std::filesystem::temp_directory_path().string()) /
       "fondos_fijos.png";
+  EXPECT_EQ(testing_support::CutTexts(window.widget()), std::vector<std::string>());
   EXPECT_TRUE(window.widget()->grab().save(QString::fromStdString(path.string())));
 }
 

@@ -19,7 +19,7 @@
 #include "print_test_support.h"
 #include "reports/hardcopy.h"
 #include "reports/tprinter.h"
-#include "screen/controls/tform.h"
+#include "screen/forms/tform.h"
 #include "support/modal_boxes.h"
 #include "support/qt_application.h"
 #include "support/temp_folder.h"

@@ -17,7 +17,7 @@
 #include "platform/kit/forms/pictures.h"
 #include "platform/kit/forms/x_container.h"
 #include "platform/kit/forms/x_menu.h"
-#include "screen/controls/ttoolbar.h"
+#include "screen/forms/ttoolbar.h"
 #include "frame_test_support.h"
 
 namespace {

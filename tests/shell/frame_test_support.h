@@ -71,12 +71,15 @@ class FrameHome {
 };
 
 // A frame that records its hooks and the subsystem steps in Steps(); the answers of the login
-// and the lock are the test's. With `real_splash` the splash is the frame's own.
+// and the lock are the test's (or, with `real_login`, the frame's own). With `real_splash` the
+// splash is the frame's own.
 class RecordingFrame : public App_VelkoSoftware {
  public:
   bool login_ok = true;
   bool lock_ok = true;
   bool real_splash = false;
+  // The frame's own log-in and lock instead of the answers above.
+  bool real_login = false;
   std::function<void(RecordingFrame&)> bar_menu;
   std::function<void(RecordingFrame&)> button_bar;
   std::function<void(RecordingFrame&)> use_databases;
@@ -113,11 +116,11 @@ class RecordingFrame : public App_VelkoSoftware {
   }
   bool LogIn() override {
     Steps().push_back("LogIn");
-    return login_ok;
+    return real_login ? App_VelkoSoftware::LogIn() : login_ok;
   }
   bool LockUser() override {
     Steps().push_back("LockUser");
-    return lock_ok;
+    return real_login ? App_VelkoSoftware::LockUser() : lock_ok;
   }
 };
 

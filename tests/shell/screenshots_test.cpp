@@ -3,6 +3,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include <QApplication>
 #include <QPixmap>
@@ -14,6 +16,7 @@
 #include "shell/tdirdatos.h"
 #include "shell/vacercade.h"
 #include "shell/vsystemdate.h"
+#include "support/cut_texts.h"
 #include "support/qt_application.h"
 #include "support/temp_folder.h"
 
@@ -28,6 +31,7 @@ std::filesystem::path ShotFolder() {
 void Save(kit::XForm& form, const char* name) {
   form.Show();
   QApplication::processEvents();
+  EXPECT_EQ(testing_support::CutTexts(form.widget()), std::vector<std::string>()) << name;
   const std::filesystem::path file = ShotFolder() / name;
   ASSERT_TRUE(form.widget()->grab().save(QString::fromStdString(file.string()), "PNG")) << file;
   EXPECT_GT(std::filesystem::file_size(file), 0u);

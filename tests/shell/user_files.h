@@ -3,15 +3,21 @@
 // User files for the shell's tests: a users folder in a temporary folder as AppData's
 // DIR_Usuarios, and files built byte by byte as the format describes them.
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "helpers/vappdata.h"
+#include "platform/os/env.h"
 #include "platform/xbase/value.h"
+#include "shell/rights_entries.h"
 #include "support/temp_folder.h"
 
 namespace user_files {
@@ -61,6 +67,67 @@ class UsersFolder {
 
  private:
   testing_support::TempFolder folder_;
+};
+
+// The rights entries of a main window shaped like the product's: the menu bar's "Catálogo",
+// "Diario" and "Reportes" > "Fondo Fijo", whose caption the fund button (47) matches; the system
+// button (3), which matches nothing; and the application's root.
+struct ProductEntries {
+  xbase::Value menu = xbase::Value::NewArray();
+  xbase::Value tool_bar = xbase::Value::NewArray();
+  xbase::Value from_user = xbase::Value::NewArray();
+  ProductEntries() {
+    menu.array() = {RightsEntry('m', 1, "Accesos", 0), RightsEntry('m', 2, "Cat\xE1logo", 0),
+                    RightsEntry('m', 2, "Diario", 0), RightsEntry('m', 2, "Reportes", 0),
+                    RightsEntry('m', 4, "Fondo Fijo", 0)};
+    tool_bar.array() = {RightsEntry('m', 1, "Botones", 0), Button("Fondo Fijo", 47), Button("Herramientas del Sistema", 3)};
+    from_user.array() = {RightsEntry('m', 1, "Otros Controles", 0)};
+  }
+  static xbase::Value Button(const std::string& caption, int right) {
+    xbase::Value entry = RightsEntry('i', 2, caption, right);
+    entry.array().push_back(xbase::Value::Text(caption));
+    return entry;
+  }
+};
+
+// Holds a file open exclusively in a child process for as long as it lives.
+class HeldInChild {
+ public:
+  explicit HeldInChild(const std::string& path) {
+    int ready[2];
+    int release[2];
+    if (pipe(ready) != 0 || pipe(release) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+      close(ready[0]);
+      close(release[1]);
+      std::unique_ptr<os::File> file;
+      const bool held =
+          os::Env::Default()->OpenFile(path, {os::Access::kRead, os::Share::kExclusive, os::Create::kOpenExisting}, file).ok();
+      const char answer = held ? 'y' : 'n';
+      (void)!write(ready[1], &answer, 1);
+      char ignored;
+      while (read(release[0], &ignored, 1) > 0) {
+      }
+      _exit(0);
+    }
+    close(ready[1]);
+    close(release[0]);
+    release_ = release[1];
+    char answer = 'n';
+    held_ = read(ready[0], &answer, 1) == 1 && answer == 'y';
+    close(ready[0]);
+  }
+  ~HeldInChild() {
+    if (release_ >= 0) close(release_);
+    if (pid_ > 0) waitpid(pid_, nullptr, 0);
+  }
+  bool held() const { return held_; }
+
+ private:
+  pid_t pid_ = -1;
+  int release_ = -1;
+  bool held_ = false;
 };
 
 }  // namespace user_files

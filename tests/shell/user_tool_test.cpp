@@ -87,7 +87,9 @@ TEST_F(UserToolTest, CreatesTheSupervisorAndResetsAPasswordKeepingLevelAndRights
 
   ASSERT_EQ(Run(Folder() + " --usuario Caja --nivel 2", "Uno\n").exit_code, 0);
   auto cashier = Read("CAJA");
-  cashier->ItemSet(Value::Integer(7), false);
+  EXPECT_EQ(cashier->level(), 2);
+  for (int right : {1, 3, 132, 133, 300}) EXPECT_FALSE(cashier->ItemEnabled(Value::Integer(right))) << right;
+  cashier->ItemSet(Value::Integer(8), true);
   ASSERT_TRUE(cashier->Save(std::nullopt, true));
 
   const Outcome reset = Run(Folder() + " --usuario caja --restablecer", "Dos\n");
@@ -133,6 +135,44 @@ TEST_F(UserToolTest, RefusalsChangeNothing) {
   }
   EXPECT_EQ(ReadBytes(file), before);
   EXPECT_FALSE(std::filesystem::exists(home_.path() / "Cuentas" / "NADIE.AcV"));
+}
+
+// The program answers its command line without a display and never starts for an argument.
+TEST(ProgramCommandLine, HelpVersionAndUnknownOptionsNeedNoDisplay) {
+  testing_support::TempFolder folder;
+  struct Case {
+    const char* args;
+    int exit_code;
+    const char* out;
+    const char* err;
+  };
+  const Case cases[] = {
+      {"--help", 0, "Uso: fondofijo", ""},
+      {"-h", 0, "FONDOFIJO_DEBUG=1", ""},
+      {"--version", 0, "Fondo Fijo ", ""},
+      {"--otra", 2, "", "opci\xC3\xB3n desconocida: --otra"},
+      {"archivo.txt", 2, "", "argumento no esperado: archivo.txt"},
+      {"--help --version", 2, "", "una sola opci\xC3\xB3n"},
+  };
+  for (const Case& c : cases) {
+    const std::string command = std::string("env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM FONDOFIJO_HOME='") +
+                                folder.File("home") + "' '" + FONDO_APP + "' " + c.args + " > '" + folder.File("out") +
+                                "' 2> '" + folder.File("err") + "'";
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status)) << c.args;
+    EXPECT_EQ(WEXITSTATUS(status), c.exit_code) << c.args;
+    const std::string out = ReadBytes(folder.File("out"));
+    const std::string err = ReadBytes(folder.File("err"));
+    EXPECT_NE(out.find(c.out), std::string::npos) << c.args << ": " << out;
+    if (*c.out == '\0') {
+      EXPECT_EQ(out, "") << c.args;
+    }
+    EXPECT_NE(err.find(c.err), std::string::npos) << c.args << ": " << err;
+    if (*c.err == '\0') {
+      EXPECT_EQ(err, "") << c.args;
+    }
+  }
+  EXPECT_FALSE(std::filesystem::exists(folder.File("home"))) << "no argument starts the program";
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "screen/controls/tglassbtn.h"
 #include "shell/user_password.h"
 #include "shell/vuser.h"
+#include "support/cut_texts.h"
 #include "support/modal_boxes.h"
 #include "support/qt_application.h"
 #include "user_files.h"
@@ -113,6 +114,7 @@ TEST_F(VUserFirstTest, ScreenshotShowsTheThreeFields) {
   QTimer::singleShot(0, [&] {
     QTest::keyClicks(form->password().widget(), "abc");
     shot = form->widget()->grab().toImage();
+    EXPECT_EQ(testing_support::CutTexts(form->widget()), std::vector<std::string>());
     form->Close(true);
   });
   form->ShowModal();

@@ -1,8 +1,5 @@
 #include "shell/vuserlogin.h"
 
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -10,6 +7,8 @@
 #include <vector>
 
 #include <QComboBox>
+#include <QCursor>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QTest>
 #include <QTimer>
@@ -25,6 +24,7 @@
 #include "screen/controls/tglassbtn.h"
 #include "shell/user_password.h"
 #include "shell/vuser.h"
+#include "support/cut_texts.h"
 #include "support/killing_env.h"
 #include "support/modal_boxes.h"
 #include "support/qt_application.h"
@@ -34,52 +34,13 @@ namespace {
 
 using testing_support::BoxDriver;
 using user_files::FileBytes;
+using user_files::HeldInChild;
 using user_files::ReadBytes;
 using user_files::WriteBytes;
 using xbase::Value;
 
 const char kRefused[] = "La Clave de Acceso no Coincide con el Usuario.";
 const char kHeld[] = "Usuario ya Ingresado en otra Terminal.";
-
-// Holds a file open exclusively in a child process for as long as it lives.
-class HeldInChild {
- public:
-  explicit HeldInChild(const std::string& path) {
-    int ready[2];
-    int release[2];
-    if (pipe(ready) != 0 || pipe(release) != 0) return;
-    pid_ = fork();
-    if (pid_ == 0) {
-      close(ready[0]);
-      close(release[1]);
-      std::unique_ptr<os::File> file;
-      const bool held =
-          os::Env::Default()->OpenFile(path, {os::Access::kRead, os::Share::kExclusive, os::Create::kOpenExisting}, file).ok();
-      const char answer = held ? 'y' : 'n';
-      (void)!write(ready[1], &answer, 1);
-      char ignored;
-      while (read(release[0], &ignored, 1) > 0) {
-      }
-      _exit(0);
-    }
-    close(ready[1]);
-    close(release[0]);
-    release_ = release[1];
-    char answer = 'n';
-    held_ = read(ready[0], &answer, 1) == 1 && answer == 'y';
-    close(ready[0]);
-  }
-  ~HeldInChild() {
-    if (release_ >= 0) close(release_);
-    if (pid_ > 0) waitpid(pid_, nullptr, 0);
-  }
-  bool held() const { return held_; }
-
- private:
-  pid_t pid_ = -1;
-  int release_ = -1;
-  bool held_ = false;
-};
 
 class VUserLogInTest : public ::testing::Test {
  protected:
@@ -180,6 +141,36 @@ TEST_F(VUserLogInTest, WrongPasswordsWaitLongerEachTimeThenTheRightOneEnters) {
   EXPECT_TRUE(Free("ANA")) << "the log-in leaves the file to the Lock";
 }
 
+// As a user meets it: the focus starts in the password; a refused one is selected with the focus
+// back on it, so that what is typed next replaces it; the pause shows the busy cursor.
+TEST_F(VUserLogInTest, TheFocusStartsInThePasswordAndARefusedOneIsSelectedForRetyping) {
+  AddUser("ANA", "Clave");
+  auto driver = AnswerMessages();
+  std::vector<bool> busy;
+  auto form = std::make_shared<VUserLogIn>([&](int) {
+    busy.push_back(QGuiApplication::overrideCursor() != nullptr &&
+                   QGuiApplication::overrideCursor()->shape() == Qt::WaitCursor);
+  });
+  form->New();
+  const int result = ShowWith(*form, [&] {
+    EXPECT_EQ(form->widget()->focusWidget(), form->password().widget());
+    QTest::keyClicks(form->widget()->focusWidget(), "clave");
+    QTest::keyClick(form->widget()->focusWidget(), Qt::Key_Return);
+    // The window's focus is back in the password (the window's own, whichever window the
+    // desktop activates after the message box).
+    EXPECT_EQ(form->widget()->focusWidget(), form->password().widget());
+    auto* line = qobject_cast<QLineEdit*>(form->password().widget());
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(line->selectedText(), "clave");
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr) << "the busy cursor ends with the pause";
+    QTest::keyClicks(line, "Clave");
+    EXPECT_EQ(line->text(), "Clave");
+    QTest::keyClick(line, Qt::Key_Return);
+  });
+  EXPECT_EQ(result, 1);
+  EXPECT_EQ(busy, (std::vector<bool>{true}));
+}
+
 TEST_F(VUserLogInTest, AUserLoggedInElsewhereOrADamagedFileIsRefusedWithoutAPause) {
   AddUser("ANA", "Clave");
   WriteBytes(folder_.File("ROTO"), FileBytes("3.3", "abc", 9));
@@ -235,70 +226,6 @@ TEST_F(VUserLogInTest, ALogInOnAnOlderFileRewritesItAsTheCurrentVersion) {
   auto user = std::make_shared<VUser>();
   user->Open("ANTIGUO");
   EXPECT_TRUE(user->PassWOk("vieja"));
-}
-
-// The start's sequence: the log-in, then the lock, checked.
-TEST_F(VUserLogInTest, TheLoggedInUserIsLockedAndALockThatFailsSaysWhy) {
-  AddUser("ANA", "Clave", 5);
-  AddUser("BETO", "Otra");
-  auto driver = AnswerMessages();
-  auto main_form = std::make_shared<kit::XForm>();
-  main_form->New();
-  kit::XForm::SetMainForm(main_form);
-  std::string between;  // what the main form does on OnPostUser
-  std::unique_ptr<os::File> held;
-  main_form->SetEvent("OnPostUser", kit::Handler::Block(Value::FromBlock(xbase::MakeNativeBlock(
-                                        [&](std::span<const Value> args) {
-                                          const std::string name = static_cast<VUser&>(args[1].object()).name();
-                                          if (between == "hold") {
-                                            (void)os::Env::Default()->OpenFile(
-                                                folder_.File(name).string(),
-                                                {os::Access::kRead, os::Share::kExclusive, os::Create::kOpenExisting},
-                                                held);
-                                          } else if (between == "remove") {
-                                            std::filesystem::remove(folder_.File(name));
-                                          }
-                                          return Value();
-                                        }))));
-  // Drives whichever log-in window is up.
-  const auto log_in = [](int index, const QString& password) {
-    QTimer::singleShot(0, [index, password] {
-      QWidget* window = QApplication::activeModalWidget();
-      auto* combo = window->findChild<QComboBox*>();
-      combo->setCurrentIndex(index);
-      emit combo->activated(index);
-      QTest::keyClicks(window->findChild<QLineEdit*>(), password);
-      testing_support::Click(window, QStringLiteral("&Ingresar"));
-    });
-  };
-  const auto no_pause = [](int) {};
-
-  between = "hold";
-  log_in(1, "Otra");
-  EXPECT_FALSE(LogInAndLock(nullptr, no_pause));
-  held.reset();
-  between = "remove";
-  log_in(1, "Otra");
-  EXPECT_FALSE(LogInAndLock(nullptr, no_pause));
-  ASSERT_EQ(messages_.size(), 2u);
-  EXPECT_TRUE(Said(0, kHeld)) << messages_[0];
-  EXPECT_TRUE(Said(1, "No se pudo marcar al usuario como conectado.")) << messages_[1];
-
-  between.clear();
-  log_in(0, "Clave");
-  ASSERT_TRUE(LogInAndLock(nullptr, no_pause));
-  const Value logged = AppData().Get("TAppUser");
-  ASSERT_TRUE(logged.is_object());
-  EXPECT_TRUE(logged.object().Send("UsrSupervisor", {}).logical());
-  EXPECT_EQ(VUSERLOGGED(), 1);
-  const std::string path = folder_.File("ANA").string();
-  EXPECT_EQ(testing_support::RunInChild([] {
-              auto other = std::make_shared<VUser>();
-              other->Open("ANA");
-              return other->status();
-            }),
-            32);
-  kit::XForm::SetMainForm(nullptr);
 }
 
 TEST_F(VUserLogInTest, NoPasswordReachesTheDebugOutputOrAMessage) {
@@ -364,6 +291,7 @@ TEST_F(VUserLogInTest, ScreenshotShowsTheHeaderAndTheNavyPanel) {
   ShowWith(*form, [&] {
     Type(*form, "abc");
     shot = form->widget()->grab().toImage();
+    EXPECT_EQ(testing_support::CutTexts(form->widget()), std::vector<std::string>());
     form->exit_button().Click();
   });
   ASSERT_EQ(shot.size() / shot.devicePixelRatio(), QSize(582, 414));

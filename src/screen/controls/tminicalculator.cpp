@@ -5,7 +5,6 @@
 
 #include <QApplication>
 #include <QClipboard>
-#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMimeData>
@@ -17,6 +16,7 @@
 #include "helpers/vappdata.h"
 #include "platform/kit/app/error_handler.h"
 #include "platform/kit/app/font_map.h"
+#include "platform/kit/app/text_fit.h"
 #include "platform/kit/controls/x_edit.h"
 #include "platform/kit/forms/x_container.h"
 #include "screen/controls/tglassbtn.h"
@@ -222,9 +222,13 @@ void TMiniCalculator::CreateForm() {
   oBevel1->widget()->setStyleSheet(BackgroundStyle(QStringLiteral("oBevel1"), QStringLiteral("black")));
 
   const QFont number_font = CalculatorFont("Courier New", 12, true);
+  // The glass look without the usual button padding, which would leave a key of 25 pixels no
+  // room for its digit.
+  const QString number_style = ButtonStyle(QColor(198, 219, 240), QColor(90, 127, 168), QColor(Qt::black));
   auto number = [&](const char* caption, int left, int top) {
     auto button = MakeButton(*oPNumbers, caption, left, top, 25, 24);
     button->widget()->setFont(number_font);
+    button->widget()->setStyleSheet(number_style);
     return button;
   };
   o7 = number("7", 1, 4);
@@ -288,6 +292,15 @@ void TMiniCalculator::CreateForm() {
   if (auto* button = qobject_cast<QPushButton*>(oOk->widget())) {
     button->setIcon(button->style()->standardIcon(QStyle::SP_ArrowLeft));
     button->setStyleSheet(ButtonStyle(QColor(0, 128, 0), QColor(0, 128, 0), QColor(0, 0, 255)));
+  }
+
+  // Every caption fits its key whole at the fonts the desktop gives: a font too large for its
+  // key (the narrow faces are often missing) is made smaller until the caption fits.
+  for (QPushButton* button : window->findChildren<QPushButton*>()) {
+    if (!button->text().isEmpty()) {
+      // The glass keys draw their caption over the whole key, less its thin border.
+      button->setFont(kit::FitFont(button->font(), button->text(), button->size() - QSize(4, 2)));
+    }
   }
 
   key_filter_ = new CalculatorEvents(weak_from_this(), window);
@@ -458,7 +471,13 @@ void TMiniCalculator::KeyPress(const QKeyEvent& event, bool press) {
     return;
   }
   if (auto* push_button = qobject_cast<QPushButton*>(button->widget())) push_button->setDown(press);
-  if (press) Process(function);
+  if (!press) return;
+  Process(function);
+  // Enter is "=" and then OK: the result goes back to the edit.
+  if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+    if (auto* push_button = qobject_cast<QPushButton*>(button->widget())) push_button->setDown(false);
+    oOk->Click();
+  }
 }
 
 void TMiniCalculator::MoveWithin(QPoint top_left) {

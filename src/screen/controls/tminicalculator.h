@@ -8,7 +8,7 @@
 #include <QPoint>
 
 #include "screen/controls/calculator_engine.h"
-#include "screen/controls/tform.h"
+#include "screen/forms/tform.h"
 
 class QKeyEvent;
 class QObject;
@@ -24,10 +24,11 @@ class XPanel;
 // mouse (the arithmetic is CalculatorEngine's), and on OK hands its displayed value back.
 //
 // Keys: digits, ".", ",", "+", "-", "*", "/", "=", "%" and "C" (clear all) work as the buttons;
-// Enter is "=", Delete clears the entry, Backspace takes back the last typed character. F12 and
-// the OK button close with modal result 1; Esc and "OFF" close without a result. The arrow keys
+// Enter is "=" and then OK, Delete clears the entry, Backspace takes back the last typed
+// character. Enter, F12 and the OK button close with modal result 1; Esc and "OFF" close without a result. The arrow keys
 // move the window 20 pixels (with Ctrl: to the edge of the screen); it can also be dragged from
-// its background. The window never leaves the screen's work area.
+// its background. The window never leaves the screen's work area. A caption too wide or too
+// tall for its key at the desktop's fonts is drawn smaller, never cut.
 //
 // Use: make it with std::make_shared, set oParent2 (the xbase member) to the edit, call New with
 // the main form as owner, SetDisplay(the edit's value), ShowModal, and on a result of 1 take

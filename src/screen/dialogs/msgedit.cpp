@@ -16,11 +16,11 @@
 #include "screen/controls/tcombobox.h"
 #include "screen/controls/tdatepicker.h"
 #include "screen/controls/tedit.h"
-#include "screen/controls/tform.h"
 #include "screen/controls/tglassbtn.h"
 #include "screen/controls/tmaskedit.h"
 #include "screen/dialogs/msg_controls.h"
 #include "screen/dialogs/vmessage.h"
+#include "screen/forms/tform.h"
 
 namespace {
 

@@ -22,7 +22,6 @@
 #include "platform/xbase/convert.h"
 #include "platform/xbase/operators.h"
 #include "platform/xbase/registry.h"
-#include "screen/controls/tform.h"
 #include "screen/controls/tglassbtn.h"
 #include "screen/controls/tprogressbar.h"
 #include "screen/dialogs/msgdlg.h"
@@ -31,6 +30,7 @@
 #include "screen/dialogs/msgtooltip.h"
 #include "screen/dialogs/vmessage_layout.h"
 #include "screen/dialogs/vwait.h"
+#include "screen/forms/tform.h"
 
 namespace {
 

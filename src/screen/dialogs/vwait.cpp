@@ -11,8 +11,8 @@
 
 #include "platform/kit/app/font_map.h"
 #include "platform/kit/app/plain_text.h"
-#include "screen/controls/tform.h"
 #include "screen/controls/tprogressbar.h"
+#include "screen/forms/tform.h"
 
 namespace {
 

@@ -15,9 +15,9 @@
 #include "platform/kit/controls/check_tree_model.h"
 #include "platform/kit/forms/pictures.h"
 #include "platform/kit/grid/x_browse.h"
-#include "screen/controls/tform.h"
 #include "screen/controls/tglassbtn.h"
 #include "screen/controls/ttreeview.h"
+#include "screen/forms/tform.h"
 #include "screen/grids/tbrowse.h"
 #include "screen/grids/tbrwcolumn.h"
 

@@ -20,9 +20,9 @@
 #include "platform/xbase/registry.h"
 #include "screen/controls/tbutton.h"
 #include "screen/controls/tcheckbox.h"
-#include "screen/controls/tform.h"
 #include "screen/dialogs/msg_controls.h"
 #include "screen/dialogs/vmessage.h"
+#include "screen/forms/tform.h"
 #include "screen/grids/tarraybrowse.h"
 #include "platform/kit/app/busy_cursor.h"
 

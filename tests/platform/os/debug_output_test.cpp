@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <vector>
@@ -22,7 +23,23 @@ using testing_support::TempFolder;
 
 class DebugOutputTest : public testing::Test {
  protected:
-  void TearDown() override { SetDebugFile(""); }
+  void TearDown() override {
+    SetDebugFile("");
+    SetDebugToStandardError(true);
+  }
+  // What the lines written by `write` put on standard error.
+  std::string StandardErrorOf(const std::function<void()>& write) {
+    const std::string captured = folder_.File("captured.txt");
+    int saved_stderr = dup(STDERR_FILENO);
+    int capture = open(captured.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    EXPECT_GE(capture, 0);
+    dup2(capture, STDERR_FILENO);
+    write();
+    dup2(saved_stderr, STDERR_FILENO);
+    close(saved_stderr);
+    close(capture);
+    return ReadWholeFile(captured);
+  }
   TempFolder folder_;
 };
 
@@ -39,6 +56,22 @@ TEST_F(DebugOutputTest, LinesGoToStandardErrorByDefault) {
   close(capture);
   EXPECT_EQ(DebugFile(), "");
   EXPECT_EQ(ReadWholeFile(captured), "DataFromIni: Error de tipo\nParams\n");
+}
+
+// Standard error speaks UTF-8 and can be switched off; the debug file keeps the bytes as given.
+TEST_F(DebugOutputTest, StandardErrorGetsUtf8AndCanBeSilenced) {
+  EXPECT_EQ(StandardErrorOf([] {
+              DebugOutput("Normalizaci\xF3n: a\xF1o");
+              DebugOutput("ya en UTF-8: a\xC3\xB1o");
+            }),
+            "Normalizaci\xC3\xB3n: a\xC3\xB1o\nya en UTF-8: a\xC3\xB1o\n");
+  SetDebugToStandardError(false);
+  EXPECT_FALSE(DebugToStandardError());
+  EXPECT_EQ(StandardErrorOf([] { DebugOutput("Nuevo: 1"); }), "");
+  const std::string path = folder_.File("debug.log");
+  SetDebugFile(path);
+  DebugOutput("a\xF1o");
+  EXPECT_EQ(ReadWholeFile(path), "a\xF1o\n");
 }
 
 TEST_F(DebugOutputTest, LinesAreAppendedToTheDebugFile) {

@@ -8,17 +8,17 @@
 #include <gtest/gtest.h>
 
 #include "platform/kit/app/error_handler.h"
-#include "screen/controls/auto_hide.h"
 #include "screen/controls/progress_text.h"
-#include "screen/controls/status_share.h"
-#include "screen/controls/texplorerbar.h"
-#include "screen/controls/texstruct.h"
-#include "screen/controls/tform.h"
-#include "screen/controls/tgroupbox.h"
-#include "screen/controls/timagelist.h"
 #include "screen/controls/tprogressbar.h"
-#include "screen/controls/tstatusbar.h"
-#include "screen/controls/ttabctrl.h"
+#include "screen/forms/auto_hide.h"
+#include "screen/forms/status_share.h"
+#include "screen/forms/texplorerbar.h"
+#include "screen/forms/texstruct.h"
+#include "screen/forms/tform.h"
+#include "screen/forms/tgroupbox.h"
+#include "screen/forms/timagelist.h"
+#include "screen/forms/tstatusbar.h"
+#include "screen/forms/ttabctrl.h"
 #include "support/qt_application.h"
 
 namespace {

@@ -11,7 +11,7 @@
 
 #include "platform/xbase/dates.h"
 #include "screen/controls/edit_rules.h"
-#include "screen/controls/tform.h"
+#include "screen/forms/tform.h"
 #include "support/qt_application.h"
 
 namespace {

@@ -11,8 +11,8 @@
 
 #include "helpers/vappdata.h"
 #include "platform/xbase/error.h"
-#include "screen/controls/tform.h"
 #include "screen/controls/tmaskedit.h"
+#include "screen/forms/tform.h"
 #include "support/native_block.h"
 #include "support/qt_application.h"
 

@@ -15,7 +15,7 @@
 #include "platform/kit/app/error_handler.h"
 #include "platform/xbase/error.h"
 #include "screen/controls/tedit.h"
-#include "screen/controls/tform.h"
+#include "screen/forms/tform.h"
 #include "support/native_block.h"
 #include "support/qt_application.h"
 

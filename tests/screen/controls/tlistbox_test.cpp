@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/kit/app/qt_text.h"
-#include "screen/controls/tform.h"
+#include "screen/forms/tform.h"
 #include "support/qt_application.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "helpers/vappdata.h"
-#include "screen/controls/tform.h"
+#include "screen/forms/tform.h"
 #include "support/qt_application.h"
 
 namespace {

@@ -1,12 +1,12 @@
 #include "screen/controls/tminicalculator.h"
 
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include <QApplication>
 #include <QClipboard>
-#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
@@ -19,6 +19,7 @@
 #include "helpers/vappdata.h"
 #include "platform/kit/controls/x_edit.h"
 #include "screen/controls/tglassbtn.h"
+#include "support/cut_texts.h"
 #include "support/qt_application.h"
 
 namespace {
@@ -92,7 +93,7 @@ TEST_F(TMiniCalculatorTest, TypedKeysReachTheCalculatorAndTheDisplayShowsTheResu
   const Typing cases[] = {
       {"2+3=", {}, "5.00"},
       {"2+3", {Qt::Key_Return}, "5.00"},
-      {"2+3", {Qt::Key_Enter, Qt::Key_Enter, Qt::Key_Enter}, "11.00"},
+      {"2+3", {Qt::Key_Enter}, "5.00"},
       {"200+10%", {}, "220.00"},
       {"12/0=", {}, "0.00"},
       {"1,25", {Qt::Key_Backspace}, "1.20"},
@@ -108,7 +109,13 @@ TEST_F(TMiniCalculatorTest, TypedKeysReachTheCalculatorAndTheDisplayShowsTheResu
     TypeText(calculator->widget(), QString::fromLatin1(typing.characters));
     for (int key : typing.then_keys) SendKey(calculator->widget(), key);
     EXPECT_EQ(calculator->display_text(), QString::fromLatin1(typing.shown)) << typing.characters;
-    EXPECT_TRUE(calculator->widget()->isVisible()) << typing.characters;
+    // Enter is "=" and then OK: the window ends with the result.
+    const bool entered = !typing.then_keys.empty() &&
+                         (typing.then_keys[0] == Qt::Key_Return || typing.then_keys[0] == Qt::Key_Enter);
+    EXPECT_EQ(calculator->widget()->isVisible(), !entered) << typing.characters;
+    if (entered) {
+      EXPECT_EQ(calculator->modal_result(), kit::kResultOk) << typing.characters;
+    }
     calculator->Close(true);
   }
 }
@@ -143,13 +150,30 @@ TEST_F(TMiniCalculatorTest, AFocusedButtonSendsEnterToEqualsAndPassesDigitsOn) {
   auto calculator = OpenCalculator();
   QWidget* three = calculator->keys()[3]->widget();
   TypeText(calculator->widget(), QStringLiteral("2+3"));
-  // Enter on the focused "3" button is "=", not a click of "3".
-  SendKey(three, Qt::Key_Return);
-  EXPECT_EQ(calculator->display_text(), QStringLiteral("5.00"));
   TypeText(three, QStringLiteral("7"));
-  EXPECT_EQ(calculator->display_text(), QStringLiteral("7.00"));
-  SendKey(three, Qt::Key_Escape);
+  EXPECT_EQ(calculator->display_text(), QStringLiteral("37.00"));
+  // Enter on the focused "3" button is "=" and OK, not a click of "3".
+  SendKey(three, Qt::Key_Return);
+  EXPECT_EQ(calculator->display_text(), QStringLiteral("39.00"));
   EXPECT_FALSE(calculator->widget()->isVisible());
+  EXPECT_EQ(calculator->modal_result(), kit::kResultOk);
+}
+
+// Every key's caption fits it whole at the desktop's default fonts.
+TEST_F(TMiniCalculatorTest, EveryCaptionFitsItsKey) {
+  auto calculator = OpenCalculator();
+  int captions = 0;
+  for (QPushButton* button : calculator->widget()->findChildren<QPushButton*>()) {
+    if (button->text().isEmpty()) continue;
+    ++captions;
+  }
+  EXPECT_EQ(captions, 20);
+  // The style's room for the caption, padding and border taken off, holds it whole.
+  EXPECT_EQ(testing_support::CutTexts(calculator->widget()), std::vector<std::string>());
+  // For a person to look at (under xvfb-run with QT_QPA_PLATFORM=xcb, or offscreen).
+  const std::filesystem::path folder = std::filesystem::path(FONDO_BINARY_DIR) / "screenshots";
+  std::filesystem::create_directories(folder);
+  EXPECT_TRUE(calculator->widget()->grab().save(QString::fromStdString((folder / "tminicalculator.png").string())));
 }
 
 TEST_F(TMiniCalculatorTest, ButtonClicksPerformTheirFunctions) {

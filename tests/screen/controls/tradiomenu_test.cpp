@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "screen/controls/tform.h"
+#include "screen/forms/tform.h"
 #include "support/native_block.h"
 #include "support/qt_application.h"
 

@@ -9,8 +9,8 @@
 
 #include <gtest/gtest.h>
 
-#include "screen/controls/tform.h"
 #include "screen/controls/tree_forms.h"
+#include "screen/forms/tform.h"
 #include "support/qt_application.h"
 
 namespace {

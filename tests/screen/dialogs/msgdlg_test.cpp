@@ -12,9 +12,9 @@
 
 #include <gtest/gtest.h>
 
-#include "screen/controls/tform.h"
 #include "screen/controls/tglassbtn.h"
 #include "screen/dialogs/msgtooltip.h"
+#include "screen/forms/tform.h"
 #include "support/modal_boxes.h"
 #include "support/qt_application.h"
 

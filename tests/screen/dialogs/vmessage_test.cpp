@@ -15,6 +15,7 @@
 #include "helpers/vmessagehook.h"
 #include "platform/xbase/registry.h"
 #include "screen/dialogs/vmessage_layout.h"
+#include "support/cut_texts.h"
 #include "support/qt_application.h"
 
 namespace {
@@ -178,6 +179,27 @@ TEST_F(VMessageTest, SingleButtonBoxesShowTitleTextAndScheme) {
   EXPECT_TRUE(shown.startsWith(marked)) << shown.toStdString();
   ASSERT_FALSE(formats.empty());
   for (Qt::TextFormat format : formats) EXPECT_EQ(format, Qt::PlainText);
+}
+
+// The boxes' texts and buttons are whole at the desktop's default font, short or long.
+TEST_F(VMessageTest, EveryTextOfABoxFits) {
+  const QString texts[] = {
+      QStringLiteral("Hecho"),
+      QStringLiteral("Se cerrarán las ventanas abiertas. ¿Desea continuar?"),
+      QStringLiteral("No se puede continuar mientras estén abiertas estas ventanas:\r\n- Fondo Fijo [FondoFijo]\r\n"
+                     "- Conceptos\r\nCiérrelas y vuelva a intentar."),
+      QStringLiteral("Existen conexiones de usuario al Sistema,\r\nno puede continuar con el proceso en curso.\r\n"
+                     "Cierre la ventana y vuelva a intentar."),
+  };
+  for (const QString& text : texts) {
+    std::vector<std::string> cut = {"not shown"};
+    WhenBoxShown([&](QWidget* box) {
+      cut = testing_support::CutTexts(box);
+      ButtonCaptioned(box, QStringLiteral("&Si"))->click();
+    });
+    VMSGYESNO(text, QStringLiteral("Reindexar Datos"));
+    EXPECT_EQ(cut, std::vector<std::string>()) << text.toStdString();
+  }
 }
 
 TEST_F(VMessageTest, StopBoxHookShowsTheErrorBox) {

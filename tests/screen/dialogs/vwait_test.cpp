@@ -6,8 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include "screen/controls/tform.h"
 #include "screen/controls/tprogressbar.h"
+#include "screen/forms/tform.h"
 #include "support/qt_application.h"
 
 namespace {

@@ -35,8 +35,10 @@ bool HasLiveDefaultButton(QWidget* focus) {
   return false;
 }
 
-// Widgets that keep Enter for themselves: memos (a new line) and grids (editing a cell).
+// Widgets that keep Enter for themselves: memos (a new line), grids (editing a cell) and
+// pop-ups such as menus (choosing the highlighted item).
 bool KeepsEnter(QWidget* widget) {
+  if (widget->window()->windowType() == Qt::Popup) return true;
   for (QWidget* step = widget; step != nullptr && !step->isWindow(); step = step->parentWidget()) {
     if (qobject_cast<QTextEdit*>(step) != nullptr || qobject_cast<QPlainTextEdit*>(step) != nullptr ||
         qobject_cast<QAbstractItemView*>(step) != nullptr) {

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 
+#include "platform/kit/app/key_map.h"
 #include "platform/kit/app/x_component.h"
 
 namespace kit {
@@ -14,6 +15,17 @@ namespace kit {
 // click toggles an item). Positions are 0-based; -1 is "no item". Items and selection are stored
 // in the object, so they may be set before the window exists. A selection made by the user
 // raises OnChange.
+//
+// Events: OnCreate (oSender) once the window exists; OnChange (oSender); OnDblClick (oSender)
+// when an item is double-clicked; OnKeyDown (oSender, nKey, nFlags) for a key pressed in the
+// list, with the virtual key and the flags 1 Shift, 2 Control, 4 Alt: an answer of 0 means the
+// handler took the key, and the list's own handling (moving, type-ahead) does not follow.
+//
+// An item may be shut: it shows greyed with its own tooltip and can be neither selected nor
+// made current, by the user or by the selecting calls.
+//
+// xbase members: cText (the current item's text, "" when none), lMultipleSel (the
+// multi-selection mode).
 class XListBox : public XControl {
  public:
   explicit XListBox(std::shared_ptr<const xbase::ClassInfo> info = Class());
@@ -23,11 +35,17 @@ class XListBox : public XControl {
   void SetItems(const QStringList& items);
   void AddItem(const QString& item);
   const QStringList& items() const { return items_; }
+  // The current item's text; "" when there is none.
+  QString current_text() const;
+  // Shuts item `index` (greyed, with `tooltip`; it loses its selection) or opens it again.
+  void SetItemShut(int index, bool shut, const QString& tooltip = QString());
+  bool IsItemShut(int index) const;
   // Selects the item at `index`; anything outside the items clears the selection.
   void Select(int index);
   int selected_index() const { return selected_; }
 
-  // Multi-selection mode; switching it clears the selection.
+  // Multi-selection mode. Switching it keeps the current item (in single mode the selected one)
+  // and clears the multi-selection flags.
   void SetMultiSelect(bool multi_select);
   bool multi_select() const { return multi_select_; }
   // In multi-selection mode: whether the item is selected, and selecting or deselecting one or
@@ -44,6 +62,11 @@ class XListBox : public XControl {
   // The same search; the item found is selected (nothing changes when none is found).
   int SelectPrefix(const QString& prefix, int start);
 
+  // A key pressed in the list: raises OnKeyDown; answers true when the handler took the key.
+  virtual bool KeyDown(const VirtualKeyPress& key);
+  // An item was double-clicked: raises OnDblClick.
+  virtual void DoubleClicked();
+
  protected:
   QWidget* MakeWidget(QWidget* parent) override;
 
@@ -56,6 +79,8 @@ class XListBox : public XControl {
   int selected_ = -1;
   bool multi_select_ = false;
   std::vector<bool> chosen_;  // multi-selection mode: one flag per item
+  std::vector<bool> shut_;            // one flag per item (see SetItemShut)
+  std::vector<QString> shut_tips_;  // the tooltip of each shut item
 };
 
 }  // namespace kit

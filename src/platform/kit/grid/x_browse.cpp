@@ -60,6 +60,8 @@ class BrowseView final : public QTableView {
     const int row = rowAt(at.y());
     const int column = columnAt(at.x());
     if (event->button() == Qt::RightButton) {
+      // The row under the pointer becomes current before anything offers to act on it.
+      if (row >= 0 && column >= 0) RunAtBoundary([&] { grid->RightClickedCell(uint64_t(row), column + 1); });
       RunAtBoundary([&] { grid->RightClicked(); });
       return;
     }
@@ -333,7 +335,12 @@ void XBrowse::UpdateColumns() {
 
 void XBrowse::SetFilterBar(bool on) {
   lFilterBar = on;
-  if (header_ != nullptr) header_->Sync();
+  if (header_ == nullptr) return;
+  header_->Sync();
+  // The view gives the header its new height at once, and the cells take their places in it,
+  // so the bar shows (or goes) now rather than at the next repaint.
+  if (QTableView* table = view()) QMetaObject::invokeMethod(table, "updateGeometries", Qt::DirectConnection);
+  header_->Sync();
 }
 
 void XBrowse::SetFooter(bool on) {
@@ -524,6 +531,16 @@ void XBrowse::ClickedCell(uint64_t row, int column, Qt::KeyboardModifiers) {
     RaiseChange(true);
   }
   SyncView();
+}
+
+void XBrowse::RightClickedCell(uint64_t row, int column) {
+  if (row + 1 == nKeyNo) return;
+  // A click on one of several marked rows keeps the marks: the menu acts on all of them.
+  if (aSelected.size() > 1) {
+    const Row* read = RowAt(row);
+    if (read != nullptr && std::find(aSelected.begin(), aSelected.end(), read->bookmark) != aSelected.end()) return;
+  }
+  ClickedCell(row, column, Qt::NoModifier);
 }
 
 int XBrowse::ModelRows() const { return int(std::min<uint64_t>(nLen + (appending() ? 1 : 0), uint64_t(INT32_MAX))); }

@@ -166,6 +166,9 @@ class XBrowse : public XControl {
   virtual void ClickedCell(uint64_t row, int column, Qt::KeyboardModifiers modifiers);
   virtual void DoubleClicked() { (void)RaiseEvent("OnDblClick"); }
   virtual void RightClicked() { (void)RaiseEvent("OnRClick"); }
+  // A right click on a cell, before RightClicked: makes its row current as a plain click would,
+  // unless it is one of several marked rows (the marks stay for the menu to act on).
+  virtual void RightClickedCell(uint64_t row, int column);
   // The context menu was asked for at (x, y) of the data area (mouse or menu key).
   virtual void ContextMenu(int x, int y);
   // The header asks before its filter cell `column` (display position) is typed into; false

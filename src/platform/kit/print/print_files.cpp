@@ -22,4 +22,16 @@ QString PdfFileName(std::string_view name) {
   return NativeFileName(with_extension);
 }
 
+QString PdfFileName(std::string_view folder, std::string_view name) {
+  std::string base(name);
+  if (os::SameNameIgnoringCase(os::ExtensionOf(base), ".pdf")) base.resize(base.size() - 4);
+  std::string path(folder);
+  if (!path.empty() && path.back() != '\\' && path.back() != '/') path += '\\';
+  return NativeFileName(path + base + ".PDF");
+}
+
+QString PdfFailureText(const QString& file, const QString& reason) {
+  return QStringLiteral("No se pudo generar el archivo PDF ") + file + QStringLiteral(": ") + reason;
+}
+
 }  // namespace kit

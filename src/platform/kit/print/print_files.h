@@ -13,5 +13,12 @@ QString NativeFileName(std::string_view name);
 
 // The name of a PDF file to write: a name that does not end in ".pdf" (in any case) gets ".PDF".
 QString PdfFileName(std::string_view name);
+// The PDF file `name` of the folder `folder` (both as settings hold them; an empty folder is the
+// current one) as a native path: one trailing ".pdf", in any case, is dropped and ".PDF" added,
+// so "Vale", "Vale.pdf" and "Vale.Pdf" all give "Vale.PDF", and "a.pdf.pdf" gives "a.pdf.PDF".
+QString PdfFileName(std::string_view folder, std::string_view name);
+// The one text for a PDF file that could not be made: "No se pudo generar el archivo PDF ", the
+// file, ": " and the reason.
+QString PdfFailureText(const QString& file, const QString& reason);
 
 }  // namespace kit

@@ -43,6 +43,13 @@ QString StartingPrinter(const PrinterCatalogue& catalogue) {
 
 std::unique_ptr<PrinterCatalogue> NewSystemPrinterCatalogue() { return std::make_unique<SystemPrinterCatalogue>(); }
 
+int PdfPrinterPosition(const QStringList& names) {
+  for (int index = 0; index < names.size(); ++index) {
+    if (names[index].toUpper().contains(QStringLiteral("PDF"))) return index + 1;
+  }
+  return 0;
+}
+
 const PrinterCatalogue& Printers() {
   CatalogueState& state = State();
   if (!state.catalogue) state.catalogue = NewSystemPrinterCatalogue();

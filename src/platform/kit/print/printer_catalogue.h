@@ -25,6 +25,10 @@ class PrinterCatalogue {
 // The installed printers.
 std::unique_ptr<PrinterCatalogue> NewSystemPrinterCatalogue();
 
+// The position (1-based) in `names` of the first printer whose name, in upper case, holds
+// "PDF" (a PDF print queue); 0 when there is none.
+int PdfPrinterPosition(const QStringList& names);
+
 // The catalogue in use (the installed printers until SetPrinterCatalogue).
 const PrinterCatalogue& Printers();
 // Puts `catalogue` in place (nullptr: the installed printers again) and starts the selection

@@ -49,6 +49,7 @@ std::shared_ptr<const xbase::ClassInfo> XImagePDF::Class() {
 bool XImagePDF::Write(const std::vector<std::shared_ptr<XRecordedPage>>& pages, const QString& path,
                       const QString& title, const Progress& progress) {
   fault_ = Fault::kNone;
+  reason_.clear();
   if (ExportInfo()->wants_password()) {
     fault_ = Fault::kPassword;
     return false;
@@ -61,6 +62,7 @@ bool XImagePDF::Write(const std::vector<std::shared_ptr<XRecordedPage>>& pages, 
   QSaveFile file(path);
   if (!file.open(QIODevice::WriteOnly)) {
     fault_ = Fault::kCannotWrite;
+    reason_ = file.errorString();
     return false;
   }
   bool complete = true;
@@ -78,14 +80,23 @@ bool XImagePDF::Write(const std::vector<std::shared_ptr<XRecordedPage>>& pages, 
       }
       if (!output.Add(*pages[index])) {
         fault_ = Fault::kCannotWrite;
+        reason_ = file.errorString();
         complete = false;
         break;
       }
     }
     if (complete && !output.Finish()) {
       fault_ = Fault::kCannotWrite;
+      reason_ = file.errorString();
       complete = false;
     }
+  }
+  // What is still buffered goes out now: a short write here (a full disk) would otherwise pass
+  // the commit unnoticed and put a cut file in place of the older one.
+  if (complete && !file.flush()) {
+    fault_ = Fault::kCannotWrite;
+    reason_ = file.errorString();
+    complete = false;
   }
   if (!complete) {
     file.cancelWriting();
@@ -94,6 +105,7 @@ bool XImagePDF::Write(const std::vector<std::shared_ptr<XRecordedPage>>& pages, 
   }
   if (!file.commit()) {
     fault_ = Fault::kCannotWrite;
+    reason_ = file.errorString();
     return false;
   }
   return true;

@@ -32,9 +32,12 @@ class XImagePDF : public xbase::Object {
   bool Write(const std::vector<std::shared_ptr<XRecordedPage>>& pages, const QString& path, const QString& title,
              const Progress& progress = {});
   Fault fault() const { return fault_; }
+  // Why the file could not be written (kCannotWrite), in the system's words.
+  const QString& reason() const { return reason_; }
 
  private:
   Fault fault_ = Fault::kNone;
+  QString reason_;
 };
 
 }  // namespace kit

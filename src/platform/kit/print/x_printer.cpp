@@ -119,12 +119,7 @@ bool XPrinter::SelectIndex(int index) {
   return SelectPrinterName(names_[index - 1]);
 }
 
-int XPrinter::pdf_printer() const {
-  for (int index = 0; index < names_.size(); ++index) {
-    if (names_[index].toUpper().contains(QStringLiteral("PDF"))) return index + 1;
-  }
-  return 0;
-}
+int XPrinter::pdf_printer() const { return PdfPrinterPosition(names_); }
 
 bool XPrinter::previewing() const { return Get("lPreview").logical(); }
 

@@ -72,6 +72,8 @@ class XRecordedPage : public xbase::Object {
   const QPointF& origin() const { return origin_; }
 
   void Add(Item item) { items_.push_back(std::move(item)); }
+  // Room for `count` items, for a writer that knows about how many a page takes.
+  void Reserve(size_t count) { items_.reserve(count); }
   const std::vector<Item>& items() const { return items_; }
 
   // Draws the page so that the whole sheet covers `target` (in the painter's coordinates, which

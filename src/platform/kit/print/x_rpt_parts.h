@@ -1,0 +1,105 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/kit/app/x_component.h"
+#include "platform/kit/print/exact_total.h"
+#include "platform/xbase/value.h"
+
+namespace kit {
+
+class XReport;
+
+// Calls a block (or native block) of a report part with the part as its one argument; a value
+// that is not a block answers itself.
+xbase::Value EvalWith(const xbase::Value& callable, const xbase::Value& self);
+// The text form of a report value (a number by its own decimals, a date as the run time shows
+// it); nil is "".
+std::string ReportText(const xbase::Value& value);
+
+// A column of a report. xbase members: oReport; aData, aTitle (arrays of blocks called with the
+// column, answering a data value or a title text), aPicture (one picture per data line);
+// nAlignment (low bits the data alignment 0, 2, 6; high bits 16, 32, 64 the title's);
+// nDataFont, nTitleFont, nTotalFont (1); nClrText (0); nCharSize (0: measured); nClrPane,
+// nTitleClrPane (16777215: no fill); nTitleClrText (0); cTotalPict (""); lTotal (.F.); Cargo;
+// running nTotal, nWidth, nDataHeight, nTitleHeight, Value, nCol, nOrder, nCurLine. Events
+// OnPrintData (line, text, font, colour, value), OnPrintTitle (line, text, font, colour),
+// OnPrintTotal (text, font, colour), OnAddToTotal (line, value).
+class XRptColumn : public XComponent {
+ public:
+  explicit XRptColumn(std::shared_ptr<const xbase::ClassInfo> info = Class());
+  static std::shared_ptr<const xbase::ClassInfo> Class();
+
+  std::shared_ptr<XReport> report() const { return report_.lock(); }
+  void SetReport(const std::shared_ptr<XReport>& report) { report_ = report; }
+  int data_lines() const { return aData.is_array() ? int(aData.array().size()) : 0; }
+  int title_lines() const { return aTitle.is_array() ? int(aTitle.array().size()) : 0; }
+
+  std::weak_ptr<XReport> report_;
+  xbase::Value aData, aTitle, aPicture;
+  int nAlignment = 0, nDataFont = 1, nTitleFont = 1, nTotalFont = 1, nCharSize = 0;
+  double nClrText = 0, nClrPane = 16777215, nTitleClrPane = 16777215, nTitleClrText = 0;
+  std::string cTotalPict;
+  bool lTotal = false;
+  ExactTotal nTotal, Value;
+  int nWidth = 0, nDataHeight = 0, nTitleHeight = 0, nCol = 0, nOrder = 0, nCurLine = 0;
+};
+
+// A group of a report. xbase members: oReport; bGroup (key, default ""), bHeader (""), bFooter
+// ("Total"); nFont (1), nClrText (0), lEject (.F.), Cargo; running nCounter, aTotal (one total
+// per report column), cValue, cOldValue, nHeaderHeight, nFooterHeight, nOrder, lHeader, lFooter.
+// Events OnPrintTotal, OnPrintHeader, OnPrintFooter (text, font, colour). Methods Reset, Check,
+// Evaluate, PrintFooter(nRow).
+class XRptGroup : public XComponent {
+ public:
+  explicit XRptGroup(std::shared_ptr<const xbase::ClassInfo> info = Class());
+  static std::shared_ptr<const xbase::ClassInfo> Class();
+
+  std::shared_ptr<XReport> report() const { return report_.lock(); }
+  void SetReport(const std::shared_ptr<XReport>& report) { report_ = report; }
+
+  // The key of this group and every group before it; a key that fails counts as empty.
+  std::string CombinedKey();
+  // The combined key becomes the current one, the totals 0 (one per report column), the counter 0.
+  void Reset();
+  // The key changed.
+  bool Check();
+  void Evaluate() { ++nCounter; }
+  // The footer text at the report's left column (after OnPrintFooter), then the totals; without
+  // a footer the totals only, unless the report prints a summary.
+  void PrintFooter(int row);
+  virtual void PrintTotal(int row) = 0;
+
+  std::weak_ptr<XReport> report_;
+  xbase::Value bGroup, bHeader, bFooter;
+  int nFont = 1;
+  double nClrText = 0;
+  bool lEject = false;
+  int nCounter = 0, nHeaderHeight = 0, nFooterHeight = 0, nOrder = 0;
+  std::vector<ExactTotal> aTotal;
+  std::string cValue, cOldValue;
+  bool lHeader = false, lFooter = false;
+};
+
+// A block of text lines of a report (date line, header, title, footer). xbase members: oReport,
+// aLine (blocks answering text), aAlignment, aFonts (one per line), nColor (0), Cargo; running
+// nHeight, nWidth, aRow, aWidth, nCol. Event OnPrintLine (line, text, font, colour).
+class XRptLine : public XComponent {
+ public:
+  explicit XRptLine(std::shared_ptr<const xbase::ClassInfo> info = Class());
+  static std::shared_ptr<const xbase::ClassInfo> Class();
+
+  std::shared_ptr<XReport> report() const { return report_.lock(); }
+  void SetReport(const std::shared_ptr<XReport>& report) { report_ = report; }
+  int line_count() const { return aLine.is_array() ? int(aLine.array().size()) : 0; }
+
+  std::weak_ptr<XReport> report_;
+  xbase::Value aLine, aAlignment, aFonts;
+  double nColor = 0;
+  int nHeight = 0, nWidth = 0, nCol = 0;
+  std::vector<int> aRow, aWidth;
+};
+
+}  // namespace kit

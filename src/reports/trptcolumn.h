@@ -1,0 +1,33 @@
+#pragma once
+
+#include <memory>
+#include <span>
+#include <string>
+
+#include "platform/kit/print/x_rpt_parts.h"
+
+// A value formatted by a picture (VTRANSFORM), as a report prints it; "" when it fails.
+std::string ReportPictureText(const xbase::Value& value, const std::string& picture);
+
+// The system's report column: titles, data lines with their pictures, and totals that go into
+// the report and into every group. Added member lMultiLine (.F., kept only). Methods Create,
+// PrintTitle([nRow], [nLine]), PrintData([nRow], [nLine]), PrintTotal([nRow]), Adjust(nOrder).
+class TRptColumn : public kit::XRptColumn {
+ public:
+  explicit TRptColumn(std::shared_ptr<const xbase::ClassInfo> info = Class());
+  static std::shared_ptr<const xbase::ClassInfo> Class();
+
+  // Fills what the caller left empty: one empty title and data line, one empty picture, the
+  // total picture (the first picture); pads the pictures with the total picture.
+  void Create(const std::shared_ptr<kit::XReport>& report = nullptr);
+  void Adjust(int order);
+  void PrintTitle(int row, int line);
+  // Evaluates data line `line`, adds a numeric value to the totals (after OnAddToTotal) and
+  // draws it, unless the report prints a summary.
+  void PrintData(int row, int line);
+  void PrintTotal(int row);
+  // A value formatted by data line `line`'s picture.
+  std::string Format(const xbase::Value& value, int line) const;
+
+  bool lMultiLine = false;
+};

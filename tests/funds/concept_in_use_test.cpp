@@ -1,0 +1,164 @@
+// A concept that movements use keeps its key: the catalogue refuses to change it or to delete the
+// concept, while its description, kind and status still change; a concept without movements
+// changes and goes freely.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include "fund_tables.h"
+#include "funds/concept_rules.h"
+#include "funds/fondofijo.h"
+#include "funds/tconceptos.h"
+#include "helpers/vappdata.h"
+#include "platform/kit/data/dbf_dataset.h"
+#include "screen/data/tdbfdataset.h"
+#include "screen/grids/tdbbrowse.h"
+#include "shell/vuser.h"
+#include "support/modal_boxes.h"
+#include "support/qt_application.h"
+
+namespace {
+
+using xbase::Value;
+
+class ConceptInUseTest : public ::testing::Test {
+ protected:
+  ConceptInUseTest() {
+    funds::RegisterFundsFunctions();
+    auto user = std::make_shared<VUser>();
+    user->Set("nLevel", Value::Integer(5));
+    funds_testing::FundTables::SetSetting("TAppUser", Value::FromObject(user));
+    funds_testing::FundTables::SetSetting("lFondoFijo", Value::Logical(true));
+    // Concepts made in the catalogue: modifiable.
+    for (const uint32_t record : {tables_.AddConcept("01", "REPOSICION", 'I'), tables_.AddConcept("20", "VARIOS", 'E')}) {
+      kit::XDbfDataSet& concepts = tables_.concepts().engine();
+      concepts.GoTo(record);
+      EXPECT_TRUE(concepts.FastEdit());
+      concepts.FieldPut("MODIFICA", Value::Logical(true));
+      EXPECT_TRUE(concepts.FastUpdate());
+    }
+    funds_testing::FundTables::Movement used;
+    used.date = xbase::MakeDate(2026, 3, 2);
+    used.amount = 500;
+    used.concept_key = "01";
+    used.number = 1;
+    tables_.AddMovement(used);
+  }
+  ~ConceptInUseTest() override {
+    if (window_) (void)window_->Close(true);
+  }
+
+  TConceptos& Open() {
+    window_ = std::make_shared<TConceptos>();
+    window_->New();
+    window_->Show();
+    QApplication::processEvents();
+    window_->oDBBrowse1->widget()->setFocus();
+    QApplication::processEvents();
+    return *window_;
+  }
+
+  std::vector<std::string> Stored(const char* field) {
+    auto reader = tables_.Open("Concepto");
+    (void)reader->OrdSetFocus(Value::Text("FondoFijo"), {}, false, false);
+    std::vector<std::string> values;
+    for (reader->engine().GoTop(); !reader->engine().Eof(); reader->engine().Skip(1)) {
+      values.push_back(reader->engine().FieldGet(field).text());
+    }
+    reader->Close();
+    return values;
+  }
+
+  // Edits the current concept: types `key` and `description` and presses "Grabar"; a refusal is
+  // answered and the dialog left with "Cancelar". Answers the boxes shown.
+  std::vector<std::string> EditCurrent(const QString& key, const QString& description) {
+    std::vector<std::string> said;
+    QTimer::singleShot(0, [&] {
+      auto* dialog = QApplication::activeModalWidget();
+      ASSERT_NE(dialog, nullptr);
+      auto* clave = dialog->findChild<QLineEdit*>(QStringLiteral("oClave"));
+      auto* descrip = dialog->findChild<QLineEdit*>(QStringLiteral("oDescrip"));
+      clave->setFocus();
+      clave->selectAll();
+      QTest::keyClicks(clave, key);
+      descrip->setFocus();
+      descrip->selectAll();
+      QTest::keyClicks(descrip, description);
+      testing_support::BoxDriver boxes(
+          [&](QWidget* box) {
+            QString text;
+            for (auto* label : box->findChildren<QLabel*>()) text += label->text();
+            said.push_back(text.trimmed().toStdString());
+            testing_support::Click(box, QStringLiteral("&Aceptar"));
+          },
+          [dialog](QWidget* box) { return box == dialog; });
+      dialog->findChild<QPushButton*>(QStringLiteral("oButtGraba"))->click();
+      QApplication::processEvents();
+      if (QApplication::activeModalWidget() == dialog) dialog->findChild<QPushButton*>(QStringLiteral("oBtnSalir"))->click();
+    });
+    window_->Edit();
+    return said;
+  }
+
+  // Deletes the current concept, answering the question "Sí"; answers the boxes after it.
+  std::vector<std::string> DeleteCurrent() {
+    std::vector<std::string> said;
+    bool asked = false;
+    testing_support::BoxDriver boxes([&](QWidget* box) {
+      if (!asked) {
+        asked = true;
+        return testing_support::Click(box, QStringLiteral("&Si"));
+      }
+      QString text;
+      for (auto* label : box->findChildren<QLabel*>()) text += label->text();
+      said.push_back(text.trimmed().toStdString());
+      testing_support::Click(box, QStringLiteral("&Aceptar"));
+    });
+    (void)window_->Delete();
+    return said;
+  }
+
+  testing_support::QtApplication app_;
+  funds_testing::FundTables tables_;
+  std::shared_ptr<TConceptos> window_;
+};
+
+const std::string kInUse = "El concepto tiene movimientos registrados; no se puede eliminar ni cambiar su clave.";
+
+TEST_F(ConceptInUseTest, AKeyInUseNeitherChangesNorGoesWhileTheRestStillChanges) {
+  EXPECT_TRUE(funds::ConceptInUse("01"));
+  EXPECT_FALSE(funds::ConceptInUse("20"));
+  EXPECT_FALSE(funds::ConceptInUse("0"));
+  TConceptos& window = Open();
+
+  window.oDataSet->Seek(Value::Text("01"), false);
+  EXPECT_EQ(EditCurrent(QStringLiteral("02"), QStringLiteral("REPOSICION")), (std::vector<std::string>{kInUse}));
+  EXPECT_EQ(Stored("CLAVE"), (std::vector<std::string>{"01", "20"}));
+  window.oDataSet->Seek(Value::Text("01"), false);
+  EXPECT_TRUE(EditCurrent(QStringLiteral("01"), QStringLiteral("REPOSICION CAJA")).empty());
+  EXPECT_EQ(Stored("DESCRIP")[0], "REPOSICION CAJA     ");
+
+  window.oDataSet->Seek(Value::Text("01"), false);
+  EXPECT_EQ(DeleteCurrent(), (std::vector<std::string>{kInUse}));
+  EXPECT_EQ(Stored("CLAVE"), (std::vector<std::string>{"01", "20"}));
+
+  // Without movements the key changes and the concept goes.
+  window.oDataSet->Seek(Value::Text("20"), false);
+  EXPECT_TRUE(EditCurrent(QStringLiteral("21"), QStringLiteral("VARIOS")).empty());
+  EXPECT_EQ(Stored("CLAVE"), (std::vector<std::string>{"01", "21"}));
+  window.oDataSet->Seek(Value::Text("21"), false);
+  EXPECT_TRUE(DeleteCurrent().empty());
+  EXPECT_EQ(Stored("CLAVE"), (std::vector<std::string>{"01"}));
+}
+
+}  // namespace

@@ -1,0 +1,108 @@
+// The column report's layout on a surface that measures every character as a 50 x 100 box: the
+// separator is 50, the line 120; 10 tenths of a millimetre are 24 pixels, 100 are 236.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "report_test_rows.h"
+#include "support/qt_application.h"
+
+namespace {
+
+using testing_support::FakePaper;
+using testing_support::SurfaceLog;
+
+struct LayoutCase {
+  const char* name;
+  std::vector<int> chars;            // column widths in characters
+  bool auto_land = false;
+  int left_margin = 0;               // nLeftMargin
+  int top_margin = 100;              // nTopMargin
+  FakePaper paper = {};
+  std::vector<int> x;                // expected nCol of every column
+  std::vector<int> widths;           // expected nWidth
+  std::vector<std::pair<int, int>> blocks;
+  bool landscape = false;
+  int top_row = 0;                   // of the last block
+  int bottom_row = 0;
+};
+
+// 236 top margin + 100 header + 100 title + 120 line.
+constexpr int kTopRow = 556;
+// Sheet height - 236 bottom margin - 100 footer.
+constexpr int kPortraitBottom = 6600 - 236 - 100;
+constexpr int kLandscapeBottom = 5100 - 236 - 100;
+
+const LayoutCase kCases[] = {
+    {"FitsPortraitCentred", {10, 20, 10}, false, 0, 100, {},
+     // width 2100 on a 5100 sheet: (5100 - 2100) / 2
+     {1500, 2050, 3100}, {500, 1000, 500}, {{1, 3}}, false, kTopRow, kPortraitBottom},
+    {"AutoLandWhenWiderThanPortrait", std::vector<int>(10, 10), true, 0, 100, {},
+     // width 5450 > 4800 turns the sheet: (6600 - 5450) / 2 = 575
+     {575, 1125, 1675, 2225, 2775, 3325, 3875, 4425, 4975, 5525}, std::vector<int>(10, 500), {{1, 10}}, true, kTopRow,
+     kLandscapeBottom},
+    {"ThreeBlocks", std::vector<int>(6, 40), false, 0, 100, {},
+     // each block takes what fits in 4800 and is centred on its own width (4050)
+     {525, 2575, 525, 2575, 525, 2575}, std::vector<int>(6, 2000), {{1, 2}, {3, 4}, {5, 6}}, false, kTopRow,
+     kPortraitBottom},
+    {"OverWideColumnAloneAndCut", {10, 200, 10}, false, 0, 100, {},
+     // the one-column blocks are as wide as the date line (1000); the wide column is centred on
+     // its cut width (4650 from 150) and cut again to end at the printable edge from 225
+     {2050, 225, 2050}, {500, 4575, 500}, {{1, 1}, {2, 2}, {3, 3}}, false, kTopRow, kPortraitBottom},
+    {"MarginsBelowTenAreTen", {96}, false, 0, 0, {4800, 6300, 4800, 6600, 0},
+     // left 10 tenths (24) beats the centring (0); the top margin 0 is 10 tenths as well
+     {24}, {4776}, {{1, 1}}, false, 24 + 100 + 100 + 120, 6600 - 236 - 100},
+    {"LeftMarginBeatsCentring", {10, 20, 10}, false, 1000, 100, {},
+     // 1000 tenths are 2362 pixels, more than the centring's 1500
+     {2362, 2912, 3962}, {500, 1000, 500}, {{1, 3}}, false, kTopRow, kPortraitBottom},
+};
+
+class TReportLayoutTest : public ::testing::TestWithParam<LayoutCase> {
+ protected:
+  testing_support::QtApplication application_;
+};
+
+TEST_P(TReportLayoutTest, ColumnsBlocksAndRows) {
+  const LayoutCase& test = GetParam();
+  auto log = std::make_shared<SurfaceLog>();
+  auto rows = std::make_shared<testing_support::ReportRows>();
+  auto report = testing_support::FakeReport(log, rows, test.paper);
+  std::vector<std::shared_ptr<TRptColumn>> columns;
+  for (size_t index = 0; index < test.chars.size(); ++index) {
+    columns.push_back(testing_support::AddFieldColumn(*report, rows, "C" + std::to_string(index + 1), 0, test.chars[index]));
+  }
+  report->lAutoLand = test.auto_land;
+  report->nLeftMargin = test.left_margin;
+  report->nTopMargin = test.top_margin;
+  std::vector<bool> landscape_pages;
+  ASSERT_TRUE(report->Run());
+
+  for (size_t index = 0; index < columns.size(); ++index) {
+    EXPECT_EQ(columns[index]->nCol, test.x[index]) << "column " << index + 1;
+    EXPECT_EQ(columns[index]->nWidth, test.widths[index]) << "column " << index + 1;
+  }
+  std::vector<std::pair<int, int>> blocks;
+  for (const xbase::Value& block : report->aPages.array()) {
+    blocks.emplace_back(int(block.array()[0].number()), int(block.array()[1].number()));
+  }
+  EXPECT_EQ(blocks, test.blocks);
+  // One page per block (no rows), each in the orientation decided before the document began.
+  ASSERT_EQ(log->pages.size(), test.blocks.size());
+  for (const SurfaceLog::Page& page : log->pages) EXPECT_EQ(page.landscape, test.landscape);
+  EXPECT_FALSE(log->landscape) << "the orientation comes back after the run";
+  EXPECT_EQ(report->top_row_, test.top_row);
+  EXPECT_EQ(report->bottom_row_, test.bottom_row);
+  // The date line and the header stand at nLeftMargin itself, at the top margin.
+  const SurfaceLog::Text* header = log->Find(1, QStringLiteral("EMPRESA"));
+  ASSERT_NE(header, nullptr);
+  EXPECT_EQ(header->box.left(), test.left_margin);
+  EXPECT_EQ(header->box.top(), test.top_margin < 10 ? 24 : 236);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, TReportLayoutTest, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<LayoutCase>& info) { return std::string(info.param.name); });
+
+}  // namespace

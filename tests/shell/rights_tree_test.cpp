@@ -1,0 +1,137 @@
+#include "shell/rights_tree.h"
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/os/debug_output.h"
+#include "shell/rights_entries.h"
+#include "shell/user_file.h"
+#include "shell/vuser.h"
+#include "support/temp_folder.h"
+#include "user_files.h"
+
+namespace {
+
+using xbase::Value;
+
+Value EntryList(std::initializer_list<Value> entries) {
+  Value list = Value::NewArray();
+  for (const Value& entry : entries) list.array().push_back(entry);
+  return list;
+}
+
+Value ButtonEntry(const std::string& caption, int right) {
+  Value entry = RightsEntry('i', 2, caption, right);
+  entry.array().push_back(Value::Text(caption));
+  return entry;
+}
+
+std::vector<std::string> OptionTexts(const Value& options) {
+  std::vector<std::string> texts;
+  for (const Value& entry : options.array()) {
+    texts.push_back(entry.array()[0].text() + "|" + std::to_string(int(entry.array()[1].number())));
+  }
+  return texts;
+}
+
+Value ProductMenuEntries() { return user_files::ProductEntries().menu; }
+Value ProductToolBarEntries() { return user_files::ProductEntries().tool_bar; }
+Value ProductUserEntries() { return user_files::ProductEntries().from_user; }
+
+TEST(RightsTreeTest, TheProductsEntriesMakeTheTreeInPreOrder) {
+  const Value options = shell::RightsOptions(ProductMenuEntries(), ProductToolBarEntries(), ProductUserEntries());
+  const std::vector<shell::RightsNode> nodes = shell::RightsNodes(options);
+  const struct {
+    const char* caption;
+    bool folder;
+    int right;
+    int parent;
+  } expected[] = {
+      {"Accesos", true, 0, -1},          {"Cat\xE1logo", true, 0, 0}, {"Diario", true, 0, 0},
+      {"Reportes", true, 0, 0},          {"Fondo Fijo", true, 0, 3},  {"Acceso R\xE1pido", false, 47, 4},
+      {"Botones", true, 0, -1},          {"Herramientas del Sistema", false, 3, 6},
+      {"Otros Controles", true, 0, -1},
+  };
+  ASSERT_EQ(nodes.size(), std::size(expected));
+  for (size_t k = 0; k < nodes.size(); ++k) {
+    SCOPED_TRACE(k);
+    EXPECT_EQ(nodes[k].entry, k) << "node k is entry k";
+    EXPECT_EQ(nodes[k].caption, expected[k].caption);
+    EXPECT_EQ(nodes[k].folder, expected[k].folder);
+    EXPECT_EQ(nodes[k].right, expected[k].right);
+    EXPECT_EQ(nodes[k].parent, expected[k].parent);
+  }
+}
+
+TEST(RightsTreeTest, ItemInsertMergesByCaptionForcedOrNotAndLeavesTheOptionsAlone) {
+  const Value options = EntryList({RightsEntry('m', 1, "Accesos", 0), RightsEntry('i', 3, "Ventas", 12),
+                              RightsEntry('i', 3, "Compras", 13)});
+  const Value items = EntryList({RightsEntry('m', 1, "Botones", 0), ButtonEntry("Ventas", 40), ButtonEntry("Caja", 41),
+                            ButtonEntry("Ventas", 42)});
+  std::vector<bool> merged;
+  const Value forced = shell::ItemInsert(items, options, true, &merged);
+  EXPECT_EQ(OptionTexts(forced), (std::vector<std::string>{"m1Accesos|0", "m3Ventas|12", "i4Acceso R\xE1pido|40",
+                                                      "i4Acceso R\xE1pido|42", "i3Compras|13"}));
+  EXPECT_EQ(merged, (std::vector<bool>{false, true, false, true}));
+  EXPECT_EQ(options.array()[1].array()[0].text(), "i3Ventas") << "the caller's option keeps its kind";
+
+  const Value plain = shell::ItemInsert(items, options, false);
+  EXPECT_EQ(OptionTexts(plain),
+            (std::vector<std::string>{"m1Accesos|0", "m3Ventas|12", "i4Ventas|40", "i4Ventas|42", "i3Compras|13"}));
+
+  // Through TreeCreate's steps: the tool bar's unmatched button under its root, the
+  // application's two-element entries under theirs, its unmatched three-element entries dropped.
+  const Value from_user = EntryList({RightsEntry('m', 1, "Otros Controles", 0), RightsEntry('i', 2, "Timbres", 90),
+                                ButtonEntry("Nada", 91), ButtonEntry("Compras", 92)});
+  const Value all = shell::RightsOptions(options, items, from_user);
+  EXPECT_EQ(OptionTexts(all), (std::vector<std::string>{"m1Accesos|0", "m3Ventas|12", "i4Acceso R\xE1pido|40",
+                                                    "i4Acceso R\xE1pido|42", "m3Compras|13", "i4Compras|92",
+                                                    "m1Botones|0", "i2Caja|41", "m1Otros Controles|0",
+                                                    "i2Timbres|90"}));
+}
+
+TEST(RightsTreeTest, ChecksFollowTheRightsUpwardsAndSavingKeepsRightsNoNodeCarries) {
+  testing_support::TempFolder folder;
+  const std::string log = (folder.path() / "debug.txt").string();
+  os::SetDebugFile(log);
+  const std::vector<shell::RightsNode> nodes =
+      shell::RightsNodes(shell::RightsOptions(ProductMenuEntries(), ProductToolBarEntries(), ProductUserEntries()));
+  const std::vector<bool> checks = shell::ChecksForRights(nodes, [](int right) { return right == 47; });
+  os::SetDebugFile("");
+  EXPECT_EQ(checks, (std::vector<bool>{true, false, false, true, true, true, false, false, false}));
+  EXPECT_NE(user_files::ReadBytes(log).find("User error: 0"), std::string::npos);
+
+  std::vector<bool> partial(nodes.size(), false);
+  shell::CheckUpwards(nodes, partial, 7);
+  EXPECT_EQ(partial, (std::vector<bool>{false, false, false, false, false, false, true, true, false}));
+
+  std::vector<bool> stored(shell::kUserRights, false);
+  stored[130] = stored[228] = stored[46] = true;  // 131, 229 and 47
+  const std::vector<bool> saved = shell::RightsFromChecks(nodes, partial, stored);
+  EXPECT_TRUE(saved[130]);
+  EXPECT_TRUE(saved[228]);
+  EXPECT_TRUE(saved[2]) << "right 3, checked";
+  EXPECT_FALSE(saved[46]) << "right 47, unchecked";
+  EXPECT_EQ(shell::RightsFromChecks(nodes, partial, {}).size(), size_t(shell::kUserRights));
+}
+
+TEST(RightsTreeTest, TheLastSupervisorCountsHeldFilesAndNotDamagedOnes) {
+  user_files::UsersFolder users;
+  using user_files::FileBytes;
+  user_files::WriteBytes(users.File("JEFE"), FileBytes("3.1", "a", 5));
+  user_files::WriteBytes(users.File("CAJA"), FileBytes("3.1", "a", 1));
+  user_files::WriteBytes(users.File("ROTO"), FileBytes("3.1", "a", 9));
+  EXPECT_TRUE(shell::RemovesLastSupervisor("jefe", 4));
+  EXPECT_TRUE(shell::RemovesLastSupervisor("JEFE", 0));
+  EXPECT_FALSE(shell::RemovesLastSupervisor("JEFE", 5));
+  EXPECT_FALSE(shell::RemovesLastSupervisor("CAJA", 0));
+  user_files::WriteBytes(users.File("OTRO"), FileBytes("3.1", "a", 5));
+  user_files::HeldInChild held(users.File("OTRO").string());
+  ASSERT_TRUE(held.held());
+  EXPECT_FALSE(shell::RemovesLastSupervisor("JEFE", 1)) << "a held supervisor counts";
+  EXPECT_EQ(shell::StoredLevel("OTRO"), 5);
+}
+
+}  // namespace
