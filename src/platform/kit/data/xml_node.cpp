@@ -3,13 +3,12 @@
 #include <QString>
 #include <QXmlStreamWriter>
 
+#include "platform/kit/app/qt_text.h"
 #include "platform/os/codepage.h"
 #include "platform/xbase/error.h"
 
 namespace kit {
 namespace {
-
-QString FromCp1252(std::string_view text) { return QString::fromStdString(os::Cp1252ToUtf8(text)); }
 
 // Written with Qt's stream writer, which keeps the attributes in the order given (a DOM
 // element keeps them in a hash) and escapes markup characters in data and attributes.
