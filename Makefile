@@ -9,7 +9,7 @@ export CCACHE_NOHASHDIR := 1
 # as what they include exists; a folder keeps the generator it was made with.
 generator = $(if $(wildcard $(1)/CMakeCache.txt),,$(if $(shell command -v ninja),-G Ninja))
 
-.PHONY: deps run test bench build
+.PHONY: deps run test bench build clang-check
 
 deps:
 	@bash scripts/install-deps.sh
@@ -36,3 +36,8 @@ bench: deps
 	cmake -S . -B build-bench $(call generator,build-bench) -DCMAKE_BUILD_TYPE=Release -DFONDO_TESTS=OFF
 	cmake --build build-bench -j $(JOBS)
 	@for program in build-bench/bench/*_bench; do echo "== $$program"; $$program; done
+
+# The sources also compile with clang: a syntax-only pass with -Werror over the batches of the
+# test build's libraries (configured by `make test`), a few minutes with two jobs.
+clang-check: deps
+	python3 scripts/clang-check.py build-test -j $(JOBS)

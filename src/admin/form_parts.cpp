@@ -3,6 +3,9 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QGuiApplication>
+#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QTextCursor>
 #include <QTimer>
 #include <QWidget>
 
@@ -50,8 +53,6 @@ void ProcessPendingEvents() {
   if (QCoreApplication::instance() != nullptr) QCoreApplication::processEvents();
 }
 
-BusyCursor::BusyCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
-BusyCursor::~BusyCursor() { QGuiApplication::restoreOverrideCursor(); }
 
 bool ReadDictionaryOrSay(os::Env& env, Dictionary& dictionary, const QString& missing, const QString& missing_title) {
   int bad_line = 0;
@@ -66,6 +67,20 @@ bool ReadDictionaryOrSay(os::Env& env, Dictionary& dictionary, const QString& mi
       break;
   }
   return true;
+}
+
+void AppendLog(QWidget* memo, std::string_view text) {
+  auto* log = qobject_cast<QPlainTextEdit*>(memo);
+  if (log == nullptr || text.empty()) return;
+  QTextCursor end(log->document());
+  end.movePosition(QTextCursor::End);
+  end.insertText(kit::FromCp1252(text));
+  log->verticalScrollBar()->setValue(log->verticalScrollBar()->maximum());
+}
+
+QString LogText(const QWidget* memo) {
+  const auto* log = qobject_cast<const QPlainTextEdit*>(memo);
+  return log != nullptr ? log->toPlainText() : QString();
 }
 
 }  // namespace admin

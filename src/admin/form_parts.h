@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <string_view>
 
 #include <QFont>
 #include <QRect>
@@ -9,6 +10,7 @@
 
 #include "platform/kit/forms/x_banner.h"
 #include "platform/os/env.h"
+#include "platform/kit/app/busy_cursor.h"
 
 class QWidget;
 
@@ -28,14 +30,15 @@ void OnFirstShow(QWidget* window, std::function<void()> shown);
 // Lets the window repaint in the middle of a long step.
 void ProcessPendingEvents();
 
+// The log of a table-work window (installation, SQL installation, normalisation, reindexing,
+// maintenance): a read-only memo that each step's text (code page 1252) is appended to, at the
+// end, keeping what is there (a long run costs no more per line), and scrolled to show it.
+void AppendLog(QWidget* memo, std::string_view text);
+// Everything the log holds.
+QString LogText(const QWidget* memo);
+
 // The busy cursor for the length of a run.
-class BusyCursor {
- public:
-  BusyCursor();
-  ~BusyCursor();
-  BusyCursor(const BusyCursor&) = delete;
-  BusyCursor& operator=(const BusyCursor&) = delete;
-};
+using BusyCursor = kit::BusyCursor;
 
 struct Dictionary;
 // Reads the dictionary of the settings' drivers folder through `env`. When it is missing shows

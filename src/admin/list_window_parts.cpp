@@ -21,10 +21,6 @@ using xbase::Value;
 
 namespace admin {
 
-kit::Handler NativeHandler(std::function<Value(std::span<const Value>)> call) {
-  return kit::Handler::Block(Value::FromBlock(xbase::MakeNativeBlock(std::move(call))));
-}
-
 bool SettingFlag(std::string_view name, bool fallback) {
   const Value value = OptionalSetting(name);
   return value.is_logical() ? value.logical() : fallback;

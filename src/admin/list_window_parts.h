@@ -45,7 +45,7 @@ xbase::Value ObjectOrNil(const std::shared_ptr<T>& object) {
 }
 
 // A handler made of a native callable (the sender comes first in `args`).
-kit::Handler NativeHandler(std::function<xbase::Value(std::span<const xbase::Value>)> call);
+using kit::NativeHandler;
 
 // The logical setting `name` of AppData; `fallback` when it is missing or not logical.
 bool SettingFlag(std::string_view name, bool fallback);

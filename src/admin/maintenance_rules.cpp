@@ -162,7 +162,7 @@ void RegisterShownValueFilter() {
 
 QString PrinterPanelText(const Value& assignment) {
   static const QString kUnreadable = QStringLiteral("Default, Directa, 1 Copia.");
-  if (!assignment.is_text()) return kUnreadable;
+  if (!assignment.is_text() || kit::FromCp1252(assignment.text()).trimmed().isEmpty()) return kUnreadable;
   // Pieces are "printer;preview;copies..." or, as the writers join several printers in the first
   // field, bare printer names that share the fields of the piece that follows them.
   std::vector<helpers::PrinterFields> pieces;
@@ -175,7 +175,9 @@ QString PrinterPanelText(const Value& assignment) {
     for (size_t next = i; !own->has_preview() && next + 1 < pieces.size(); ++next) {
       if (pieces[next + 1].has_preview()) own = &pieces[next + 1];
     }
+    // A piece without a printer name stands for the default printer.
     QString text = kit::FromCp1252(pieces[i].printer());
+    if (text.trimmed().isEmpty()) text = QStringLiteral("Default");
     text += own->preview() ? QStringLiteral(", V.Previa") : QStringLiteral(", Directa");
     text += own->has_copies() ? QStringLiteral(", ") + kit::FromCp1252(own->copies_text()) + QStringLiteral(" Copia(s)")
                               : QStringLiteral(", 1 Copia.");

@@ -5,7 +5,6 @@
 #include <QFontMetrics>
 #include <QListWidget>
 #include <QPlainTextEdit>
-#include <QScrollBar>
 
 #include "admin/form_parts.h"
 #include "admin/install_tables.h"
@@ -259,17 +258,9 @@ void TFormMaintenance::Reindex(const vIndex& oDbFile, std::shared_ptr<TDataSourc
   MKREINDEX(oDbFile, std::move(source), {}, progress.get());
 }
 
-void TFormMaintenance::Log(std::string_view text) {
-  auto* memo = qobject_cast<QPlainTextEdit*>(olblFicActual->widget());
-  if (memo == nullptr) return;
-  memo->setPlainText(memo->toPlainText() + kit::FromCp1252(text));
-  memo->verticalScrollBar()->setValue(memo->verticalScrollBar()->maximum());
-}
+void TFormMaintenance::Log(std::string_view text) { admin::AppendLog(olblFicActual->widget(), text); }
 
-QString TFormMaintenance::LogText() const {
-  auto* memo = qobject_cast<QPlainTextEdit*>(olblFicActual->widget());
-  return memo != nullptr ? memo->toPlainText() : QString();
-}
+QString TFormMaintenance::LogText() const { return admin::LogText(olblFicActual->widget()); }
 
 vIndex* TFormMaintenance::Item(int index) const {
   const Value items = Get("aItems");

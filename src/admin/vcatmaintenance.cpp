@@ -22,6 +22,7 @@
 #include "screen/forms/ttabctrl.h"
 #include "screen/grids/tdbbrowse.h"
 #include "shell/vacercade.h"
+#include "shell/logged_user.h"
 
 using xbase::Value;
 
@@ -35,6 +36,9 @@ struct StatusChoice {
   const char* code;
 };
 constexpr StatusChoice kStatusChoices[] = {{"Activo", "A"}, {"Baja", "B"}, {"Suspendido", "S"}};
+
+// Another station (or window) holds the record while it edits it.
+constexpr const char* kRecordInUseText = "El registro está en uso por otro usuario, inténtelo más tarde.";
 
 }  // namespace
 
@@ -257,16 +261,27 @@ bool VCatMaintenance::AddNew(const EditForm& oForm) {
 bool VCatMaintenance::Edit(const EditForm& oForm) {
   if (RefusedInBin()) return false;
   if (!oForm || CurrentRecord() == 0) return false;
+  // The record stays locked from here until the form saves or gives up: another station that
+  // edits it meanwhile is refused instead of overwriting this one's work (or having it
+  // overwritten). The lock is tried for the data source's time-out.
+  if (!oDataSet->engine().Edit(true)) {
+    os::DebugOutput("Edit: " + oDataSet->engine().last_error());
+    VMSGSTOP(QString::fromUtf8(kRecordInUseText));
+    FocusGrid();
+    return false;
+  }
   auto self = std::static_pointer_cast<VCatMaintenance>(shared_from_this());
   bool saved = false;
   std::shared_ptr<TForm> form;
   xbase::GuardedStep(
       [&] {
         form = oForm();
-        if (!form) return;
+        if (!form) {
+          admin::CancelEditedRecords(*this);
+          return;
+        }
         form->New(self);
         form->SetCaption(form->caption() + QStringLiteral(" (Editando)"));
-        (void)oDataSet->engine().Edit();
         for (const auto& detail : aDataSetV) {
           if (detail && detail->data_set() != nullptr) (void)detail->data_set()->Edit();
         }
@@ -373,7 +388,7 @@ std::shared_ptr<kit::XMenu> VCatMaintenance::ContextMenu() {
       return Value();
     });
   };
-  const bool supervisor = LoggedUserIsSupervisor();
+  const bool supervisor = shell::LoggedUserIsSupervisor();
   if (lPapelera) {
     if (lIndexed) {
       menu->AddItem(QStringLiteral("Reintegrar al Catálogo"), action([](VCatMaintenance& w) { (void)w.Recall(); }))

@@ -4,7 +4,6 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPlainTextEdit>
-#include <QScrollBar>
 
 #include "admin/form_parts.h"
 #include "admin/install_tables.h"
@@ -269,18 +268,10 @@ void VDBFInstall::EditBtn1BtnClick() {
 }
 
 void VDBFInstall::Log(std::string_view text) {
-  auto* memo = oMemo1 ? qobject_cast<QPlainTextEdit*>(oMemo1->widget()) : nullptr;
-  if (memo == nullptr) return;
-  QString all = memo->toPlainText();
-  all += Text1252(text);
-  memo->setPlainText(all);
-  memo->verticalScrollBar()->setValue(memo->verticalScrollBar()->maximum());
+  if (oMemo1) admin::AppendLog(oMemo1->widget(), text);
 }
 
-QString VDBFInstall::LogText() const {
-  auto* memo = oMemo1 ? qobject_cast<QPlainTextEdit*>(oMemo1->widget()) : nullptr;
-  return memo != nullptr ? memo->toPlainText() : QString();
-}
+QString VDBFInstall::LogText() const { return oMemo1 ? admin::LogText(oMemo1->widget()) : QString(); }
 
 QString VDBFInstall::Folder() const { return oEditBtn1 ? oEditBtn1->text() : QString(); }
 

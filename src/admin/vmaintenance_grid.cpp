@@ -24,6 +24,7 @@
 #include "screen/forms/toptionitem.h"
 #include "screen/grids/tbrwcolumn.h"
 #include "screen/grids/tdbbrowse.h"
+#include "shell/logged_user.h"
 
 using xbase::Value;
 
@@ -33,17 +34,7 @@ namespace {
 constexpr int kRightEditCells = 229;
 
 bool LoggedUserMayEditCells() {
-  try {
-    const Value user = AppData().Get("TAppUser");
-    if (!user.is_object()) return false;
-    const Value supervisor = user.object().Send("UsrSupervisor", {});
-    if (!supervisor.is_logical() || !supervisor.logical()) return false;
-    const Value right[] = {Value::Integer(kRightEditCells)};
-    const Value granted = user.object().Send("ItemEnabled", right);
-    return granted.is_logical() && granted.logical();
-  } catch (...) {
-    return false;
-  }
+  return shell::LoggedUserIsSupervisor() && shell::LoggedUserHoldsRight(kRightEditCells);
 }
 
 // The grid's font from the user's settings; raises when they are missing or unusable.
@@ -66,10 +57,6 @@ bool SubclassFlag(const xbase::Object& window, std::string_view member) {
   if (!window.HasMember(member)) return false;
   const Value value = window.Get(member);
   return value.is_logical() && value.logical();
-}
-
-kit::Handler NativeHandler(std::function<Value(std::span<const Value>)> call) {
-  return kit::Handler::Block(Value::FromBlock(xbase::MakeNativeBlock(std::move(call))));
 }
 
 FilterBuilder& Builder() {
@@ -213,14 +200,14 @@ void VMaintenance::BrwColAccounting(TDBBrwColumn* oSender) {
   std::weak_ptr<xbase::Object> weak = shared_from_this();
   std::weak_ptr<xbase::Object> weak_column = oSender->weak_from_this();
   auto total = menu->AddItem(QStringLiteral("Contabilizar Columna ") + oSender->cHeader,
-                            NativeHandler([weak, weak_column](std::span<const Value>) {
+                            kit::NativeHandler([weak, weak_column](std::span<const Value>) {
                               auto window = std::static_pointer_cast<VMaintenance>(weak.lock());
                               auto column = std::dynamic_pointer_cast<TDBBrwColumn>(weak_column.lock());
                               if (window && column) (void)window->ColAccounting(column.get());
                               return Value();
                             }));
   total->SetEnabled(!oDBBrowse1->lFooter && HasColumnTotal(oSender));
-  auto normal = menu->AddItem(QStringLiteral("Columna Normal"), NativeHandler([weak, weak_column](std::span<const Value>) {
+  auto normal = menu->AddItem(QStringLiteral("Columna Normal"), kit::NativeHandler([weak, weak_column](std::span<const Value>) {
                                auto window = std::static_pointer_cast<VMaintenance>(weak.lock());
                                auto column = std::dynamic_pointer_cast<TDBBrwColumn>(weak_column.lock());
                                if (!window || !window->oDBBrowse1) return Value();

@@ -23,6 +23,7 @@
 #include "screen/grids/tbrwcolumn.h"
 #include "screen/grids/tdbbrowse.h"
 #include "shell/app_velkosoftware.h"
+#include "shell/logged_user.h"
 
 namespace {
 
@@ -39,13 +40,7 @@ kit::Handler Always(bool answer) {
 using funds::IsLogicalTrue;
 
 // Whether the logged-in user is of the general level (UsrGeneral); no user counts as not.
-bool GeneralUser() {
-  const Value user = OptionalSetting("TAppUser");
-  if (!user.is_object() || !user.object().HasMethod("UsrGeneral")) return false;
-  bool general = false;
-  xbase::GuardedStep([&] { general = IsLogicalTrue(user.object().Send("UsrGeneral", {})); }, [](const xbase::ErrorRef&) {});
-  return general;
-}
+bool GeneralUser() { return shell::LoggedUserIsGeneral(); }
 
 // The concepts table the program opened at start, when it is open.
 std::shared_ptr<TDBFDataSet> SharedConcepts() {

@@ -53,6 +53,7 @@
 #include "shell/frame_settings.h"
 #include "shell/vacercade.h"
 #include "shell/vusercontrol.h"
+#include "shell/logged_user.h"
 
 namespace {
 
@@ -78,19 +79,7 @@ kit::Handler When(std::function<bool()> rule) {
 bool Connected() { return SettingIsOn("lConected"); }
 
 // Whether the logged-in user holds the right `number`; no user, or any error, is false.
-bool HoldsRight(int number) {
-  bool held = false;
-  xbase::GuardedStep(
-      [&] {
-        const Value user = Setting("TAppUser");
-        if (!user.is_object()) return;
-        const Value args[] = {Value::Integer(number)};
-        const Value answer = user.object().Send("ItemEnabled", args);
-        held = answer.is_logical() && answer.logical();
-      },
-      [](const xbase::ErrorRef&) {});
-  return held;
-}
+bool HoldsRight(int number) { return shell::LoggedUserHoldsRight(number); }
 
 // The splash's progress bar, guarded: nothing happens without a splash.
 void SplashProgress(const std::function<void(TProgressBar&)>& change) {
@@ -576,7 +565,7 @@ void TFondoFijoMain::ButtonBar() {
 }
 
 void TFondoFijoMain::UpdateNotice() {
-  if (!SettingIsOn("lUpdateVS") || !LoggedUserIsSupervisor()) return;
+  if (!SettingIsOn("lUpdateVS") || !shell::LoggedUserIsSupervisor()) return;
   const std::string text = UpdateAlertText(HomePath(SettingText("DIR_Sistema") + SettingText("cUpdateFile")));
   VMSGWARNING(kit::FromCp1252(text));
 }

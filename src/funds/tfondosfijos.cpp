@@ -30,6 +30,7 @@
 #include "screen/grids/tdbbrowse.h"
 #include "shell/shell_controls.h"
 #include "shell/vuser.h"
+#include "shell/logged_user.h"
 
 namespace {
 
@@ -90,12 +91,7 @@ class RightClickRow : public QObject {
   std::weak_ptr<TDBBrowse> grid_;
 };
 
-bool LoggedUserIsGeneral() {
-  const Value user = OptionalSetting("TAppUser");
-  if (!user.is_object()) return false;
-  const Value level = user.object().Get("nLevel");
-  return level.is_number() && level.number() == 1;
-}
+bool LoggedUserIsGeneral() { return shell::LoggedUserIsGeneral(); }
 
 }  // namespace
 

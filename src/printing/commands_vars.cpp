@@ -125,8 +125,14 @@ std::string NativeFolder(std::string_view name, os::Env& env) {
 
 std::string CommandsVarsPath(os::FileStamp& stamp, os::Env& env) {
   const Value folder = OptionalSetting("DIR_Drivers");
-  return NativeFile(VPATHOK(folder.is_text() ? folder.text() : std::string()) + std::string(kCommandsVarsFileName),
-                    stamp, env);
+  std::string drivers = folder.is_text() ? folder.text() : std::string();
+  while (!drivers.empty() && drivers.back() == ' ') drivers.pop_back();
+  // Without a drivers folder there is no alias file: never one in the working folder.
+  if (drivers.empty()) {
+    stamp = kAbsentStamp;
+    return std::string();
+  }
+  return NativeFile(VPATHOK(drivers) + std::string(kCommandsVarsFileName), stamp, env);
 }
 
 bool ReadWholeFile(os::Env& env, const std::string& path, std::string& bytes) {
@@ -146,10 +152,14 @@ bool ReadWholeFile(os::Env& env, const std::string& path, std::string& bytes) {
 }
 
 std::shared_ptr<const ScriptAliases> LoadCommandsVars(const std::string& path, os::FileStamp& stamp, os::Env& env) {
+  if (path.empty()) {
+    DebugOut({Value::Text("Sin carpeta DIR_Drivers: no hay archivo de alias")});
+    return std::make_shared<const ScriptAliases>();
+  }
   if (stamp == kAbsentStamp) {
     DebugOut({Value::Text("No existe el archivo de alias " + path + "; se crea vac\xEDo")});
     const std::string folder = os::FolderOf(path);
-    if (folder.empty() || env.FolderExists(folder)) {
+    if (!folder.empty() && env.FolderExists(folder)) {
       vFile creator(&env);
       creator.New(path, 2);
       creator.Close();

@@ -48,12 +48,14 @@ std::string NativeFolder(std::string_view name, os::Env& env = *os::Env::Default
 // The formats folder (AppData:DIR_Formatos) as a native path ending in "/".
 std::string FormatsFolder();
 
-// The alias file's native path: AppData:DIR_Drivers followed by the file name.
+// The alias file's native path: AppData:DIR_Drivers followed by the file name; "" (and
+// kAbsentStamp) while DIR_Drivers is not set, so that no alias file is made in the working folder.
 std::string CommandsVarsPath(os::FileStamp& stamp, os::Env& env = *os::Env::Default());
 
 // The aliases of the file at `path` whose stamp is `stamp`, read again only when the stamp
-// changed. A missing file (kAbsentStamp) is created empty in its folder (when that folder exists),
-// gives no aliases and writes a debug line; `stamp` then receives the new file's stamp.
+// changed. A missing file (kAbsentStamp) is created empty in its folder (when that folder is named
+// and exists), gives no aliases and writes a debug line; `stamp` then receives the new file's
+// stamp. An empty path gives no aliases and creates nothing.
 std::shared_ptr<const ScriptAliases> LoadCommandsVars(const std::string& path, os::FileStamp& stamp,
                                                       os::Env& env = *os::Env::Default());
 

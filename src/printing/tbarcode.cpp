@@ -7,6 +7,8 @@
 #include <QPainter>
 #include <QWidget>
 
+#include "platform/kit/print/print_classes.h"
+#include "platform/kit/print/x_printer.h"
 #include "platform/os/debug_output.h"
 #include "platform/xbase/convert.h"
 #include "platform/xbase/error.h"
@@ -38,7 +40,7 @@ class BarcodeWidget final : public QWidget {
 };
 
 const Value& BarcodeArg(Args args, size_t index) {
-  static const Value nil;
+  static const Value nil{};
   return index < args.size() ? args[index] : nil;
 }
 
@@ -177,13 +179,16 @@ std::shared_ptr<const xbase::ClassInfo> TBarcode::Class() {
                                                     NumberArg(args, 4, 1, "nAncho"), *canvas));
               }
             }
-            if (barcode.dc_ == nullptr) {
-              os::DebugOutput("Barcode: no device to print on");
-              return Value();
+            // Without one, the page the global Printer is drawing.
+            const std::shared_ptr<kit::XPrinter> printer = kit::Printer();
+            const std::shared_ptr<kit::XCanvas> canvas = printer ? printer->canvas() : nullptr;
+            if (!canvas || !canvas->has_page()) {
+              os::DebugOutput("Barcode: no page to print on");
+              return Value::Logical(false);
             }
-            barcode.Print(NumberArg(args, 0, 0, "nLeft"), NumberArg(args, 1, 0, "nTop"), NumberArg(args, 2, 0, "nRight"),
-                          NumberArg(args, 3, 0, "nBottom"), NumberArg(args, 4, 1, "nAncho"), *barcode.dc_);
-            return Value();
+            return Value::Logical(barcode.Print(NumberArg(args, 0, 0, "nLeft"), NumberArg(args, 1, 0, "nTop"),
+                                                NumberArg(args, 2, 0, "nRight"), NumberArg(args, 3, 0, "nBottom"),
+                                                NumberArg(args, 4, 1, "nAncho"), *canvas));
           })
           .Method("ReSize", [](xbase::Object& self, Args) {
             static_cast<Self&>(self).ReSize();

@@ -21,7 +21,9 @@ class QPainter;
 // none), cCodigo1 (the module string), cText (the value), nMargin, nRight, nBottom (the edges
 // Paint uses; nil until New or SetMargin set them: then the window's width and height less the
 // margin), lHorizontal, lTransparent, nAncho_Linea (module width), nType (the symbology, numbered
-// as in barcode_encoder.h). Methods by their names below.
+// as in barcode_encoder.h). Methods by their names below; Print by name (nLeft, nTop, nRight,
+// nBottom, nAncho, [oCanvas]) draws on oCanvas or, without one, on the global Printer's canvas,
+// answering .F. between pages.
 class TBarcode : public kit::XControl {
  public:
   explicit TBarcode(std::shared_ptr<const xbase::ClassInfo> info = Class());

@@ -4,6 +4,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <string_view>
 
 #include "helpers/vappdata.h"
 #include "helpers/vfile.h"
@@ -23,6 +24,17 @@ using printing::ScriptStatement;
 using xbase::MemberType;
 using xbase::Value;
 
+namespace printing {
+
+// What a compiled script was made from: a file, its stamp and its content's hash.
+struct ScriptFileMark {
+  std::string path;
+  os::FileStamp stamp;
+  uint64_t hash = 0;
+};
+
+}  // namespace printing
+
 namespace {
 
 using Args = std::span<const Value>;
@@ -40,6 +52,14 @@ os::FileStamp StampOf(os::Env& env, const std::string& path) {
   return env.GetFileStamp(path, stamp).ok() ? stamp : printing::kAbsentStamp;
 }
 
+// A hash of the file's content (0 when it cannot be read): a file rewritten within the time
+// stamp's resolution with the same size still counts as changed.
+uint64_t ContentHash(std::string_view bytes) { return std::hash<std::string_view>{}(bytes); }
+uint64_t ContentHashOf(os::Env& env, const std::string& path) {
+  std::string bytes;
+  return path.empty() || !printing::ReadWholeFile(env, path, bytes) ? 0 : ContentHash(bytes);
+}
+
 // Creates an empty file with the file object (as a missing script is left behind).
 void CreateEmpty(os::Env& env, const std::string& path) {
   vFile file(&env);
@@ -48,9 +68,9 @@ void CreateEmpty(os::Env& env, const std::string& path) {
 }
 
 // Compiled scripts of this process, by script, alias file and formats folder, with the stamp of
-// every file they were made from.
+// every file they were made from and the hash of its content.
 struct CacheEntry {
-  std::vector<std::pair<std::string, os::FileStamp>> stamps;
+  std::vector<printing::ScriptFileMark> stamps;
   std::shared_ptr<const CompiledScript> script;
 };
 std::mutex compiled_cache_mutex;
@@ -293,12 +313,16 @@ struct vCompiler::LoadedFiles {
   std::string formats;
   std::vector<std::string> chain;  // the files being read, outermost first
   CompiledScript script;
-  std::vector<std::pair<std::string, os::FileStamp>> stamps;
+  std::vector<printing::ScriptFileMark> stamps;
 
   void Read(os::Env& env, const std::string& path) {
-    stamps.emplace_back(path, StampOf(env, path));
+    const os::FileStamp stamp = StampOf(env, path);
     std::string bytes;
-    if (!printing::ReadWholeFile(env, path, bytes)) return;
+    if (!printing::ReadWholeFile(env, path, bytes)) {
+      stamps.push_back({path, stamp, 0});
+      return;
+    }
+    stamps.push_back({path, stamp, ContentHash(bytes)});
     chain.push_back(path);
     const std::string name = DisplayName(path);
     int number = 0;
@@ -331,7 +355,7 @@ struct vCompiler::LoadedFiles {
     if (!env.FileExists(path)) {
       fault("no existe el archivo incluido " + include + ".v");
       if (os::FolderOf(path) == formats) CreateEmpty(env, path);
-      stamps.emplace_back(path, StampOf(env, path));
+      stamps.push_back({path, StampOf(env, path), ContentHashOf(env, path)});
       return;
     }
     Read(env, path);
@@ -348,10 +372,11 @@ void vCompiler::Load() {
     const auto found = ScriptCache().find(key);
     if (found != ScriptCache().end()) {
       bool same = true;
-      for (const auto& [path, stamp] : found->second.stamps) {
+      for (const printing::ScriptFileMark& mark : found->second.stamps) {
+        const std::string& path = mark.path;
         const os::FileStamp now =
             path == aliases_path_ ? aliases_stamp_ : path == path_ ? main_stamp_ : StampOf(*env_, path);
-        if (!(now == stamp)) {
+        if (!(now == mark.stamp) || ContentHashOf(*env_, path) != mark.hash) {
           same = false;
           break;
         }
@@ -368,7 +393,7 @@ void vCompiler::Load() {
   ui_->WaitOn(kTitle, "Cargando Formato.\nEspere...\n");
   LoadedFiles loaded;
   loaded.formats = printing::FormatsFolder();
-  loaded.stamps.emplace_back(aliases_path_, aliases_stamp_);
+  loaded.stamps.push_back({aliases_path_, aliases_stamp_, ContentHashOf(*env_, aliases_path_)});
   loaded.Read(*env_, path_);
   ui_->WaitOff();
 

@@ -365,7 +365,7 @@ using xbase::Value;
 using Args = std::span<const Value>;
 
 const Value& Arg(Args args, size_t index) {
-  static const Value nil;
+  static const Value nil{};
   return index < args.size() ? args[index] : nil;
 }
 

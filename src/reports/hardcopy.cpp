@@ -17,6 +17,7 @@
 #include "reports/tarrayreport.h"
 #include "reports/tprinter.h"
 #include "reports/treport.h"
+#include "platform/kit/app/busy_cursor.h"
 
 namespace {
 
@@ -40,9 +41,8 @@ QPixmap TakePicture(const std::shared_ptr<kit::XForm>& form) {
 bool HARDCOPY(const std::shared_ptr<kit::XForm>& form) {
   QImage picture;
   {
-    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const kit::BusyCursor busy;
     picture = TakePicture(form).toImage();
-    QApplication::restoreOverrideCursor();
   }
   if (picture.isNull()) {
     os::DebugOutput("HARDCOPY: no se pudo tomar la imagen de la pantalla");

@@ -33,6 +33,7 @@
 #include "reports/xpreviewcontrol.h"
 #include "screen/dialogs/vmessage.h"
 #include "screen/forms/tform.h"
+#include "platform/kit/app/busy_cursor.h"
 
 namespace {
 
@@ -40,14 +41,6 @@ using kit::PreviewCaption;
 using xbase::Value;
 using kit::StandardCaption;
 
-// The busy cursor while it lives.
-class BusyCursor {
- public:
-  BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-  ~BusyCursor() { QApplication::restoreOverrideCursor(); }
-  BusyCursor(const BusyCursor&) = delete;
-  BusyCursor& operator=(const BusyCursor&) = delete;
-};
 
 // Marks the control busy (its window refuses to close) while it lives.
 class BusyFlag {
@@ -161,7 +154,7 @@ bool XPreviewControl::PrintRange(int first, int last, QPrinter* device, bool dir
   BusyFlag busy(busy_);
   kit::XPrinter::Fault fault;
   {
-    BusyCursor cursor;
+    const kit::BusyCursor cursor;
     kit::XForm* window = form();
     device->setDocName(window != nullptr ? window->caption() : QString());
     fault = kit::XPrinter::PrintPages(*device, held, device->copyCount(), direct);

@@ -14,7 +14,7 @@ namespace {
 using xbase::Value;
 
 const Value& Arg(std::span<const Value> args, size_t index) {
-  static const Value nil;
+  static const Value nil{};
   return index < args.size() ? args[index] : nil;
 }
 
@@ -74,7 +74,7 @@ Value TCanvas::TextOut(std::span<const Value> args) {
   run.baseline = QPointF(left, y + metrics.ascent());
   run.text = text;
   run.font = font;
-  run.color = color.is_number() ? kit::ColorFromWindows(color.number()) : QColor(Qt::black);
+  run.color = color.is_number() ? kit::ColorFromWindows(color.number()) : text_color();
   if (!transparent() && pane_color()) {
     run.fill = QRectF(left, y, text_width, metrics.ascent() + metrics.descent());
     run.fill_color = *pane_color();
@@ -122,7 +122,7 @@ Value TCanvas::TextRect(std::span<const Value> args) {
       run.baseline = line.baseline;
       run.text = line.text;
       run.font = font;
-      run.color = color.is_number() ? kit::ColorFromWindows(color.number()) : QColor(Qt::black);
+      run.color = color.is_number() ? kit::ColorFromWindows(color.number()) : text_color();
       run.clip = QRectF(rect);
       if (!transparent() && pane_color()) {
         run.fill = QRectF(line.baseline.x(), line.baseline.y() - metrics.ascent(), line.width, block.line_height);

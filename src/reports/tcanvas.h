@@ -12,7 +12,8 @@
 // lies the font's ascent lower). Without a width (nil or 0) nX is the anchor of the text by
 // nTextAlignment: its left edge, its centre (6) or its right edge (2), never left of 0. With a
 // width, nX is the left edge of a box that wide, and the text sits left, centred or right in
-// it, unclamped. A missing colour is nClrText. Opaque text (lTransparent off, nClrPane set)
+// it, unclamped. A missing colour is nClrText, and without that the device's current text colour;
+// a colour given is put back afterwards. Opaque text (lTransparent off, nClrPane set)
 // fills its cell. Answers .T., or .F. between pages.
 //
 // TextRect(aRect, cText, nColor, lWordBreak = .T., nFlag = 0, lAdjust = .F.): DrawText into
@@ -22,7 +23,8 @@
 // (1) without word break adds DT_VCENTER; with word break (unless DT_CALCRECT is asked) the
 // text is measured first and drawn from the top, the rectangle's bottom moving down, for
 // centre, by the difference between its height and the text's, for top by half of it, when
-// the text is shorter or lAdjust is on. The pen moves to (right, top + height). Answers the
+// the text is shorter or lAdjust is on. Without nColor the text keeps the device's current text
+// colour (SetTextColor), not nClrText. The pen moves to (right, top + height). Answers the
 // drawn height in canvas units, or .F. between pages.
 class TCanvas : public kit::XCanvas {
  public:

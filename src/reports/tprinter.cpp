@@ -60,7 +60,7 @@ std::shared_ptr<const xbase::ClassInfo> TPrinter::Class() {
           .Method("Preview",
                   [](xbase::Object& self, std::span<const Value> args) {
                     auto arg = [&](size_t index) { return index < args.size() ? args[index] : Value(); };
-                    return Value::Logical(PrinterOf(self).Preview(arg(0), arg(2), arg(3)));
+                    return Value::Logical(PrinterOf(self).Preview(arg(0), arg(1), arg(2), arg(3)));
                   })
           .Method("PrinterbyName",
                   [](xbase::Object& self, std::span<const Value> args) {

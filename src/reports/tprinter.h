@@ -41,7 +41,10 @@ class TPrinter : public kit::XPrinter {
   // freed; it refuses to close while a print or PDF job of the control runs. With lToPDF the
   // pages go to cPDFFile (GenPDF) and no window shows. Answers false without recorded pages,
   // true when OnPreview answered .F., else true (with lToPDF: whether the PDF was written).
-  bool Preview(const xbase::Value& show_mode = {}, const xbase::Value& parent = {}, const xbase::Value& on_close = {});
+  // OnPreview receives (nShowMode, lModal, oParent) as given, each missing one from the printer's
+  // nPreviewShowMode and lPreviewModal; the window is shown modally either way.
+  bool Preview(const xbase::Value& show_mode = {}, const xbase::Value& modal = {}, const xbase::Value& parent = {},
+               const xbase::Value& on_close = {});
 
   // The user's words for a fault of the device.
   static QString FaultText(Fault fault, const QString& printer);

@@ -5,6 +5,7 @@
 #include "platform/kit/app/error_handler.h"
 #include "platform/kit/app/qt_text.h"
 #include "platform/kit/print/print_files.h"
+#include "platform/kit/app/event_binding.h"
 #include "platform/os/debug_output.h"
 #include "platform/xbase/error.h"
 #include "reports/tprinter.h"
@@ -14,10 +15,6 @@
 namespace {
 
 using xbase::Value;
-
-kit::Handler NativeHandler(std::function<Value()> act) {
-  return kit::Handler::Block(Value::FromBlock(xbase::MakeNativeBlock([act](std::span<const Value>) { return act(); })));
-}
 
 // Copies a member of the printer into the control; a failure is ignored.
 void CopyGuarded(const TPrinter& printer, XPreviewControl& control, std::string_view member) {
@@ -30,11 +27,12 @@ void CopyGuarded(const TPrinter& printer, XPreviewControl& control, std::string_
 
 }  // namespace
 
-bool TPrinter::Preview(const Value& show_mode, const Value& parent, const Value& on_close) {
+bool TPrinter::Preview(const Value& show_mode, const Value& modal, const Value& parent, const Value& on_close) {
   const auto recorder = preview_dc();
   if (!recorder || recorder->pages().empty()) return false;
   const int mode = show_mode.is_number() ? int(show_mode.number()) : int(Get("nPreviewShowMode").number());
-  const Value answer = RaiseEvent("OnPreview", std::vector<Value>{Value::Integer(mode), Value::Logical(true), parent});
+  const Value lModal = modal.is_logical() ? modal : Get("lPreviewModal");
+  const Value answer = RaiseEvent("OnPreview", std::vector<Value>{Value::Integer(mode), lModal, parent});
   if (answer.is_logical() && !answer.logical()) return true;
 
   std::shared_ptr<kit::XForm> owner;
@@ -55,7 +53,7 @@ bool TPrinter::Preview(const Value& show_mode, const Value& parent, const Value&
   std::weak_ptr<TPreviewControl> weak_control = control;
   std::weak_ptr<TPrinter> weak_self = std::static_pointer_cast<TPrinter>(shared_from_this());
   auto closed = std::make_shared<bool>(false);
-  window->SetEvent("OnCloseQuery", NativeHandler([weak_control] {
+  window->SetEvent("OnCloseQuery", kit::NativeHandler([weak_control](std::span<const Value>) {
                      auto held = weak_control.lock();
                      return Value::Logical(!held || !held->busy());
                    }));
@@ -66,7 +64,7 @@ bool TPrinter::Preview(const Value& show_mode, const Value& parent, const Value&
     if (auto self = weak_self.lock()) self->ReleasePreview();
     return Value();
   };
-  window->SetEvent("OnClose", NativeHandler(close_handler));
+  window->SetEvent("OnClose", kit::NativeHandler([close_handler](std::span<const Value>) { return close_handler(); }));
 
   if (Get("lToPDF").logical()) {
     const bool written = control->GenPDF(kit::PdfFileName(Get("cPDFFile").text()));

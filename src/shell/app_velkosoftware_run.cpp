@@ -31,6 +31,7 @@
 #include "shell/vsystemdate.h"
 #include "shell/vuserfirst.h"
 #include "shell/vuserlogin.h"
+#include "shell/logged_user.h"
 
 namespace {
 
@@ -41,14 +42,6 @@ bool DataConnected() {
   if (!source.is_object()) return true;  // no DBF data source: nothing to ask
   auto* data_source = dynamic_cast<TDataSource*>(&source.object());
   return data_source == nullptr || data_source->kit_source().lConnected;
-}
-
-// Sends `message` to the object in `value`, ignoring every error; nil when it is no object.
-Value SendQuietly(const Value& value, std::string_view message) {
-  Value answer;
-  if (!value.is_object()) return answer;
-  xbase::GuardedStep([&] { answer = value.object().Send(message, {}); }, [](const xbase::ErrorRef&) {});
-  return answer;
 }
 
 }  // namespace
@@ -198,8 +191,7 @@ std::string App_VelkoSoftware::AppInfo() {
 }
 
 void App_VelkoSoftware::ImageClick() {
-  const Value supervisor = SendQuietly(Setting("TAppUser"), "UsrSupervisor");
-  if (!(supervisor.is_logical() && supervisor.logical())) return;
+  if (!shell::LoggedUserIsSupervisor()) return;
   // An installation without a maker's address has nothing to open.
   const std::string address = shell::version_info::kWebAddress;
   if (address.empty()) return;

@@ -22,6 +22,7 @@
 #include "screen/dialogs/msg_controls.h"
 #include "shell/shell_controls.h"
 #include "shell/version_info.h"
+#include "shell/logged_user.h"
 
 namespace {
 
@@ -106,16 +107,6 @@ QString RightsLine(int current_year) {
   return QStringLiteral("© %1 %2").arg(years, QString::fromUtf8(shell::version_info::kTrademark));
 }
 
-bool LoggedUserIsSupervisor() {
-  try {
-    const xbase::Value user = AppData().Get("TAppUser");
-    if (!user.is_object()) return false;
-    const xbase::Value answer = user.object().Send("UsrSupervisor", {});
-    return answer.is_logical() && answer.logical();
-  } catch (...) {
-    return false;
-  }
-}
 
 vAcercade::vAcercade() : TForm(Kind::kDialog, Class()), opener_(&os::OpenWithDefaultProgram) {}
 
@@ -199,7 +190,7 @@ void vAcercade::Timer1Timer() { Close(); }
 void vAcercade::HyperLink3Click() {
   auto keep_alive = shared_from_this();
   Close();
-  if (!LoggedUserIsSupervisor()) return;
+  if (!shell::LoggedUserIsSupervisor()) return;
   const QString address = oHyperLink3 ? oHyperLink3->address() : QString();
   if (!address.isEmpty() && opener_) opener_(address.toStdString());
 }

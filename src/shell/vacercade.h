@@ -85,6 +85,3 @@ QString VersionLine(std::string_view version, int release, int build);
 // The maker's rights line: "© " + the first year, "-" + `current_year` when later, + the maker.
 QString RightsLine(int current_year);
 
-// Whether the logged-in user (AppData:TAppUser) is a supervisor; false without one and on any
-// error.
-bool LoggedUserIsSupervisor();

@@ -14,6 +14,7 @@
 #include "platform/kit/forms/x_banner.h"
 #include "platform/kit/forms/x_bevel.h"
 #include "platform/kit/forms/x_image.h"
+#include "platform/kit/app/busy_cursor.h"
 #include "platform/os/path.h"
 #include "screen/controls/tcombobox.h"
 #include "screen/controls/tedit.h"
@@ -209,13 +210,14 @@ void VUserLogIn::Wait(int milliseconds) {
   oBevel3->SetEnabled(false);
   oBtnIngresar->SetEnabled(false);
   oBtnSalir->SetEnabled(false);
-  QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-  if (pause_) {
-    pause_(milliseconds);
-  } else {
-    WaitRepainting(milliseconds);
+  {
+    const kit::BusyCursor busy;
+    if (pause_) {
+      pause_(milliseconds);
+    } else {
+      WaitRepainting(milliseconds);
+    }
   }
-  QGuiApplication::restoreOverrideCursor();
   pausing_ = false;
   oBevel3->SetEnabled(true);
   oBtnSalir->SetEnabled(true);

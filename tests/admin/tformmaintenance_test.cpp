@@ -1,10 +1,13 @@
 #include "admin/tformmaintenance.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <set>
 #include <string>
 #include <vector>
 
+#include <QPlainTextEdit>
+#include <QTextDocument>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -14,6 +17,7 @@
 #include "screen/controls/tglassbtn.h"
 #include "screen/controls/tlistbox.h"
 #include "support/cut_texts.h"
+#include "screen/controls/tmemo.h"
 #include "support/qt_application.h"
 
 namespace {
@@ -53,6 +57,26 @@ class TFormMaintenanceTest : public ::testing::Test {
   testing_support::QtApplication app_;
   admin_testing::Home home_;
 };
+
+TEST_F(TFormMaintenanceTest, TheLogGrowsAtItsEndWithoutRewritingWhatItHolds) {
+  auto window = Make();
+  auto* memo = qobject_cast<QPlainTextEdit*>(window->olblFicActual->widget());
+  ASSERT_NE(memo, nullptr);
+  std::vector<std::pair<int, int>> changes;  // (position, characters removed) of each change
+  QObject::connect(memo->document(), &QTextDocument::contentsChange,
+                   [&](int position, int removed, int) { changes.emplace_back(position, removed); });
+  window->Log("Creando Indice.... Clientes.\r\n");
+  window->Log("Listo.\r\n");
+  EXPECT_EQ(window->LogText(), QStringLiteral(">Creando Indice.... Clientes.\nListo.\n"));
+  ASSERT_GE(changes.size(), 2u);
+  for (const auto& [position, removed] : changes) {
+    EXPECT_GE(position, 1);  // after what was there
+    EXPECT_EQ(removed, 0);   // nothing taken away and written again
+  }
+  EXPECT_EQ(changes.front().first, 1);
+  EXPECT_TRUE(std::any_of(changes.begin(), changes.end(), [](const auto& change) { return change.first == 30; }));
+  window->Close(true);
+}
 
 TEST_F(TFormMaintenanceTest, ListsTheDeclarationsAndSelectsByTable) {
   auto window = Make();

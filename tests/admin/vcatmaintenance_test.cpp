@@ -8,13 +8,17 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QMenu>
+#include <QPushButton>
 #include <QScreen>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
 #include "admin/list_window_parts.h"
 #include "list_window_support.h"
 #include "platform/kit/forms/x_menu.h"
+#include "screen/forms/toptionitem.h"
+#include "support/killing_env.h"
 #include "support/qt_application.h"
 
 namespace {
@@ -214,6 +218,116 @@ TEST_F(VCatMaintenanceTest, AFailedEditSaveIsReportedAndLeavesTheRecord) {
   EXPECT_EQ(boxes.said, (std::vector<std::string>{"Error de actualizaci\xF3n, proceso abortado."}));
   EXPECT_EQ(Rows()[1], "00002|Dos|A|C-00002|");
   EXPECT_FALSE(window.oDataSet->engine().editing());
+}
+
+// Another station: a process of its own that locks one record of the table until it is let go.
+class OtherStation {
+ public:
+  OtherStation(const std::string& path, uint32_t record) {
+    int ready[2], release[2];
+    EXPECT_EQ(pipe(ready), 0);
+    EXPECT_EQ(pipe(release), 0);
+    pid_ = fork();
+    if (pid_ == 0) {
+      std::unique_ptr<dbf::Table> table;
+      const bool held = dbf::Table::Open(os::Env::Default(), path, {dbf::OpenMode::kShared, false}, table).ok() &&
+                        table->LockRecord(record).ok();
+      char byte = held ? 'y' : 'n';
+      (void)!write(ready[1], &byte, 1);
+      (void)!read(release[0], &byte, 1);
+      _exit(0);
+    }
+    char byte = 0;
+    EXPECT_EQ(read(ready[0], &byte, 1), 1);
+    EXPECT_EQ(byte, 'y');
+    release_ = release[1];
+    close(ready[0]);
+    close(ready[1]);
+    close(release[0]);
+  }
+  ~OtherStation() {
+    char byte = 'x';
+    (void)!write(release_, &byte, 1);
+    close(release_);
+    int status = 0;
+    waitpid(pid_, &status, 0);
+  }
+  OtherStation(const OtherStation&) = delete;
+  OtherStation& operator=(const OtherStation&) = delete;
+
+  // Whether another process can lock the record now (answered by a process of its own).
+  static bool CanLock(const std::string& path, uint32_t record) {
+    return testing_support::RunInChild([&] {
+             std::unique_ptr<dbf::Table> table;
+             if (!dbf::Table::Open(os::Env::Default(), path, {dbf::OpenMode::kShared, false}, table).ok()) return 2;
+             return table->LockRecord(record).ok() ? 0 : 1;
+           }) == 0;
+  }
+
+ private:
+  pid_t pid_ = 0;
+  int release_ = -1;
+};
+
+TEST_F(VCatMaintenanceTest, EditingAConceptAnotherStationHoldsIsRefusedAndTheLockLastsTheForm) {
+  AppData().Get("oDataSource").object().Set("nTimeOut", Value::Integer(1));
+  TestCatalogue& window = Open();
+  GoTo(2);
+  {
+    // The other station is editing record 2: this one is told, and no form opens.
+    OtherStation other(Path(), 2);
+    ScriptedBoxes boxes;
+    bool form_shown = false;
+    EXPECT_FALSE(window.Edit(Stub(
+        [&](VCatMaintenance& w, StubEditForm&) {
+          form_shown = true;
+          w.oDataSet->Set("NOMBRE", Value::Text("Pisado"));
+        },
+        1)));
+    EXPECT_FALSE(form_shown);
+    EXPECT_EQ(boxes.said,
+              (std::vector<std::string>{"El registro est\xE1 en uso por otro usuario, int\xE9ntelo m\xE1s tarde."}));
+    EXPECT_FALSE(window.oDataSet->engine().editing());
+    EXPECT_EQ(Rows()[1], "00002|Dos|A|C-00002|");
+  }
+  // Free again: while this station's form is open nobody else can lock the record; afterwards
+  // they can, and the change is on disk.
+  bool locked_meanwhile = false;
+  ASSERT_TRUE(window.Edit(Stub(
+      [&](VCatMaintenance& w, StubEditForm&) {
+        locked_meanwhile = !OtherStation::CanLock(Path(), 2);
+        w.oDataSet->Set("NOMBRE", Value::Text("Mio"));
+      },
+      1)));
+  EXPECT_TRUE(locked_meanwhile);
+  EXPECT_TRUE(OtherStation::CanLock(Path(), 2));
+  EXPECT_EQ(Rows()[1], "00002|Mio|A|C-00002|");
+  // Given up, the lock goes too.
+  ASSERT_FALSE(window.Edit(Stub([](VCatMaintenance&, StubEditForm&) {}, 2)));
+  EXPECT_TRUE(OtherStation::CanLock(Path(), 2));
+}
+
+TEST_F(VCatMaintenanceTest, AClickOnEliminarDeletesEveryMarkedRow) {
+  TestCatalogue& window = Open();
+  ASSERT_EQ(window.oDBBrowse1->nMarqueeStyle, 6);
+  QWidget* grid = window.oDBBrowse1->view();
+  QTest::keyClick(grid, Qt::Key_Home);
+  QTest::keyClick(grid, Qt::Key_Down, Qt::ShiftModifier);
+  QTest::keyClick(grid, Qt::Key_Down, Qt::ShiftModifier);
+  ASSERT_EQ(window.oDBBrowse1->aSelected.size(), 3u);
+  QPushButton* eliminar = window.oMnntoCancelItem->button();
+  ASSERT_NE(eliminar, nullptr);
+  ASSERT_TRUE(eliminar->isEnabled());
+  const std::filesystem::path shots = std::filesystem::temp_directory_path() / "fondofijo-shots";
+  std::filesystem::create_directories(shots);
+  EXPECT_TRUE(window.widget()->grab().save(QString::fromStdString((shots / "catalogue_marked_rows.png").string())));
+  ScriptedBoxes boxes({kYes});
+  QTest::mouseClick(eliminar, Qt::LeftButton);
+  EXPECT_EQ(boxes.said, (std::vector<std::string>{"Desea Eliminar los Registros Seleccionados?"}));
+  EXPECT_EQ(Rows(), (std::vector<std::string>{"*00001|Uno|A|C-00001|", "*00002|Dos|A|C-00002|",
+                                              "*00003|Tres|B|C-00003|", "00004|Cuatro|S|C-00004|",
+                                              "*00009|Borrado|A|C-00009|"}));
+  EXPECT_FALSE(eliminar->hasFocus());
 }
 
 TEST_F(VCatMaintenanceTest, DeletingSelectedRowsAsksOnceAndHonoursAVeto) {

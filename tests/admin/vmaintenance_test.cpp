@@ -281,6 +281,10 @@ TEST(MaintenanceRulesTest, PrinterPanelShowsEachPrinterWithItsPreviewAndCopies) 
       {kit::TextValue("Epson;Sí;3,HP;No;1"), "Epson, V.Previa, 3 Copia(s)/HP, Directa, 1 Copia(s)"},
       {Value(), "Default, Directa, 1 Copia."},
       {Value::Integer(4), "Default, Directa, 1 Copia."},
+      // Nothing assigned yet, or a piece without a name: the default printer, never ", Directa".
+      {Value::Text(""), "Default, Directa, 1 Copia."},
+      {Value::Text("   "), "Default, Directa, 1 Copia."},
+      {kit::TextValue(";Sí;2"), "Default, V.Previa, 2 Copia(s)"},
   };
   for (const Case& c : cases) EXPECT_EQ(PrinterPanelText(c.assignment), c.expected) << c.expected.toStdString();
 }

@@ -74,6 +74,20 @@ TEST(CommandsVarsTest, AMissingAliasFileIsCreatedEmptyInTheDriversFolderOnly) {
   EXPECT_EQ(stamp, printing::kAbsentStamp);
   EXPECT_FALSE(std::filesystem::exists(folders.Root() + "/NoHay"));
 
+  // Without a drivers folder nothing is made, least of all in the working folder.
+  {
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(folders.Root());
+    AppData().AddData("DIR_Drivers", xbase::Value::Text(""));
+    os::FileStamp none;
+    const std::string nowhere = printing::CommandsVarsPath(none);
+    EXPECT_EQ(nowhere, "");
+    EXPECT_TRUE(printing::LoadCommandsVars(nowhere, none)->commands.empty());
+    EXPECT_FALSE(std::filesystem::exists(folders.Root() + "/CommandsVars.velko"));
+    std::filesystem::current_path(before);
+    AppData().AddData("DIR_Drivers", xbase::Value::Text(folders.Drivers() + "/"));
+  }
+
   // A changed file is read again.
   folders.WriteAliases("1\r\n2\r\nA&B\r\n");
   EXPECT_EQ(printing::CommandsVarsPath(stamp), path);

@@ -17,6 +17,8 @@
 #include "platform/kit/forms/x_form.h"
 #include "platform/kit/print/x_canvas.h"
 #include "platform/kit/print/x_recorded_page.h"
+#include "platform/kit/print/print_classes.h"
+#include "platform/kit/print/x_printer.h"
 #include "platform/os/debug_output.h"
 #include "printing/barcode_encoder.h"
 #include "printing/barcode_readers.h"
@@ -193,12 +195,18 @@ TEST_F(TBarcodeTest, PrintDrawsFromAHiddenControlInTheCanvasUnits) {
       ASSERT_GT(qGray(page.pixel(beyond)), 128) << along;
     }
   }
-  // By name, Print draws on the control's device context; without one it says so and draws nothing.
-  EXPECT_EQ(DebugLines([&] {
-              barcode->Send("Print", std::vector<Value>{Value::Integer(0), Value::Integer(0), Value::Integer(10),
-                                                        Value::Integer(10), Value::Integer(2)});
-            }),
-            "Barcode: no device to print on\n");
+  // By name without a canvas, Print draws on the global Printer's page; between pages it says so
+  // and draws nothing.
+  const std::vector<Value> corners{Value::Integer(0), Value::Integer(0), Value::Integer(10), Value::Integer(10),
+                                   Value::Integer(2)};
+  EXPECT_EQ(DebugLines([&] { EXPECT_FALSE(barcode->Send("Print", corners).logical()); }),
+            "Barcode: no page to print on\n");
+  auto page = std::make_shared<kit::XRecordedPage>();
+  page->SetSheet(QSizeF(500, 500), QPointF(0, 0));
+  kit::Printer()->canvas()->Attach(page);
+  EXPECT_TRUE(barcode->Send("Print", corners).logical());
+  kit::Printer()->canvas()->Detach();
+  EXPECT_FALSE(page->items().empty());
 }
 
 // On a printer canvas in tenths of a millimetre the bars go onto the page being recorded; the

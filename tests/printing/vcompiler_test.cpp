@@ -330,6 +330,16 @@ TEST(VCompilerTest, AnUnchangedScriptIsSharedAndAChangedIncludeCompilesAgain) {
   auto third = Loaded(folders.Formats() + "/Factura.v", ui);
   EXPECT_NE(third->shared_script(), first->shared_script());
   EXPECT_EQ(third->script().commands[0].text, "oSelf:Margen(6)");
+
+  // Same size and the same time of change (a copy that kept it, a clock too coarse): the content
+  // tells, in the script itself and in the alias file.
+  const auto stamp = std::filesystem::last_write_time(folders.Formats() + "/Factura.v");
+  folders.WriteFormat("Factura.v", "#incluye comunes\r\nMientras (.F.)\r\nFinMientras\r\nMal(\r\n");
+  std::filesystem::last_write_time(folders.Formats() + "/Factura.v", stamp);
+  auto fourth = Loaded(folders.Formats() + "/Factura.v", ui);
+  EXPECT_NE(fourth->shared_script(), third->shared_script());
+  EXPECT_EQ(fourth->script().whiles[0].condition.text, ".F.");
+  EXPECT_EQ(Loaded(folders.Formats() + "/Factura.v", ui)->shared_script(), fourth->shared_script());
 }
 
 TEST(VCompilerTest, BlocksStopAtTheirLimits) {

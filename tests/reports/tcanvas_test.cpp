@@ -135,6 +135,21 @@ TEST_F(TCanvasTest, TextOutColoursAndBackground) {
   EXPECT_NEAR(runs[2].fill.width(), 2 * kLetter, 0.1);
 }
 
+TEST_F(TCanvasTest, TextRectWithoutAColourKeepsTheDevicesTextColour) {
+  canvas_->Set("nClrText", Value::Integer(255));                      // TextOut's, not TextRect's
+  EXPECT_EQ(Send("SetTextColor", {Value::Integer(0x008000)}).number(), 0);  // was black
+  Send("TextRect", {Rect(0, 0, 500, 100), Value::Text("A")});
+  Send("TextOut", {Value::Integer(0), Value::Integer(0), Value::Text("A"), Value(), Value::Integer(65536 * 255)});
+  Send("TextRect", {Rect(0, 0, 500, 100), Value::Text("A")});          // the blue was put back
+  Send("TextRect", {Rect(0, 0, 500, 100), Value::Text("A"), Value::Integer(255)});
+  const auto runs = Runs();
+  ASSERT_EQ(runs.size(), 4u);
+  EXPECT_EQ(runs[0].color, QColor(0, 128, 0));
+  EXPECT_EQ(runs[1].color, QColor(0, 0, 255));
+  EXPECT_EQ(runs[2].color, QColor(0, 128, 0));
+  EXPECT_EQ(runs[3].color, QColor(255, 0, 0));
+}
+
 TEST_F(TCanvasTest, TextOutAndTextRectAnswerFalseBetweenPages) {
   ASSERT_TRUE(printer_->EndPage());
   EXPECT_FALSE(Send("TextOut", {Value::Integer(0), Value::Integer(0), Value::Text("A")}).logical());

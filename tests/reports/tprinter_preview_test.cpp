@@ -82,11 +82,17 @@ TEST_F(TPrinterPreviewTest, NothingRecordedOrARefusingHandlerShowsNoWindow) {
   testing_support::BoxDriver driver([](QWidget* box) { box->close(); });
   EXPECT_FALSE(printer_->Preview());
   Record(1);
-  printer_->Set("OnPreview", Value::FromBlock(xbase::MakeNativeBlock([](std::span<const Value>) {
+  std::vector<Value> modal;  // the lModal each call handed the handler
+  printer_->Set("OnPreview", Value::FromBlock(xbase::MakeNativeBlock([&](std::span<const Value> args) {
+                  modal.push_back(args.size() > 2 ? args[2] : Value());
                   return Value::Logical(false);
                 })));
   EXPECT_TRUE(printer_->Preview());
+  EXPECT_TRUE(printer_->Preview(Value(), Value::Logical(false)));
   EXPECT_EQ(driver.shown(), 0);
+  ASSERT_EQ(modal.size(), 2u);
+  EXPECT_TRUE(modal[0].is_logical() && modal[0].logical());  // lPreviewModal's default
+  EXPECT_TRUE(modal[1].is_logical() && !modal[1].logical());
 }
 
 TEST_F(TPrinterPreviewTest, ClosingRunsTheHandlerAndThenFreesThePages) {
@@ -105,7 +111,7 @@ TEST_F(TPrinterPreviewTest, ClosingRunsTheHandlerAndThenFreesThePages) {
     band = Band(box);
     box->close();
   });
-  EXPECT_TRUE(printer_->Preview(Value(), Value(), on_close));
+  EXPECT_TRUE(printer_->Preview(Value(), Value(), Value(), on_close));
   EXPECT_EQ(caption, QStringLiteral("Movimientos del fondo"));
   EXPECT_TRUE(maximised);
   EXPECT_EQ(band, QString::fromUtf8("Página 1 de 3"));

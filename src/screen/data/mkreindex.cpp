@@ -19,29 +19,12 @@
 #include "platform/xbase/registry.h"
 #include "screen/data/tdatasource.h"
 #include "screen/data/vdbuse.h"
+#include "platform/kit/app/busy_cursor.h"
 
 namespace {
 
 using xbase::Value;
 
-// The busy cursor while one tag is built.
-class ReindexBusyCursor {
- public:
-  ReindexBusyCursor() {
-    if (QGuiApplication::instance() != nullptr) {
-      QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-      shown_ = true;
-    }
-  }
-  ~ReindexBusyCursor() {
-    if (shown_) QGuiApplication::restoreOverrideCursor();
-  }
-  ReindexBusyCursor(const ReindexBusyCursor&) = delete;
-  ReindexBusyCursor& operator=(const ReindexBusyCursor&) = delete;
-
- private:
-  bool shown_ = false;
-};
 
 void ProcessPendingEvents() {
   if (QCoreApplication::instance() != nullptr) QCoreApplication::processEvents();
@@ -184,7 +167,7 @@ void MKREINDEX(const vIndex& oDbFile, std::shared_ptr<TDataSource> oDSrc, std::s
     for (const dbf::TagDefinition& tag : tags) {
       dbf::Status status;
       {
-        ReindexBusyCursor busy;
+        const kit::BusyCursor busy;
         status = BuildTag(*index, dbf_table, tag, oProgress);
       }
       if (!status.ok())

@@ -24,6 +24,7 @@
 #include "screen/dialogs/vmessage.h"
 #include "screen/forms/tform.h"
 #include "screen/grids/tarraybrowse.h"
+#include "platform/kit/app/busy_cursor.h"
 
 using xbase::Value;
 
@@ -160,10 +161,6 @@ class PickListForm : public TForm {
   std::shared_ptr<TArrayBrowse> grid_;
 };
 
-struct CursorGuard {
-  CursorGuard() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-  ~CursorGuard() { QApplication::restoreOverrideCursor(); }
-};
 
 QString ArrayTextArg(const Value& value, const QString& fallback = QString()) {
   return value.is_text() ? kit::FromCp1252(value.text()) : fallback;
@@ -183,7 +180,7 @@ int MSGARRAY(const Value& items, const QStringList& heads, const QString& text, 
   }
   std::shared_ptr<PickListForm> form;
   {
-    CursorGuard busy;
+    const kit::BusyCursor busy;
     XArrayBrowse::Rows rows;
     size_t widest = 0;
     for (const Value& item : items.array()) {

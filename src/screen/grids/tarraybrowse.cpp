@@ -13,6 +13,7 @@
 #include "platform/kit/app/qt_text.h"
 #include "platform/kit/grid/browse_model.h"
 #include "screen/grids/tgridedit.h"
+#include "platform/kit/app/busy_cursor.h"
 
 using xbase::Value;
 
@@ -313,9 +314,10 @@ void TArrayBrowse::CancelEdit(bool abort, int key) {
       }
     }
   }
-  const Value args[] = {Value::Logical(abort), Value::Integer(key)};
-  const Value answer = RaiseEvent("OnPostEdit", args);
-  if (answer.is_logical() && answer.logical()) abort = true;
+  // lAbort by reference: the handler may turn the save into a cancel; its answer is not asked.
+  Value args[] = {Value::Logical(abort), Value::Integer(key)};
+  (void)RaiseEventRef("OnPostEdit", args);
+  abort = args[0].is_logical() && args[0].logical();
   if (abort && lMultiEdit && !aRowOriginal.empty()) {
     if (std::vector<Value>* row = RowOf(nArrayAt)) *row = aRowOriginal;
   }
@@ -323,6 +325,15 @@ void TArrayBrowse::CancelEdit(bool abort, int key) {
   lMultiEdit = false;
   nEditMode = 0;
   aRowOriginal.clear();
+  const bool inserted = inserted_;
+  inserted_ = false;
+  if (abort && inserted && RowOf(nArrayAt) != nullptr) {
+    // An inserted row given up leaves nothing behind.
+    aArrayData.erase(aArrayData.begin() + std::ptrdiff_t(nArrayAt - 1));
+    (void)KeyNo(std::min<uint64_t>(nArrayAt, aArrayData.size()));
+    Refresh(false);
+    return;
+  }
   RefreshCurrent();
 }
 
@@ -412,7 +423,14 @@ bool TArrayBrowse::Insert(bool from_user) {
   aArrayData.insert(aArrayData.begin() + std::ptrdiff_t(at), std::move(blank));
   (void)KeyNo(at + 1);
   Refresh(false);
-  return Edit(from_user);
+  if (Edit(from_user)) {
+    inserted_ = true;
+    return true;
+  }
+  aArrayData.erase(aArrayData.begin() + std::ptrdiff_t(at));
+  (void)KeyNo(std::min<uint64_t>(at + 1, aArrayData.size()));
+  Refresh(false);
+  return false;
 }
 
 bool TArrayBrowse::Delete(bool from_user) {
@@ -445,6 +463,29 @@ void TArrayBrowse::Select(int operation) {
         aSelected.push_back(current);
       }
       break;
+    case 3: {
+      if (aSelected.empty()) {
+        aSelected.push_back(current);
+        break;
+      }
+      // The range from the most recently selected row to the current one, both included.
+      const uint32_t last = aSelected.back();
+      const uint64_t here = KeyNo();
+      (void)BookMark(last);
+      const uint64_t from = KeyNo();
+      (void)BookMark(current);
+      if (from == here || from == 0) break;
+      const kit::BusyCursor busy;
+      aSelected.assign(1, last);
+      const int64_t step = from < here ? 1 : -1;
+      for (uint64_t key = from + step; key != here; key += step) {
+        (void)KeyNo(key);
+        aSelected.push_back(uint32_t(nArrayAt));
+      }
+      (void)BookMark(current);
+      aSelected.push_back(current);
+      break;
+    }
     case 4:
       aSelected.clear();
       for (uint64_t key = 1; key <= KeyCount(); ++key) {

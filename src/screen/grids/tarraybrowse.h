@@ -63,8 +63,8 @@ class TArrayBrowse : public XArrayBrowse {
   bool WMKeyDown(const kit::VirtualKeyPress& key) override;
   void TypedChar(const QString& text) override;
   // Ends the edit: every open editor's text goes into its element (a refused one keeps the edit,
-  // with the reason); OnPostEdit (lAbort, nKey) answering .T. abandons; an abandoned row edit puts
-  // aRowOriginal back.
+  // with the reason); OnPostEdit (lAbort by reference, nKey) may set lAbort, which abandons; an
+  // abandoned row edit puts aRowOriginal back, and an abandoned inserted row is removed.
   void CancelEdit(bool abort = false, int key = 0) override;
   bool Insert(bool from_user = false) override;
   bool Delete(bool from_user = false) override;
@@ -104,4 +104,6 @@ class TArrayBrowse : public XArrayBrowse {
   bool OnScreen(const kit::XBrwColumn* column) const;
 
   std::map<const kit::XBrwColumn*, TGridEdit*> editors_;
+  // The row being edited was inserted for the edit: given up, it goes again.
+  bool inserted_ = false;
 };

@@ -1,5 +1,7 @@
 #include "screen/grids/tbrowse.h"
 
+#include <algorithm>
+
 #include <QHeaderView>
 #include <QScrollBar>
 #include <QTableView>
@@ -168,4 +170,23 @@ void TBrowse::ReSize() {
     }
   }
   UpdateColumns();
+}
+
+void TBrowse::ClickedCell(uint64_t row, int column, Qt::KeyboardModifiers modifiers) {
+  if (nMarqueeStyle == 6 && row + 1 != nKeyNo) {
+    const Row* target = RowAt(row);
+    if (target != nullptr && !(modifiers & (Qt::ControlModifier | Qt::ShiftModifier)) &&
+        std::find(aSelected.begin(), aSelected.end(), target->bookmark) == aSelected.end()) {
+      Select(0);
+    }
+  }
+  XBrowse::ClickedCell(row, column, modifiers);
+  if (nMarqueeStyle != 6) return;
+  if (modifiers & Qt::ControlModifier) {
+    Select(2);
+  } else if (modifiers & Qt::ShiftModifier) {
+    Select(3);
+  } else {
+    Select(1);
+  }
 }

@@ -54,6 +54,9 @@ class TBrowse : public kit::XBrowse {
   virtual bool Insert(bool from_user = false) { return Append(from_user); }
   virtual bool Append(bool from_user = false) { (void)from_user; return false; }
   virtual bool Delete(bool from_user = false) { (void)from_user; return false; }
+  // A click in marquee style 6 marks as the base grid does: a plain click on an unmarked record
+  // clears the marks first and marks it, Ctrl toggles it, Shift marks the range (Select (3)).
+  void ClickedCell(uint64_t row, int column, Qt::KeyboardModifiers modifiers) override;
 
  protected:
   // The screen row after the current record moved `moved` keys of the `asked`: a single step

@@ -11,6 +11,7 @@
 #include "platform/kit/app/qt_text.h"
 #include "platform/kit/controls/picture_mask.h"
 #include "platform/xbase/dates.h"
+#include "platform/kit/grid/cell_value.h"
 #include "platform/xbase/error.h"
 #include "screen/data/tdataset.h"
 #include "screen/grids/tdbbrowse.h"
@@ -106,40 +107,26 @@ xbase::Value TDBBrwColumn::GetValue() {
 bool TDBBrwColumn::PutValue(const QString& text, QString* reason) {
   if (!HasField()) return XBrwColumn::PutValue(text, reason);
   kit::XDataSet& data = *grid()->oDataSet()->data_set();
-  xbase::Value value;
+  xbase::Type type = xbase::Type::kText;
   switch (FieldType()) {
     case 'N':
-    case 'F': {
-      const kit::PictureMask mask(cPicture, kit::PictureMask::Kind::kNumber);
-      auto parsed = mask.Parse(text, reason);
-      if (!parsed) return false;
-      value = *parsed;
+    case 'F':
+    case 'I':
+    case 'Y':
+      type = xbase::Type::kNumber;
       break;
-    }
-    case 'D': {
-      const std::string typed = kit::ToCp1252(text.trimmed());
-      const xbase::Date date = xbase::TextToDate(typed);
-      if (date.empty() && !typed.empty()) {
-        *reason = QStringLiteral("«%1» no es una fecha válida").arg(text.trimmed());
-        return false;
-      }
-      value = xbase::Value::FromDate(date);
+    case 'D':
+      type = xbase::Type::kDate;
       break;
-    }
-    case 'L': {
-      const QString first = text.trimmed().left(1).toUpper();
-      value = xbase::Value::Logical(first == QLatin1Char('T') || first == QLatin1Char('S') ||
-                                    first == QLatin1Char('Y') || first == QLatin1Char('.'));
+    case 'L':
+      type = xbase::Type::kLogical;
       break;
-    }
-    default: {
-      const kit::PictureMask mask(cPicture, kit::PictureMask::Kind::kText);
-      auto parsed = mask.Parse(text, reason);
-      if (!parsed) return false;
-      value = *parsed;
+    default:
       break;
-    }
   }
+  const std::optional<xbase::Value> read = kit::CellValueFromText(text, type, cPicture, reason);
+  if (!read) return false;
+  const xbase::Value& value = *read;
   try {
     data.FieldPut(cField, value);
   } catch (const xbase::Error& error) {

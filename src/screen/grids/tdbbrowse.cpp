@@ -54,15 +54,8 @@ void TDBBrowse::Seek(const QString& text) {
   }
   const bool linked = engine->lUpdLinked();
   engine->set_lUpdLinked(false);
-  TBrowse::Seek(text);
   ShowSearch(QStringLiteral("Busca: ") + text);
-  nLen = KeyCount();
-  const uint64_t top = top_row();
-  const uint64_t found = KeyNo();
-  if (found > top && found <= top + uint64_t(RowCount())) nRowSel = int(found - top);
-  nKeyNo = found;
-  ClampRowSel();
-  RaiseChange(true);
+  ShowFound(text);
   engine->set_lUpdLinked(linked);
   SyncView();
 }
@@ -79,15 +72,6 @@ void TDBBrowse::ClickedCell(uint64_t row, int column, Qt::KeyboardModifiers modi
 
 // --- Filter bar ---
 
-bool TDBBrowse::ApplyQuietly(const std::string& expression) {
-  kit::XDataSet* engine = oDataSet()->data_set();
-  const bool linked = engine->lUpdLinked();
-  engine->set_lUpdLinked(false);
-  const bool applied = engine->SetFilter(expression, true);
-  engine->set_lUpdLinked(linked);
-  return applied;
-}
-
 void TDBBrowse::SetFilter(int trigger) {
   TDataSet* dataset = oDataSet().get();
   kit::XDataSet* engine = dataset != nullptr ? dataset->data_set() : nullptr;
@@ -100,28 +84,17 @@ void TDBBrowse::SetFilter(int trigger) {
   const std::string own = cOrgFilter();
   const bool had_filter = !engine->FilterText().empty();
   const Value trigger_value = Value::Integer(trigger);
-  std::string expression;
-  if (lFilterBar) {
-    if (auto* table = dynamic_cast<TDBFDataSet*>(dataset)) {
-      expression = table->GetFilterExp(this);
-    } else {
-      expression = BuildColumnFilter(own, ColumnFilters());
-    }
-  }
+  const std::string expression = lFilterBar ? FilterBarExpression() : std::string();
   bool rows_changed = false;
   if (expression.empty()) {
-    (void)ApplyQuietly(own);
+    (void)ApplyFilter(own);
     (void)RaiseEvent("OnFilterChange", std::span<const Value>(&trigger_value, 1));
     rows_changed = had_filter;
-  } else if (ApplyQuietly(expression)) {
+  } else if (ApplyFilter(expression)) {
     (void)RaiseEvent("OnFilterChange", std::span<const Value>(&trigger_value, 1));
     rows_changed = true;
   } else {
-    kit::Beep();
-    const std::vector<kit::XBrwColumn*> display = aDisplay();
-    if (trigger >= 1 && size_t(trigger) <= display.size()) display[size_t(trigger) - 1]->cFilter.clear();
-    (void)ApplyQuietly(own);
-    if (header() != nullptr) header()->Sync();
+    FilterRefused(trigger, own);
     rows_changed = had_filter;
   }
   if (!rows_changed) return;
@@ -163,7 +136,7 @@ void TDBBrowse::OrdSetFocus(TDBBrwColumn* column) {
       (void)table->ClearScope(false);
     }
   }
-  if (!filter.empty()) (void)ApplyQuietly(filter);
+  if (!filter.empty()) (void)ApplyFilter(filter);
   engine->set_lUpdLinked(linked);
   if (header() != nullptr) header()->Sync();
   Refresh(true);

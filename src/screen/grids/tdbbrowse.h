@@ -45,8 +45,6 @@ class TDBBrowse : public XDBBrowse {
 
  private:
   void ShowSearch(const QString& text);
-  // A filter applied without telling the linked controls and without touching cOrgFilter.
-  bool ApplyQuietly(const std::string& expression);
 
   bool seeking_ = false;
   bool filtering_ = false;

@@ -11,6 +11,7 @@
 #include "platform/kit/grid/browse_model.h"
 #include "platform/kit/grid/x_header.h"
 #include "platform/xbase/dates.h"
+#include "platform/kit/grid/cell_value.h"
 
 using xbase::Value;
 
@@ -57,28 +58,7 @@ Value XArrayBrwColumn::GetValue() {
 }
 
 std::optional<Value> XArrayBrwColumn::ReadText(const QString& text, const Value& like, QString* reason) const {
-  switch (like.type()) {
-    case xbase::Type::kNumber: {
-      const kit::PictureMask mask(cPicture, kit::PictureMask::Kind::kNumber);
-      return mask.Parse(text, reason);
-    }
-    case xbase::Type::kDate: {
-      const std::string typed = kit::ToCp1252(text.trimmed());
-      const xbase::Date date = xbase::TextToDate(typed);
-      if (date.empty() && !typed.empty()) {
-        *reason = QStringLiteral("«%1» no es una fecha válida").arg(text.trimmed());
-        return std::nullopt;
-      }
-      return Value::FromDate(date);
-    }
-    case xbase::Type::kLogical: {
-      const QString first = text.trimmed().left(1).toUpper();
-      return Value::Logical(first == QLatin1Char('T') || first == QLatin1Char('S') || first == QLatin1Char('Y') ||
-                            first == QLatin1Char('.'));
-    }
-    default:
-      return kit::TextValue(text);
-  }
+  return kit::CellValueFromText(text, like.type(), cPicture, reason);
 }
 
 bool XArrayBrwColumn::PutValue(const QString& text, QString* reason) {
@@ -274,7 +254,7 @@ void XArrayBrowse::SortBy(XArrayBrwColumn& column) {
   if (column.nArrayCol < 1) return;
   const bool ascending = column.nSort != 1;
   const size_t element = size_t(column.nArrayCol) - 1;
-  static const Value kNone;
+  static const Value kNone{};
   auto cell = [&](size_t row) -> const Value& {
     return element < aArrayData[row].size() ? aArrayData[row][element] : kNone;
   };

@@ -54,6 +54,9 @@ class XDBBrowse : public TBrowse, public DataSetGrid {
   void OrderOff() override;
   std::vector<ColumnFilter> ColumnFilters() const override;
   void DSNavigate(int operation, const xbase::Value& param1, const xbase::Value& param2) override;
+  // The dataset is about to move: an open edit is saved first (CancelEdit), so the typed value
+  // goes to the record it was typed on; one that cannot be saved is named in a stop box.
+  void BeforeMove() override;
 
   // --- Primitives ---
   void MoveTop() override;
@@ -104,7 +107,8 @@ class XDBBrowse : public TBrowse, public DataSetGrid {
   // Ends the edit: the editor's text goes into the field (a refused value keeps the editor open
   // with the reason); OnPostEdit (lAbort by reference, nKey) may set lAbort to abandon (see
   // kit::MakeRefBlock); with lAutoSave the dataset saves (Update) or cancels. A failed save
-  // shows the dataset's reason in a stop box and the row shows the stored record again.
+  // (a lock or an append that timed out) shows the dataset's reason in a stop box and keeps the
+  // edit open with the typed value, to try again or give up with Esc.
   void CancelEdit(bool abort = false, int key = 0) override;
 
   // --- Selection and changes ---
@@ -115,10 +119,21 @@ class XDBBrowse : public TBrowse, public DataSetGrid {
   void AdjustColumn(int column) override { AdjustColWidth(column); }
   // Fits display column `column` to its header and the rows on screen, plus 10.
   void AdjustColWidth(int column);
-  void ClickedCell(uint64_t row, int column, Qt::KeyboardModifiers modifiers) override;
 
  protected:
   std::shared_ptr<kit::XBrwColumn> NewColumn() override;
+  // A filter expression applied to the dataset without telling the grid and without touching
+  // cOrgFilter; false when it does not compile.
+  bool ApplyFilter(const std::string& expression);
+  // The filter of the filter bar joined to cOrgFilter (the table's GetFilterExp for a DBF
+  // dataset); "" when the bar holds nothing.
+  std::string FilterBarExpression();
+  // The filter bar made an expression that does not compile: a beep, the text of the column that
+  // triggered it (display position `trigger`) cleared, and `own` applied again.
+  void FilterRefused(int trigger, const std::string& own);
+  // The OnSeek handler found a record for `text`: the text is kept as the search and the
+  // selection moves to the record's row where it is on screen; OnChange (.T.).
+  void ShowFound(const QString& text);
   void BeginRead() override;
   void EndRead() override;
   bool CanRead() override;
@@ -135,13 +150,14 @@ class XDBBrowse : public TBrowse, public DataSetGrid {
   std::optional<uint64_t> TakeClickedKeyOrNone();
   // Raises a primitive's event; its answer when it is a value.
   std::optional<xbase::Value> Asked(const char* event, std::span<const xbase::Value> args = {});
-  // A filter expression applied to the dataset without telling the grid and without touching
-  // cOrgFilter; false when it does not compile.
-  bool ApplyFilter(const std::string& expression);
   // Binds columns whose field is named to the dataset (nothing to do: columns read by name).
   void MakeColumns();
   bool SeekOn(TDBBrwColumn& column, const std::string& typed);
   bool Writable() const;
+  // After the dataset refused to save the row of edit mode `mode`: takes the edit up again with
+  // the typed text and the reason when it can; else ends it, naming the value in a stop box.
+  // Answers true: the edit ended here, either way.
+  bool KeepFailedEdit(int mode, const QString& typed);
   // Selects an editable column (the selected one when it is); false when there is none.
   bool SelectEditableColumn();
 
@@ -153,6 +169,8 @@ class XDBBrowse : public TBrowse, public DataSetGrid {
   bool on_filter_ = false;
   bool keyboard_ = false;
   bool on_seek_ = false;
+  bool ending_edit_ = false;  // inside CancelEdit
+  bool before_move_ = false;  // CancelEdit runs because the dataset is about to move
   int told_ = 0;  // notifications heard
   // Saved around a read of rows.
   bool read_linked_ = true;

@@ -299,6 +299,12 @@ TEST_F(TArrayBrowseTest, ScreenshotOfARowEdit) {
   ASSERT_TRUE(grid->lMultiEdit);
   const QImage shot = form_->widget()->grab().toImage();
   EXPECT_FALSE(shot.isNull());
+  // What the user reads: the row's editors hold its values, the typed key in the focused one.
+  EXPECT_EQ(Focused(), QStringLiteral("Lugar"));
+  ASSERT_NE(grid->EditorOf(grid->aCols()[0].get()), nullptr);
+  EXPECT_EQ(grid->EditorOf(grid->aCols()[0].get())->text(), QStringLiteral("Leche"));
+  EXPECT_TRUE(grid->EditorOf(grid->aCols()[2].get())->text().startsWith(QLatin1Char('n')));
+  EXPECT_EQ(Cell(*grid, 0, 1), "Pan");
   EXPECT_TRUE(shot.save(QString::fromStdString((std::filesystem::temp_directory_path() / "tarraybrowse.png").string())));
 }
 

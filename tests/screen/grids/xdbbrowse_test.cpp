@@ -801,6 +801,12 @@ TEST_F(XDBBrowseTest, Screenshot) {
   grid->editor()->setText(QStringLiteral("75.25"));
   const QImage shot = form_->widget()->grab().toImage();
   EXPECT_FALSE(shot.isNull());
+  // What the user reads: the editor over the amount, the filter typed, the total, the marks.
+  EXPECT_TRUE(grid->editor()->isVisible());
+  EXPECT_EQ(grid->editor()->text(), QStringLiteral("75.25"));
+  EXPECT_EQ(grid->header()->FilterCell(3)->text(), QStringLiteral(">10"));
+  EXPECT_EQ(grid->aCols()[2]->cFooter, QStringLiteral("1,234.50"));
+  EXPECT_FALSE(grid->aSelected.empty());
   const std::string path = (std::filesystem::temp_directory_path() / "xdbbrowse.png").string();
   EXPECT_TRUE(shot.save(QString::fromStdString(path)));
 }

@@ -1,6 +1,7 @@
 #include "platform/kit/app/event_binding.h"
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "platform/xbase/error.h"
@@ -22,6 +23,10 @@ class RefBlock final : public xbase::Block {
 };
 
 }  // namespace
+
+Handler NativeHandler(std::function<xbase::Value(std::span<const xbase::Value> args)> call) {
+  return Handler::Block(xbase::Value::FromBlock(xbase::MakeNativeBlock(std::move(call))));
+}
 
 xbase::BlockRef MakeRefBlock(std::function<xbase::Value(std::span<xbase::Value> args)> callable) {
   return std::make_shared<RefBlock>(std::move(callable));

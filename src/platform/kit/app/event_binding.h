@@ -41,6 +41,9 @@ class Handler {
   xbase::BlockRef block_;
 };
 
+// A handler made of a native function, given the sender first and the event's arguments.
+Handler NativeHandler(std::function<xbase::Value(std::span<const xbase::Value> args)> call);
+
 // A native handler that takes an event's arguments by reference (the sender first): what it
 // writes into them reaches whoever raised the event by reference (EventTable::RaiseRef); raised
 // by value, it writes into copies.

@@ -43,6 +43,9 @@ class DataSetLink {
   virtual ~DataSetLink();
 
   virtual void DSNavigate(int operation, const xbase::Value& param1, const xbase::Value& param2) = 0;
+  // The dataset is about to make a public move while linked updates are on: the control ends
+  // what it holds for the current record (a grid saves its open edit). Must not throw.
+  virtual void BeforeMove() {}
   // The dataset is being destroyed: the follower must forget it and never call it again.
   virtual void DataSetGone() {}
 

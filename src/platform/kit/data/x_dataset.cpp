@@ -31,6 +31,12 @@ void LinkSlot::reset(DataSetLink* link) {
 }
 
 XDataSet::Notice::Notice(XDataSet& dataset, NavigateOp op) : dataset_(dataset), op_(op) {
+  // The grid ends an open edit on the record it stands on before the move takes it away; the
+  // save is an operation of its own, told on its own.
+  if (dataset_.notice_depth_ == 0 && IsMove(op_) && dataset_.upd_linked_ && !dataset_.quiet() &&
+      dataset_.link_.get() != nullptr) {
+    (void)RunAtBoundary([&] { dataset_.link_.get()->BeforeMove(); });
+  }
   if (dataset_.notice_depth_++ == 0 && IsMove(op_) && dataset_.OnBeforeScroll && !dataset_.quiet()) {
     (void)RunAtBoundary([&] { dataset_.OnBeforeScroll(dataset_); });
   }

@@ -35,6 +35,9 @@ void XOptionItem::Create(XOptionList& list, const QString& text, XOptionItem* pa
   button_ = new QPushButton(list.frame());
   button_->setText(text);
   button_->setFlat(true);
+  // An action works on what the window's focused control holds (the marked rows of its grid):
+  // clicking it must not take the focus away first.
+  button_->setFocusPolicy(Qt::NoFocus);
   button_->setIconSize(list.image_size());
   button_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
   if (list.item_height() > 0) button_->setFixedHeight(list.item_height());

@@ -20,7 +20,8 @@ class XOptionList;
 // One clickable option of an explorer bar's list. An option may have sub-options, shown
 // indented under it. Clicking raises OnClick. An option may show a picture of its list's image
 // list, be a check item (each click flips its check mark before OnClick), or be a separator
-// line (no text, never clicked, skipped by the enabling walks of its windows).
+// line (no text, never clicked, skipped by the enabling walks of its windows). An option takes
+// no focus: a click leaves it where it was, so the action sees the control the user worked in.
 class XOptionItem : public XComponent {
  public:
   explicit XOptionItem(std::shared_ptr<const xbase::ClassInfo> info = Class());

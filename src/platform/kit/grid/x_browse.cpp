@@ -659,6 +659,12 @@ void XBrowse::ScheduleRecount() {
 void XBrowse::Resized() {
   ClampRowSel(true);
   SyncView();
+  // OnSize (nSizeType, nClientWidth, nClientHeight): 0, a plain resize.
+  if (QWidget* shown = widget(); shown != nullptr && IsEventAssigned("OnSize")) {
+    const xbase::Value args[] = {xbase::Value::Integer(0), xbase::Value::Integer(shown->width()),
+                                 xbase::Value::Integer(shown->height())};
+    (void)RaiseEvent("OnSize", args);
+  }
 }
 
 }  // namespace kit

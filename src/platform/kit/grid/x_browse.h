@@ -54,7 +54,8 @@ class XImageList;
 //
 // Events (raised with the grid as sender): OnChange (lRowChanged), OnPastEof, OnFilterChange
 // (nTrigger), OnSeek (cText), OnAppend, OnInsert, OnEdit, OnDelete, OnPostEdit (lAbort by
-// reference, nKey), OnDblClick, OnRClick, OnContextMenu (nX, nY), OnGotFocus, OnLostFocus.
+// reference, nKey), OnDblClick, OnRClick, OnContextMenu (nX, nY), OnGotFocus, OnLostFocus,
+// OnSize (nSizeType, nClientWidth, nClientHeight) after each resize.
 class XBrowse : public XControl {
  public:
   static constexpr int kReadMargin = 10;

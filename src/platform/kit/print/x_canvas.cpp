@@ -106,6 +106,14 @@ std::shared_ptr<const xbase::ClassInfo> XCanvas::Class() {
                     }))
           .Property("hDC", xbase::MemberType::kNumber,
                     Getter([](const XCanvas& self) { return Value::Integer(self.has_page() ? 1 : 0); }), nullptr)
+          .Method("SetTextColor",
+                  [](xbase::Object& self, std::span<const Value> args) {
+                    XCanvas& canvas = CanvasOf(self);
+                    const QColor before = canvas.text_color();
+                    if (!args.empty() && args[0].is_number()) canvas.SetTextColor(ColorFromWindows(args[0].number()));
+                    return Value::Integer(int64_t(before.red()) | (int64_t(before.green()) << 8) |
+                                          (int64_t(before.blue()) << 16));
+                  })
           .Method("PointToPixels",
                   [](xbase::Object& self, std::span<const Value> args) {
                     return RealPair(CanvasOf(self).ToPixels(NumberArg(args, 0)), CanvasOf(self).ToPixels(NumberArg(args, 1)));

@@ -68,6 +68,10 @@ class XCanvas : public xbase::Object {
   int text_alignment() const { return text_alignment_; }
   int text_valignment() const { return text_valignment_; }
   void SetTextAlignment(int alignment) { text_alignment_ = alignment; }
+  // The device's current text colour (black until set): what text drawn without a colour of its
+  // own takes. SetTextColor (nColor) answers the colour it replaced, as a Windows colour number.
+  QColor text_color() const { return text_color_; }
+  void SetTextColor(const QColor& color) { text_color_ = color; }
 
   // The pen position, in canvas units.
   void MoveTo(double x, double y);
@@ -94,6 +98,7 @@ class XCanvas : public xbase::Object {
   bool transparent_ = true;
   int text_alignment_ = 0;
   int text_valignment_ = 1;
+  QColor text_color_ = Qt::black;
   QPointF pen_position_;
 };
 
