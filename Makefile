@@ -30,6 +30,7 @@ run: build
 test: deps
 	cmake -S . -B build-test $(call generator,build-test) -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g1 -O0" -DFONDO_SANITIZE=ON -DFONDO_BENCH=OFF
 	cmake --build build-test -j $(JOBS)
+	python3 scripts/clang-check.py build-test -j $(JOBS)
 	cd build-test && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
 
 bench: deps
@@ -38,6 +39,6 @@ bench: deps
 	@for program in build-bench/bench/*_bench; do echo "== $$program"; $$program; done
 
 # The sources also compile with clang: a syntax-only pass with -Werror over the batches of the
-# test build's libraries (configured by `make test`), a few minutes with two jobs.
+# test build's libraries, a few minutes with two jobs; `make test` runs it before the tests.
 clang-check: deps
 	python3 scripts/clang-check.py build-test -j $(JOBS)

@@ -8,9 +8,9 @@
 #include <QRect>
 #include <QString>
 
+#include "platform/kit/app/busy_cursor.h"
 #include "platform/kit/forms/x_banner.h"
 #include "platform/os/env.h"
-#include "platform/kit/app/busy_cursor.h"
 
 class QWidget;
 

@@ -21,8 +21,8 @@
 #include "screen/forms/tstatusbar.h"
 #include "screen/forms/ttabctrl.h"
 #include "screen/grids/tdbbrowse.h"
-#include "shell/vacercade.h"
 #include "shell/logged_user.h"
+#include "shell/vacercade.h"
 
 using xbase::Value;
 

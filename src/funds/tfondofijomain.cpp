@@ -51,9 +51,9 @@
 #include "screen/forms/tmenuitem.h"
 #include "screen/forms/ttoolbar.h"
 #include "shell/frame_settings.h"
+#include "shell/logged_user.h"
 #include "shell/vacercade.h"
 #include "shell/vusercontrol.h"
-#include "shell/logged_user.h"
 
 namespace {
 

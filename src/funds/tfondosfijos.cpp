@@ -28,9 +28,9 @@
 #include "screen/forms/ttabctrl.h"
 #include "screen/grids/tbrwcolumn.h"
 #include "screen/grids/tdbbrowse.h"
+#include "shell/logged_user.h"
 #include "shell/shell_controls.h"
 #include "shell/vuser.h"
-#include "shell/logged_user.h"
 
 namespace {
 

@@ -8,6 +8,7 @@
 #include <QScreen>
 #include <QWidget>
 
+#include "platform/kit/app/busy_cursor.h"
 #include "platform/kit/app/qt_text.h"
 #include "platform/kit/forms/x_form.h"
 #include "platform/kit/print/print_classes.h"
@@ -17,7 +18,6 @@
 #include "reports/tarrayreport.h"
 #include "reports/tprinter.h"
 #include "reports/treport.h"
-#include "platform/kit/app/busy_cursor.h"
 
 namespace {
 

@@ -17,6 +17,7 @@
 #include <QSpinBox>
 #include <QTemporaryFile>
 
+#include "platform/kit/app/busy_cursor.h"
 #include "platform/kit/app/captions.h"
 #include "platform/kit/app/error_handler.h"
 #include "platform/kit/app/qt_text.h"
@@ -33,7 +34,6 @@
 #include "reports/xpreviewcontrol.h"
 #include "screen/dialogs/vmessage.h"
 #include "screen/forms/tform.h"
-#include "platform/kit/app/busy_cursor.h"
 
 namespace {
 

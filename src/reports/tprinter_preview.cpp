@@ -3,9 +3,9 @@
 #include <QWidget>
 
 #include "platform/kit/app/error_handler.h"
+#include "platform/kit/app/event_binding.h"
 #include "platform/kit/app/qt_text.h"
 #include "platform/kit/print/print_files.h"
-#include "platform/kit/app/event_binding.h"
 #include "platform/os/debug_output.h"
 #include "platform/xbase/error.h"
 #include "reports/tprinter.h"

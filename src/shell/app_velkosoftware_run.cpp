@@ -24,6 +24,7 @@
 #include "screen/forms/ttoolbar.h"
 #include "shell/app_velkosoftware.h"
 #include "shell/frame_settings.h"
+#include "shell/logged_user.h"
 #include "shell/login_rules.h"
 #include "shell/rights_entries.h"
 #include "shell/vacercade.h"
@@ -31,7 +32,6 @@
 #include "shell/vsystemdate.h"
 #include "shell/vuserfirst.h"
 #include "shell/vuserlogin.h"
-#include "shell/logged_user.h"
 
 namespace {
 

@@ -20,9 +20,9 @@
 #include "platform/os/process.h"
 #include "screen/controls/tprogressbar.h"
 #include "screen/dialogs/msg_controls.h"
+#include "shell/logged_user.h"
 #include "shell/shell_controls.h"
 #include "shell/version_info.h"
-#include "shell/logged_user.h"
 
 namespace {
 

@@ -7,6 +7,7 @@
 #include <QTimer>
 
 #include "helpers/vappdata.h"
+#include "platform/kit/app/busy_cursor.h"
 #include "platform/kit/app/error_handler.h"
 #include "platform/kit/app/font_map.h"
 #include "platform/kit/app/qt_text.h"
@@ -14,7 +15,6 @@
 #include "platform/kit/forms/x_banner.h"
 #include "platform/kit/forms/x_bevel.h"
 #include "platform/kit/forms/x_image.h"
-#include "platform/kit/app/busy_cursor.h"
 #include "platform/os/path.h"
 #include "screen/controls/tcombobox.h"
 #include "screen/controls/tedit.h"

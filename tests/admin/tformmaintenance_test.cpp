@@ -16,8 +16,8 @@
 #include "helpers/vindex.h"
 #include "screen/controls/tglassbtn.h"
 #include "screen/controls/tlistbox.h"
-#include "support/cut_texts.h"
 #include "screen/controls/tmemo.h"
+#include "support/cut_texts.h"
 #include "support/qt_application.h"
 
 namespace {

@@ -15,10 +15,10 @@
 
 #include "platform/kit/forms/x_container.h"
 #include "platform/kit/forms/x_form.h"
-#include "platform/kit/print/x_canvas.h"
-#include "platform/kit/print/x_recorded_page.h"
 #include "platform/kit/print/print_classes.h"
+#include "platform/kit/print/x_canvas.h"
 #include "platform/kit/print/x_printer.h"
+#include "platform/kit/print/x_recorded_page.h"
 #include "platform/os/debug_output.h"
 #include "printing/barcode_encoder.h"
 #include "printing/barcode_readers.h"

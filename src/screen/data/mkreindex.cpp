@@ -13,13 +13,13 @@
 #include "platform/dbf/expression_key.h"
 #include "platform/dbf/indexed_table.h"
 #include "platform/dbf/table_work_areas.h"
+#include "platform/kit/app/busy_cursor.h"
 #include "platform/kit/controls/x_progressbar.h"
 #include "platform/os/path.h"
 #include "platform/xbase/error.h"
 #include "platform/xbase/registry.h"
 #include "screen/data/tdatasource.h"
 #include "screen/data/vdbuse.h"
-#include "platform/kit/app/busy_cursor.h"
 
 namespace {
 

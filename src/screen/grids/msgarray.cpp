@@ -13,6 +13,7 @@
 #include <QScrollBar>
 #include <QTableView>
 
+#include "platform/kit/app/busy_cursor.h"
 #include "platform/kit/app/captions.h"
 #include "platform/kit/app/font_map.h"
 #include "platform/kit/app/qt_text.h"
@@ -24,7 +25,6 @@
 #include "screen/dialogs/vmessage.h"
 #include "screen/forms/tform.h"
 #include "screen/grids/tarraybrowse.h"
-#include "platform/kit/app/busy_cursor.h"
 
 using xbase::Value;
 

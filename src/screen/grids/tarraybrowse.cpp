@@ -9,11 +9,11 @@
 
 #include "helpers/vmiscellaneous.h"
 #include "helpers/vtoolsarray.h"
+#include "platform/kit/app/busy_cursor.h"
 #include "platform/kit/app/error_handler.h"
 #include "platform/kit/app/qt_text.h"
 #include "platform/kit/grid/browse_model.h"
 #include "screen/grids/tgridedit.h"
-#include "platform/kit/app/busy_cursor.h"
 
 using xbase::Value;
 

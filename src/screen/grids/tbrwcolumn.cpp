@@ -10,8 +10,8 @@
 
 #include "platform/kit/app/qt_text.h"
 #include "platform/kit/controls/picture_mask.h"
-#include "platform/xbase/dates.h"
 #include "platform/kit/grid/cell_value.h"
+#include "platform/xbase/dates.h"
 #include "platform/xbase/error.h"
 #include "screen/data/tdataset.h"
 #include "screen/grids/tdbbrowse.h"

@@ -9,9 +9,9 @@
 #include "platform/kit/app/qt_text.h"
 #include "platform/kit/controls/picture_mask.h"
 #include "platform/kit/grid/browse_model.h"
+#include "platform/kit/grid/cell_value.h"
 #include "platform/kit/grid/x_header.h"
 #include "platform/xbase/dates.h"
-#include "platform/kit/grid/cell_value.h"
 
 using xbase::Value;
 

@@ -8,6 +8,7 @@
 #include <QTableView>
 
 #include "platform/kit/app/beep.h"
+#include "platform/kit/app/busy_cursor.h"
 #include "platform/kit/app/error_handler.h"
 #include "platform/kit/app/qt_text.h"
 #include "platform/kit/data/x_mem_dataset.h"
@@ -22,7 +23,6 @@
 #include "screen/data/tmemdataset.h"
 #include "screen/dialogs/vmessage.h"
 #include "screen/grids/tbrwcolumn.h"
-#include "platform/kit/app/busy_cursor.h"
 
 using xbase::Value;
 

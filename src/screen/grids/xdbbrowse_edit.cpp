@@ -10,21 +10,21 @@
 #include <QTableView>
 
 #include "platform/kit/app/beep.h"
-#include "platform/kit/grid/browse_model.h"
+#include "platform/kit/app/busy_cursor.h"
 #include "platform/kit/app/error_handler.h"
 #include "platform/kit/app/qt_text.h"
+#include "platform/kit/data/x_mem_dataset.h"
+#include "platform/kit/grid/browse_model.h"
 #include "platform/kit/grid/x_gridedit.h"
 #include "platform/kit/grid/x_header.h"
-#include "platform/kit/data/x_mem_dataset.h"
 #include "platform/os/debug_output.h"
 #include "platform/xbase/error.h"
 #include "platform/xbase/expression_text.h"
 #include "screen/data/dataset_filters.h"
-#include "screen/grids/tbrwcolumn.h"
 #include "screen/data/tdbfdataset.h"
 #include "screen/data/tmemdataset.h"
 #include "screen/dialogs/vmessage.h"
-#include "platform/kit/app/busy_cursor.h"
+#include "screen/grids/tbrwcolumn.h"
 
 using xbase::Value;
 

@@ -1,7 +1,7 @@
 #include "platform/kit/grid/cell_value.h"
 
-#include "platform/kit/controls/picture_mask.h"
 #include "platform/kit/app/qt_text.h"
+#include "platform/kit/controls/picture_mask.h"
 #include "platform/xbase/convert.h"
 #include "platform/xbase/dates.h"
 
