@@ -316,7 +316,7 @@ void AddPaperAndFonts(xbase::ClassBuilder<D>& builder) {
 }  // namespace
 
 const Value& MethodArg(Args args, size_t index) {
-  static const Value nil;
+  static const Value nil{};
   return index < args.size() ? args[index] : nil;
 }
 
