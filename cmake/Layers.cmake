@@ -83,7 +83,7 @@ set(FONDO_SUITE_ENV \"QT_QPA_PLATFORM=offscreen;ASAN_OPTIONS=detect_leaks=0\")
 include(\"${CMAKE_SOURCE_DIR}/cmake/SuiteTests.cmake\")
 ")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${suite_include}")
-  add_test(NAME test_${name}.whole COMMAND test_${name} --gtest_shuffle --gtest_brief=1)
+  add_test(NAME test_${name}.whole COMMAND /bin/sh "${CMAKE_SOURCE_DIR}/scripts/run-whole.sh" $<TARGET_FILE:test_${name}>)
   # The longest case of the program: started first, so that it overlaps the single cases.
   set_tests_properties(test_${name}.whole PROPERTIES
     TIMEOUT 1800

@@ -11,7 +11,7 @@ LAYERS = ["platform/os", "platform/xbase", "platform/dbf", "platform/kit", "help
 # The subfolders of a split layer, lowest first. A file directly in the layer's folder stands
 # above all of its subfolders.
 SUBLAYERS = {
-    "platform/kit": ["app", "data", "net", "sheet", "forms", "controls", "grid", "print"],
+    "platform/kit": ["app", "data", "net", "sheet", "forms", "controls", "grid", "print", "report"],
     "screen": ["forms", "controls", "dialogs", "data", "grids"],
 }
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"', re.MULTILINE)

@@ -6,7 +6,7 @@
 #include "helpers/verrormanager.h"
 #include "helpers/vtoolsstring.h"
 #include "platform/kit/app/qt_text.h"
-#include "platform/kit/print/report_fields.h"
+#include "platform/kit/report/report_fields.h"
 #include "platform/os/codepage.h"
 #include "platform/os/debug_output.h"
 #include "platform/xbase/error.h"

@@ -3,7 +3,7 @@
 
 #include "helpers/vtoolsnumber.h"
 #include "platform/kit/data/x_dataset.h"
-#include "platform/kit/print/report_fields.h"
+#include "platform/kit/report/report_fields.h"
 #include "platform/os/debug_output.h"
 #include "platform/xbase/registry.h"
 #include "reports/tarrayreport.h"

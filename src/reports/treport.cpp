@@ -2,7 +2,7 @@
 
 #include "helpers/vappdata.h"
 #include "helpers/vtoolsdate.h"
-#include "platform/kit/print/report_fields.h"
+#include "platform/kit/report/report_fields.h"
 #include "platform/xbase/dates.h"
 #include "platform/xbase/registry.h"
 #include "reports/trptcolumn.h"

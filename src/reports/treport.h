@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/kit/print/x_report.h"
+#include "platform/kit/report/x_report.h"
 
 class TRptColumn;
 class TRptGroup;

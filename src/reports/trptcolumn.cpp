@@ -4,8 +4,8 @@
 
 #include "helpers/vtoolsstring.h"
 #include "platform/kit/app/qt_text.h"
-#include "platform/kit/print/report_fields.h"
-#include "platform/kit/print/x_report.h"
+#include "platform/kit/report/report_fields.h"
+#include "platform/kit/report/x_report.h"
 #include "platform/xbase/error.h"
 #include "reports/treport.h"
 #include "screen/grids/tbrwcolumn.h"

@@ -4,7 +4,7 @@
 #include <span>
 #include <string>
 
-#include "platform/kit/print/x_rpt_parts.h"
+#include "platform/kit/report/x_rpt_parts.h"
 
 // A value formatted by a picture (VTRANSFORM), as a report prints it; "" when it fails.
 std::string ReportPictureText(const xbase::Value& value, const std::string& picture);

@@ -4,7 +4,7 @@
 #include <span>
 #include <string>
 
-#include "platform/kit/print/x_rpt_parts.h"
+#include "platform/kit/report/x_rpt_parts.h"
 
 // The system's report group: header and footer texts, totals per column. Added members
 // lNeedStart, lTotal (.F.), cHeaderValue, cFooterValue (""), nFontHeader, nFontFooter (1),

@@ -4,7 +4,7 @@
 #include <span>
 #include <string>
 
-#include "platform/kit/print/x_rpt_parts.h"
+#include "platform/kit/report/x_rpt_parts.h"
 
 // The system's line block: the date line, the header, the title, the footer. Added members
 // lSkipLine (.T.: each line on its own row), lMaxWidth (.T.: as wide as the report), nTitleFont

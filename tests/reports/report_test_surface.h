@@ -8,8 +8,8 @@
 #include <QSize>
 #include <QString>
 
-#include "platform/kit/print/report_surface.h"
-#include "platform/kit/print/x_report.h"
+#include "platform/kit/report/report_surface.h"
+#include "platform/kit/report/x_report.h"
 
 namespace testing_support {
 

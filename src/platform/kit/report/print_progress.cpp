@@ -1,4 +1,4 @@
-#include "platform/kit/print/print_progress.h"
+#include "platform/kit/report/print_progress.h"
 
 #include <QCoreApplication>
 #include <QGroupBox>

@@ -7,7 +7,7 @@
 #include <QPointer>
 #include <QString>
 
-#include "platform/kit/print/report_surface.h"
+#include "platform/kit/report/report_surface.h"
 
 class QLabel;
 class QWidget;

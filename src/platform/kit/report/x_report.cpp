@@ -1,11 +1,11 @@
-#include "platform/kit/print/x_report.h"
+#include "platform/kit/report/x_report.h"
 
 #include <algorithm>
 
 #include "platform/kit/print/print_classes.h"
-#include "platform/kit/print/report_fields.h"
 #include "platform/kit/print/x_printer.h"
-#include "platform/kit/print/x_rpt_parts.h"
+#include "platform/kit/report/report_fields.h"
+#include "platform/kit/report/x_rpt_parts.h"
 #include "platform/xbase/convert.h"
 
 namespace kit {

@@ -1,4 +1,4 @@
-#include "platform/kit/print/exact_total.h"
+#include "platform/kit/report/exact_total.h"
 
 #include <algorithm>
 #include <cmath>

@@ -8,10 +8,10 @@
 
 #include "platform/kit/app/qt_text.h"
 #include "platform/kit/app/windows_color.h"
-#include "platform/kit/print/report_surface.h"
 #include "platform/kit/print/x_pen.h"
 #include "platform/kit/print/x_printer.h"
 #include "platform/kit/print/x_recorded_page.h"
+#include "platform/kit/report/report_surface.h"
 #include "platform/xbase/value.h"
 
 namespace kit {

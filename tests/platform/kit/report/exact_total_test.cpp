@@ -1,7 +1,7 @@
 // Report totals add exact decimals: the amounts a column adds up come out to the cent however
 // many rows there are.
 
-#include "platform/kit/print/exact_total.h"
+#include "platform/kit/report/exact_total.h"
 
 #include <cstdint>
 #include <limits>

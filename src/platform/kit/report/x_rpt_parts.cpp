@@ -1,9 +1,9 @@
-#include "platform/kit/print/x_rpt_parts.h"
+#include "platform/kit/report/x_rpt_parts.h"
 
 #include "platform/kit/app/qt_text.h"
-#include "platform/kit/print/report_fields.h"
-#include "platform/kit/print/report_surface.h"
-#include "platform/kit/print/x_report.h"
+#include "platform/kit/report/report_fields.h"
+#include "platform/kit/report/report_surface.h"
+#include "platform/kit/report/x_report.h"
 #include "platform/xbase/convert.h"
 #include "platform/xbase/error.h"
 

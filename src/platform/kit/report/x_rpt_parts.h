@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "platform/kit/app/x_component.h"
-#include "platform/kit/print/exact_total.h"
+#include "platform/kit/report/exact_total.h"
 #include "platform/xbase/value.h"
 
 namespace kit {

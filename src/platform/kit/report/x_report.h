@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/kit/app/x_component.h"
-#include "platform/kit/print/report_surface.h"
+#include "platform/kit/report/report_surface.h"
 #include "platform/xbase/value.h"
 
 namespace kit {
