@@ -23,6 +23,29 @@ namespace funds {
 
 namespace {
 
+// A period header's record lock for one save or close: taken at construction, released at the
+// end unless this process held it already (a shared open keeps its own caller's lock).
+class HeaderLock {
+ public:
+  HeaderLock(kit::XDbfDataSet& engine, uint32_t record)
+      : engine_(engine),
+        record_(record),
+        held_before_(engine.indexed_table().table().IsRecordLocked(record) && engine.indexed_table().table().shared()),
+        held_(engine.RecLock(record)) {}
+  ~HeaderLock() {
+    if (held_ && !held_before_) (void)engine_.RecUnlock(record_);
+  }
+  HeaderLock(const HeaderLock&) = delete;
+  HeaderLock& operator=(const HeaderLock&) = delete;
+  bool held() const { return held_; }
+
+ private:
+  kit::XDbfDataSet& engine_;
+  uint32_t record_;
+  bool held_before_;
+  bool held_;
+};
+
 using xbase::Value;
 
 constexpr char kClosedText[] = "La Caja ya se encuentra Cerrada.";
@@ -335,16 +358,8 @@ SaveResult RecordMovement(TDBFDataSet& headers, TDBFDataSet& movements, const Fu
   if (header_record == 0) return HeaderFailure();
 
   // 1. Lock the header; read it as stored once the lock is held.
-  const bool held_before = header_table.IsRecordLocked(header_record) && header_table.shared();
-  if (!header_engine.RecLock(header_record)) return HeaderFailure();
-  struct Unlock {
-    kit::XDbfDataSet& engine;
-    uint32_t record;
-    bool keep;
-    ~Unlock() {
-      if (!keep) (void)engine.RecUnlock(record);
-    }
-  } unlock{header_engine, header_record, held_before};
+  const HeaderLock header_lock(header_engine, header_record);
+  if (!header_lock.held()) return HeaderFailure();
   std::string stored;
   PeriodRead read = ReadHeaderRecord(header_table, header_record, stored);
   if (read.damaged()) {
@@ -533,16 +548,8 @@ CloseResult ClosePeriod(TDBFDataSet& headers, xbase::Date date, std::string_view
   if (!fields.Find(table)) return result;
   // The header's lock, the one a movement's save takes; what follows reads the record as stored
   // once it is held, with whatever another station wrote meanwhile.
-  const bool held_before = table.IsRecordLocked(record) && table.shared();
-  if (!engine.RecLock(record)) return result;
-  struct Unlock {
-    kit::XDbfDataSet& engine;
-    uint32_t record;
-    bool keep;
-    ~Unlock() {
-      if (!keep) (void)engine.RecUnlock(record);
-    }
-  } unlock{engine, record, held_before};
+  const HeaderLock header_lock(engine, record);
+  if (!header_lock.held()) return result;
   std::string stored;
   const PeriodRead locked = ReadHeaderRecord(table, record, stored);
   if (!locked.found()) return result;
