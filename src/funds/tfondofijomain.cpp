@@ -25,6 +25,8 @@
 #include "admin/vdbfinstall.h"
 #include "funds/fondofijo.h"
 #include "funds/tconceptos.h"
+#include "funds/tfondofijomovs.h"
+#include "funds/tfondofijorconcepto.h"
 #include "funds/tfondosfijos.h"
 #include "helpers/vappdata.h"
 #include "helpers/vcipherkeys.h"
@@ -376,8 +378,20 @@ void TFondoFijoMain::BarMenu() {
          if (auto owner = frame()) owner->FondosFijos();
        }));
   auto reports = sub(drop_down("&Reportes")->submenu(), "&Fondo Fijo");
-  item(reports->submenu(), "&Conceptos", launch_later("TFondoFijoRConcepto"));
-  item(reports->submenu(), "&Movimientos", launch_later("TFondoFijoMovs"));
+  // A query window is not built on a table given up at start.
+  auto query = [frame](std::function<std::shared_ptr<kit::XForm>()> make) {
+    return Do([frame, make = std::move(make)] {
+      auto owner = frame();
+      if (!owner) return;
+      if (const auto missing = FundQueryWindow::MissingTable()) {
+        VMSGSTOP(kit::FromCp1252(*missing));
+        return;
+      }
+      owner->Launch(make());
+    });
+  };
+  item(reports->submenu(), "&Conceptos", query([] { return std::make_shared<TFondoFijoRConcepto>(); }));
+  item(reports->submenu(), "&Movimientos", query([] { return std::make_shared<TFondoFijoMovs>(); }));
 
   // The table-work entries carry their rights (listed in the rights tree) and ask for them.
   auto guarded = [](const std::shared_ptr<TMenuItem>& entry, int right, bool needs_connection) {

@@ -10,6 +10,7 @@
 #include "funds/concept_rules.h"
 #include "funds/fund_period.h"
 #include "funds/hooks.h"
+#include "funds/shared_tables.h"
 #include "funds/value_checks.h"
 #include "helpers/vappdata.h"
 #include "helpers/vmiscellaneous.h"
@@ -25,6 +26,7 @@
 #include "screen/controls/tmaskedit.h"
 #include "screen/data/tdbfdataset.h"
 #include "screen/dialogs/vmessage.h"
+#include "screen/forms/toptionitem.h"
 #include "screen/forms/ttabctrl.h"
 #include "screen/grids/tbrwcolumn.h"
 #include "screen/grids/tdbbrowse.h"
@@ -37,27 +39,7 @@ namespace {
 using xbase::Date;
 using xbase::Value;
 
-// The shared tables the window clones: settings member, table name for the stop box.
-struct SharedTable {
-  const char* member;
-  const char* table;
-};
-constexpr SharedTable kSharedTables[] = {{"oDBFFondoFMovimientos", "FondFMov"},
-                                         {"oDBFFondoFijo", "FondFijo"},
-                                         {"oDBFConceptos", "Concepto"},
-                                         {"oDBFMultiOpciones", "MultOpcs"}};
-
-std::shared_ptr<TDBFDataSet> SharedTableOf(const char* member) {
-  const Value value = OptionalSetting(member);
-  if (!value.is_object()) return nullptr;
-  auto table = std::dynamic_pointer_cast<TDBFDataSet>(value.object_ref());
-  return table && table->lOpen() ? table : nullptr;
-}
-
-std::shared_ptr<TDBFDataSet> CloneOf(const char* member, const std::shared_ptr<xbase::Object>& owner) {
-  auto shared = SharedTableOf(member);
-  return shared ? shared->Clone(owner) : nullptr;
-}
+using funds::CloneOf;
 
 // A date argument of an event (after the sender), or none.
 std::optional<Date> DateArg(std::span<const Value> args, size_t index) {
@@ -138,12 +120,10 @@ std::shared_ptr<const xbase::ClassInfo> TFondosFijos::Class() {
 }
 
 std::optional<std::string> TFondosFijos::MissingTable() {
-  for (const SharedTable& shared : kSharedTables) {
-    if (!SharedTableOf(shared.member)) {
-      return "No se pudo abrir la tabla " + std::string(shared.table) + ".\r\nUse Normalizaci\xF3n de Datos.";
-    }
-  }
-  return std::nullopt;
+  return funds::MissingTable({{"oDBFFondoFMovimientos", "FondFMov"},
+                              {"oDBFFondoFijo", "FondFijo"},
+                              {"oDBFConceptos", "Concepto"},
+                              {"oDBFMultiOpciones", "MultOpcs"}});
 }
 
 std::shared_ptr<TFondosFijos> TFondosFijos::OpenWindow(const std::shared_ptr<kit::XControl>& parent) {

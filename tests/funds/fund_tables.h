@@ -103,12 +103,14 @@ class FundTables {
     std::string status = "A";
     int number = 0;
     int64_t balance = 0;
+    std::string receipt = "", beneficiary = "", comment = "";
+    std::string time = "09:30:00";
   };
   uint32_t AddMovement(const Movement& movement) {
     return Append(*movements_, [&](kit::XDbfDataSet& row) {
       row.FieldPut("CAJA", xbase::Value::Text("  "));
       row.FieldPut("FECHA", xbase::Value::FromDate(movement.date));
-      row.FieldPut("HORA", xbase::Value::Text("09:30:00"));
+      row.FieldPut("HORA", xbase::Value::Text(movement.time));
       row.FieldPut("NUMEROMOV", xbase::Value::Integer(movement.number));
       row.FieldPut("MONTO", Money(movement.amount));
       row.FieldPut("MOVTO", xbase::Value::Text(std::string(1, movement.kind)));
@@ -116,6 +118,9 @@ class FundTables {
       row.FieldPut("SALDO", Money(movement.balance));
       row.FieldPut("STATUS", xbase::Value::Text(movement.status));
       row.FieldPut("VERIFICADO", xbase::Value::Logical(movement.verified));
+      if (!movement.receipt.empty()) row.FieldPut("COMPROBANT", xbase::Value::Text(movement.receipt));
+      if (!movement.beneficiary.empty()) row.FieldPut("BNEFICIARI", xbase::Value::Text(movement.beneficiary));
+      if (!movement.comment.empty()) row.FieldPut("COMENTARIO", xbase::Value::Text(movement.comment));
     });
   }
   uint32_t AddMovement(xbase::Date date, char kind = 'I', int64_t amount = 100) {
@@ -126,13 +131,14 @@ class FundTables {
     return AddMovement(movement);
   }
 
-  uint32_t AddConcept(const std::string& key, const std::string& description, char kind) {
+  uint32_t AddConcept(const std::string& key, const std::string& description, char kind,
+                      const std::string& status = "A") {
     return Append(*concepts_, [&](kit::XDbfDataSet& row) {
       row.FieldPut("TIPO", xbase::Value::Text("H"));
       row.FieldPut("CLAVE", xbase::Value::Text(key));
       row.FieldPut("DESCRIP", xbase::Value::Text(description));
       row.FieldPut("MOVTO", xbase::Value::Text(std::string(1, kind)));
-      row.FieldPut("STATUS", xbase::Value::Text("A"));
+      row.FieldPut("STATUS", xbase::Value::Text(status));
     });
   }
 

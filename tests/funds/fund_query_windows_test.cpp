@@ -1,0 +1,261 @@
+// The two fund query windows on real tables: the criteria and their enabling, the searches, the
+// day buttons, the tree of concepts, and the report through its preview to a PDF read back.
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QLocale>
+#include <QTableView>
+#include <QTreeView>
+
+#include <gtest/gtest.h>
+
+#include "fund_tables.h"
+#include "funds/tfondofijomovs.h"
+#include "funds/tfondofijorconcepto.h"
+#include "platform/kit/app/qt_text.h"
+#include "platform/kit/app/x_export_info.h"
+#include "platform/kit/print/print_classes.h"
+#include "platform/xbase/dates.h"
+#include "query_preview.h"
+#include "reports/tprinter.h"
+#include "screen/controls/tcheckbox.h"
+#include "screen/controls/tcombobox.h"
+#include "screen/controls/tdatepicker.h"
+#include "screen/controls/tglassbtn.h"
+#include "screen/controls/ttreeview.h"
+#include "screen/data/tdbfdataset.h"
+#include "screen/grids/tarraybrowse.h"
+#include "support/cut_texts.h"
+#include "support/qt_application.h"
+
+namespace {
+
+using funds_testing::FundTables;
+using xbase::Date;
+using xbase::Value;
+
+const Date kQueryDay = xbase::MakeDate(2026, 3, 15);
+
+class FundQueryWindowsTest : public ::testing::Test {
+ protected:
+  FundQueryWindowsTest() {
+    QLocale::setDefault(QLocale(QLocale::Spanish, QLocale::Mexico));
+    InstallPrintClasses();
+    kit::ExportInfo()->Set("lImgPDFButton", Value::Logical(true));
+    tables_.SetWorkingDate(kQueryDay);
+    tables_.AddConcept("01", "REPOSICION", 'I');
+    tables_.AddConcept("10", "PAPELERIA", 'E');
+    tables_.AddConcept("5 ", "CAFETERIA", 'E', "S");
+    tables_.AddConcept("20", "BAJA", 'E', "B");
+    tables_.AddHeader(kQueryDay, 100000, 40000, 15050);
+    Move(kQueryDay, 'I', 40000, "01", "", "REPOSICION DEL DIA");
+    Move(kQueryDay, 'E', 15050, "10", "FACTURA", "LAPICES");
+    Move(xbase::MakeDate(2026, 3, 14), 'I', 5000, "01", "", "");
+  }
+  ~FundQueryWindowsTest() override {
+    for (auto& window : windows_) window->Close(true);
+    windows_.clear();
+    kit::ExportInfo()->Set("lImgPDFButton", Value::Logical(false));
+    kit::ResetPrinter();
+    QLocale::setDefault(QLocale::c());
+  }
+  void Move(Date date, char kind, int64_t cents, const char* key, const char* receipt, const char* comment) {
+    FundTables::Movement movement{.date = date, .kind = kind, .amount = cents, .concept_key = key};
+    movement.number = ++number_;
+    balance_ += kind == 'I' ? cents : -cents;
+    movement.balance = balance_;
+    movement.receipt = receipt;
+    movement.beneficiary = "JUAN PEREZ";
+    movement.comment = comment;
+    tables_.AddMovement(movement);
+  }
+  template <class Window>
+  Window& Open() {
+    auto window = std::make_shared<Window>();
+    window->New();
+    window->Show();
+    QApplication::processEvents();
+    windows_.push_back(window);
+    return *window;
+  }
+  // The texts the grid shows in column `column` (1-based among the visible ones), top to bottom.
+  static std::vector<std::string> Shown(FundQueryWindow& window, int column) {
+    QAbstractItemModel* model = window.oArrayBrowse1->view()->model();
+    std::vector<std::string> texts;
+    for (int row = 0; row < model->rowCount(); ++row) {
+      texts.push_back(kit::ToCp1252(model->index(row, column - 1).data().toString().trimmed()));
+    }
+    return texts;
+  }
+  static std::vector<std::string> Headers(FundQueryWindow& window) {
+    std::vector<std::string> heads;
+    for (kit::XBrwColumn* column : window.oArrayBrowse1->aDisplay()) heads.push_back(column->cHeader.toStdString());
+    return heads;
+  }
+  static void Click(kit::XControl& control) {
+    auto* button = qobject_cast<QAbstractButton*>(control.widget());
+    ASSERT_NE(button, nullptr);
+    button->click();
+    QApplication::processEvents();
+  }
+  QString Print(FundQueryWindow& window, const char* name) {
+    return funds_testing::PrintThroughPreview([&] { window.BtnImprimirClick(); }, folder_.path() / name);
+  }
+
+  testing_support::QtApplication application_;
+  FundTables tables_;
+  testing_support::TempFolder folder_;
+  testing_support::FilePrintersInPlace printers_{std::make_unique<testing_support::FilePrinters>(
+      folder_.path(), QStringList{QStringLiteral("Laser")}, QStringLiteral("Laser"))};
+  std::vector<std::shared_ptr<FundQueryWindow>> windows_;
+  int number_ = 0;
+  int64_t balance_ = 100000;
+};
+
+TEST_F(FundQueryWindowsTest, TheConceptQuerySearchesStepsThroughDaysAndPrintsWhatItFound) {
+  auto& window = Open<TFondoFijoRConcepto>();
+  EXPECT_EQ(window.caption(), QStringLiteral("Fondo Fijo "));
+  EXPECT_EQ(window.oCBxConcepto->items(),
+            (QStringList{QStringLiteral("Todos"), QStringLiteral("01: REPOSICION          "),
+                         QStringLiteral("10: PAPELERIA           "), QStringLiteral("20: BAJA                "),
+                         QStringLiteral("5 : CAFETERIA           ")}));
+  EXPECT_EQ(window.oFechaIni->date(), kQueryDay);
+  EXPECT_FALSE(window.oFechaFin->widget()->isEnabled());
+  EXPECT_TRUE(window.oBtnBmp1->widget()->isEnabled());
+
+  window.BtnBuscarClick();
+  EXPECT_EQ(Headers(window), (std::vector<std::string>{"Fecha", "Hora", "Concepto", "Comprobante", "Beneficiario",
+                                                       "Comentario", "Ingreso $", "Egreso", "Saldo $"}));
+  EXPECT_EQ(Shown(window, 3), (std::vector<std::string>{"(01) REPOSICION", "(10) PAPELERIA"}));
+  EXPECT_EQ(Shown(window, 7), (std::vector<std::string>{"400.00", ""}));
+  EXPECT_EQ(Shown(window, 8), (std::vector<std::string>{"", "150.50"}));
+  EXPECT_EQ(Shown(window, 9), (std::vector<std::string>{"1,400.00", "1,249.50"}));
+  // Fitted: the comment column is as wide as its longest text needs, and no wider than before.
+  EXPECT_LT(window.oArrayBrowse1->aDisplay()[5]->nWidth, 149);
+
+  Click(*window.oBtnBmp1);  // "Día Ant."
+  EXPECT_EQ(window.oFechaIni->date(), xbase::MakeDate(2026, 3, 14));
+  EXPECT_EQ(Shown(window, 9), (std::vector<std::string>{"1,299.50"}));
+  Click(*window.oBtnBmp2);  // "Día Sig."
+  EXPECT_EQ(Shown(window, 9).size(), 2u);
+
+  // "Final:" ticked: the end date instead of the day buttons.
+  Click(*window.oCbxCiclo);
+  EXPECT_TRUE(window.oFechaFin->widget()->isEnabled());
+  EXPECT_FALSE(window.oBtnBmp1->widget()->isEnabled());
+  EXPECT_FALSE(window.oBtnBmp2->widget()->isEnabled());
+  window.oFechaIni->SetDate(xbase::MakeDate(2026, 3, 1));
+  window.oCBxConcepto->Select(2);
+  window.BtnBuscarClick();
+  EXPECT_EQ(Headers(window)[1], "Concepto");  // no "Hora" for one concept
+  EXPECT_EQ(Shown(window, 2), (std::vector<std::string>{"(10) PAPELERIA"}));
+
+  // The printout describes the rows: the pickers changed after the search do not count.
+  window.oFechaIni->SetDate(xbase::MakeDate(2026, 2, 1));
+  const QString one = Print(window, "concepto");
+  EXPECT_TRUE(one.contains(QStringLiteral("Consultas de Fondo Fijo"))) << one.toStdString();
+  EXPECT_TRUE(one.contains(QStringLiteral("de 01 de Marzo de 2026 al 15 de Marzo de 2026"))) << one.toStdString();
+  EXPECT_TRUE(one.contains(QStringLiteral("Movimiento: 10: PAPELERIA"))) << one.toStdString();
+  EXPECT_FALSE(one.contains(QStringLiteral("Hora")));
+  EXPECT_FALSE(one.contains(QStringLiteral("Saldo Inicial")));
+  EXPECT_TRUE(one.contains(QStringLiteral("150.50")));
+
+  Click(*window.oCbxCiclo);
+  window.oFechaIni->SetDate(kQueryDay);
+  window.oCBxConcepto->Select(0);
+  window.BtnBuscarClick();
+  const QString all = Print(window, "todos");
+  EXPECT_TRUE(all.contains(QStringLiteral("15 de Marzo de 2026"))) << all.toStdString();
+  for (const char* line : {"Saldo Inicial:", "Ingresos:", "Egresos:", "Saldo Final:", "Hora", "1,000.00", "400.00",
+                           "1,249.50", "JUAN PEREZ"}) {
+    EXPECT_TRUE(all.contains(QLatin1String(line))) << line << "\n" << all.toStdString();
+  }
+}
+
+TEST_F(FundQueryWindowsTest, TheMovementsQuerySumsTheTickedConceptsWithTheirDetail) {
+  Move(kQueryDay, 'I', 1000, "01", "", "");
+  auto& window = Open<TFondoFijoMovs>();
+  EXPECT_EQ(window.caption(), QStringLiteral("Consulta de Movimientos de Fondo fijo"));
+  std::vector<std::string> items;
+  for (const auto& node : window.oTVConceptos->model().root().children) {
+    items.push_back(kit::ToCp1252(node->caption));
+    EXPECT_FALSE(node->checked);
+  }
+  EXPECT_EQ(items, (std::vector<std::string>{"01- REPOSICION", "10- PAPELERIA", "5 - CAFETERIA"}));
+
+  window.BtnBuscarClick();  // nothing ticked
+  EXPECT_EQ(window.oArrayBrowse1->KeyCount(), 0u);
+
+  kit::CheckTreeModel& model = window.oTVConceptos->model();
+  for (size_t item : {1u, 0u}) {
+    model.setData(model.IndexOf(model.root().children[item].get()), Qt::Checked, Qt::CheckStateRole);
+  }
+  EXPECT_EQ(window.TickedConcepts(), (std::vector<std::string>{"01", "10"}));
+  window.BtnBuscarClick();
+  EXPECT_EQ(Shown(window, 2), (std::vector<std::string>{"(01) REPOSICION", "(10) PAPELERIA"}));
+  EXPECT_EQ(Shown(window, 5), (std::vector<std::string>{"410.00", "150.50"}));
+
+  Click(*window.oCBxDesglose);
+  window.BtnBuscarClick();
+  EXPECT_EQ(Headers(window), (std::vector<std::string>{"Fecha", "Concepto", "Beneficiario", "Comentario", "Monto $"}));
+  EXPECT_EQ(Shown(window, 2),
+            (std::vector<std::string>{"(01) REPOSICION", "", "", "(10) PAPELERIA", "FACTURA"}));
+  EXPECT_EQ(kit::ToCp1252(window.oArrayBrowse1->view()->model()->index(4, 1).data().toString()), "     FACTURA");
+  EXPECT_EQ(Shown(window, 5), (std::vector<std::string>{"410.00", "400.00", "10.00", "150.50", "150.50"}));
+
+  const QString text = Print(window, "movimientos");
+  EXPECT_TRUE(text.contains(QStringLiteral("Consulta de Fondo Fijo"))) << text.toStdString();
+  EXPECT_TRUE(text.contains(QStringLiteral("15 de Marzo de 2026")));
+  EXPECT_FALSE(text.contains(QStringLiteral("Saldo Inicial")));
+  for (const char* word : {"410.00", "150.50", "FACTURA", "REPOSICION DEL DIA"}) {
+    EXPECT_TRUE(text.contains(QLatin1String(word))) << word;
+  }
+}
+
+TEST_F(FundQueryWindowsTest, AMissingTableIsNamedAndTheReportsPrinterComesFromTheSettings) {
+  FundTables::SetSetting("LPT_Cortes", Value::Text("Laser;No"));
+  auto& window = Open<TFondoFijoRConcepto>();
+  window.BtnBuscarClick();
+  EXPECT_FALSE(Print(window, "laser").isEmpty());
+  ASSERT_NE(window.last_device(), nullptr);
+  EXPECT_EQ(window.last_device()->printer_name(), QStringLiteral("Laser"));
+  // A printer that is not installed keeps the one selected.
+  FundTables::SetSetting("LPT_Cortes", Value::Text("Otra"));
+  EXPECT_FALSE(Print(window, "otra").isEmpty());
+  EXPECT_EQ(window.last_device()->printer_name(), QStringLiteral("Laser"));
+
+  EXPECT_EQ(FundQueryWindow::MissingTable(), std::nullopt);
+  tables_.headers().Close();
+  EXPECT_EQ(FundQueryWindow::MissingTable(),
+            std::optional<std::string>("No se pudo abrir la tabla FondFijo.\r\nUse Normalizaci\xF3n de Datos."));
+}
+
+// Pictures of both windows holding a search's rows, for a person to look at: written to
+// <build>/screenshots.
+TEST_F(FundQueryWindowsTest, Screenshots) {
+  const std::filesystem::path folder = std::filesystem::path(FONDO_BINARY_DIR) / "screenshots";
+  std::filesystem::create_directories(folder);
+  auto& concepts = Open<TFondoFijoRConcepto>();
+  concepts.widget()->resize(1100, 560);
+  concepts.BtnBuscarClick();
+  QApplication::processEvents();
+  EXPECT_EQ(testing_support::CutTexts(concepts.widget()), std::vector<std::string>());
+  EXPECT_TRUE(concepts.widget()->grab().save(QString::fromStdString((folder / "query_by_concept.png").string())));
+
+  auto& sums = Open<TFondoFijoMovs>();
+  sums.widget()->resize(1100, 560);
+  kit::CheckTreeModel& model = sums.oTVConceptos->model();
+  for (const auto& node : model.root().children) model.setData(model.IndexOf(node.get()), Qt::Checked, Qt::CheckStateRole);
+  Click(*sums.oCBxDesglose);
+  sums.BtnBuscarClick();
+  QApplication::processEvents();
+  EXPECT_EQ(testing_support::CutTexts(sums.widget()), std::vector<std::string>());
+  EXPECT_TRUE(sums.widget()->grab().save(QString::fromStdString((folder / "query_sums_by_concept.png").string())));
+}
+
+}  // namespace
