@@ -1,7 +1,8 @@
 // The main road, walked as a new user walks it, through the program's own start on an empty home
 // folder: the installation, the first supervisor, the concepts, the fund window, the opening
 // amount, an income, an expense with a receipt type added on the way, a refused expense, the
-// verification, the closing, and what a second open of the tables finds afterwards.
+// verification, the queries by concept and by movement printed, the closing, and what a second
+// open of the tables finds afterwards.
 
 #include <filesystem>
 #include <functional>
@@ -19,6 +20,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
@@ -30,20 +32,26 @@
 #include "funds/fondofijo.h"
 #include "funds/startup.h"
 #include "funds/tconceptos.h"
+#include "funds/tfondofijomovs.h"
+#include "funds/tfondofijorconcepto.h"
 #include "funds/tfondofijomain.h"
 #include "funds/tfondosfijos.h"
 #include "helpers/vappdata.h"
 #include "helpers/vdatabases.h"
+#include "helpers/vtoolsdate.h"
 #include "platform/kit/app/qt_text.h"
 #include "platform/kit/app/x_application.h"
 #include "platform/kit/forms/x_explorerbar.h"
 #include "platform/kit/forms/x_menu.h"
 #include "platform/xbase/dates.h"
+#include "query_preview.h"
 #include "screen/controls/tglassbtn.h"
 #include "screen/controls/tmaskedit.h"
+#include "screen/controls/ttreeview.h"
 #include "screen/data/tdbfdataset.h"
 #include "screen/forms/toptionitem.h"
 #include "screen/forms/tstatusbar.h"
+#include "screen/grids/tarraybrowse.h"
 #include "screen/grids/tdbbrowse.h"
 #include "shell/user_password.h"
 #include "shell/vacercade.h"
@@ -115,12 +123,14 @@ class User {
  public:
   User()
       : dialogs_([this](QWidget* dialog) { ActOnDialog(dialog); }, [this](QWidget* box) { return !IsDialog(box); }),
-        boxes_([this](QWidget* box) { ActOnBox(box); }, [this](QWidget* box) { return IsDialog(box); }) {}
+        boxes_([this](QWidget* box) { ActOnBox(box); }, [this](QWidget* box) { return printing || IsDialog(box); }) {}
 
   // What to do in the next dialog of the windows (a concept or a movement).
   std::function<void(QWidget*)> scene;
   std::vector<QString> said;
   bool on_road = false;
+  // While a report prints, its preview, progress and file boxes are answered by the printing step.
+  bool printing = false;
 
  private:
   bool IsDialog(QWidget* window) const {
@@ -255,6 +265,43 @@ Panel PanelOf(const TFondosFijos& window) {
           PanelText(*window.oMaskEdit4)};
 }
 
+// A query window among the main window's children, or null.
+template <class Window>
+std::shared_ptr<Window> QueryWindowOf(TFondoFijoMain& main) {
+  for (const auto& child : main.Children()) {
+    if (auto window = std::dynamic_pointer_cast<Window>(child)) return window;
+  }
+  return nullptr;
+}
+
+// The texts of a query grid's visible column `column` (1-based), top to bottom, trimmed (with
+// `indent`, only their trailing blanks).
+std::vector<std::string> QueryColumn(FundQueryWindow& window, int column, bool indent = false) {
+  QAbstractItemModel* model = window.oArrayBrowse1->view()->model();
+  std::vector<std::string> texts;
+  for (int row = 0; row < model->rowCount(); ++row) {
+    std::string text = kit::ToCp1252(model->index(row, column - 1).data().toString());
+    text.erase(text.find_last_not_of(' ') + 1);
+    if (!indent) text.erase(0, text.find_first_not_of(' ') == std::string::npos ? text.size() : text.find_first_not_of(' '));
+    texts.push_back(text);
+  }
+  return texts;
+}
+
+// "Imprimir" of a query window, the preview saved as a PDF through its button; the PDF's text.
+QString PrintQuery(User& user, FundQueryWindow& window, const std::filesystem::path& file) {
+  user.printing = true;
+  const QString text = funds_testing::PrintThroughPreview(
+      [&] {
+        for (const auto& item : window.oOptionList2->items()) {
+          if (item->text() == QStringLiteral("Imprimir")) item->Click();
+        }
+      },
+      file);
+  user.printing = false;
+  return text;
+}
+
 // The road from the main window on: every step a user takes, with what he sees checked on the
 // way. Ends with "&Salir".
 void WalkTheRoad(TFondoFijoMain& main, User& user, std::vector<StoredRow>& seen_movements) {
@@ -358,6 +405,57 @@ void WalkTheRoad(TFondoFijoMain& main, User& user, std::vector<StoredRow>& seen_
   EXPECT_TRUE(main.widget()->grab().save(QString::fromStdString((folder / "main_road_fund_window.png").string())));
   seen_movements = ReadRows((std::filesystem::current_path() / "Datos" / "FondFMov.dbf").string());
 
+  // The day's movements queried by concept ("&Reportes" > "&Fondo Fijo" > "&Conceptos") and printed.
+  auto reports = [&](const QString& text) {
+    kit::XMenuItem* funds = ItemNamed(main.menu_bar_object()->items()[3]->submenu(), QStringLiteral("&Fondo Fijo"));
+    ASSERT_NE(funds, nullptr);
+    kit::XMenuItem* item = ItemNamed(funds->submenu(), text);
+    ASSERT_NE(item, nullptr) << text.toStdString();
+    item->action()->trigger();
+    QApplication::processEvents();
+  };
+  const std::string today = VDTOSTR(Value::FromDate(xbase::Today()));
+  reports(QStringLiteral("&Conceptos"));
+  auto by_concept = QueryWindowOf<TFondoFijoRConcepto>(main);
+  ASSERT_NE(by_concept, nullptr);
+  ClickNamed(by_concept->widget(), "oBtnBuscar");
+  EXPECT_EQ(QueryColumn(*by_concept, 9), (std::vector<std::string>{"1,250.00", "1,099.50", "1,249.50"}));
+  EXPECT_TRUE(main.widget()->grab().save(QString::fromStdString((folder / "main_road_query.png").string())));
+  const std::filesystem::path pdfs = std::filesystem::current_path();
+  QString printed = PrintQuery(user, *by_concept, pdfs / "consulta_dia");
+  for (const char* text : {"Consultas de Fondo Fijo", today.c_str(), "Saldo Inicial:", "1,000.00", "400.00", "150.50",
+                           "Saldo Final:", "Hora"}) {
+    EXPECT_TRUE(printed.contains(kit::FromCp1252(text))) << text << "\n" << printed.toStdString();
+  }
+  EXPECT_TRUE(printed.contains(QRegularExpression(QStringLiteral("Saldo Final:\\s+0\\.00")))) << printed.toStdString();
+  Choose(by_concept->widget(), "oCBxConcepto", QStringLiteral("10"));
+  ClickNamed(by_concept->widget(), "oBtnBuscar");
+  EXPECT_EQ(QueryColumn(*by_concept, 2), (std::vector<std::string>{"(10) PAPELERIA"}));
+  printed = PrintQuery(user, *by_concept, pdfs / "consulta_papeleria");
+  EXPECT_TRUE(printed.contains(QStringLiteral("Movimiento: 10: PAPELERIA"))) << printed.toStdString();
+  EXPECT_FALSE(printed.contains(QStringLiteral("Hora")));
+  EXPECT_FALSE(printed.contains(QStringLiteral("Saldo Inicial:")));
+
+  // The sums of both concepts, each with its movements.
+  reports(QStringLiteral("&Movimientos"));
+  auto sums = QueryWindowOf<TFondoFijoMovs>(main);
+  ASSERT_NE(sums, nullptr);
+  kit::CheckTreeModel& tree = sums->oTVConceptos->model();
+  ASSERT_EQ(tree.root().children.size(), 2u);
+  for (const auto& node : tree.root().children) tree.setData(tree.IndexOf(node.get()), Qt::Checked, Qt::CheckStateRole);
+  ClickNamed(sums->widget(), "oCBxDesglose");
+  ClickNamed(sums->widget(), "oBtnBuscar");
+  EXPECT_EQ(QueryColumn(*sums, 2, true),
+            (std::vector<std::string>{"(01) REPOSICION", "", "", "(10) PAPELERIA", "     FACTURA"}));
+  EXPECT_EQ(QueryColumn(*sums, 5), (std::vector<std::string>{"400.00", "250.00", "150.00", "150.50", "150.50"}));
+  printed = PrintQuery(user, *sums, pdfs / "consulta_movimientos");
+  for (const char* text : {"Consulta de Fondo Fijo", today.c_str(), "400.00", "250.00", "150.50", "FACTURA"}) {
+    EXPECT_TRUE(printed.contains(kit::FromCp1252(text))) << text << "\n" << printed.toStdString();
+  }
+  sums->SalirClick();
+  QApplication::processEvents();
+  sums.reset();
+
   // "Cerrar Caja", then "Nuevo" on the closed period.
   ASSERT_TRUE(fund->oGBtnCerrarCaja->widget()->isEnabled());
   qobject_cast<QAbstractButton*>(fund->oGBtnCerrarCaja->widget())->click();
@@ -370,6 +468,16 @@ void WalkTheRoad(TFondoFijoMain& main, User& user, std::vector<StoredRow>& seen_
   EXPECT_EQ(user.said, (std::vector<QString>{QStringLiteral("La Caja ya se encuentra Cerrada.")}));
   CloseListWindow(*fund);
   fund.reset();
+
+  // The closed period's query shows its final balance.
+  reports(QStringLiteral("&Conceptos"));
+  Choose(by_concept->widget(), "oCBxConcepto", QStringLiteral("Todos"));
+  ClickNamed(by_concept->widget(), "oBtnBuscar");
+  printed = PrintQuery(user, *by_concept, pdfs / "consulta_cerrada");
+  EXPECT_TRUE(printed.contains(QRegularExpression(QStringLiteral("Saldo Final:\\s+1,249\\.50")))) << printed.toStdString();
+  by_concept->SalirClick();
+  QApplication::processEvents();
+  by_concept.reset();
 
   // A second walk with monthly periods (the setting CONFIG_TipoCaja 2), next January: the month
   // is opened and an expense recorded on the 20th.
@@ -436,6 +544,8 @@ TEST(MainRoadTest, ANewUserOpensTheFundMovesMoneyVerifiesAndClosesAndTheTablesKe
     QApplication::activeModalWidget()->close();
   });
   walker.start(0);
+  testing_support::FilePrintersInPlace printers(std::make_unique<testing_support::FilePrinters>(
+      start.home(), QStringList{QStringLiteral("Laser")}, QStringLiteral("Laser")));
   std::string refusal;
   EXPECT_EQ(funds::RunMainWindow(refusal), 0);
   EXPECT_EQ(refusal, "");
