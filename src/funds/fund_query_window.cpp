@@ -4,7 +4,8 @@
 #include "funds/fund_query_window.h"
 
 #include <algorithm>
-#include <unordered_map>
+#include <array>
+#include <vector>
 
 #include <QFontMetrics>
 #include <QHeaderView>
@@ -290,21 +291,34 @@ void FundQueryWindow::ShowRows(funds::QueryRows rows) {
   oArrayBrowse1->GoTop();
 }
 
+// Each visible column as wide as its header or widest text. A text's width is the sum of its
+// characters' advances (kerning aside, which the margin covers), each character measured once,
+// so that a search of many rows fits its columns in one pass.
 void FundQueryWindow::FitColumns() {
   QTableView* view = oArrayBrowse1->view();
   const QFontMetrics metrics(view != nullptr ? view->font() : widget()->font());
-  std::unordered_map<QString, int> measured;
+  std::array<int, 256> latin{};
+  latin.fill(-1);
+  auto width_of = [&](const QString& text) {
+    int width = 0;
+    for (const QChar c : text) {
+      const char16_t code = c.unicode();
+      if (code >= latin.size()) {
+        width += metrics.horizontalAdvance(c);
+        continue;
+      }
+      if (latin[code] < 0) latin[code] = metrics.horizontalAdvance(c);
+      width += latin[code];
+    }
+    return width;
+  };
   for (const auto& base : oArrayBrowse1->aCols()) {
     auto* column = dynamic_cast<XArrayBrwColumn*>(base.get());
     if (column == nullptr || !column->lVisible) continue;
-    int widest = metrics.horizontalAdvance(column->cHeader) + 16;
     const size_t element = size_t(std::max(column->nArrayCol, 1)) - 1;
+    int widest = metrics.horizontalAdvance(column->cHeader) + 16;
     for (const std::vector<Value>& row : oArrayBrowse1->aArrayData) {
-      if (element >= row.size()) continue;
-      const QString text = column->DisplayText(row[element]);
-      auto [at, added] = measured.try_emplace(text, 0);
-      if (added) at->second = metrics.horizontalAdvance(text);
-      widest = std::max(widest, at->second);
+      if (element < row.size()) widest = std::max(widest, width_of(column->DisplayText(row[element])));
     }
     column->nWidth = widest + 12;
   }
@@ -333,5 +347,6 @@ bool FundQueryWindow::RunReport(bool lToExcel, const ReportSetup& setup) {
   (void)device->PrinterName(kit::FromCp1252(printer));
   report->lToExcel = lToExcel;
   last_device_ = device;
+  if (device_hook_) device_hook_(*device);
   return report->Run();
 }

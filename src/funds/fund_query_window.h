@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -90,6 +91,9 @@ class FundQueryWindow : public TForm {
   funds::QueryRange CriteriaRange() const;
   // The printer object of the last report (null before one), for the tests.
   std::shared_ptr<TPrinter> last_device() const { return last_device_; }
+  // Called with each report's new printer object just before the report runs (a benchmark sends
+  // it to a PDF file without the preview window); none by default.
+  void SetDeviceHook(std::function<void(TPrinter&)> hook) { device_hook_ = std::move(hook); }
 
  protected:
   // The shared layout: caption, client size, the explorer bar with `query_title` holding the
@@ -114,4 +118,5 @@ class FundQueryWindow : public TForm {
  private:
   void FitColumns();
   std::shared_ptr<TPrinter> last_device_;
+  std::function<void(TPrinter&)> device_hook_;
 };
