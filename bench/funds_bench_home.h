@@ -20,9 +20,14 @@
 #include "admin/table_dictionary.h"
 #include "funds/fondofijo.h"
 #include "funds/startup.h"
+#include "helpers/vappdata.h"
 #include "helpers/vindex.h"
+#include "platform/dbf/field_codec.h"
 #include "platform/dbf/table.h"
+#include "platform/xbase/dates.h"
 #include "screen/data/mkreindex.h"
+#include "screen/data/tdatasource.h"
+#include "screen/data/tdbfdataset.h"
 #include "screen/data/vdbuse.h"
 
 namespace funds_bench {
@@ -76,6 +81,37 @@ inline void Reindex() {
   for (const xbase::Value& declaration : declarations.array()) {
     MKREINDEX(dynamic_cast<const vIndex&>(declaration.object()), source);
   }
+}
+
+// A blank FondFMov record of `date` with STATUS "A", for the movements a benchmark writes.
+inline std::string MovementRecord(const dbf::Table& table, xbase::Date date) {
+  std::string record = dbf::BlankRecord(table.header());
+  int year = 0, month = 0, day = 0;
+  xbase::SplitDate(date, year, month, day);
+  (void)dbf::WriteDate(*FieldNamed(table, "FECHA"), record, {year, month, day});
+  dbf::PutFieldBytes(*FieldNamed(table, "STATUS"), record, "A");
+  return record;
+}
+
+// The tables reindexed and opened as the program holds them (AppData:oDataSource and
+// AppData:oDBF<alias> for the movements, headers, concepts and free lists), daily periods, the
+// working date `working`.
+inline void ShareTables(xbase::Date working) {
+  Reindex();
+  auto source = CDX_DATASOURCE();
+  AppData().Set("oDataSource", xbase::Value::FromObject(source));
+  const struct {
+    const char* alias;
+    const char* file;
+  } tables[] = {{"FondoFMovimientos", "FondFMov"}, {"FondoFijo", "FondFijo"}, {"Conceptos", "Concepto"},
+                {"MultiOpciones", "MultOpcs"}};
+  for (const auto& shared : tables) {
+    auto table = VDBUSE(nullptr, shared.file, true, nullptr, true);
+    if (!table) std::abort();
+    AppData().AddData(std::string("oDBF") + shared.alias, xbase::Value::FromObject(table));
+  }
+  AppData().Set("dFechadeTrabajo", xbase::Value::FromDate(working));
+  AppData().Set("CONFIG_TipoCaja", xbase::Value::Integer(1));
 }
 
 }  // namespace funds_bench

@@ -28,8 +28,8 @@
 #include "platform/kit/print/printer_catalogue.h"
 #include "platform/xbase/dates.h"
 #include "reports/tprinter.h"
-#include "screen/controls/ttreeview.h"
 #include "screen/controls/tcheckbox.h"
+#include "screen/controls/ttreeview.h"
 #include "screen/data/tdbfdataset.h"
 #include "screen/data/vdbuse.h"
 #include "screen/grids/tarraybrowse.h"
@@ -55,12 +55,8 @@ std::string FieldText(int64_t cents, uint32_t width) {
 }
 
 void AddMovements(dbf::Table& table, xbase::Date date, uint32_t count, bool counted) {
-  std::string record = dbf::BlankRecord(table.header());
-  int year = 0, month = 0, day = 0;
-  xbase::SplitDate(date, year, month, day);
-  (void)dbf::WriteDate(*funds_bench::FieldNamed(table, "FECHA"), record, {year, month, day});
+  std::string record = funds_bench::MovementRecord(table, date);
   dbf::PutFieldBytes(*funds_bench::FieldNamed(table, "HORA"), record, "09:30:00");
-  dbf::PutFieldBytes(*funds_bench::FieldNamed(table, "STATUS"), record, "A");
   dbf::PutFieldBytes(*funds_bench::FieldNamed(table, "BNEFICIARI"), record, "JUAN PEREZ");
   std::mt19937 random(7);
   int64_t balance = 0;
@@ -103,20 +99,7 @@ void PrepareHome() {
     AddConcept(*concepts, "01", "REPOSICION");
     AddConcept(*concepts, "10", "PAPELERIA");
   }
-  funds_bench::Reindex();
-  auto source = CDX_DATASOURCE();
-  AppData().Set("oDataSource", Value::FromObject(source));
-  const struct {
-    const char* alias;
-    const char* file;
-  } tables[] = {{"FondoFMovimientos", "FondFMov"}, {"FondoFijo", "FondFijo"}, {"Conceptos", "Concepto"}};
-  for (const auto& shared : tables) {
-    auto table = VDBUSE(nullptr, shared.file, true, nullptr, true);
-    if (!table) std::abort();
-    AppData().AddData(std::string("oDBF") + shared.alias, Value::FromObject(table));
-  }
-  AppData().Set("dFechadeTrabajo", Value::FromDate(xbase::MakeDate(kYear, kMonth, kDay)));
-  AppData().Set("CONFIG_TipoCaja", Value::Integer(1));
+  funds_bench::ShareTables(xbase::MakeDate(kYear, kMonth, kDay));
   InstallPrintClasses();
 }
 

@@ -45,12 +45,8 @@ constexpr uint32_t kPeriodMovements = 100'000;
 
 // Appends `count` movements dated `date` to `table` (FondFMov).
 void AddMovements(dbf::Table& table, xbase::Date date, uint32_t count) {
-  std::string record = dbf::BlankRecord(table.header());
-  int year = 0, month = 0, day = 0;
-  xbase::SplitDate(date, year, month, day);
-  (void)dbf::WriteDate(*funds_bench::FieldNamed(table, "FECHA"), record, {year, month, day});
+  std::string record = funds_bench::MovementRecord(table, date);
   dbf::PutFieldBytes(*funds_bench::FieldNamed(table, "MOVTO"), record, "I");
-  dbf::PutFieldBytes(*funds_bench::FieldNamed(table, "STATUS"), record, "A");
   dbf::PutFieldBytes(*funds_bench::FieldNamed(table, "CONCEPTO"), record, "01");
   dbf::PutFieldBytes(*funds_bench::FieldNamed(table, "MONTO"), record, "      100.00");
   for (uint32_t i = 0; i < count; ++i) {
@@ -74,20 +70,7 @@ void PrepareHome() {
     for (int month = 1; month < kMonth; ++month) AddMovements(*table, xbase::MakeDate(kYear, month, 10), 5'000);
     for (int year = kYear - 3; year < kYear; ++year) AddMovements(*table, xbase::MakeDate(year, 6, 1), 12'000);
   }
-  funds_bench::Reindex();
-  auto source = CDX_DATASOURCE();
-  AppData().Set("oDataSource", Value::FromObject(source));
-  for (const char* alias : {"FondoFMovimientos", "FondoFijo", "Conceptos", "MultiOpciones"}) {
-    const char* file = std::string_view(alias) == "FondoFMovimientos" ? "FondFMov"
-                       : std::string_view(alias) == "FondoFijo"       ? "FondFijo"
-                       : std::string_view(alias) == "Conceptos"       ? "Concepto"
-                                                                      : "MultOpcs";
-    auto table = VDBUSE(nullptr, file, true, nullptr, true);
-    if (!table) std::abort();
-    AppData().AddData(std::string("oDBF") + alias, Value::FromObject(table));
-  }
-  AppData().Set("dFechadeTrabajo", Value::FromDate(xbase::MakeDate(kYear, kMonth, kDay)));
-  AppData().Set("CONFIG_TipoCaja", Value::Integer(1));
+  funds_bench::ShareTables(xbase::MakeDate(kYear, kMonth, kDay));
 }
 
 std::shared_ptr<TDBFDataSet> OpenTable(const std::string& name) {

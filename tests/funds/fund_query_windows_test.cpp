@@ -1,6 +1,7 @@
 // The two fund query windows on real tables: the criteria and their enabling, the searches, the
 // day buttons, the tree of concepts, and the report through its preview to a PDF read back.
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -8,6 +9,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QJsonObject>
 #include <QLocale>
 #include <QTableView>
 #include <QTreeView>
@@ -31,7 +33,9 @@
 #include "screen/data/tdbfdataset.h"
 #include "screen/grids/tarraybrowse.h"
 #include "support/cut_texts.h"
+#include "support/fake_opener.h"
 #include "support/qt_application.h"
+#include "support/workbook_probe.h"
 
 namespace {
 
@@ -233,6 +237,53 @@ TEST_F(FundQueryWindowsTest, AMissingTableIsNamedAndTheReportsPrinterComesFromTh
   tables_.headers().Close();
   EXPECT_EQ(FundQueryWindow::MissingTable(),
             std::optional<std::string>("No se pudo abrir la tabla FondFijo.\r\nUse Normalizaci\xF3n de Datos."));
+}
+
+// The texts and the numbers a workbook's cells hold, as openpyxl reads them.
+struct BookCells {
+  QStringList texts;
+  std::vector<double> numbers;
+};
+BookCells ReadBook(const QString& path) {
+  BookCells book;
+  const QJsonObject cells = testing_support::ProbeWorkbook(path)["cells"].toObject();
+  for (auto cell = cells.begin(); cell != cells.end(); ++cell) {
+    const QJsonValue value = cell.value().toObject()["v"];
+    if (value.isString()) book.texts << value.toString();
+    if (value.isDouble()) book.numbers.push_back(value.toDouble());
+  }
+  return book;
+}
+
+TEST_F(FundQueryWindowsTest, BothQueriesSendTheirRowsToAWorkbook) {
+  testing_support::FakeOpener opener;
+  FundTables::SetSetting("DIR_Temp", Value::Text(folder_.path().string() + "/"));
+  auto& concepts = Open<TFondoFijoRConcepto>();
+  concepts.BtnBuscarClick();
+  concepts.BtnExcelClick();
+  ASSERT_EQ(opener.opened().size(), 1);
+  BookCells book = ReadBook(opener.opened().front());
+  for (const char* text : {"Consultas de Fondo Fijo", "Fecha", "Hora", "Ingreso $", "Egreso", "Saldo $", "FACTURA"}) {
+    EXPECT_TRUE(book.texts.contains(QLatin1String(text))) << text << " " << book.texts.join('|').toStdString();
+  }
+  for (double amount : {400.0, 150.5, 1400.0, 1249.5}) {
+    EXPECT_NE(std::count(book.numbers.begin(), book.numbers.end(), amount), 0) << amount;
+  }
+  // The empty amounts are blank cells, not zeros.
+  EXPECT_EQ(std::count(book.numbers.begin(), book.numbers.end(), 0.0), 0);
+
+  auto& sums = Open<TFondoFijoMovs>();
+  kit::CheckTreeModel& model = sums.oTVConceptos->model();
+  for (const auto& node : model.root().children) model.setData(model.IndexOf(node.get()), Qt::Checked, Qt::CheckStateRole);
+  Click(*sums.oCBxDesglose);
+  sums.BtnBuscarClick();
+  sums.BtnExcelClick();
+  ASSERT_EQ(opener.opened().size(), 2);
+  book = ReadBook(opener.opened().back());
+  EXPECT_TRUE(book.texts.contains(QStringLiteral("Consulta de Fondo Fijo")));
+  EXPECT_TRUE(book.texts.contains(QStringLiteral("     FACTURA"))) << book.texts.join('|').toStdString();
+  EXPECT_EQ(std::count(book.numbers.begin(), book.numbers.end(), 400.0), 2);
+  EXPECT_EQ(std::count(book.numbers.begin(), book.numbers.end(), 150.5), 2);
 }
 
 // Pictures of both windows holding a search's rows, for a person to look at: written to

@@ -1,9 +1,10 @@
 // The main road, walked as a new user walks it, through the program's own start on an empty home
 // folder: the installation, the first supervisor, the concepts, the fund window, the opening
 // amount, an income, an expense with a receipt type added on the way, a refused expense, the
-// verification, the queries by concept and by movement printed, the closing, and what a second
+// verification, the queries by concept and by movement printed and exported, the closing, and what a second
 // open of the tables finds afterwards.
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -16,6 +17,7 @@
 #include <QLabel>
 #include <QLocale>
 #include <QHeaderView>
+#include <QJsonObject>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -32,9 +34,9 @@
 #include "funds/fondofijo.h"
 #include "funds/startup.h"
 #include "funds/tconceptos.h"
+#include "funds/tfondofijomain.h"
 #include "funds/tfondofijomovs.h"
 #include "funds/tfondofijorconcepto.h"
-#include "funds/tfondofijomain.h"
 #include "funds/tfondosfijos.h"
 #include "helpers/vappdata.h"
 #include "helpers/vdatabases.h"
@@ -56,10 +58,12 @@
 #include "shell/user_password.h"
 #include "shell/vacercade.h"
 #include "stored_rows.h"
+#include "support/fake_opener.h"
 #include "support/menu_items.h"
 #include "support/modal_boxes.h"
 #include "support/qt_application.h"
 #include "support/temp_folder.h"
+#include "support/workbook_probe.h"
 
 namespace {
 
@@ -129,7 +133,8 @@ class User {
   std::function<void(QWidget*)> scene;
   std::vector<QString> said;
   bool on_road = false;
-  // While a report prints, its preview, progress and file boxes are answered by the printing step.
+  // While a report prints or exports, its preview, progress and file boxes are answered by that
+  // step.
   bool printing = false;
 
  private:
@@ -288,6 +293,32 @@ std::vector<std::string> QueryColumn(FundQueryWindow& window, int column, bool i
   return texts;
 }
 
+// The option `text` of a query window's "Opciones", clicked.
+void QueryOption(FundQueryWindow& window, const QString& text) {
+  for (const auto& item : window.oOptionList2->items()) {
+    if (item->text() == text) return item->Click();
+  }
+  ADD_FAILURE() << "no option " << text.toStdString();
+}
+
+// The texts and numbers of the last workbook the desktop was asked to open, read by openpyxl.
+struct Workbook {
+  QStringList texts;
+  std::vector<double> numbers;
+  bool Holds(double number) const { return std::find(numbers.begin(), numbers.end(), number) != numbers.end(); }
+};
+Workbook LastWorkbook(const testing_support::FakeOpener& opener) {
+  Workbook book;
+  if (opener.opened().isEmpty()) return book;
+  const QJsonObject cells = testing_support::ProbeWorkbook(opener.opened().back())["cells"].toObject();
+  for (auto cell = cells.begin(); cell != cells.end(); ++cell) {
+    const QJsonValue value = cell.value().toObject()["v"];
+    if (value.isString()) book.texts << value.toString();
+    if (value.isDouble()) book.numbers.push_back(value.toDouble());
+  }
+  return book;
+}
+
 // "Imprimir" of a query window, the preview saved as a PDF through its button; the PDF's text.
 QString PrintQuery(User& user, FundQueryWindow& window, const std::filesystem::path& file) {
   user.printing = true;
@@ -304,7 +335,8 @@ QString PrintQuery(User& user, FundQueryWindow& window, const std::filesystem::p
 
 // The road from the main window on: every step a user takes, with what he sees checked on the
 // way. Ends with "&Salir".
-void WalkTheRoad(TFondoFijoMain& main, User& user, std::vector<StoredRow>& seen_movements) {
+void WalkTheRoad(TFondoFijoMain& main, User& user, std::vector<StoredRow>& seen_movements,
+                 const testing_support::FakeOpener& opener) {
   user.on_road = true;
   auto menu = [&](int drop_down, const QString& text) {
     kit::XMenuItem* item = ItemNamed(main.menu_bar_object()->items()[size_t(drop_down)]->submenu().items(), text);
@@ -423,6 +455,15 @@ void WalkTheRoad(TFondoFijoMain& main, User& user, std::vector<StoredRow>& seen_
   EXPECT_TRUE(main.widget()->grab().save(QString::fromStdString((folder / "main_road_query.png").string())));
   const std::filesystem::path pdfs = std::filesystem::current_path();
   QString printed = PrintQuery(user, *by_concept, pdfs / "consulta_dia");
+  user.printing = true;  // the export's progress window
+  QueryOption(*by_concept, QStringLiteral("Exportar a Excel"));
+  user.printing = false;
+  ASSERT_EQ(opener.opened().size(), 1);
+  Workbook book = LastWorkbook(opener);
+  for (const char* text : {"Consultas de Fondo Fijo", "Fecha", "Concepto", "Ingreso $", "Egreso", "Saldo $"}) {
+    EXPECT_TRUE(book.texts.contains(QLatin1String(text))) << text;
+  }
+  for (double amount : {250.0, 150.0, 150.5, 1249.5}) EXPECT_TRUE(book.Holds(amount)) << amount;
   for (const char* text : {"Consultas de Fondo Fijo", today.c_str(), "Saldo Inicial:", "1,000.00", "400.00", "150.50",
                            "Saldo Final:", "Hora"}) {
     EXPECT_TRUE(printed.contains(kit::FromCp1252(text))) << text << "\n" << printed.toStdString();
@@ -452,6 +493,13 @@ void WalkTheRoad(TFondoFijoMain& main, User& user, std::vector<StoredRow>& seen_
   for (const char* text : {"Consulta de Fondo Fijo", today.c_str(), "400.00", "250.00", "150.50", "FACTURA"}) {
     EXPECT_TRUE(printed.contains(kit::FromCp1252(text))) << text << "\n" << printed.toStdString();
   }
+  user.printing = true;
+  QueryOption(*sums, QStringLiteral("Exportar a Excel"));
+  user.printing = false;
+  ASSERT_EQ(opener.opened().size(), 2);
+  book = LastWorkbook(opener);
+  EXPECT_TRUE(book.texts.contains(QStringLiteral("     FACTURA")));
+  for (double amount : {400.0, 150.5, 250.0}) EXPECT_TRUE(book.Holds(amount)) << amount;
   sums->SalirClick();
   QApplication::processEvents();
   sums.reset();
@@ -532,13 +580,14 @@ TEST(MainRoadTest, ANewUserOpensTheFundMovesMoneyVerifiesAndClosesAndTheTablesKe
   funds_testing::FirstStart start;
   User user;
   std::vector<StoredRow> seen_movements;
+  testing_support::FakeOpener opener;
   QTimer walker;
   QObject::connect(&walker, &QTimer::timeout, [&] {
     auto main = start.MainWindowUp();
     if (!main) return;
     walker.stop();
     main->widget()->resize(1366, 768);  // a laptop screen
-    WalkTheRoad(*main, user, seen_movements);
+    WalkTheRoad(*main, user, seen_movements, opener);
     if (QApplication::activeModalWidget() == nullptr) return;
     // A step failed with a dialog still open: close it so that the program ends.
     QApplication::activeModalWidget()->close();
