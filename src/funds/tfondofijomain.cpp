@@ -42,6 +42,8 @@
 #include "platform/os/debug_output.h"
 #include "platform/os/process.h"
 #include "platform/xbase/error.h"
+#include "printing/tparamsformatos.h"
+#include "printing/tparamslpt.h"
 #include "screen/controls/tminicalculator.h"
 #include "screen/controls/tprogressbar.h"
 #include "screen/data/tdatasource.h"
@@ -485,8 +487,8 @@ std::shared_ptr<kit::XMenu> TFondoFijoMain::SubMenuSistema() {
   item(maintenance, "&Instalación de Datos", modal([] { return VDBFInstall::Make(1); }), 132);
   item(maintenance, "&Normalización de Datos", modal([] { return std::make_shared<TNormalize>(); }), 133);
   item(maintenance, "&Reindexar Datos", modal([] { return std::make_shared<TFrmReindex>(); }), 3);
-  item(*menu, "&Impresoras", [] { NotYetAvailable("TParamsLPT"); }, 3);
-  item(*menu, "&Formátos de Impresión", [] { NotYetAvailable("TParamsFormatos"); }, 3);
+  item(*menu, "&Impresoras", modal([] { return std::make_shared<TParamsLPT>(); }), 3);
+  item(*menu, "&Formátos de Impresión", modal([] { return std::make_shared<TParamsFormatos>(); }), 3);
   std::make_shared<TMenuItem>()->Create(*menu, QString(), true);
   item(*menu, "&Calculadora", [frame] {
          if (StartDesktopCalculator()) return;
