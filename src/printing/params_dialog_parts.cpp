@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include <QHeaderView>
 #include <QTableView>
 
 #include "platform/kit/app/captions.h"
@@ -51,6 +52,7 @@ void SetUpGrid(TArrayBrowse& grid) {
   grid.lAllowColSizing = false;
   grid.lAllowColHiding = false;
   grid.lRecordSelector = false;
+  if (QTableView* view = grid.view()) view->verticalHeader()->setVisible(false);
   grid.lAllowEdit = true;
 }
 

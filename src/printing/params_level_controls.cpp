@@ -1,5 +1,7 @@
 #include "printing/params_level_controls.h"
 
+#include <algorithm>
+
 #include "platform/kit/app/event_binding.h"
 #include "platform/kit/app/qt_text.h"
 #include "platform/os/debug_output.h"
@@ -23,6 +25,8 @@ namespace {
 std::shared_ptr<TCheckBox> LevelBox(TForm& form, const QString& text, int left, int top, int width) {
   auto box = kit::CreateControl<TCheckBox>(form);
   box->SetText(text);
+  // The substitute of the Windows font is wider: the caption keeps its room.
+  width = std::max(width, box->widget()->fontMetrics().horizontalAdvance(text) + 24);
   box->SetBounds(left, top, width, 18);
   return box;
 }
@@ -63,17 +67,20 @@ void ParamsLevelControls::Create(TForm& form, const Layout& layout) {
   oCBxGeneral->SetEvent("OnCheckState", available([] { return GeneralLevelFile().has_value(); }));
 
   oCBxAlmacen = LevelBox(form, QStringLiteral("Aplicar Cambios a Sucursal"), layout.box_left, layout.branch_top, 154);
+  oCBxUsuario = LevelBox(form, QStringLiteral("Aplicar Cambios a Usuario"), layout.box_left, layout.user_top, 154);
+  // The lists stand right of the widest box.
+  const int list_left = std::max({layout.list_left, oCBxAlmacen->widget()->geometry().right() + 6,
+                                  oCBxUsuario->widget()->geometry().right() + 6});
   oCBxAlmacen->SetEvent("OnChange", self, "CBxAlmacenChange");
   oCBxAlmacen->SetEvent("OnCheckState", available([this] { return BranchFile().has_value(); }));
-  oAlmacen = LevelList(form, layout.list_left, layout.branch_list_top);
+  oAlmacen = LevelList(form, list_left, layout.branch_list_top);
   oAlmacen->SetEvent("OnChange", self, "AlmacenChange");
   oAlmacen->SetEvent("OnCheckState", self, "AlmacenCheckState");
   AlmacenCreate();
 
-  oCBxUsuario = LevelBox(form, QStringLiteral("Aplicar Cambios a Usuario"), layout.box_left, layout.user_top, 154);
   oCBxUsuario->SetEvent("OnChange", self, "CBxUsuarioChange");
   oCBxUsuario->SetEvent("OnCheckState", available([this] { return UserFile().has_value(); }));
-  oUsuario = LevelList(form, layout.list_left, layout.user_list_top);
+  oUsuario = LevelList(form, list_left, layout.user_list_top);
   oUsuario->SetEvent("OnChange", self, "UsuarioChange");
   oUsuario->SetEvent("OnCheckState", self, "UsuarioCheckState");
   UsuarioCreate();
