@@ -4,8 +4,10 @@
 #include <string>
 
 #include <QApplication>
+#include <QSpinBox>
 #include <gtest/gtest.h>
 
+#include "funds/fondofijo.h"
 #include "funds/fund_period.h"
 #include "funds/initsystem.h"
 #include "funds_test_support.h"
@@ -13,6 +15,7 @@
 #include "platform/xbase/convert.h"
 #include "printing/tparamsformatos.h"
 #include "printing/tparamslpt.h"
+#include "screen/controls/tcheckbox.h"
 #include "screen/grids/tarraybrowse.h"
 #include "screen/grids/tgridedit.h"
 #include "support/logged_user.h"
@@ -29,7 +32,8 @@ using xbase::Value;
 void StartAgain() {
   ResetAppData();
   funds::CreateTAppData();
-  INITSYSTEM(Value::Text("FondoFijoV.Ini"));
+  funds::SetProductSettings();
+  INITSYSTEM(AppData().Get("cFileIni"));
   AppData().AddData("lFondoFijo", Value::Logical(true));
 }
 

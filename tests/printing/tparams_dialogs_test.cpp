@@ -194,6 +194,29 @@ TEST_F(ParamsDialogsTest, FormatsOpenAtTheUsersLevelWhichStaysInForceEvenUnsaved
   EXPECT_EQ(SettingTextOf("FORMS_FondoFijo"), "Vale.v");
 }
 
+TEST_F(ParamsDialogsTest, ABranchLevelOpensFromItsFileAndAnUnusableNameHasNoLevel) {
+  LogIn("pedro", 1);
+  AppData().AddData("lMultiAlmacenes", Value::Logical(true));
+  AppData().AddData("cAlmacen", Value::Text("01 "));
+  WriteDialogFile(home_.File("01.cfg"), "[LPT]\r\nFondoFijo=Epson-Caja;No;4;Si\r\n");
+  auto dialog = Open<TParamsLPT>();
+  EXPECT_TRUE(dialog->oCBxAlmacen->checked());
+  EXPECT_FALSE(dialog->oCBxGeneral->checked());
+  EXPECT_TRUE(dialog->oCBxGeneral->widget()->isVisible());
+  EXPECT_EQ(dialog->oAPrinters->aArrayData[0][1].text(), "Epson-Caja");
+  dialog->AnyChanged();
+  dialog->Save();
+  EXPECT_EQ(DialogFileBytes(home_.File("01.cfg")).rfind("[LPT]\r\nFondoFijo=Epson-Caja;No;4;Si\r\nCortes=Default;S\xED;1;Si\r\n", 0), 0u);
+  EXPECT_FALSE(std::filesystem::exists(General()));
+
+  // A branch code that is no plain file name: no branch level, nothing outside the folder.
+  AppData().AddData("cAlmacen", Value::Text("../01"));
+  auto other = Open<TParamsLPT>();
+  EXPECT_FALSE(other->oCBxAlmacen->checked());
+  EXPECT_FALSE(other->oCBxAlmacen->enabled());
+  EXPECT_TRUE(other->oCBxGeneral->checked());
+}
+
 TEST_F(ParamsDialogsTest, AFailedWriteSaysSoKeepsTheDialogAndLeavesTheFile) {
   LogIn("pedro", 1);
   const std::string before = "[FORMS]\r\nFondoFijo=Vale.v\r\n[LPT]\r\nFondoFijo=HP-Oficina;No;2;Si\r\n";
