@@ -317,6 +317,12 @@ TEST_F(ParamsDialogsTest, PrinterCellsRefuseWhatAnAssignmentCannotCarryAndSevera
       EXPECT_EQ(grid.aArrayData[c.row - 1][1].text(), kit::ToCp1252(c.printer));
     }
   }
+  // The code column has no editor in a row edit.
+  (void)grid.KeyNo(1);
+  ASSERT_TRUE(grid.Edit(true));
+  EXPECT_NE(grid.EditorOf(grid.aCols()[3].get()), nullptr);
+  EXPECT_EQ(grid.EditorOf(grid.aCols()[4].get()), nullptr);
+  grid.CancelEdit(true, kit::VK_ESCAPE);
   // Copies: 1 to 99 whatever is typed.
   for (const auto& [typed, copies] : std::vector<std::pair<QString, int>>{{"0", 1}, {"", 1}, {"7", 7}, {"x", 1}}) {
     EditRow(grid, 1, {{4, typed}});
@@ -344,6 +350,7 @@ TEST_F(ParamsDialogsTest, ThePrinterButtonAnswersSupervisorsOnly) {
   };
   const Case cases[] = {
       {"owner", 4, 1, std::nullopt},
+      {"supervisor who cancels", 5, 1, std::nullopt},
       {"supervisor, one printer", 5, 1, QStringLiteral("Epson-Caja")},
       {"supervisor, several printers", 5, 2, QStringLiteral("Default,Epson-Caja")},
   };
@@ -366,15 +373,14 @@ TEST_F(ParamsDialogsTest, ThePrinterButtonAnswersSupervisorsOnly) {
         list->item(index)->setSelected(text == QStringLiteral("Epson-Caja") || (multi && text == QStringLiteral("Default")));
         if (text == QStringLiteral("Epson-Caja")) list->setCurrentRow(index);
       }
-      testing_support::Click(box, QStringLiteral("&Aceptar"));
+      testing_support::Click(box, QString::fromUtf8(c.name).contains(QStringLiteral("cancel")) ? QStringLiteral("&Cancelar")
+                                                                                              : QStringLiteral("&Aceptar"));
     });
     const std::optional<QString> answer = grid.aCols()[1]->EditButton(kit::FromCp1252(grid.aArrayData[c.row - 1][1].text()));
     EXPECT_EQ(answer, c.answer);
     EXPECT_EQ(boxes.shown(), c.level == 5 ? 1 : 0);
     EXPECT_EQ(multi, c.row == 2);
-    if (c.answer) {
-      EXPECT_EQ(grid.aArrayData[c.row - 1][1].text(), kit::ToCp1252(*c.answer));
-    }
+    EXPECT_EQ(grid.aArrayData[c.row - 1][1].text(), c.answer ? kit::ToCp1252(*c.answer) : std::string("HP-Oficina"));
   }
 }
 
