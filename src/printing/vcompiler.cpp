@@ -16,6 +16,8 @@
 #include "platform/os/path.h"
 #include "platform/xbase/error.h"
 #include "platform/xbase/registry.h"
+#include "printing/formatodoctos.h"
+#include "printing/report_utilities.h"
 #include "printing/vexpparser.h"
 #include "printing/vprintdocs.h"
 #include "printing/vprintdocsform.h"
@@ -506,6 +508,8 @@ void ForgetCompiledScripts() {
 void RegisterScriptFunctions() {
   RegisterPrintDocsFunctions();
   RegisterPrintDocsFormFunctions();
+  RegisterFormatoDoctosFunctions();
+  RegisterReportUtilityFunctions();
   RegisterExpParserFunctions();
   RegisterTranslationFunctions();
   xbase::RegisterFunction("VPROGRAM", 0, xbase::Safety::kFullOnly,

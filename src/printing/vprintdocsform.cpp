@@ -24,7 +24,8 @@ constexpr std::string_view kWaitTitle = "Compilador Formatos";
 constexpr std::string_view kWaitText = "Generando Reporte.\nEspere...\n";
 
 // AppData as a statement sees it: the company members, the working date and the branch, read
-// only. Any other member, an assignment or a method fails like an unknown member.
+// only (nil while the settings lack one). Any other member, an assignment or a method fails
+// like an unknown member.
 class ReadOnlySettings final : public xbase::Object {
  public:
   static bool Answers(std::string_view name) {
@@ -32,8 +33,9 @@ class ReadOnlySettings final : public xbase::Object {
     return upper.starts_with("EMPRESA_") || upper == "BFECHADETRABAJO" || upper == "DFECHADETRABAJO" ||
            upper == "CALMACEN" || upper == "CALMACENNOMBRE";
   }
+  // A member it answers that the settings lack is nil (an optional company datum).
   Value Get(std::string_view name) const override {
-    if (Answers(name) && AppData().HasMember(name)) return AppData().Get(name);
+    if (Answers(name)) return AppData().HasMember(name) ? AppData().Get(name) : Value();
     xbase::Raise(xbase::ErrorCode::kNoVarMethod, "No exported variable", xbase::UpperName(name), {}, 1004);
   }
   void Set(std::string_view name, const Value&) override {
