@@ -26,6 +26,7 @@
 #include "funds/fondofijo.h"
 #include "funds/tconceptos.h"
 #include "funds/tfondosfijos.h"
+#include "funds/voucher_print.h"
 #include "helpers/vappdata.h"
 #include "helpers/vcipherkeys.h"
 #include "helpers/vencrypt.h"
@@ -221,6 +222,7 @@ void TFondoFijoMain::UseDataBases() {
     std::filesystem::copy_file(shipped_dictionary_, dictionary, error);
     if (error) os::DebugOutput("No se pudo copiar el diccionario de tablas: " + error.message());
   }
+  funds::InstallShippedFormats(funds::ShippedFolder());
   const Value tables = data_source->GetTables();
   if (tables.is_array() && tables.array().empty()) {
     auto install = VDBFInstall::Make(1);
