@@ -191,11 +191,17 @@ class WaitTexts {
       if (title_.isEmpty()) title_ = wait->windowTitle();
       for (QLabel* label : wait->findChildren<QLabel*>()) {
         if (texts_.empty() || texts_.back() != label->text()) texts_.push_back(label->text());
+        if (!screenshot_.empty() && label->text().contains(QStringLiteral("Origen"))) {
+          wait->grab().save(QString::fromStdString(screenshot_));
+          screenshot_.clear();
+        }
       }
     });
     timer_.start(0);
   }
   const std::vector<QString>& texts() const { return texts_; }
+  // Saves a picture of the window the first time it shows a block's progress.
+  void SaveShot(const std::string& path) { screenshot_ = path; }
   bool Shown(const QString& part) const {
     return std::any_of(texts_.begin(), texts_.end(), [&](const QString& t) { return t.contains(part); });
   }
@@ -204,6 +210,7 @@ class WaitTexts {
   QTimer timer_;
   QString title_;
   std::vector<QString> texts_;
+  std::string screenshot_;
 };
 
 TEST_F(FtpTransferTest, TheWaitWindowFollowsADownloadAndNeverShowsThePassword) {
@@ -211,6 +218,9 @@ TEST_F(FtpTransferTest, TheWaitWindowFollowsADownloadAndNeverShowsThePassword) {
   PutFile(root_ / "UpdateV" / "datos.bin", std::string(50000, 'd'));
   {
     WaitTexts wait;
+    const std::filesystem::path shots = std::filesystem::path(FONDO_BINARY_DIR) / "screenshots";
+    std::filesystem::create_directories(shots);
+    wait.SaveShot((shots / "ftp_wait_window.png").string());
     EXPECT_TRUE(VFTPDOWNLOAD(server_.address(), Value::Text("/UpdateV/datos.bin"), Value(), "usuario",
                              server_.password()));
     EXPECT_EQ(FileText(local_ / "datos.bin").size(), 50000u);

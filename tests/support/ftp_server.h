@@ -1,6 +1,5 @@
 #pragma once
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -23,8 +22,7 @@ class LoopbackFtpServer {
     std::filesystem::create_directories(root);
     std::random_device random;
     password_ = "pw-" + std::to_string(random()) + std::to_string(random());
-    const char* source = std::getenv("FONDO_SOURCE_DIR");
-    const std::string script = std::string(source != nullptr ? source : ".") + "/tests/support/ftp_server.py";
+    const std::string script = FONDO_SOURCE_DIR "/tests/support/ftp_server.py";
     auto environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("FTP_TEST_PASSWORD"), QString::fromStdString(password_));
     process_.setProcessEnvironment(environment);
