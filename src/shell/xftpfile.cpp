@@ -1,6 +1,7 @@
 #include "shell/xftpfile.h"
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 
@@ -19,8 +20,15 @@ namespace {
 
 constexpr int kTooLarge = 1003;
 
+// Lets timers and repaints run between blocks (user input excluded, so no click re-enters a
+// transfer); at most every few milliseconds, which keeps the window live at any speed.
 void PumpEvents() {
-  if (QCoreApplication::instance() != nullptr) QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+  using Clock = std::chrono::steady_clock;
+  static thread_local Clock::time_point last;
+  const Clock::time_point now = Clock::now();
+  if (now - last < std::chrono::milliseconds(5) || QCoreApplication::instance() == nullptr) return;
+  last = now;
+  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
 std::string BaseName(const std::string& name) {

@@ -76,6 +76,10 @@ struct FtpClient::Transfer {
       transfer->pending.clear();
       transfer->offset = 0;
     }
+    if (transfer->offset > (1u << 20)) {
+      transfer->pending.erase(0, transfer->offset);
+      transfer->offset = 0;
+    }
     transfer->pending.append(data, size * count);
     transfer->moved += static_cast<int64_t>(size * count);
     return size * count;
@@ -341,6 +345,7 @@ void FtpClient::ResetRequest() {
   curl_easy_setopt(easy, CURLOPT_FTP_RESPONSE_TIMEOUT, 10L);
   curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
   curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, 10L);
+  curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, 256L * 1024);
   curl_easy_setopt(easy, CURLOPT_TRANSFERTEXT, transfer_type_ == 1 ? 1L : 0L);
   const long tls = tls_ == FtpTls::kRequire ? CURLUSESSL_ALL : tls_ == FtpTls::kTry ? CURLUSESSL_TRY : CURLUSESSL_NONE;
   curl_easy_setopt(easy, CURLOPT_USE_SSL, tls);
