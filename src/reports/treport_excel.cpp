@@ -134,7 +134,7 @@ bool TReport::ExportRows(ExcelExport& out) {
   };
   auto start_group = [&](TRptGroup* group) {
     group->lNeedStart = false;
-    if (!group->lHeader) return;
+    if (!group->lHeader || Finished()) return;
     group->cHeaderValue = group->HeaderText();
     out.sheet->SetText(out.row++, 1, Utf8(group->cHeaderValue));
   };
