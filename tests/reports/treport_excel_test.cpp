@@ -3,12 +3,15 @@
 
 #include <filesystem>
 
+#include <QApplication>
 #include <QJsonArray>
+#include <QLabel>
 #include <QJsonObject>
 
 #include <gtest/gtest.h>
 
 #include "helpers/vappdata.h"
+#include "platform/kit/app/event_binding.h"
 #include "platform/kit/sheet/workbook.h"
 #include "report_test_rows.h"
 #include "reports/xlsstr.h"
@@ -150,6 +153,26 @@ TEST_F(TReportExcelTest, ShownOrRefused) {
     EXPECT_TRUE(opener.opened().isEmpty());
   }
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder_.path()), {}), 1);
+}
+
+TEST_F(TReportExcelTest, ScreenshotOfTheProgressWindow) {
+  auto report = Report();
+  report->SetProgress(nullptr);  // the real window
+  const std::filesystem::path folder = std::filesystem::path(FONDO_BINARY_DIR) / "screenshots";
+  std::filesystem::create_directories(folder);
+  const QString file = QString::fromStdString((folder / "report_excel_progress.png").string());
+  bool saved = false;
+  report->SetEvent("OnChanged", kit::Handler::Block(testing_support::Block([&](std::span<const Value>) {
+                     for (QWidget* widget : QApplication::topLevelWidgets()) {
+                       if (saved || !widget->isVisible()) continue;
+                       for (auto* label : widget->findChildren<QLabel*>()) {
+                         if (label->text() == QStringLiteral("Documento:")) saved = widget->grab().save(file);
+                       }
+                     }
+                     return Value();
+                   })));
+  ASSERT_TRUE(report->ToExcel(folder_.File("captura.xlsx")));
+  EXPECT_TRUE(saved);
 }
 
 TEST(XlsStrTest, PictureLengthDecimalsAndSeparator) {
