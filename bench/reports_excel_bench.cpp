@@ -142,17 +142,20 @@ void BM_AppendFromXLS(benchmark::State& state) {
         {"IMPORTE1", dbf::FieldType::kNumeric, 10, 2},  {"IMPORTE2", dbf::FieldType::kNumeric, 10, 2},
         {"IMPORTE3", dbf::FieldType::kNumeric, 10, 2},  {"IMPORTE4", dbf::FieldType::kNumeric, 10, 2},
     };
-    dbf::Table::Create(os::Env::Default(), table, fields);
+    bool made = dbf::Table::Create(os::Env::Default(), table, fields).ok();
     {
       dbf::IndexedOpenOptions options;
       options.table.mode = dbf::OpenMode::kExclusive;
       std::unique_ptr<dbf::IndexedTable> indexed;
-      dbf::IndexedTable::Open(os::Env::Default(), table, options, indexed);
-      if (indexed != nullptr) indexed->AddTag({"CLAVE", "Clave", "", false, false});
+      made = made && dbf::IndexedTable::Open(os::Env::Default(), table, options, indexed).ok() &&
+             indexed->AddTag({"CLAVE", "Clave", "", false, false}).ok();
     }
     auto source = std::make_shared<TCdxDataSource>(folder.string());
     auto dataset = std::make_shared<TDBFDataSet>(source, "Filas", "", false);
-    dataset->Open();
+    if (!made || !dataset->Open().ok()) {
+      state.SkipWithError("the table could not be made");
+      break;
+    }
     state.ResumeTiming();
     if (!dataset->AppendFromXLS(workbook)) state.SkipWithError("AppendFromXLS failed");
     state.PauseTiming();
