@@ -7,6 +7,7 @@
 #include "platform/kit/forms/x_form.h"
 #include "platform/kit/print/print_files.h"
 #include "platform/kit/report/print_progress.h"
+#include "platform/kit/report/report_fields.h"
 #include "platform/kit/sheet/desktop_opener.h"
 #include "platform/kit/sheet/workbook_files.h"
 #include "platform/xbase/error.h"

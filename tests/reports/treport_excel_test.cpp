@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QLabel>
 #include <QJsonObject>
@@ -26,8 +27,6 @@ namespace {
 using testing_support::ReportRows;
 using xbase::Value;
 
-constexpr int kAmounts = 28;  // columns 3..30
-
 class TReportExcelTest : public ::testing::Test {
  protected:
   void TearDown() override { ResetAppData(); }
@@ -35,7 +34,7 @@ class TReportExcelTest : public ::testing::Test {
   // 30 columns: the group key, a text, and 28 amounts of cents (row * 100 + column).
   std::shared_ptr<TReport> Report() {
     rows_ = std::make_shared<ReportRows>();
-    const char* texts[] = {"007", "=1+1", "a\tb", "uno\r\ndos", "N\xFA\xF1" "ez", "fin"};
+    const char* texts[] = {"007", "=1+1", "a\tb", "uno\r\ndos", ("N\xFA\xF1" "ez"), "fin"};
     for (int row = 1; row <= 6; ++row) {
       std::vector<Value> line = {Value::Text(row <= 3 ? "A" : "B"), Value::Text(texts[row - 1])};
       for (int col = 3; col <= 30; ++col) line.push_back(Value::Number((row * 100 + col) / 100.0, 2));
