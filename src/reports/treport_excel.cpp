@@ -7,6 +7,7 @@
 #include "platform/kit/forms/x_form.h"
 #include "platform/kit/print/print_files.h"
 #include "platform/kit/report/print_progress.h"
+#include "platform/kit/report/report_fields.h"
 #include "platform/kit/sheet/desktop_opener.h"
 #include "platform/kit/sheet/workbook_files.h"
 #include "platform/xbase/error.h"
@@ -134,7 +135,7 @@ bool TReport::ExportRows(ExcelExport& out) {
   };
   auto start_group = [&](TRptGroup* group) {
     group->lNeedStart = false;
-    if (!group->lHeader) return;
+    if (!group->lHeader || Finished()) return;
     group->cHeaderValue = group->HeaderText();
     out.sheet->SetText(out.row++, 1, Utf8(group->cHeaderValue));
   };

@@ -163,6 +163,25 @@ class TDBFDataSet : public TDataSet, public kit::DataSourceClient {
   // remembers it (member oParent) without keeping it alive.
   std::shared_ptr<TDBFDataSet> Clone(xbase::ObjectRef oParent = nullptr);
 
+  // --- Rows from a workbook ---
+  // The key a workbook row is sought by (default: the text padded to 15).
+  using KeyCode = std::function<std::string(const std::string&)>;
+  // Appends or updates records from the active sheet of an .xlsx or .xls file (through the path
+  // layer). Row 1 names the fields, one per column: a name ending "*" marks the key column,
+  // then "<" a column that may update; names only match fields. Without a key column the stop
+  // box "No se encontraron datos suficientes para procesar." / "Compruebe la información." and
+  // false. Each further row: with lAll appended; an empty key skips it; else the key (trimmed,
+  // its blanks removed with lNoSpace, through bCode) is sought: not found appends, found skips
+  // or, with lEnableModify, updates the "<" columns (logicals, numbers, texts and memos; dates
+  // never). Appends fill every named field from its cell (logical, date from its date or its
+  // text, number, text without "'", upper-cased with lUpperCase; empty cells and memos left),
+  // then raise OnPostAppendXLS (aFields, aCells). bCode acts on the key column only. A cell that
+  // does not convert, or a number too wide for its field, leaves the field as it was; a text too
+  // long is cut (each with a debug line). A progress gets rows times columns, one step per cell.
+  // A workbook that cannot be read raises "No se pudo leer el libro ..." and nothing is written.
+  bool AppendFromXLS(const std::string& cXlsFile, DataSetProgress* oBar = nullptr, bool lEnableModify = false,
+                     bool lUpperCase = false, bool lNoSpace = false, const KeyCode& bCode = {}, bool lAll = false);
+
   // --- Tags and structure ---
   // Creates tag cTag with key cExp in cFile (the production index when empty); a progress gets
   // the bar of kit::TagProgress and ends full. The tag becomes the current order.

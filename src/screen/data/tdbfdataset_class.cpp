@@ -78,6 +78,10 @@ std::shared_ptr<const xbase::ClassInfo> TDBFDataSet::Class() {
   static const auto info =
       xbase::ClassBuilder<TDBFDataSet>("TDBFDATASET", TDataSet::Class())
           .Data("nTimeOut", xbase::MemberType::kNumber, Value::Integer(0))
+          .Property("OnPostAppendXLS", xbase::MemberType::kAny, Reader([](const TDBFDataSet&) { return Value(); }),
+                    [](TDBFDataSet& self, const Value& value) {
+                      self.SetEvent("OnPostAppendXLS", kit::Handler::Block(value));
+                    })
           .Property("cName", xbase::MemberType::kText,
                     Reader([](const TDBFDataSet& self) { return Value::Text(self.cName()); }),
                     [](TDBFDataSet& self, const Value& value) { self.set_cName(value.text()); })
@@ -252,6 +256,28 @@ std::shared_ptr<const xbase::ClassInfo> TDBFDataSet::Class() {
                                                      Text(args, 2, "", "ADDTAG"), Text(args, 3, "", "ADDTAG"), progress.get(),
                                                      Bool(args, 5, false, "ADDTAG"), Bool(args, 6, false, "ADDTAG"),
                                                      Bool(args, 7, false, "ADDTAG")));
+                  })
+          .Method("AppendFromXLS",
+                  [](xbase::Object& self, Args args) {
+                    std::unique_ptr<DataSetProgress> progress;
+                    const Value& bar = Arg(args, 1);
+                    if (bar.is_object()) {
+                      if (auto* kit_bar = dynamic_cast<kit::XProgressBar*>(&bar.object())) progress = ProgressOf(*kit_bar);
+                    }
+                    TDBFDataSet::KeyCode code;
+                    const Value& block = Arg(args, 5);
+                    if (block.is_block()) {
+                      xbase::BlockRef ref = block.block_ref();
+                      code = [ref](const std::string& text) {
+                        const Value call_args[] = {Value::Text(text)};
+                        const Value answer = ref->Call(call_args);
+                        return answer.is_text() ? answer.text() : text;
+                      };
+                    }
+                    return Logical(DbfDataSetOf(self).AppendFromXLS(
+                        Text(args, 0, "", "APPENDFROMXLS"), progress.get(), Bool(args, 2, false, "APPENDFROMXLS"),
+                        Bool(args, 3, false, "APPENDFROMXLS"), Bool(args, 4, false, "APPENDFROMXLS"), code,
+                        Bool(args, 6, false, "APPENDFROMXLS")));
                   })
           .Method("ClearIndex", [](xbase::Object& self, Args) { DbfDataSetOf(self).ClearIndex(); return Value(); })
           .Method("Reindex",

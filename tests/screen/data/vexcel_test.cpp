@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include <QDir>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonObject>
 

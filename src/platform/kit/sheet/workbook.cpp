@@ -47,6 +47,7 @@ Cell& Sheet::At(int row, int col) {
   col = std::max(col, 1);
   if (row > int(rows_.size())) rows_.resize(size_t(row));
   std::vector<Cell>& cells = rows_[size_t(row - 1)];
+  if (cells.capacity() < size_t(std::max(col, last_col_))) cells.reserve(size_t(std::max(col, last_col_)));
   while (int(cells.size()) < col) {
     cells.emplace_back();
     cells.back().format = ColumnFormat(int(cells.size()));
@@ -213,8 +214,15 @@ void Sheet::AutoFit(int col) {
     if (col > int(cells.size()) || cells[size_t(col - 1)].kind == Cell::Kind::kEmpty) continue;
     if (MergedAt(int(row) + 1, col)) continue;
     any = true;
-    const QString text = QString::fromStdString(DisplayText(cells[size_t(col - 1)]));
-    for (const QString& line : text.split(QLatin1Char('\n'))) longest = std::max(longest, size_t(line.size()));
+    // Characters per line of the UTF-8 text (continuation bytes not counted).
+    size_t length = 0;
+    for (const char c : DisplayText(cells[size_t(col - 1)])) {
+      if (c == '\n') {
+        length = 0;
+      } else if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) {
+        longest = std::max(longest, ++length);
+      }
+    }
   }
   if (any) SetColumnWidth(col, std::min(100.0, double(longest) * 1.1 + 1));
 }
