@@ -98,6 +98,12 @@ std::shared_ptr<const xbase::ClassInfo> vParameters::Class() {
 
 void vParameters::FormCreate() {
   oDBFParams = VDBUSE(this, "Params", true, nullptr, true);
+  if (oDBFParams && lock_waiter_ != nullptr) {
+    // The waiter applies from the next open.
+    oDBFParams->set_lock_waiter(lock_waiter_);
+    oDBFParams->Close();
+    if (!oDBFParams->Open().ok()) oDBFParams.reset();
+  }
   oIni = helpers::SettingsFilePath(helpers::SettingsFile::kApplication).value_or("");
 }
 

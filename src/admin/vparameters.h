@@ -16,6 +16,7 @@ class TGroupBox;
 class TTabCtrl;
 class TTabItem;
 namespace kit {
+class LockWaiter;
 class XBanner;
 class XImage;
 class XLabel;
@@ -69,6 +70,8 @@ class vParameters : public TForm {
   // Test hooks: the picture file dialog's answer ("" cancels), and how a web address is opened.
   void set_picture_chooser(std::function<std::string()> chooser) { picture_chooser_ = std::move(chooser); }
   void set_url_opener(std::function<bool(const std::string&)> opener) { url_opener_ = std::move(opener); }
+  // How Params's lock retries wait (borrowed; set before New).
+  void set_lock_waiter(kit::LockWaiter* waiter) { lock_waiter_ = waiter; }
 
   // Controls, by the names of the layout.
   std::shared_ptr<kit::XBanner> oBanner1;
@@ -98,6 +101,7 @@ class vParameters : public TForm {
   bool locked_ = false;
   std::function<std::string()> picture_chooser_;
   std::function<bool(const std::string&)> url_opener_;
+  kit::LockWaiter* lock_waiter_ = nullptr;
 };
 
 // The product's company parameters window: the regime combo shown in place of the regime edit,
