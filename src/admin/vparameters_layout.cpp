@@ -1,6 +1,10 @@
 // The company parameters window's class and layout.
 
+#include <QAbstractButton>
+#include <QIcon>
 #include <QLineEdit>
+#include <QPainter>
+#include <QPixmap>
 
 #include "admin/vparameters.h"
 #include "platform/kit/app/font_map.h"
@@ -67,6 +71,19 @@ std::shared_ptr<TGlassBtn> Button(kit::XControl& parent, const char* name, const
   return button;
 }
 
+// The look-up button's picture: a white magnifying glass.
+QIcon MagnifierIcon() {
+  QPixmap picture(16, 16);
+  picture.fill(Qt::transparent);
+  QPainter painter(&picture);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setPen(QPen(Qt::white, 2));
+  painter.drawEllipse(QRectF(2, 2, 8, 8));
+  painter.setPen(QPen(Qt::white, 3, Qt::SolidLine, Qt::RoundCap));
+  painter.drawLine(QPointF(10, 10), QPointF(14, 14));
+  return QIcon(picture);
+}
+
 }  // namespace
 
 void vParameters::CreateForm() {
@@ -95,8 +112,8 @@ void vParameters::CreateForm() {
   oGroupBox1 = Placed(kit::CreateControl<TGroupBox>(*oFolderPage1), "oGroupBox1", 8, 8, 682, 350);
   oGroupBox1->SetText(QStringLiteral("Datos Generales"));
   kit::XControl& box = *oGroupBox1;
-  constexpr int kLeftCaption = 8, kLeftField = 140, kRightCaption = 352, kRightField = 440;
-  constexpr int kCaptionWidth = 128, kRightCaptionWidth = 84, kWideField = 528, kField = 200, kRightWidth = 230;
+  constexpr int kLeftCaption = 2, kLeftField = 144, kRightCaption = 352, kRightField = 440;
+  constexpr int kCaptionWidth = 138, kRightCaptionWidth = 84, kWideField = 526, kField = 200, kRightWidth = 230;
   int top = 24;
   auto row = [&top] { return (top += 28) - 28; };
   int y = row();
@@ -122,6 +139,7 @@ void vParameters::CreateForm() {
   oCPostal = TextEdit(box, "oCPostal", kLeftField, y, 100, 8);
   oBtnCodPostal = Button(box, "oBtnCodPostal", "", kLeftField + 106, y - 1, 28, 23,
                          "QPushButton { background: #1e50c8; }");
+  if (auto* button = qobject_cast<QAbstractButton*>(oBtnCodPostal->widget())) button->setIcon(MagnifierIcon());
   oBtnCodPostal->widget()->setToolTip(QStringLiteral("Buscar el código postal"));
   oBtnCodPostal->SetEvent("OnClick", me, "BtnCodPostalClick");
   oBtnCodPostal->SetEvent("OnCheckState", me, "BtnCodPostalCheckState");

@@ -26,6 +26,7 @@
 #include "screen/controls/tedit.h"
 #include "screen/controls/tglassbtn.h"
 #include "screen/forms/ttabctrl.h"
+#include "support/cut_texts.h"
 #include "support/qt_application.h"
 
 namespace {
@@ -359,11 +360,14 @@ TEST_F(VParametersTest, ShowsBothPages) {
                {"RFC", "PTL010101AB1"}, {"CODPOSTAL", "44160"}, {"ESTADO", "Jalisco"}});
   AppData().AddData("EMPRESA_Telefonos", Value::Text("33 3615 0000"));
   AppData().AddData("EMPRESA_eCorreo", Value::Text("ventas@tlaloc.mx"));
+  AppData().AddData("DESKTOP_Image", Value::Text("VelkoSoftware"));
+  AppData().AddData("DESKTOP_Position", Value::Text("Centrado"));
   Boxes boxes;
   auto window = Open();
   window->BtnCodPostalClick();
   window->oColonia->Select(1);
   window->Show();
+  EXPECT_EQ(testing_support::CutTexts(window->widget()), std::vector<std::string>());
   fs::create_directories(FONDO_BINARY_DIR "/screenshots");
   EXPECT_TRUE(window->widget()->grab().save(FONDO_BINARY_DIR "/screenshots/tparametros_empresa.png"));
   window->oFolder1->SetCurrentIndex(1);
