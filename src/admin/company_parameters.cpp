@@ -16,7 +16,6 @@ namespace {
 using xbase::Value;
 
 constexpr std::array<std::string_view, 4> kPositionNames = {"Normal", "Centrado", "Mosaico", "Expandir"};
-constexpr std::array<int, 4> kPositionModes = {0, 4, 6, 7};
 
 // A clear field of Params: its field, the member of the values and the label the window shows.
 struct ClearField {
@@ -80,8 +79,6 @@ int PositionIndexOf(std::string_view name) {
   }
   return 0;
 }
-
-int PositionMode(int index) { return index >= 0 && index < 4 ? kPositionModes[index] : 0; }
 
 std::string_view PositionName(int index) { return kPositionNames[index >= 0 && index < 4 ? index : 0]; }
 

@@ -28,10 +28,9 @@ struct CompanyParameters {
 };
 
 // The positions of the desktop picture, "Normal", "Centrado", "Mosaico", "Expandir": the index
-// (0 to 3) of `name` compared exactly, or 0 ("Normal") for anything else; and the background
-// mode of an index (0, 4, 6, 7; 0 out of range).
+// (0 to 3) of `name` compared exactly, or 0 ("Normal") for anything else; and the name of an
+// index ("Normal" out of range).
 int PositionIndexOf(std::string_view name);
-int PositionMode(int index);
 std::string_view PositionName(int index);
 
 // The colonia as it is kept: line breaks (CR LF, and stray CR or LF) removed, every run of blanks
