@@ -33,6 +33,7 @@
 #include "screen/grids/msgarray.h"
 #include "screen/grids/tbrwcolumn.h"
 #include "shell/frame_settings.h"
+#include "shell/vftpcommand.h"
 #include "shell/vuser.h"
 #include "shell/vuserfirst.h"
 
@@ -52,6 +53,7 @@ void RegisterSystemFunctions() {
   RegisterReindexFunctions();
   RegisterUserFunctions();
   RegisterFirstUserFunction();
+  RegisterFtpFunctions();
   admin::RegisterNetworkFunctions();
   admin::RegisterInstallFunctions();
   admin::RegisterCatalogueFunctions();
