@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 
+#include "admin/catsat.h"
 #include "admin/table_dictionary.h"
 #include "admin/vdbfinstall.h"
 #include "admin/vnetwork.h"
@@ -55,6 +56,7 @@ void RegisterSystemFunctions() {
   RegisterFtpFunctions();
   admin::RegisterNetworkFunctions();
   admin::RegisterInstallFunctions();
+  admin::RegisterCatalogueFunctions();
   RegisterReportFunctions();
   RegisterFrameFunctions();
   RegisterScriptFunctions();

@@ -23,6 +23,7 @@
 #include "admin/table_dictionary.h"
 #include "admin/tnormalize.h"
 #include "admin/vdbfinstall.h"
+#include "admin/vparameters.h"
 #include "funds/fondofijo.h"
 #include "funds/tconceptos.h"
 #include "funds/tfondofijomovs.h"
@@ -412,7 +413,7 @@ void TFondoFijoMain::BarMenu() {
   auto system = sub(tools, "&Sistema");
   guarded(item(system->submenu(), "Instalación de Datos", modal([] { return VDBFInstall::Make(1); })), 132, false);
   guarded(item(system->submenu(), "Normalización de Datos", modal([] { return VDBFInstall::Make(2); })), 133, false);
-  item(system->submenu(), "Parámetros", launch_later("TParametros"));
+  item(system->submenu(), "Parámetros", modal([] { return std::make_shared<TParametros>(); }));
   item(tools, "&Calculadora", Do([frame] {
          auto owner = frame();
          if (!owner) return;
@@ -498,7 +499,7 @@ std::shared_ptr<kit::XMenu> TFondoFijoMain::SubMenuSistema() {
   auto upkeep = std::make_shared<TMenuItem>();
   upkeep->Create(*menu, QStringLiteral("&Mantenimiento"));
   kit::XMenu& maintenance = upkeep->submenu();
-  item(maintenance, "&Parámetros", [] { NotYetAvailable("TParametros"); }, 131);
+  item(maintenance, "&Parámetros", modal([] { return std::make_shared<TParametros>(); }), 131);
   std::make_shared<TMenuItem>()->Create(maintenance, QString(), true);
   item(maintenance, "&Instalación de Datos", modal([] { return VDBFInstall::Make(1); }), 132);
   item(maintenance, "&Normalización de Datos", modal([] { return std::make_shared<TNormalize>(); }), 133);
@@ -562,8 +563,14 @@ void TFondoFijoMain::ButtonBar() {
       },
       When(Connected), true, captions);
   separator();
-  auto system = add("S&istema", 3, "Herramientas del Sistema", [] { NotYetAvailable("TParametros"); }, When(Connected),
-                    false, captions);
+  auto system = add(
+      "S&istema", 3, "Herramientas del Sistema",
+      [weak_frame] {
+        if (auto owner = std::static_pointer_cast<TFondoFijoMain>(weak_frame.lock())) {
+          owner->Launch(std::make_shared<TParametros>());
+        }
+      },
+      When(Connected), false, captions);
   system_menu_ = SubMenuSistema();
   system->action()->setMenu(system_menu_->qmenu());
   if (auto* widget = qobject_cast<QToolButton*>(system->button_widget())) widget->setPopupMode(QToolButton::MenuButtonPopup);

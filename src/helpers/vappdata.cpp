@@ -253,3 +253,5 @@ Value DATAFROMINI(std::string_view cFile, const Value& cSection, const Value& cE
                      });
   return result.ToArray();
 }
+
+xbase::Value ConvertedIniValue(const std::string& text) { return ConvertIniValue(text); }

@@ -64,3 +64,6 @@ void ResetAppData();
 // values in reading order}. Never raises: a missing or unreadable file loads nothing.
 xbase::Value DATAFROMINI(std::string_view cFile, const xbase::Value& cSection = {},
                          const xbase::Value& cEntry = {}, bool lOnAppend = false);
+
+// What DATAFROMINI makes of one value read from an INI file (the rules above).
+xbase::Value ConvertedIniValue(const std::string& text);

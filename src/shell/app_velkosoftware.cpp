@@ -15,12 +15,14 @@
 #include <QToolBar>
 
 #include "helpers/vappdata.h"
+#include "helpers/vtoolsdisk.h"
 #include "helpers/vtoolsnumber.h"
 #include "platform/kit/app/error_handler.h"
 #include "platform/kit/app/font_map.h"
 #include "platform/kit/app/qt_text.h"
 #include "platform/kit/app/x_application.h"
 #include "platform/kit/app/x_help.h"
+#include "platform/kit/data/text_query.h"
 #include "platform/kit/forms/pictures.h"
 #include "platform/kit/forms/x_container.h"
 #include "platform/kit/forms/x_imagelist.h"
@@ -91,6 +93,15 @@ std::shared_ptr<const xbase::ClassInfo> App_VelkoSoftware::Class() {
         .Method("SQLCreate", Step<&App_VelkoSoftware::SQLCreate>())
         .Method("Sets", Step<&App_VelkoSoftware::Sets>())
         .Method("DataSourceCreate", Step<&App_VelkoSoftware::DataSourceCreate>())
+        .Method("AdoDataSourceCreate",
+                [](xbase::Object& self, std::span<const Value> args) {
+                  if (!args.empty() && args[0].is_object()) {
+                    if (auto* source = dynamic_cast<kit::XComponent*>(&args[0].object())) {
+                      static_cast<App_VelkoSoftware&>(self).AdoDataSourceCreate(*source);
+                    }
+                  }
+                  return Value();
+                })
         .Method("App_VCreate", Step<&App_VelkoSoftware::App_VCreate>())
         .Method("StatusBar1Create", Step<&App_VelkoSoftware::StatusBar1Create>())
         .Method("ActiveStatusBar",
@@ -274,6 +285,16 @@ void App_VelkoSoftware::DataSourceCreate() {
     VMSGINFO(QStringLiteral("Error al Enlazar al Servidor Web."));
     os::DebugOutput("DataSourceCreate: no hay enlace al servidor web en este sistema");
   }
+  // The catalogue files of the tax authority, read as tables through a text data source.
+  auto catalogues = std::make_shared<kit::XTextDataSource>(helpers::NativeFileName(SettingText("DIR_CatSAT")));
+  catalogues->SetEvent("OnCreate", shared_from_this(), "AdoDataSourceCreate");
+  catalogues->Create();
+  AppData().Set("oADODataSourceText", Value::FromObject(catalogues));
+  auto query = std::make_shared<kit::XTextQuery>(catalogues);
+  query->Set("cProcess", Value::Text("GENERAL"));
+  query->Set("nLockType", Value::Integer(3));
+  query->Create();
+  AppData().Set("oSQLQueryText", Value::FromObject(query));
   if (SettingText("RDD") == "DBFCDX") {
     auto data = CDX_DATASOURCE(this);
     CheckDataFolder(*data);
@@ -282,6 +303,17 @@ void App_VelkoSoftware::DataSourceCreate() {
     AppData().Set("oDataSourceTemp", Value::FromObject(CDX_DATASOURCE(this, SettingText("DIR_Temp"))));
   }
   SplashMessage("Listo.");
+}
+
+void App_VelkoSoftware::AdoDataSourceCreate(kit::XComponent& oSender) {
+  xbase::GuardedStep(
+      [&] {
+        const std::string indent(7, ' ');
+        oSender.Set("cConnect", Value::Text(indent + "Provider=Microsoft.Jet.OLEDB.4.0;\r\n" + indent + "Data Source=" +
+                                            SettingText("DIR_CatSAT") + ";\r\n" + indent +
+                                            "Extended Properties=Text;\r\n"));
+      },
+      [](const xbase::ErrorRef&) {});
 }
 
 void App_VelkoSoftware::App_VCreate() {

@@ -73,6 +73,10 @@ class App_VelkoSoftware : public TForm {
   void SQLCreate();
   void Sets();
   void DataSourceCreate();
+  // The catalogue data source's connection text (OnCreate of AppData:oADODataSourceText): three
+  // lines, each begun by seven blanks and ended by CR LF, naming the catalogue folder. Kept for
+  // whoever reads it; the text data source reads its folder, not this text.
+  void AdoDataSourceCreate(kit::XComponent& oSender);
   // The desktop picture AppData:Desktop_Image in the mode AppData:Desktop_Position names.
   void App_VCreate();
   void StatusBar1Create();

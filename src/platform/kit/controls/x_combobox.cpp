@@ -22,10 +22,21 @@ std::shared_ptr<const xbase::ClassInfo> XComboBox::Class() {
 QWidget* XComboBox::MakeWidget(QWidget* parent) {
   auto* combo = new QComboBox(parent);
   std::weak_ptr<xbase::Object> weak_self = weak_from_this();
+  if (editable_) {
+    combo->setEditable(true);
+    combo->setInsertPolicy(QComboBox::NoInsert);
+    QObject::connect(combo, &QComboBox::editTextChanged, combo, [weak_self](const QString& text) {
+      auto self = std::static_pointer_cast<XComboBox>(weak_self.lock());
+      if (!self) return;
+      self->edit_text_ = text;
+      if (self->selected_ >= 0 && self->items_[self->selected_] != text) self->selected_ = -1;
+    });
+  }
   QObject::connect(combo, &QComboBox::activated, combo, [weak_self](int index) {
     auto self = std::static_pointer_cast<XComboBox>(weak_self.lock());
     if (!self) return;
     self->selected_ = index;
+    if (index >= 0 && index < self->items_.size()) self->edit_text_ = self->items_[index];
     RunAtBoundary([&] {
       self->RaiseEvent("OnChange");
       self->UserSelected();
@@ -44,15 +55,30 @@ void XComboBox::Create(XControl& parent) {
 
 void XComboBox::SetItems(const QStringList& items) {
   items_ = items;
-  if (selected_ >= items_.size()) selected_ = -1;
+  // New items in a box with editable text keep the text, not a position among other items.
+  if (selected_ >= items_.size() || editable_) selected_ = -1;
   Show();
 }
 
 void XComboBox::Select(int index) {
   selected_ = index >= 0 && index < items_.size() ? index : -1;
+  if (selected_ >= 0) edit_text_ = items_[selected_];
   if (auto* combo = qobject_cast<QComboBox*>(widget())) {
     const QSignalBlocker quiet(combo);
     combo->setCurrentIndex(selected_);
+    if (editable_) combo->setEditText(edit_text_);
+  }
+}
+
+QString XComboBox::edit_text() const { return editable_ ? edit_text_ : selected_text(); }
+
+void XComboBox::SetEditText(const QString& text) {
+  edit_text_ = text;
+  selected_ = int(items_.indexOf(text));
+  if (auto* combo = qobject_cast<QComboBox*>(widget())) {
+    const QSignalBlocker quiet(combo);
+    combo->setCurrentIndex(selected_);
+    if (editable_) combo->setEditText(edit_text_);
   }
 }
 
@@ -65,6 +91,7 @@ void XComboBox::Show() {
   combo->clear();
   combo->addItems(items_);
   combo->setCurrentIndex(selected_);
+  if (editable_) combo->setEditText(edit_text_);
 }
 
 xbase::Value XComboBox::ItemValue(int index) const {

@@ -36,6 +36,17 @@ class XComboBox : public XControl, public BoundControl {
   // The selected item's text, or the empty text.
   QString selected_text() const;
 
+  // A box with editable text (set before Create): the user may type any text. Typing a text other
+  // than the selected item's clears the selection; choosing an item puts its text in the edit.
+  // New items (SetItems) clear the selection and keep the text.
+  void set_editable(bool editable) { editable_ = editable; }
+  bool editable() const { return editable_; }
+  // The text shown: the edit's text in a box with editable text, the selected item's otherwise.
+  QString edit_text() const;
+  // Shows `text` in the edit of a box with editable text; selects the item of that text when
+  // there is one, else clears the selection.
+  void SetEditText(const QString& text);
+
   // Called after the user chose an item (a bound box writes its field here). Does nothing here.
   virtual void UserSelected() {}
 
@@ -54,6 +65,8 @@ class XComboBox : public XControl, public BoundControl {
 
   QStringList items_;
   int selected_ = -1;
+  bool editable_ = false;
+  QString edit_text_;
 };
 
 }  // namespace kit
