@@ -31,6 +31,7 @@
 #include "screen/dialogs/vmessage.h"
 #include "screen/grids/msgarray.h"
 #include "screen/grids/tbrwcolumn.h"
+#include "shell/broadcast_notes.h"
 #include "shell/frame_settings.h"
 #include "shell/vuser.h"
 #include "shell/vuserfirst.h"
@@ -51,6 +52,7 @@ void RegisterSystemFunctions() {
   RegisterReindexFunctions();
   RegisterUserFunctions();
   RegisterFirstUserFunction();
+  RegisterBroadcastNoteFunctions();
   admin::RegisterNetworkFunctions();
   admin::RegisterInstallFunctions();
   RegisterReportFunctions();
