@@ -18,7 +18,7 @@ namespace {
 using xbase::Value;
 
 constexpr int kAgendaMs = 200000;
-constexpr int kBandHeight = 22;
+constexpr int kBandHeight = 26;
 
 }  // namespace
 

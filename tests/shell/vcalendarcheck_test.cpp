@@ -67,7 +67,7 @@ TEST(VCalendarCheckTest, PassesMarkOverTasksAndShowTheRunningOnes) {
   auto clock = std::make_shared<shell::FixedTaskClock>(kAgendaDay, "08:59:59");
   agenda->set_clock(clock);
   agenda->New(window.rebar);
-  EXPECT_EQ(window.rebar->widget()->height(), 62) << "the band is a row of its own";
+  EXPECT_EQ(window.rebar->widget()->height(), 66) << "the band is a row of its own";
   agenda->Activate();
   ASSERT_TRUE(agenda->enabled());
   EXPECT_EQ(agenda->timer()->interval(), 200000);
