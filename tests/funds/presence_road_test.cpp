@@ -72,6 +72,10 @@ std::string FileText(const std::filesystem::path& path) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+// The start has run to its end: the services made (their tables' indexes are built with the
+// window events pumped, so the walkers' timers fire meanwhile) and the splash released.
+bool StartFinished() { return OptionalSetting("oMessenger").is_object() && !OptionalSetting("oAcerca").is_object(); }
+
 void Quit(TFondoFijoMain& main) { main.menu_bar_object()->items()[0]->action()->trigger(); }
 
 // The second station: run by TwoStationsShareTheirPresenceNotesAndMessages in a process of its
@@ -112,7 +116,7 @@ TEST(PresenceRoadTest, SecondStation) {
   QObject::connect(&walker, &QTimer::timeout, [&] {
     auto main = std::dynamic_pointer_cast<TFondoFijoMain>(kit::XForm::MainForm());
     if (!main || QApplication::activeModalWidget() != nullptr || !OptionalSetting("TAppUser").is_object()) return;
-    if (main->menu_bar_object() == nullptr || main->menu_bar_object()->items().empty()) return;
+    if (main->menu_bar_object() == nullptr || main->menu_bar_object()->items().empty() || !StartFinished()) return;
     if (!up) {
       up = true;
       report.flush();
@@ -144,29 +148,24 @@ TEST(PresenceRoadTest, TwoStationsShareTheirPresenceNotesAndMessages) {
   auto app = std::make_unique<testing_support::QtApplication>();
   funds_testing::FirstStart start;
   std::string refusal;
-  // The first run installs the tables and makes SUPERVISOR; GERENTE, a second supervisor, is
-  // the other station's user.
-  {
-    QTimer quit;
-    QObject::connect(&quit, &QTimer::timeout, [&] {
-      if (auto main = start.MainWindowUp()) {
-        quit.stop();
-        Quit(*main);
-      }
-    });
-    quit.start(0);
-    funds::RunMainWindow(refusal);
-    VUser manager;
-    manager.New();
-    manager.Reset("GERENTE");
-    manager.Set("nLevel", Value::Integer(5));
-    manager.Set("cPassWord", Value::Text(funds_testing::FirstStart::kPassword));
-    ASSERT_TRUE(manager.Save());
+  // The first run installs the tables; the first-user dialog is left (a user logged in here
+  // would keep his file locked for the rest of this process). SUPERVISOR and GERENTE, both
+  // supervisors, are this station's user and the other station's.
+  start.quit_first_user = true;
+  funds::RunMainWindow(refusal);
+  for (const char* name : {"SUPERVISOR", "GERENTE"}) {
+    VUser user;
+    user.New();
+    user.Reset(name);
+    user.Set("nLevel", Value::Integer(5));
+    user.Set("cPassWord", Value::Text(funds_testing::FirstStart::kPassword));
+    ASSERT_TRUE(user.Save()) << name;
   }
   start.Restart([&] {
     app.reset();
     app = std::make_unique<testing_support::QtApplication>();
   });
+  start.quit_first_user = false;
   start.log_in_user = "SUPERVISOR";
   SwitchEverythingOn();
   helpers::SetStationIdentity("sup.pc", "10.0.0.3");
@@ -183,7 +182,7 @@ TEST(PresenceRoadTest, TwoStationsShareTheirPresenceNotesAndMessages) {
   QTimer walker;
   QObject::connect(&walker, &QTimer::timeout, [&] {
     auto main = start.MainWindowUp();
-    if (!main) return;
+    if (!main || !StartFinished()) return;
     walker.stop();
     kit::XStatusBar& bar = *main->status_bar();
     // The supervisor writes a note from the user panel.
