@@ -48,6 +48,8 @@ void VCalendarCheck::New(const std::shared_ptr<kit::XControl>& parent) {
     label->setAutoFillBackground(true);
     label->setFont(kit::MakeFont({QStringLiteral("Times New Roman"), 12, true}));
     label->setStyleSheet(QStringLiteral("QLabel { color: white; background: rgb(128, 128, 128); padding: 0 4px; }"));
+    // The subjects of several tasks follow one another: the label takes the band's width.
+    label->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
   }
   oLabelBand->SetText(QStringLiteral("Agenda de Tareas"));
   band_->addWidget(oLabelBand->widget());
