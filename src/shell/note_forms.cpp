@@ -6,9 +6,9 @@
 
 #include "platform/kit/app/captions.h"
 #include "platform/kit/app/font_map.h"
+#include "platform/kit/app/picture_layout.h"
 #include "platform/kit/app/qt_text.h"
 #include "platform/kit/controls/x_edit.h"
-#include "platform/kit/app/picture_layout.h"
 #include "platform/kit/forms/pictures.h"
 #include "platform/kit/forms/x_banner.h"
 #include "platform/xbase/dates.h"
