@@ -33,6 +33,7 @@
 #include "screen/grids/tbrwcolumn.h"
 #include "shell/broadcast_notes.h"
 #include "shell/frame_settings.h"
+#include "shell/vftpcommand.h"
 #include "shell/vuser.h"
 #include "shell/vuserfirst.h"
 
@@ -53,6 +54,7 @@ void RegisterSystemFunctions() {
   RegisterUserFunctions();
   RegisterFirstUserFunction();
   RegisterBroadcastNoteFunctions();
+  RegisterFtpFunctions();
   admin::RegisterNetworkFunctions();
   admin::RegisterInstallFunctions();
   RegisterReportFunctions();
