@@ -27,6 +27,7 @@
 #include "screen/data/mkreindex.h"
 #include "screen/data/tdataset.h"
 #include "screen/dialogs/msg_controls.h"
+#include "shell/background_services.h"
 #include "shell/vftpcommand.h"
 
 namespace {
@@ -185,6 +186,7 @@ void TFormMaintenance::FormInitialize() {
     list->setHorizontalScrollBarPolicy(widest + 5 > list->viewport()->width() ? Qt::ScrollBarAsNeeded
                                                                               : Qt::ScrollBarAlwaysOff);
   }
+  shell::PauseBackgroundServices();
   GuardMaintainedDatabases(false);
   closed_tables_ = true;
 }
@@ -210,6 +212,7 @@ void TFormMaintenance::FormShow() {
 void TFormMaintenance::Closed() {
   if (closed_tables_) {
     closed_tables_ = false;
+    shell::ResumeBackgroundServices();
     GuardMaintainedDatabases(true);
   }
   TForm::Closed();

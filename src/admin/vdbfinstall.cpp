@@ -29,6 +29,7 @@
 #include "screen/data/vdbuse.h"
 #include "screen/dialogs/msg_controls.h"
 #include "screen/dialogs/vmessage.h"
+#include "shell/background_services.h"
 
 namespace {
 
@@ -105,6 +106,7 @@ void VDBFInstall::CreateForm() {
                          : QStringLiteral("Instalación de Datos"));
   widget()->setFixedSize(603, 413);
   // Every shared table of the process stays closed while the window is open.
+  shell::PauseBackgroundServices();
   GuardInstalledDatabases(false);
   closed_tables_ = true;
 
@@ -224,6 +226,7 @@ bool VDBFInstall::Refused() {
 void VDBFInstall::Closed() {
   if (closed_tables_) {
     closed_tables_ = false;
+    shell::ResumeBackgroundServices();
     GuardInstalledDatabases(true);
   }
   TForm::Closed();

@@ -32,6 +32,7 @@
 #include "screen/dialogs/vmessage.h"
 #include "screen/grids/msgarray.h"
 #include "screen/grids/tbrwcolumn.h"
+#include "shell/broadcast_notes.h"
 #include "shell/frame_settings.h"
 #include "shell/vftpcommand.h"
 #include "shell/vuser.h"
@@ -53,6 +54,7 @@ void RegisterSystemFunctions() {
   RegisterReindexFunctions();
   RegisterUserFunctions();
   RegisterFirstUserFunction();
+  RegisterBroadcastNoteFunctions();
   RegisterFtpFunctions();
   admin::RegisterNetworkFunctions();
   admin::RegisterInstallFunctions();

@@ -80,10 +80,28 @@ bool VISNUMBER(std::string_view cText) { return ISINTEGER(cText) || ISREALNUMBER
 
 double VROUNDBANK(double nNum, int nDec) { return helpers::RoundHalfEven(nNum, nDec); }
 
-std::string VGETLOCALIP() { return os::LocalIPv4Address(); }
+namespace {
+
+struct StationIdentity {
+  std::optional<std::string> net_name;
+  std::optional<std::string> address;
+};
+
+StationIdentity& Station() {
+  static StationIdentity station;
+  return station;
+}
+
+}  // namespace
+
+void helpers::SetStationIdentity(std::optional<std::string> net_name, std::optional<std::string> address) {
+  Station() = {std::move(net_name), std::move(address)};
+}
+
+std::string VGETLOCALIP() { return Station().address ? *Station().address : os::LocalIPv4Address(); }
 
 std::string VNETGETUSER() {
-  std::string name = os::NetworkUserName();
+  std::string name = Station().net_name ? *Station().net_name : os::NetworkUserName();
   if (name.size() > 255) name.resize(255);
   return name;
 }

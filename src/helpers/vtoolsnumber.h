@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -61,3 +62,10 @@ std::string VGETLOCALIP();
 
 // VNETGETUSER(): the session's user name, at most 255 characters; "" when unknown.
 std::string VNETGETUSER();
+
+namespace helpers {
+// The station as other stations see it: the network user name and the address that VNETGETUSER
+// and VGETLOCALIP answer. Several stations started on one machine (a test's child processes)
+// share both; each takes its own here. Empty optionals give back the machine's own.
+void SetStationIdentity(std::optional<std::string> net_name, std::optional<std::string> address);
+}  // namespace helpers

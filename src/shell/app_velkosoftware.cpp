@@ -39,6 +39,7 @@
 #include "screen/dialogs/vmessage.h"
 #include "screen/forms/tstatusbar.h"
 #include "screen/forms/ttoolbar.h"
+#include "shell/broadcast_notes.h"
 #include "shell/frame_settings.h"
 
 namespace {
@@ -143,6 +144,7 @@ std::shared_ptr<const xbase::ClassInfo> App_VelkoSoftware::Class() {
                   return Value::Text(static_cast<App_VelkoSoftware&>(self).AppInfo());
                 })
         .Method("ImageClick", Step<&App_VelkoSoftware::ImageClick>())
+        .Method("UsersOnLine", Step<&App_VelkoSoftware::UsersOnLine>())
         .Method("Close", [](xbase::Object& self, std::span<const Value> args) {
           const bool dont_ask = !args.empty() && args[0].is_logical() && args[0].logical();
           return Value::Logical(static_cast<App_VelkoSoftware&>(self).Close(dont_ask));
@@ -365,6 +367,17 @@ void App_VelkoSoftware::ActiveStatusBar(kit::XStatusBar& bar) {
     if (spec.centred) bar.SetPanelAlignment(panel, Qt::AlignCenter);
     bar.SetPanelRaised(panel, i + 1 < std::size(specs));
   }
+  // The user and station panels answer a click while their switches are on.
+  bar.SetPanelClick(first + 2, kit::Handler::Block(Value::FromBlock(xbase::MakeNativeBlock([](std::span<const Value>) {
+                      if (SettingIsOn("lMessages")) NEWMSG2ALL();
+                      return Value();
+                    }))));
+  std::weak_ptr<xbase::Object> weak = weak_from_this();
+  bar.SetPanelClick(first + 3, kit::Handler::Block(Value::FromBlock(xbase::MakeNativeBlock([weak](std::span<const Value>) {
+                      auto frame = std::static_pointer_cast<App_VelkoSoftware>(weak.lock());
+                      if (frame && SettingIsOn("lUserControlAccess")) frame->UsersOnLine();
+                      return Value();
+                    }))));
   AppData().Set("oPanEnterprise", Value::Integer(first + 2));
   Set("oTBUpdate", Value::Integer(first + kVersionPanel));
   AppData().Set("oStPaneltimbres", Value::Integer(first + 7));

@@ -113,6 +113,10 @@ class App_VelkoSoftware : public TForm {
   std::string AppInfo();
   // The maker's web page, for supervisors only.
   void ImageClick();
+  // "Usuarios Conectados" (VUsersOnLine), modally over the frame, for supervisors only. The
+  // station panel's click runs it while AppData:lUserControlAccess is on; the user panel's click
+  // runs NEWMSG2ALL while AppData:lMessages is on.
+  void UsersOnLine();
 
   kit::XMenuBar* menu_bar_object() const;
   kit::XReBar* rebar() const;

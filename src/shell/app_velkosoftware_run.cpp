@@ -23,6 +23,8 @@
 #include "screen/dialogs/vmessage.h"
 #include "screen/forms/ttoolbar.h"
 #include "shell/app_velkosoftware.h"
+#include "shell/background_services.h"
+#include "shell/broadcast_notes.h"
 #include "shell/frame_settings.h"
 #include "shell/logged_user.h"
 #include "shell/login_rules.h"
@@ -33,6 +35,7 @@
 #include "shell/vsystemdate.h"
 #include "shell/vuserfirst.h"
 #include "shell/vuserlogin.h"
+#include "shell/vusersonline.h"
 
 namespace {
 
@@ -43,6 +46,10 @@ bool DataConnected() {
   if (!source.is_object()) return true;  // no DBF data source: nothing to ask
   auto* data_source = dynamic_cast<TDataSource*>(&source.object());
   return data_source == nullptr || data_source->kit_source().lConnected;
+}
+
+std::shared_ptr<kit::XControl> ControlOf(const Value& value) {
+  return value.is_object() ? std::dynamic_pointer_cast<kit::XControl>(value.object_ref()) : nullptr;
 }
 
 }  // namespace
@@ -60,13 +67,17 @@ void App_VelkoSoftware::FormShow() {
     VMSGINFO(QStringLiteral("No se encontró conexión al Servidor de Datos"));
     return end_run();
   }
+  if (SettingIsOn("lCalendarEnabled")) shell::StartAgenda(ControlOf(Get("oReBar1")));
   UpdateCheck();
   HoldSplash();
   if (!LogIn()) return end_run();
   BarMenu();
   if (!SettingIsOn("lDashboard")) ButtonBar();
   if (!LockUser()) return end_run();
+  if (SettingIsOn("lUserControlAccess")) shell::StartPresence(ControlOf(Get("oReBar1")));
+  if (SettingIsOn("lMessenger")) shell::StartMessenger(ControlOf(Get("oStatusBar1")));
   ReleaseSplash();
+  if (SettingIsOn("lMessages")) MSG2ALLREAD();
   xbase::GuardedStep(
       [&] {
         if (!SettingIsOn("lDashboard")) BarState();
@@ -189,10 +200,18 @@ std::string App_VelkoSoftware::AppInfo() {
   const ProgramInformation info = ProgramInfo();
   std::string text = info.trademark + "\r\n" + info.owner_notice + " " + info.company + " " + info.description +
                      "  Versi\xF3n: " + VAPPVERSION() + "\r\n\r\n" + "\r\n" + "Usuario de Sistema: " + member("cName") +
-                     "\r\n" + "   Red: " + member("cNetName") + "\r\n" + "   IP: " + member("cIP") + "\r\n" +
+                     "\r\n" + "   Red: " + member("cNetName") + "\r\n" + "   IP: " + member("cLocalIP") + "\r\n" +
                      "   Nivel: " + member("nLevel");
   VMSGINFO(kit::FromCp1252(text), QStringLiteral("Información sobre la aplicación."));
   return text;
+}
+
+void App_VelkoSoftware::UsersOnLine() {
+  if (!shell::LoggedUserIsSupervisor()) return;
+  auto window = std::make_shared<VUsersOnLine>();
+  window->New(std::static_pointer_cast<kit::XControl>(shared_from_this()));
+  window->ShowModal();
+  window->Close(true);
 }
 
 void App_VelkoSoftware::ImageClick() {
@@ -225,6 +244,8 @@ bool App_VelkoSoftware::AcceptClose(int requested_result) {
     close_refused_ = true;
     return false;
   }
+  // The heartbeat's last row goes while its table is still open.
+  shell::ReleaseBackgroundServices();
   VCLOSEDATABASES();
   VDATASOURCECLOSEALL();
   return true;

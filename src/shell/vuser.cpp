@@ -15,6 +15,7 @@
 #include "platform/os/codepage.h"
 #include "platform/os/debug_output.h"
 #include "platform/os/path.h"
+#include "platform/os/share_probe.h"
 #include "shell/user_file.h"
 #include "shell/user_password.h"
 
@@ -446,10 +447,14 @@ int VUSERLOGGED(const Value& aUsers) {
   }
   int logged = 0;
   for (const std::string& path : paths) {
-    std::unique_ptr<os::File> file;
-    if (!env.OpenFile(path, {os::Access::kRead, os::Share::kDenyNone, os::Create::kOpenExisting}, file).ok()) ++logged;
+    if (UserFileHeld(path)) ++logged;
   }
   return logged;
+}
+
+bool UserFileHeld(const std::string& path) {
+  bool held = false;
+  return !os::ProbeReadDenied(path, held).ok() || held;
 }
 
 void RegisterUserFunctions() {

@@ -99,9 +99,13 @@ bool ListUserNames(std::vector<std::string>& names, os::Env& env = *os::Env::Def
 std::string UsersFolderPath(os::Env& env = *os::Env::Default());
 
 // VUSERLOGGED(aUsers): how many of the files (full paths; by default every "*.AcV" of the users
-// folder) refuse a read-only open that denies nobody: the users logged in anywhere, the calling
-// station's own user included.
+// folder) are held (UserFileHeld): the users logged in anywhere, the calling station's own user
+// included.
 int VUSERLOGGED(const xbase::Value& aUsers = {});
+// Whether the user file at `path` (native) is held by a login: another open denies reading it,
+// or it cannot be read at all. The probe opens the file in no share mode, so a login trying the
+// file at that instant is never refused because of it.
+bool UserFileHeld(const std::string& path);
 
 // Registers VUSER() (a new VUser) and VUSERLOGGED(aUsers), in the full registry only.
 void RegisterUserFunctions();

@@ -23,7 +23,11 @@
 #include "platform/dbf/cdx_index.h"
 #include "platform/dbf/field_codec.h"
 #include "platform/dbf/table.h"
+#include "platform/kit/app/x_timer.h"
 #include "screen/controls/tglassbtn.h"
+#include "shell/background_services.h"
+#include "shell/vuser.h"
+#include "shell/vuserspresence.h"
 #include "support/cut_texts.h"
 #include "support/killing_env.h"
 #include "support/qt_application.h"
@@ -214,6 +218,40 @@ TEST_F(VDBFInstallTest, ShowsItsWindow) {
   fs::create_directories(FONDO_BINARY_DIR "/screenshots");
   EXPECT_TRUE(shot.save(FONDO_BINARY_DIR "/screenshots/vdbfinstall.png"));
   window->Close(true);
+}
+
+// The heartbeat is paused while the installation window is open: its timer stopped and its table
+// closed, so that the installation may replace the tables; it runs again once the window closes.
+TEST_F(VDBFInstallTest, TheHeartbeatPausesWhileTheWindowIsOpen) {
+  AppData().Set("lUserControlAccess", xbase::Value::Logical(true));
+  // An account as reset holds every right, the installation's among them.
+  auto user = std::make_shared<VUser>();
+  user->Reset("SUPERVISOR");
+  user->Set("cNetName", xbase::Value::Text("sup.pc"));
+  user->Set("cLocalIP", xbase::Value::Text("10.0.0.3"));
+  AppData().AddData("TAppUser", xbase::Value::FromObject(user));
+  shell::StartPresence(nullptr);
+  auto presence = std::dynamic_pointer_cast<VUsersPresence>(AppData().Get("oUsersOnLine").object_ref());
+  ASSERT_NE(presence, nullptr);
+  ASSERT_TRUE(presence->enabled());
+  Boxes boxes;
+  auto window = VDBFInstall::Make(1);
+  window->New();
+  QTimer::singleShot(0, [&] {
+    EXPECT_FALSE(presence->enabled());
+    EXPECT_FALSE(presence->timer()->active());
+    EXPECT_FALSE(AppData().Get("oDBFUsuarios").is_object());
+    window->Close(true);
+  });
+  window->ShowModal();
+  EXPECT_TRUE(presence->enabled());
+  EXPECT_TRUE(presence->timer()->active());
+  EXPECT_TRUE(AppData().Get("oDBFUsuarios").is_object());
+  shell::ReleaseBackgroundServices();
+  const auto rows = Rows(Data("Usuarios.dbf"));
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].rfind("SUPERVISOR|10.0.0.3|sup.pc|", 0), 0u) << rows[0];
+  EXPECT_NE(rows[0].find("|F|"), std::string::npos) << "the last beat says the station left: " << rows[0];
 }
 
 // A child killed at every write, flush, rename and removal of a replacing installation leaves

@@ -1,5 +1,7 @@
 #include "platform/os/share_mode.h"
 
+#include <unistd.h>
+
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/vfs.h>
@@ -11,6 +13,7 @@
 #include "platform/os/debug_output.h"
 #include "platform/os/path.h"
 #include "platform/os/posix_error.h"
+#include "platform/os/share_probe.h"
 
 namespace os {
 namespace {
@@ -173,6 +176,21 @@ Status AcquireShareMode(int fd, Access access, Share share, const std::string& p
     if (taken < 0) return Sharing(path);
     return ErrnoStatus(taken, path, "open");
   }
+  return Status::Ok();
+}
+
+Status ProbeReadDenied(const std::string& path, bool& held) {
+  held = false;
+  int fd;
+  do {
+    fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return ErrnoStatus(errno, path, "open");
+  // A bare descriptor holds no mark, so looking at the others' marks changes nothing for them.
+  const int probe = ProbeMark(fd, kMarkDenyRead);
+  close(fd);
+  if (probe > 0) return ErrnoStatus(probe, path, "open");
+  held = probe < 0;
   return Status::Ok();
 }
 
