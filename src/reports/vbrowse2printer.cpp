@@ -6,9 +6,11 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QPalette>
 
 #include "helpers/vappdata.h"
 #include "platform/kit/app/font_map.h"
+#include "platform/kit/app/picture_layout.h"
 #include "platform/kit/app/qt_text.h"
 #include "platform/kit/controls/x_edit.h"
 #include "platform/kit/forms/pictures.h"
@@ -127,33 +129,38 @@ void VBrowse2Printer::CreateForm() {
   SetBorderStyle(BorderStyle::kDialog);
   SetClientSize(589, 443);
   widget()->setFont(DialogFont(8));
-  SetBackgroundPicture(kit::Picture(QStringLiteral("ihPrint")));
+  // The printers' banner across the top, on the colour its lower part fades into.
+  SetBackgroundPicture(kit::Picture(QStringLiteral("ihPrint")), kit::PictureLayout::kTopLeft);
+  QPalette palette = widget()->palette();
+  palette.setColor(QPalette::Window, QColor(214, 224, 238));
+  widget()->setPalette(palette);
+  widget()->setAutoFillBackground(true);
   auto self = shared_from_this();
   SetEvent("OnInitialize", self, "FormInitialize");
   FormCreate();
 
-  oLabel1 = PrinterLabel(*this, QStringLiteral("Encabezado de la Impresión:"), QRect(16, 12, 400, 16));
+  oLabel1 = PrinterLabel(*this, QStringLiteral("Encabezado de la Impresión:"), QRect(16, 132, 400, 16));
   oEdit1 = std::make_shared<TEdit>();
   oEdit1->SetEvent("OnCreate", self, "Edit1Create");
   oEdit1->Create(*this);
-  oEdit1->SetBounds(16, 30, 557, 34);
+  oEdit1->SetBounds(16, 150, 557, 32);
   Edit1Create();
 
-  oLabel2 = PrinterLabel(*this, QStringLiteral("Predeterminada:"), QRect(16, 78, 280, 16));
+  oLabel2 = PrinterLabel(*this, QStringLiteral("Predeterminada:"), QRect(16, 194, 280, 16));
   default_printer_ = kit::CreateControl<TNoEdit>(*this);
-  default_printer_->SetBounds(16, 96, 300, 22);
+  default_printer_->SetBounds(16, 212, 300, 22);
   default_printer_->Set("nBorderStyle", Value::Integer(1));
   default_printer_->widget()->setStyleSheet(QStringLiteral("QLabel { background: white; padding-left: 3px; }"));
 
-  oLabel3 = PrinterLabel(*this, QStringLiteral("Impresoras Disponibles:"), QRect(16, 128, 280, 16));
+  oLabel3 = PrinterLabel(*this, QStringLiteral("Impresoras Disponibles:"), QRect(16, 244, 280, 16));
   oListbox1 = kit::CreateControl<TListBox>(*this);
-  oListbox1->SetBounds(16, 146, 300, 222);
+  oListbox1->SetBounds(16, 262, 300, 116);
   oListbox1->SetBalloon(QStringLiteral("Seleccione la impresora a la que desea dirigir la impresión."));
   oListbox1->SetEvent("OnChange", self, "Listbox1Change");
 
   oBtnBmp3 = kit::CreateControl<TGlassBtn>(*this);
   oBtnBmp3->SetText(QStringLiteral("Configurar\nPágina"));
-  oBtnBmp3->SetBounds(16, 380, 150, 48);
+  oBtnBmp3->SetBounds(16, 388, 150, 46);
   oBtnBmp3->widget()->setFont(DialogFont(8, true));
   oBtnBmp3->widget()->setFocusPolicy(Qt::NoFocus);
   PaintGlassFace(oBtnBmp3->widget(), QColor(0, 0, 255), true);
@@ -165,26 +172,26 @@ void VBrowse2Printer::CreateForm() {
 
   oPreliminar = kit::CreateControl<TCheckBox>(*this);
   oPreliminar->SetText(QStringLiteral("Presentación Preliminar"));
-  oPreliminar->SetBounds(340, 96, 230, 20);
+  oPreliminar->SetBounds(340, 212, 230, 20);
   oPreliminar->widget()->setFont(DialogFont(8, true));
   oPreliminar->SetBalloon(QStringLiteral("Seleccione si desea ver la vista preliminar antes de mandar la impresión."));
 
   oGenPDF = kit::CreateControl<TCheckBox>(*this);
   oGenPDF->SetText(QStringLiteral("Generar PDF"));
-  oGenPDF->SetBounds(340, 128, 230, 20);
+  oGenPDF->SetBounds(340, 244, 230, 20);
   oGenPDF->widget()->setFont(DialogFont(8, true));
   oGenPDF->SetEvent("OnChange", self, "GenPDFChange");
 
   oEdit2 = kit::CreateControl<TEdit>(*this);
-  oEdit2->SetBounds(340, 152, 233, 22);
+  oEdit2->SetBounds(340, 268, 233, 22);
   oEdit2->SetEvent("OnCheckState", self, "Edit2CheckState");
   oEdit2->SetEvent("OnExit", self, "Edit2Exit");
 
   const QFont narrow = kit::MakeFont({QStringLiteral("Arial Narrow"), 18});
-  oBtnBmp2 = MakeMsgButton(*this, MsgButtonKind::kAccept, QStringLiteral("Imprimir"), QRect(340, 300, 233, 56), narrow);
+  oBtnBmp2 = MakeMsgButton(*this, MsgButtonKind::kAccept, QStringLiteral("Imprimir"), QRect(340, 318, 233, 52), narrow);
   oBtnBmp2->set_modal_result(kit::kResultNone);
   oBtnBmp2->SetEvent("OnClick", self, "BtnBmp2Click");
-  oBtnBmp1 = MakeMsgButton(*this, MsgButtonKind::kCancel, QStringLiteral("Cerrar"), QRect(340, 372, 233, 56), narrow);
+  oBtnBmp1 = MakeMsgButton(*this, MsgButtonKind::kCancel, QStringLiteral("Cerrar"), QRect(340, 382, 233, 52), narrow);
   oBtnBmp1->set_modal_result(kit::kResultCancel);
 }
 
