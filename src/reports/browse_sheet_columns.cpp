@@ -51,6 +51,7 @@ Value SheetCellValue(const BrowseSheetColumn& column, const Value& value) {
     std::erase(text, '\r');
     return Value::Text(std::move(text));
   }
-  if (value.is_text() || value.is_number() || value.is_logical() || value.is_date()) return value;
+  const bool typed = column.type == 'C' || column.type == 'N' || column.type == 'L' || column.type == 'D';
+  if (typed && (value.is_text() || value.is_number() || value.is_logical() || value.is_date())) return value;
   return Value::Text(kit::ReportText(value));
 }

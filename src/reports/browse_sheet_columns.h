@@ -39,7 +39,8 @@ BrowseSheetColumn& AddRow(std::vector<BrowseSheetColumn>& rows, std::function<xb
 // dataset's current record.
 std::vector<BrowseSheetColumn> BrowseSheetColumns(const BrowseSource& source, std::shared_ptr<const uint64_t> row);
 
-// The value a definition writes for `value`: a text, number, logical or date as it is (a text
-// is always a string cell, never a formula); a multi-line value without its carriage returns;
-// anything else (an unknown type included) its own text; nil stays nil.
+// The value a definition writes for `value`: in a "C", "N", "L" or "D" column a text, number,
+// logical or date as it is (a text is always a string cell, never a formula); a multi-line
+// value without its carriage returns; anything else (an unknown type included) its own text;
+// nil stays nil.
 xbase::Value SheetCellValue(const BrowseSheetColumn& column, const xbase::Value& value);
