@@ -19,6 +19,8 @@
 #include "reports/tarrayreport.h"
 #include "reports/tprinter.h"
 #include "reports/treport.h"
+#include "reports/xlsstr.h"
+#include "screen/data/vexcel.h"
 
 namespace {
 
@@ -71,6 +73,8 @@ void RegisterReportFunctions() {
   RegisterColumnReport();
   RegisterArrayReport();
   RegisterScanObject();
+  RegisterSpreadsheetTextFunctions();
+  RegisterSpreadsheetFunctions();
   xbase::RegisterFunction("HARDCOPY", 1, xbase::Safety::kFullOnly, [](xbase::Call& call) {
     std::shared_ptr<kit::XForm> form;
     if (call.arg(0).is_object()) form = std::dynamic_pointer_cast<kit::XForm>(call.arg(0).object_ref());

@@ -42,8 +42,8 @@ class TArrayReport : public TReport {
   // Each entry {column number, title callable}: a group on that element of the current row,
   // headed and footed by the callable's answer (called with the group).
   void ArrayAddGroup(const xbase::Value& aGroups);
-  // Prints or previews the report, then releases it. With lToExcel: false (the spreadsheet
-  // export is not available).
+  // Prints or previews the report, or with lToExcel sends it to a workbook shown in the
+  // desktop's spreadsheet program (ToExcel), then releases it.
   bool Run();
 
   // The row cursor: the current row (from 1 over a grid's rows, from 2 over aArrayData) and
@@ -73,6 +73,8 @@ class TArrayReport : public TReport {
   std::shared_ptr<kit::XRptColumn> AddReportColumn(xbase::Value title, xbase::Value data, const std::string& picture,
                                                    int alignment, int position);
   bool RunOverDataSet();
+  // The run itself: ToExcel with lToExcel, else the report's Run.
+  bool Export();
 
   uint64_t cursor_ = 1, first_row_ = 1;
   uint32_t first_record_ = 0;

@@ -4,7 +4,6 @@
 #include "helpers/vtoolsnumber.h"
 #include "platform/kit/data/x_dataset.h"
 #include "platform/kit/report/report_fields.h"
-#include "platform/os/debug_output.h"
 #include "platform/xbase/registry.h"
 #include "reports/tarrayreport.h"
 #include "reports/trptgroup.h"
@@ -112,7 +111,7 @@ bool TArrayReport::RunOverDataSet() {
   kit::XDataSet* data = dataset != nullptr ? dataset->data_set() : nullptr;
   if (data == nullptr) {
     bWhile = Value::Logical(false);
-    return TReport::Run();
+    return Export();
   }
   // The owner's grid does not follow the walk; the dataset comes back where it stood.
   dataset->SaveState(true);
@@ -128,18 +127,15 @@ bool TArrayReport::RunOverDataSet() {
     if (source != nullptr && source->data_set() != nullptr) source->data_set()->Skip(StepOf(args));
     return Value();
   });
-  const bool answer = TReport::Run();
+  const bool answer = Export();
   dataset->RestoreState();
   walked_.reset();
   return answer;
 }
 
+bool TArrayReport::Export() { return lToExcel ? ToExcel() : TReport::Run(); }
+
 bool TArrayReport::Run() {
-  if (lToExcel) {
-    os::DebugOutput("TArrayReport: la exportación a hoja de cálculo no está disponible; no se imprimió");
-    End();
-    return false;
-  }
   nTitleDnLine = 3;
   if (DataSetGrid() != nullptr && ArrayGrid() == nullptr) return RunOverDataSet();
   first_row_ = cursor_ = ArrayGrid() != nullptr ? 1 : 2;
@@ -157,7 +153,7 @@ bool TArrayReport::Run() {
     }
     return Value();
   });
-  return TReport::Run();
+  return Export();
 }
 
 void RegisterArrayReport() {

@@ -88,6 +88,10 @@ std::shared_ptr<const xbase::ClassInfo> TReport::Class() {
       return Value::FromObject(self.shared_from_this());
     });
     b.Method("Run", [](xbase::Object& self, std::span<const Value>) { return Value::Logical(ReportOf(self).Run()); });
+    b.Method("ToExcel", [](xbase::Object& self, std::span<const Value> args) {
+      const std::string file = !args.empty() && args[0].is_text() ? args[0].text() : std::string();
+      return Value::Logical(ReportOf(self).ToExcel(file, BoolArg(args, 1, true)));
+    });
     b.Method("StartPage", [](xbase::Object& self, std::span<const Value>) {
       ReportOf(self).StartPage();
       return Value();
@@ -184,7 +188,9 @@ void TReport::Create() {
       auto report = weak.lock();
       return std::string("P\xE1g.: ") + std::to_string(report != nullptr ? report->nPage : 0);
     }));
-    oFooter = Value::FromObject(make_line(footer_lines, Value::Integer(6), "f", 1));
+    auto footer = make_line(footer_lines, Value::Integer(6), "f", 1);
+    page_footer_ = footer;
+    oFooter = Value::FromObject(footer);
   } else {
     oFooter = Value();
   }

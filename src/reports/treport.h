@@ -9,6 +9,7 @@
 
 class TRptColumn;
 class TRptGroup;
+struct ExcelExport;
 class TRptLine;
 
 // The column report: rows printed as columns with titles, group headers and footers with
@@ -60,6 +61,18 @@ class TReport : public kit::XReport {
   void AddSummary(const std::string* header, const std::string* footer, int totals);
   void HFSummary(const std::string* header, const std::string* footer, int totals);
   void PrintSummaryGroup();
+  // Sends the report to a new workbook instead of the printer: header and title lines, the
+  // column titles on a grey band, the rows as typed cells (numbers as numbers with lXlsNumeric),
+  // group headers and footers with their totals, the grand total and the footer lines. With
+  // cFile the workbook is written there (no extension or ".xls" becomes ".xlsx"), else it is
+  // shown in the desktop's spreadsheet program from a new file of DIR_Temp. True only when the
+  // workbook was written (and, when shown, handed to the program); false without columns, with
+  // "ERROR! Excel not available. [...]" when nothing can show it, or with "No se pudo escribir
+  // el libro ..." when the file cannot be written (no file is left then). A cancel finishes the
+  // sheet with the rows exported so far.
+  bool ToExcel(const std::string& cFile = {}, bool xls_numeric = true);
+  // The path of the workbook the last ToExcel wrote or showed.
+  const std::string& excel_file() const { return excel_file_; }
 
   // The message of a report whose fixed areas leave no room for data.
   static const char* NoRoomText();
@@ -91,6 +104,7 @@ class TReport : public kit::XReport {
   void PrintHeadings();
   std::vector<TRptGroup*> Groups() const;
   void RunRows();
+  bool ExportRows(ExcelExport& out);
 
   bool running_ = false;
   bool in_start_page_ = false, in_end_line_ = false, in_start_group_ = false, in_end_group_ = false;
@@ -101,6 +115,9 @@ class TReport : public kit::XReport {
   bool document_started_ = false;
   bool page_open_ = false;
   std::string fault_text_;
+  // The page-number footer Create made, which a workbook leaves out.
+  std::weak_ptr<xbase::Object> page_footer_;
+  std::string excel_file_;
 };
 
 // A function of the report module kept for the scripts that call it: it answers nothing.

@@ -146,9 +146,9 @@ void TRptColumn::PrintTitle(int row, int line) {
                           VHEADALIGNMENT(nAlignment), args[3].is_number() ? args[3].number() : nTitleClrText);
 }
 
-void TRptColumn::PrintData(int row, int line) {
+xbase::Value TRptColumn::DataValue(int line) {
   auto report = this->report();
-  if (line > data_lines() || report == nullptr) return;
+  if (line > data_lines() || report == nullptr) return {};
   if (line == 1) Value.Clear();
   const xbase::Value value = EvalGuarded(Element(aData, line), SelfValue());
   if (lTotal) {
@@ -169,6 +169,17 @@ void TRptColumn::PrintData(int row, int line) {
       }
     }
   }
+  return value;
+}
+
+std::string TRptColumn::TitleText(int line) {
+  return kit::ReportText(EvalGuarded(Element(aTitle, line), SelfValue()));
+}
+
+void TRptColumn::PrintData(int row, int line) {
+  auto report = this->report();
+  if (line > data_lines() || report == nullptr) return;
+  const xbase::Value value = DataValue(line);
   if (report->lSummary || report->surface() == nullptr) return;
   nCurLine = line;
   std::string text = Format(value, line);

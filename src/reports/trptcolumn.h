@@ -26,6 +26,11 @@ class TRptColumn : public kit::XRptColumn {
   // draws it, unless the report prints a summary.
   void PrintData(int row, int line);
   void PrintTotal(int row);
+  // Evaluates data line `line` and adds a numeric value to the totals (after OnAddToTotal), as
+  // PrintData does, without drawing; answers the value.
+  xbase::Value DataValue(int line);
+  // The text of title line `line` ("" when it fails).
+  std::string TitleText(int line);
   // A value formatted by data line `line`'s picture.
   virtual std::string Format(const xbase::Value& value, int line) const;
 

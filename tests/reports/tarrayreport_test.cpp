@@ -10,13 +10,17 @@
 
 #include <gtest/gtest.h>
 
+#include "helpers/vappdata.h"
 #include "platform/kit/forms/x_form.h"
 #include "platform/xbase/dates.h"
 #include "report_test_surface.h"
 #include "reports/tarrayreport.h"
 #include "reports/trptcolumn.h"
 #include "screen/grids/tarraybrowse.h"
+#include "support/fake_opener.h"
 #include "support/qt_application.h"
+#include "support/temp_folder.h"
+#include "support/workbook_probe.h"
 
 namespace {
 
@@ -185,13 +189,33 @@ TEST_F(TArrayReportTest, PlainArrayDefinesColumnsInItsFirstRowAndUnsuitedValuesP
   }
 }
 
-TEST_F(TArrayReportTest, SpreadsheetExportIsRefusedWithoutPrinting) {
+TEST_F(TArrayReportTest, SpreadsheetExportWritesTheGridToAShownWorkbook) {
+  testing_support::TempFolder folder;
+  testing_support::FakeOpener opener;
+  struct Settings {
+    ~Settings() { ResetAppData(); }
+  } settings;
+  AppData().AddData("DIR_Temp", Value::Text(folder.path().string() + "/"));
   auto grid = Grid(4, 3);
-  auto report = Report(Value::FromObject(grid));
+  auto report = Report(Value::FromObject(grid), Numbers({Value::Integer(4)}));
   report->lToExcel = true;
-  EXPECT_FALSE(report->Run());
-  EXPECT_TRUE(log_->pages.empty());
+  ASSERT_TRUE(report->Run());
+  EXPECT_TRUE(log_->pages.empty());  // nothing printed
   EXPECT_TRUE(report->columns().empty());  // released
+  ASSERT_EQ(opener.opened().size(), 1);
+  EXPECT_TRUE(opener.opened().front().startsWith(QString::fromStdString(folder.path().string())));
+  const QJsonObject cells = testing_support::ProbeWorkbook(opener.opened().front())["cells"].toObject();
+  // Row 1 the header (the company name, empty here), then the title, a free row, the band.
+  EXPECT_EQ(cells["B2"].toObject()["v"].toString(), "Consulta");
+  EXPECT_EQ(cells["B4"].toObject()["v"].toString(), "C1");
+  EXPECT_EQ(cells["B6"].toObject()["v"].toString(), "R1-1");
+  EXPECT_DOUBLE_EQ(cells["E8"].toObject()["v"].toDouble(), 3.25);
+  // The total of the amounts after an empty row and the caption.
+  EXPECT_EQ(cells["A10"].toObject()["v"].toString(), "Gran Total");
+  EXPECT_DOUBLE_EQ(cells["E11"].toObject()["v"].toDouble(), 6.75);
+  for (auto cell = cells.begin(); cell != cells.end(); ++cell) {
+    EXPECT_FALSE(cell.value().toObject()["v"].toString().contains(QStringLiteral("P\u00e1g"))) << cell.key().toStdString();
+  }
 }
 
 TEST(GetPicture, AnswersAPictureShapedLikeTheValue) {

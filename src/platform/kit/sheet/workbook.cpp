@@ -1,0 +1,315 @@
+#include "platform/kit/sheet/workbook.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include <QDate>
+#include <QString>
+
+namespace kit::sheet {
+
+namespace {
+
+const std::vector<Cell>& NoCells() {
+  static const std::vector<Cell> none;
+  return none;
+}
+
+bool Overlap(const Area& a, const Area& b) {
+  return a.first_row <= b.last_row && b.first_row <= a.last_row && a.first_col <= b.last_col &&
+         b.first_col <= a.last_col;
+}
+
+// A number with `decimals` decimals and, when asked, thousands separators.
+std::string GroupedNumber(double number, int decimals, bool grouped) {
+  char buffer[400];
+  std::snprintf(buffer, sizeof buffer, "%.*f", std::clamp(decimals, 0, 30), number);
+  std::string text = buffer;
+  if (!grouped) return text;
+  const size_t sign = text[0] == '-' ? 1 : 0;
+  size_t end = text.find('.');
+  if (end == std::string::npos) end = text.size();
+  for (size_t index = end; index > sign + 3; index -= 3) text.insert(index - 3, ",");
+  return text;
+}
+
+}  // namespace
+
+const Cell* Sheet::Find(int row, int col) const {
+  if (row < 1 || col < 1 || row > int(rows_.size())) return nullptr;
+  const std::vector<Cell>& cells = rows_[size_t(row - 1)];
+  return col <= int(cells.size()) ? &cells[size_t(col - 1)] : nullptr;
+}
+
+Cell& Sheet::At(int row, int col) {
+  row = std::max(row, 1);
+  col = std::max(col, 1);
+  if (row > int(rows_.size())) rows_.resize(size_t(row));
+  std::vector<Cell>& cells = rows_[size_t(row - 1)];
+  while (int(cells.size()) < col) {
+    cells.emplace_back();
+    cells.back().format = ColumnFormat(int(cells.size()));
+  }
+  last_col_ = std::max(last_col_, col);
+  return cells[size_t(col - 1)];
+}
+
+void Sheet::SetText(int row, int col, std::string text) {
+  Cell& cell = At(row, col);
+  cell.kind = Cell::Kind::kText;
+  cell.text = std::move(text);
+  cell.number = 0;
+}
+
+void Sheet::SetNumber(int row, int col, double number) {
+  Cell& cell = At(row, col);
+  cell.kind = std::isfinite(number) ? Cell::Kind::kNumber : Cell::Kind::kEmpty;
+  cell.number = std::isfinite(number) ? number : 0;
+  cell.text.clear();
+}
+
+void Sheet::SetBool(int row, int col, bool value) {
+  Cell& cell = At(row, col);
+  cell.kind = Cell::Kind::kBool;
+  cell.number = value ? 1 : 0;
+  cell.text.clear();
+}
+
+void Sheet::SetDate(int row, int col, double serial) {
+  Cell& cell = At(row, col);
+  cell.kind = Cell::Kind::kDate;
+  cell.number = serial;
+  cell.text.clear();
+}
+
+void Sheet::SetFormula(int row, int col, std::string formula) {
+  Cell& cell = At(row, col);
+  cell.kind = Cell::Kind::kFormula;
+  cell.text = std::move(formula);
+  cell.number = 0;
+}
+
+void Sheet::Clear(int row, int col) {
+  if (Find(row, col) == nullptr) return;
+  Cell& cell = At(row, col);
+  cell.kind = Cell::Kind::kEmpty;
+  cell.text.clear();
+  cell.number = 0;
+}
+
+const Format& Sheet::FormatOf(int row, int col) const {
+  const Cell* cell = Find(row, col);
+  return book_->format(cell != nullptr ? cell->format : ColumnFormat(col));
+}
+
+void Sheet::ChangeFormat(int row, int col, const std::function<void(Format&)>& change) {
+  Cell& cell = At(row, col);
+  Format format = book_->format(cell.format);
+  change(format);
+  cell.format = book_->Intern(format);
+}
+
+void Sheet::ChangeFormat(const Area& area, const std::function<void(Format&)>& change) {
+  for (int row = area.first_row; row <= area.last_row; ++row) {
+    for (int col = area.first_col; col <= area.last_col; ++col) ChangeFormat(row, col, change);
+  }
+}
+
+void Sheet::ChangeColumnFormat(int col, const std::function<void(Format&)>& change) {
+  if (col < 1) return;
+  Format format = book_->format(ColumnFormat(col));
+  change(format);
+  column_formats_[col] = book_->Intern(format);
+  for (std::vector<Cell>& cells : rows_) {
+    if (col > int(cells.size())) continue;
+    Cell& cell = cells[size_t(col - 1)];
+    Format own = book_->format(cell.format);
+    change(own);
+    cell.format = book_->Intern(own);
+  }
+}
+
+uint32_t Sheet::ColumnFormat(int col) const {
+  const auto found = column_formats_.find(col);
+  return found == column_formats_.end() ? 0 : found->second;
+}
+
+std::optional<double> Sheet::ColumnWidth(int col) const {
+  const auto found = column_widths_.find(col);
+  return found == column_widths_.end() ? std::nullopt : std::optional<double>(found->second);
+}
+
+void Sheet::SetColumnWidth(int col, double width) {
+  if (col >= 1 && std::isfinite(width)) column_widths_[col] = std::clamp(width, 0.0, 255.0);
+}
+
+std::optional<double> Sheet::RowHeight(int row) const {
+  const auto found = row_heights_.find(row);
+  return found == row_heights_.end() ? std::nullopt : std::optional<double>(found->second);
+}
+
+void Sheet::SetRowHeight(int row, double height) {
+  if (row >= 1 && std::isfinite(height)) row_heights_[row] = std::clamp(height, 0.0, 409.0);
+}
+
+void Sheet::Merge(const Area& area) {
+  Unmerge(area);
+  if (area.first_row == area.last_row && area.first_col == area.last_col) return;
+  merges_.push_back(area);
+}
+
+void Sheet::Unmerge(const Area& area) {
+  std::erase_if(merges_, [&](const Area& merged) { return Overlap(merged, area); });
+}
+
+std::optional<Area> Sheet::MergedAt(int row, int col) const {
+  for (const Area& area : merges_) {
+    if (area.Contains(row, col)) return area;
+  }
+  return std::nullopt;
+}
+
+void Sheet::Freeze(int row, int col) {
+  frozen_row_ = std::max(row, 1);
+  frozen_col_ = std::max(col, 1);
+}
+
+const std::vector<Cell>& Sheet::Row(int row) const {
+  return row >= 1 && row <= int(rows_.size()) ? rows_[size_t(row - 1)] : NoCells();
+}
+
+std::string Sheet::DisplayText(const Cell& cell) const {
+  const Format& format = book_->format(cell.format);
+  switch (cell.kind) {
+    case Cell::Kind::kEmpty:
+      return {};
+    case Cell::Kind::kText:
+    case Cell::Kind::kFormula:
+      return cell.text;
+    case Cell::Kind::kBool:
+      return cell.number != 0 ? "VERDADERO" : "FALSO";
+    case Cell::Kind::kDate: {
+      const QDate date = QDate(1899, 12, 30).addDays(int64_t(std::floor(cell.number)));
+      return date.toString(QStringLiteral("dd/MM/yyyy")).toStdString();
+    }
+    case Cell::Kind::kNumber:
+      break;
+  }
+  if (format.number_format.empty()) {
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%.10g", cell.number);
+    return buffer;
+  }
+  return GroupedNumber(cell.number, FormatDecimals(format.number_format),
+                       format.number_format.find(',') != std::string::npos);
+}
+
+void Sheet::AutoFit(int col) {
+  size_t longest = 0;
+  bool any = false;
+  for (size_t row = 0; row < rows_.size(); ++row) {
+    const std::vector<Cell>& cells = rows_[row];
+    if (col > int(cells.size()) || cells[size_t(col - 1)].kind == Cell::Kind::kEmpty) continue;
+    if (MergedAt(int(row) + 1, col)) continue;
+    any = true;
+    const QString text = QString::fromStdString(DisplayText(cells[size_t(col - 1)]));
+    for (const QString& line : text.split(QLatin1Char('\n'))) longest = std::max(longest, size_t(line.size()));
+  }
+  if (any) SetColumnWidth(col, std::min(100.0, double(longest) * 1.1 + 1));
+}
+
+Workbook::Workbook() { formats_.emplace_back(); format_ids_.emplace(formats_.front().Key(), 0); }
+
+Sheet& Workbook::AddSheet(std::string name, size_t position) {
+  if (name.empty()) {
+    for (int number = 1;; ++number) {
+      name = "Hoja" + std::to_string(number);
+      if (FindSheet(name) == nullptr) break;
+    }
+  }
+  position = std::min(position, sheets_.size());
+  sheets_.insert(sheets_.begin() + long(position), std::make_unique<Sheet>(*this, std::move(name)));
+  return *sheets_[position];
+}
+
+Sheet* Workbook::FindSheet(const std::string& name) {
+  for (auto& sheet : sheets_) {
+    if (sheet->name() == name) return sheet.get();
+  }
+  return nullptr;
+}
+
+bool Workbook::ValidSheetName(const std::string& name, const Sheet* except) const {
+  const QString text = QString::fromStdString(name);
+  if (text.isEmpty() || text.size() > 31) return false;
+  for (const QChar c : text) {
+    if (QStringLiteral("[]:*?/\\").contains(c)) return false;
+  }
+  for (const auto& sheet : sheets_) {
+    if (sheet.get() != except && QString::fromStdString(sheet->name()).compare(text, Qt::CaseInsensitive) == 0) {
+      return false;
+    }
+  }
+  return true;
+}
+
+uint32_t Workbook::Intern(const Format& format) {
+  const std::string key = format.Key();
+  const auto found = format_ids_.find(key);
+  if (found != format_ids_.end()) return found->second;
+  formats_.push_back(format);
+  const auto id = uint32_t(formats_.size() - 1);
+  format_ids_.emplace(key, id);
+  return id;
+}
+
+std::string ColumnLetters(int col) {
+  if (col < 1 || col > 16384) return {};
+  std::string letters;
+  while (col > 0) {
+    const int rest = (col - 1) % 26;
+    letters.insert(letters.begin(), char('A' + rest));
+    col = (col - 1) / 26;
+  }
+  return letters;
+}
+
+std::optional<std::pair<int, int>> ParseCellRef(const std::string& reference) {
+  size_t index = 0;
+  auto skip_dollar = [&] {
+    if (index < reference.size() && reference[index] == '$') ++index;
+  };
+  skip_dollar();
+  int col = 0;
+  const size_t letters_from = index;
+  while (index < reference.size() && std::isalpha(static_cast<unsigned char>(reference[index]))) {
+    col = col * 26 + (std::toupper(static_cast<unsigned char>(reference[index])) - 'A' + 1);
+    if (col > 16384) return std::nullopt;
+    ++index;
+  }
+  if (index == letters_from) return std::nullopt;
+  skip_dollar();
+  int row = 0;
+  const size_t digits_from = index;
+  while (index < reference.size() && std::isdigit(static_cast<unsigned char>(reference[index]))) {
+    row = row * 10 + (reference[index] - '0');
+    if (row > 1048576) return std::nullopt;
+    ++index;
+  }
+  if (index == digits_from || index != reference.size() || row < 1) return std::nullopt;
+  return std::make_pair(row, col);
+}
+
+std::optional<Area> ParseAreaRef(const std::string& reference) {
+  const size_t colon = reference.find(':');
+  const auto first = ParseCellRef(reference.substr(0, colon));
+  if (!first) return std::nullopt;
+  auto last = first;
+  if (colon != std::string::npos) last = ParseCellRef(reference.substr(colon + 1));
+  if (!last) return std::nullopt;
+  return Area{std::min(first->first, last->first), std::min(first->second, last->second),
+              std::max(first->first, last->first), std::max(first->second, last->second)};
+}
+
+}  // namespace kit::sheet

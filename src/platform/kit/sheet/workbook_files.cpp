@@ -1,0 +1,117 @@
+#include "platform/kit/sheet/workbook_files.h"
+
+#include <cstdio>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryFile>
+
+#include "platform/kit/sheet/desktop_opener.h"
+#include "platform/kit/sheet/xls_reader.h"
+#include "platform/kit/sheet/xlsx_reader.h"
+#include "platform/kit/sheet/xlsx_writer.h"
+
+namespace kit::sheet {
+
+namespace {
+
+bool Failed(QString* reason, const QString& text) {
+  if (reason != nullptr) *reason = text;
+  return false;
+}
+
+// Writes the workbook into a new temporary file next to `target` and answers its path; empty,
+// with the reason, when it cannot.
+QString WriteBeside(const Workbook& book, const QString& target, QString* reason) {
+  const QFileInfo info(target);
+  QTemporaryFile temporary(info.absolutePath() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".XXXXXX"));
+  temporary.setAutoRemove(false);
+  if (!temporary.open()) {
+    Failed(reason, temporary.errorString());
+    return {};
+  }
+  const QString name = temporary.fileName();
+  temporary.close();
+  std::string why;
+  if (!WriteXlsx(book, QFile::encodeName(name).toStdString(), &why)) {
+    QFile::remove(name);
+    Failed(reason, QString::fromStdString(why));
+    return {};
+  }
+  return name;
+}
+
+}  // namespace
+
+QString WriteFailureText(const QString& file, const QString& reason) {
+  return QStringLiteral("No se pudo escribir el libro ") + file + QStringLiteral(": ") + reason;
+}
+
+QString ReadFailureText(const QString& file, const QString& reason) {
+  return QStringLiteral("No se pudo leer el libro ") + file + QStringLiteral(": ") + reason;
+}
+
+QString XlsxFileName(const QString& path) {
+  const QFileInfo info(path);
+  const QString suffix = info.suffix();
+  if (info.fileName().contains(QLatin1Char('.')) && suffix.compare(QStringLiteral("xls"), Qt::CaseInsensitive) != 0) {
+    return path;
+  }
+  if (suffix.compare(QStringLiteral("xls"), Qt::CaseInsensitive) == 0) return path + QStringLiteral("x");
+  return path + QStringLiteral(".xlsx");
+}
+
+bool SaveWorkbook(const Workbook& book, const QString& path, QString* reason) {
+  if (path.isEmpty()) return Failed(reason, QStringLiteral("falta el nombre del archivo"));
+  if (QFileInfo(path).isDir()) return Failed(reason, QStringLiteral("es una carpeta"));
+  const QString written = WriteBeside(book, path, reason);
+  if (written.isEmpty()) return false;
+  const QFileInfo existing(path);
+  QFile::setPermissions(written, existing.exists() ? existing.permissions()
+                                                   : QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                         QFileDevice::ReadGroup | QFileDevice::ReadOther);
+  if (std::rename(QFile::encodeName(written).constData(), QFile::encodeName(path).constData()) != 0) {
+    QFile::remove(written);
+    return Failed(reason, QStringLiteral("no se pudo poner el archivo en su lugar"));
+  }
+  return true;
+}
+
+bool ShowWorkbook(const Workbook& book, const QString& folder, QString* shown, QString* reason) {
+  DesktopOpener& opener = Opener();
+  if (!opener.Available(reason)) return false;
+  const QString base = folder.isEmpty() ? QDir::currentPath() : folder;
+  QTemporaryFile target(QDir(base).absoluteFilePath(QStringLiteral("libroXXXXXX.xlsx")));
+  target.setAutoRemove(false);
+  if (!target.open()) return Failed(reason, target.errorString());
+  const QString path = target.fileName();
+  target.close();
+  if (!SaveWorkbook(book, path, reason)) {
+    QFile::remove(path);
+    return false;
+  }
+  QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+  if (!opener.Open(path, reason)) {
+    QFile::remove(path);
+    return false;
+  }
+  if (shown != nullptr) *shown = path;
+  return true;
+}
+
+std::unique_ptr<Workbook> ReadWorkbook(const QString& path, QString* reason) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) {
+    Failed(reason, file.errorString());
+    return nullptr;
+  }
+  const QByteArray head = file.read(8);
+  file.close();
+  if (head.startsWith("PK")) return ReadXlsx(path, reason);
+  if (head.startsWith("\xD0\xCF\x11\xE0")) return ReadXls(path, reason);
+  Failed(reason, QStringLiteral("no es un libro .xlsx ni .xls"));
+  return nullptr;
+}
+
+}  // namespace kit::sheet

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <memory>
+
+#include <QString>
+
+#include "platform/kit/sheet/workbook.h"
+
+namespace kit::sheet {
+
+// The one text for a workbook that could not be written: "No se pudo escribir el libro ", the
+// file, ": " and the reason.
+QString WriteFailureText(const QString& file, const QString& reason);
+// The one text for a workbook that could not be read: "No se pudo leer el libro ", the file,
+// ": " and the reason.
+QString ReadFailureText(const QString& file, const QString& reason);
+
+// A native file name for an .xlsx workbook: a name without extension, or ending in ".xls" (any
+// case), gets ".xlsx"; any other extension stays.
+QString XlsxFileName(const QString& path);
+
+// Writes the workbook to `path` under a temporary name of the same folder, then renames it into
+// place: the file is there, whole, only when the answer is true; otherwise the reason.
+bool SaveWorkbook(const Workbook& book, const QString& path, QString* reason);
+
+// Shows the workbook: when a program opens .xlsx files (see Opener), writes it to a new file of
+// `folder` with a unique name ("libro" + random + ".xlsx", readable by its owner only, kept
+// after the run) and opens it there. False, with the reason and no file left, when there is no
+// program, the folder cannot take the file, or the program cannot be started; `shown` gets the
+// file's path.
+bool ShowWorkbook(const Workbook& book, const QString& folder, QString* shown, QString* reason);
+
+// Reads the active sheet of an .xlsx or .xls file (told apart by their first bytes) into a
+// workbook of one sheet, values only: texts, numbers, logicals and dates (a formula gives its
+// stored result; nothing is run). Null, with the reason, when the file is missing, broken,
+// too large or of another kind.
+std::unique_ptr<Workbook> ReadWorkbook(const QString& path, QString* reason);
+
+}  // namespace kit::sheet

@@ -1,0 +1,262 @@
+#include "platform/kit/sheet/xlsx_writer.h"
+
+#include <memory>
+#include <vector>
+
+#include <xlsxwriter.h>
+
+namespace kit::sheet {
+
+namespace {
+
+constexpr size_t kMaxTextBytes = 32767;
+constexpr int kMaxRows = 1048576;
+constexpr int kMaxCols = 16384;
+
+uint8_t BorderStyle(const Border& border) {
+  const bool heavy = border.weight == LineWeight::kMedium || border.weight == LineWeight::kThick;
+  switch (border.style) {
+    case LineStyle::kNone:
+      return LXW_BORDER_NONE;
+    case LineStyle::kContinuous:
+      switch (border.weight) {
+        case LineWeight::kHairline:
+          return LXW_BORDER_HAIR;
+        case LineWeight::kThin:
+          return LXW_BORDER_THIN;
+        case LineWeight::kMedium:
+          return LXW_BORDER_MEDIUM;
+        case LineWeight::kThick:
+          return LXW_BORDER_THICK;
+      }
+      return LXW_BORDER_THIN;
+    case LineStyle::kDash:
+      return heavy ? LXW_BORDER_MEDIUM_DASHED : LXW_BORDER_DASHED;
+    case LineStyle::kDot:
+      return LXW_BORDER_DOTTED;
+    case LineStyle::kDouble:
+      return LXW_BORDER_DOUBLE;
+    case LineStyle::kDashDot:
+      return heavy ? LXW_BORDER_MEDIUM_DASH_DOT : LXW_BORDER_DASH_DOT;
+    case LineStyle::kDashDotDot:
+      return heavy ? LXW_BORDER_MEDIUM_DASH_DOT_DOT : LXW_BORDER_DASH_DOT_DOT;
+    case LineStyle::kSlantDashDot:
+      return LXW_BORDER_SLANT_DASH_DOT;
+  }
+  return LXW_BORDER_NONE;
+}
+
+uint8_t HorizontalOf(HAlign align) {
+  switch (align) {
+    case HAlign::kGeneral:
+      return LXW_ALIGN_NONE;
+    case HAlign::kLeft:
+      return LXW_ALIGN_LEFT;
+    case HAlign::kCenter:
+      return LXW_ALIGN_CENTER;
+    case HAlign::kRight:
+      return LXW_ALIGN_RIGHT;
+    case HAlign::kFill:
+      return LXW_ALIGN_FILL;
+    case HAlign::kJustify:
+      return LXW_ALIGN_JUSTIFY;
+    case HAlign::kCenterAcross:
+      return LXW_ALIGN_CENTER_ACROSS;
+    case HAlign::kDistributed:
+      return LXW_ALIGN_DISTRIBUTED;
+  }
+  return LXW_ALIGN_NONE;
+}
+
+uint8_t VerticalOf(VAlign align) {
+  switch (align) {
+    case VAlign::kBottom:
+      return LXW_ALIGN_NONE;
+    case VAlign::kTop:
+      return LXW_ALIGN_VERTICAL_TOP;
+    case VAlign::kCenter:
+      return LXW_ALIGN_VERTICAL_CENTER;
+    case VAlign::kJustify:
+      return LXW_ALIGN_VERTICAL_JUSTIFY;
+    case VAlign::kDistributed:
+      return LXW_ALIGN_VERTICAL_DISTRIBUTED;
+  }
+  return LXW_ALIGN_NONE;
+}
+
+// A text cut to the longest a cell takes, on a character boundary.
+std::string CellText(const std::string& text) {
+  if (text.size() <= kMaxTextBytes) return text;
+  size_t end = kMaxTextBytes;
+  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+  return text.substr(0, end);
+}
+
+// The libxlsxwriter formats of one workbook, made when first used: one per model format, and
+// one more per format for dates that have no number format of their own.
+class FormatTable {
+ public:
+  FormatTable(lxw_workbook* workbook, const Workbook& book) : workbook_(workbook), book_(book) {
+    plain_.resize(book.format_count(), nullptr);
+    dates_.resize(book.format_count(), nullptr);
+  }
+
+  lxw_format* Plain(uint32_t id) {
+    if (id == 0 || id >= plain_.size()) return nullptr;
+    if (plain_[id] == nullptr) plain_[id] = Make(book_.format(id), false);
+    return plain_[id];
+  }
+  lxw_format* ForDate(uint32_t id) {
+    if (id < plain_.size() && !book_.format(id).number_format.empty()) return Plain(id);
+    if (id >= dates_.size()) id = 0;
+    if (dates_[id] == nullptr) dates_[id] = Make(book_.format(id), true);
+    return dates_[id];
+  }
+
+ private:
+  lxw_format* Make(const Format& source, bool date) {
+    lxw_format* format = workbook_add_format(workbook_);
+    format_set_border_color(format, LXW_COLOR_BLACK);
+    format_set_left(format, BorderStyle(source.border(Edge::kLeft)));
+    format_set_right(format, BorderStyle(source.border(Edge::kRight)));
+    format_set_top(format, BorderStyle(source.border(Edge::kTop)));
+    format_set_bottom(format, BorderStyle(source.border(Edge::kBottom)));
+    if (source.horizontal != HAlign::kGeneral) format_set_align(format, HorizontalOf(source.horizontal));
+    if (source.vertical != VAlign::kBottom) format_set_align(format, VerticalOf(source.vertical));
+    if (source.fill) {
+      format_set_pattern(format, LXW_PATTERN_SOLID);
+      format_set_bg_color(format, *source.fill == 0 ? 0x000001 : *source.fill);
+    }
+    if (!source.number_format.empty()) {
+      format_set_num_format(format, source.number_format.c_str());
+    } else if (date) {
+      format_set_num_format(format, "dd/mm/yyyy");
+    }
+    if (source.wrap) format_set_text_wrap(format);
+    format_set_font_name(format, source.font.name.c_str());
+    format_set_font_size(format, source.font.size);
+    if (source.font.bold) format_set_bold(format);
+    if (source.font.italic) format_set_italic(format);
+    if (source.font.underline != Underline::kNone) format_set_underline(format, uint8_t(source.font.underline));
+    if (source.font.color) format_set_font_color(format, *source.font.color == 0 ? 0x000001 : *source.font.color);
+    return format;
+  }
+
+  lxw_workbook* workbook_;
+  const Workbook& book_;
+  std::vector<lxw_format*> plain_, dates_;
+};
+
+class SheetWriter {
+ public:
+  SheetWriter(lxw_worksheet* worksheet, const Sheet& sheet, FormatTable& formats)
+      : worksheet_(worksheet), sheet_(sheet), formats_(formats) {}
+
+  lxw_error Write() {
+    Columns();
+    for (const auto& [row, height] : sheet_.row_heights()) {
+      if (row <= kMaxRows) Keep(worksheet_set_row(worksheet_, lxw_row_t(row - 1), height, nullptr));
+    }
+    for (int row = 1; row <= sheet_.last_row() && row <= kMaxRows; ++row) {
+      const std::vector<Cell>& cells = sheet_.Row(row);
+      for (size_t col = 1; col <= cells.size() && col <= size_t(kMaxCols); ++col) {
+        WriteCell(row, int(col), cells[col - 1]);
+      }
+    }
+    for (const Area& area : sheet_.merges()) {
+      if (area.last_row > kMaxRows || area.last_col > kMaxCols) continue;
+      const Cell* first = sheet_.Find(area.first_row, area.first_col);
+      Keep(worksheet_merge_range(worksheet_, lxw_row_t(area.first_row - 1), lxw_col_t(area.first_col - 1),
+                                 lxw_row_t(area.last_row - 1), lxw_col_t(area.last_col - 1), "",
+                                 formats_.Plain(first != nullptr ? first->format : 0)));
+      if (first != nullptr) WriteCell(area.first_row, area.first_col, *first);
+    }
+    if (sheet_.frozen_row() > 1 || sheet_.frozen_col() > 1) {
+      worksheet_freeze_panes(worksheet_, lxw_row_t(std::min(sheet_.frozen_row(), kMaxRows) - 1),
+                             lxw_col_t(std::min(sheet_.frozen_col(), kMaxCols) - 1));
+    }
+    return error_;
+  }
+
+ private:
+  void Keep(lxw_error error) {
+    if (error_ == LXW_NO_ERROR) error_ = error;
+  }
+
+  void Columns() {
+    std::map<int, bool> columns;
+    for (const auto& entry : sheet_.column_widths()) columns[entry.first] = true;
+    for (const auto& entry : sheet_.column_formats()) columns[entry.first] = true;
+    for (const auto& entry : columns) {
+      const int col = entry.first;
+      if (col > kMaxCols) continue;
+      const std::optional<double> width = sheet_.ColumnWidth(col);
+      Keep(worksheet_set_column(worksheet_, lxw_col_t(col - 1), lxw_col_t(col - 1),
+                                width ? *width : LXW_DEF_COL_WIDTH, formats_.Plain(sheet_.ColumnFormat(col))));
+    }
+  }
+
+  void WriteCell(int row, int col, const Cell& cell) {
+    const auto r = lxw_row_t(row - 1);
+    const auto c = lxw_col_t(col - 1);
+    lxw_format* format = formats_.Plain(cell.format);
+    switch (cell.kind) {
+      case Cell::Kind::kEmpty:
+        if (format != nullptr) Keep(worksheet_write_blank(worksheet_, r, c, format));
+        break;
+      case Cell::Kind::kText:
+        Keep(worksheet_write_string(worksheet_, r, c, CellText(cell.text).c_str(), format));
+        break;
+      case Cell::Kind::kNumber:
+        Keep(worksheet_write_number(worksheet_, r, c, cell.number, format));
+        break;
+      case Cell::Kind::kBool:
+        Keep(worksheet_write_boolean(worksheet_, r, c, cell.number != 0, format));
+        break;
+      case Cell::Kind::kDate:
+        Keep(worksheet_write_number(worksheet_, r, c, cell.number, formats_.ForDate(cell.format)));
+        break;
+      case Cell::Kind::kFormula:
+        Keep(worksheet_write_formula(worksheet_, r, c, CellText(cell.text).c_str(), format));
+        break;
+    }
+  }
+
+  lxw_worksheet* worksheet_;
+  const Sheet& sheet_;
+  FormatTable& formats_;
+  lxw_error error_ = LXW_NO_ERROR;
+};
+
+}  // namespace
+
+bool WriteXlsx(const Workbook& book, const std::string& path, std::string* reason) {
+  auto fail = [reason](const std::string& text) {
+    if (reason != nullptr) *reason = text;
+    return false;
+  };
+  if (book.sheet_count() == 0) return fail("el libro no tiene hojas");
+  lxw_workbook_options options{};
+  options.constant_memory = LXW_FALSE;
+  options.use_zip64 = LXW_TRUE;
+  lxw_workbook* workbook = workbook_new_opt(path.c_str(), &options);
+  if (workbook == nullptr) return fail("no se pudo crear el archivo");
+  FormatTable formats(workbook, book);
+  lxw_error error = LXW_NO_ERROR;
+  for (size_t index = 0; index < book.sheet_count() && error == LXW_NO_ERROR; ++index) {
+    const Sheet& sheet = book.sheet(index);
+    lxw_worksheet* worksheet = workbook_add_worksheet(workbook, sheet.name().c_str());
+    if (worksheet == nullptr) {
+      workbook_close(workbook);
+      return fail("nombre de hoja no válido: " + sheet.name());
+    }
+    error = SheetWriter(worksheet, sheet, formats).Write();
+    if (index == book.active()) worksheet_activate(worksheet);
+  }
+  const lxw_error closed = workbook_close(workbook);
+  if (error == LXW_NO_ERROR) error = closed;
+  if (error != LXW_NO_ERROR) return fail(lxw_strerror(error));
+  return true;
+}
+
+}  // namespace kit::sheet

@@ -1,0 +1,349 @@
+// The column report sent to a workbook.
+
+#include <algorithm>
+#include <functional>
+
+#include "platform/kit/app/qt_text.h"
+#include "platform/kit/forms/x_form.h"
+#include "platform/kit/print/print_files.h"
+#include "platform/kit/report/print_progress.h"
+#include "platform/kit/sheet/desktop_opener.h"
+#include "platform/kit/sheet/workbook_files.h"
+#include "platform/xbase/error.h"
+#include "platform/xbase/numbers.h"
+#include "reports/treport.h"
+#include "reports/trptcolumn.h"
+#include "reports/trptgroup.h"
+#include "reports/trptline.h"
+#include "reports/xlsstr.h"
+#include "screen/data/vexcel.h"
+#include "screen/dialogs/vmessage.h"
+#include "screen/grids/tbrwcolumn.h"
+
+using xbase::Value;
+using kit::sheet::Area;
+using kit::sheet::Format;
+using kit::sheet::HAlign;
+
+// What an export writes into: the sheet, the next free row and the last sheet column.
+struct ExcelExport {
+  kit::sheet::Sheet* sheet = nullptr;
+  int row = 1;
+  int last_col = 2;
+};
+
+namespace {
+
+// Runs its step when it goes, on every way out.
+class ExcelExit {
+ public:
+  explicit ExcelExit(std::function<void()> step) : step_(std::move(step)) {}
+  ~ExcelExit() {
+    if (step_) step_();
+  }
+  ExcelExit(const ExcelExit&) = delete;
+  ExcelExit& operator=(const ExcelExit&) = delete;
+
+ private:
+  std::function<void()> step_;
+};
+
+void SendToDataset(const Value& object, std::string_view message) {
+  if (!object.is_object()) return;
+  try {
+    object.object().Send(message, {});
+  } catch (const xbase::Error&) {
+  }
+}
+
+std::string Utf8(const std::string& cp1252) { return kit::FromCp1252(cp1252).toStdString(); }
+
+std::string RightTrimmed(std::string text) {
+  text.erase(text.find_last_not_of(' ') + 1);
+  return text;
+}
+
+// A report alignment (2 right, 6 centre) as the cell's.
+HAlign CellAlignment(int alignment) {
+  if (alignment == 2) return HAlign::kRight;
+  if (alignment == 6) return HAlign::kCenter;
+  return HAlign::kGeneral;
+}
+
+int LineAlignment(const TRptLine& line, int index) {
+  if (!line.aAlignment.is_array() || index < 1 || size_t(index) > line.aAlignment.array().size()) return 0;
+  const Value& value = line.aAlignment.array()[size_t(index - 1)];
+  return value.is_number() ? kit::ClampedInt(value.number()) : 0;
+}
+
+std::string FirstPicture(const kit::XRptColumn& column) {
+  if (!column.aPicture.is_array() || column.aPicture.array().empty()) return {};
+  const Value& picture = column.aPicture.array().front();
+  return picture.is_text() ? picture.text() : std::string();
+}
+
+std::string PictureOf(const kit::XRptColumn& column, int line) {
+  if (!column.aPicture.is_array() || line < 1 || size_t(line) > column.aPicture.array().size()) return {};
+  const Value& picture = column.aPicture.array()[size_t(line - 1)];
+  return picture.is_text() ? picture.text() : std::string();
+}
+
+// A number rounded to what its picture shows (as it is when the picture shows no digits).
+double Rounded(double number, const std::string& picture) {
+  if (picture.find('9') == std::string::npos) return number;
+  return xbase::RoundNumber(number, PictureDecimals(picture));
+}
+
+// Lines of a header, title or footer block in column B, each merged across to the last column.
+void PutLines(ExcelExport& out, TRptLine* line, bool first_bold) {
+  if (line == nullptr) return;
+  for (int index = 1; index <= line->line_count(); ++index) {
+    const int row = out.row++;
+    out.sheet->SetText(row, 2, Utf8(line->LineText(index)));
+    const HAlign align = CellAlignment(LineAlignment(*line, index));
+    const bool bold = first_bold && index == 1;
+    if (align != HAlign::kGeneral || bold) {
+      out.sheet->ChangeFormat(row, 2, [&](Format& format) {
+        format.horizontal = align;
+        format.font.bold = format.font.bold || bold;
+      });
+    }
+    if (out.last_col > 2) out.sheet->Merge({row, 2, row, out.last_col});
+  }
+}
+
+// A total of a column: a number rounded by the total picture, or the picture's text.
+void PutTotal(ExcelExport& out, int col, const kit::XRptColumn& column, const Value& total, bool numeric) {
+  if (numeric && total.is_number()) {
+    out.sheet->SetNumber(out.row, col, Rounded(total.number(), column.cTotalPict));
+    return;
+  }
+  const std::string text = RightTrimmed(ReportPictureText(total, column.cTotalPict));
+  const size_t first = text.find_first_not_of(' ');
+  if (first != std::string::npos) out.sheet->SetText(out.row, col, Utf8(text.substr(first)));
+}
+
+}  // namespace
+
+bool TReport::ExportRows(ExcelExport& out) {
+  const std::vector<TRptGroup*> groups = Groups();
+  const std::vector<TRptColumn*> block = BlockColumns();
+  auto skip_filtered = [&] {
+    if (groups.empty()) return;
+    while (WhileHolds() && !ForHolds()) Skip(1);
+  };
+  auto start_group = [&](TRptGroup* group) {
+    group->lNeedStart = false;
+    if (!group->lHeader) return;
+    group->cHeaderValue = group->HeaderText();
+    out.sheet->SetText(out.row++, 1, Utf8(group->cHeaderValue));
+  };
+  auto end_group = [&](TRptGroup* group) {
+    if (IsEventAssigned("OnEndGroup")) {
+      const Value args[] = {group->SelfValue()};
+      RaiseEvent("OnEndGroup", args);
+    }
+    if (group->lFooter || lTotal) {
+      group->cFooterValue = group->FooterText();
+      if (!group->cFooterValue.empty()) out.sheet->SetText(out.row, 1, Utf8(group->cFooterValue));
+      for (size_t index = 0; index < block.size(); ++index) {
+        const TRptColumn* column = block[index];
+        const size_t slot = size_t(std::max(column->nOrder, 1) - 1);
+        if (column->lTotal && slot < group->aTotal.size()) {
+          PutTotal(out, int(index) + 2, *column, group->aTotal[slot].ToValue(), lXlsNumeric);
+        }
+      }
+      ++out.row;
+    }
+    if (IsEventAssigned("OnPostGroup")) {
+      const Value args[] = {group->SelfValue()};
+      RaiseEvent("OnPostGroup", args);
+    }
+    group->Reset();
+    group->lNeedStart = true;
+  };
+
+  for (size_t index = 0; index < groups.size(); ++index) {
+    TRptGroup* group = groups[index];
+    group->nOrder = int(index) + 1;
+    group->lHeader = !group->HeaderText().empty();
+    group->lFooter = !group->FooterText().empty();
+    group->lTotal = lTotal;
+    group->Reset();
+    start_group(group);
+  }
+  while (!lCancel && WhileHolds()) {
+    progress_->Pump();
+    if (lCancel) break;
+    if (!ForHolds()) {
+      Skip(1);
+      continue;
+    }
+    for (TRptGroup* group : groups) group->Evaluate();
+    if (IsEventAssigned("OnPreChange")) RaiseEvent("OnPreChange");
+    for (int line = 1; line <= data_lines_; ++line) {
+      for (size_t index = 0; index < block.size(); ++index) {
+        TRptColumn* column = block[index];
+        const Value value = column->DataValue(line);
+        if (lSummary || line > column->data_lines()) continue;
+        const int col = int(index) + 2;
+        if (lXlsNumeric && value.is_number()) {
+          out.sheet->SetNumber(out.row, col, Rounded(value.number(), PictureOf(*column, line)));
+          continue;
+        }
+        const std::string text = RightTrimmed(column->Format(value, line));
+        if (!text.empty()) out.sheet->SetText(out.row, col, Utf8(text));
+      }
+      if (!lSummary) ++out.row;
+    }
+    if (IsEventAssigned("OnChange")) RaiseEvent("OnChange");
+    Skip(1);
+    ++nCounter;
+    if (IsEventAssigned("OnChanged")) RaiseEvent("OnChanged");
+    if (!groups.empty()) {
+      skip_filtered();
+      for (size_t index = groups.size(); index-- > 0;) {
+        if (groups[index]->Check()) end_group(groups[index]);
+      }
+      for (TRptGroup* group : groups) {
+        if (group->lNeedStart) start_group(group);
+      }
+    }
+  }
+  for (size_t index = groups.size(); index-- > 0;) {
+    if (groups[index]->Check() || groups[index]->nCounter > 0) end_group(groups[index]);
+  }
+  return !lCancel;
+}
+
+bool TReport::ToExcel(const std::string& cFile, bool xls_numeric) {
+  if (running_) return false;
+  running_ = true;
+  ExcelExit not_running([this] { running_ = false; });
+  lXlsNumeric = xls_numeric;
+  excel_file_.clear();
+  run_columns_ = columns();
+  run_groups_ = groups();
+  if (run_columns_.empty()) {
+    End();
+    return false;
+  }
+  std::shared_ptr<kit::XControl> parent;
+  if (oParent.is_object()) parent = std::dynamic_pointer_cast<kit::XControl>(oParent.object_ref());
+  if (parent == nullptr) parent = kit::XForm::MainForm();
+  if (progress_ == nullptr) {
+    std::weak_ptr<xbase::Object> weak = shared_from_this();
+    progress_ = kit::MakeWindowProgress(parent, QStringLiteral("XA_BMP_EXCEL"), [weak] {
+      if (auto report = weak.lock()) static_cast<TReport&>(*report).lCancel = true;
+    });
+  }
+  SendToDataset(oDataset, "SaveState");
+  SendToDataset(oDataset, "GoTop");
+  ExcelExit restore([this] {
+    if (progress_ != nullptr) progress_->Close();
+    SendToDataset(oDataset, "RestoreState");
+    lXlsReport = false;
+    End();
+  });
+  if (cFile.empty()) {
+    QString reason;
+    if (!kit::sheet::Opener().Available(&reason)) {
+      VMSGWARNING(QStringLiteral("ERROR! Excel not available. [") + reason + QStringLiteral("]"));
+      return false;
+    }
+  }
+  lXlsReport = true;
+  progress_->Open(kit::FromCp1252(cJobName));
+
+  kit::sheet::Workbook book;
+  ExcelExport out;
+  out.sheet = &book.AddSheet();
+  out.last_col = int(run_columns_.size()) + 1;
+  block_first_ = 1;
+  block_last_ = int(run_columns_.size());
+  kit::sheet::Sheet& sheet = *out.sheet;
+  sheet.SetColumnWidth(1, 0.5);
+  sheet.ChangeColumnFormat(1, [](Format& format) { format.font.bold = true; });
+  PutLines(out, Line(oHeader), false);
+  PutLines(out, Line(oTitle), true);
+
+  // The column titles on their band, one free row below the lines.
+  const int band_first = ++out.row;
+  int title_lines = 1;
+  lTotal = false;
+  for (size_t index = 0; index < run_columns_.size(); ++index) {
+    auto* column = static_cast<TRptColumn*>(run_columns_[index]);
+    column->nOrder = int(index) + 1;
+    lTotal = lTotal || column->lTotal;
+    title_lines = std::max(title_lines, column->title_lines());
+    const int col = int(index) + 2;
+    const HAlign align = CellAlignment(VHEADALIGNMENT(column->nAlignment));
+    for (int line = 1; line <= column->title_lines(); ++line) {
+      sheet.SetText(band_first + line - 1, col, Utf8(column->TitleText(line)));
+      if (align != HAlign::kGeneral) {
+        sheet.ChangeFormat(band_first + line - 1, col, [&](Format& format) { format.horizontal = align; });
+      }
+    }
+    if (lXlsNumeric && VALIGNMENT(column->nAlignment) == 2) {
+      const std::string picture = FirstPicture(*column);
+      sheet.ChangeColumnFormat(col, [&](Format& format) {
+        format.horizontal = HAlign::kRight;
+        if (picture.find('.') != std::string::npos) {
+          format.number_format = kit::sheet::ThousandsFormat(int(picture.size() - picture.find('.') - 1));
+        }
+      });
+    }
+  }
+  const int band_last = band_first + title_lines - 1;
+  sheet.ChangeFormat(Area{band_first, 2, band_last, out.last_col}, [](Format& format) {
+    format.font.bold = true;
+    format.font.size = 8;
+    format.fill = kit::sheet::RgbFromWindows(12632256);
+  });
+  out.row = band_last + 2;
+
+  data_lines_ = 1;
+  for (TRptColumn* column : BlockColumns()) data_lines_ = std::max(data_lines_, column->data_lines());
+  if (!run_groups_.empty()) {
+    while (WhileHolds() && !ForHolds()) Skip(1);
+  }
+  ExportRows(out);
+  if (IsEventAssigned("OnEnd")) RaiseEvent("OnEnd");
+
+  if (lTotal) {
+    ++out.row;
+    if (!cGrandTotal.empty()) sheet.SetText(out.row++, 1, Utf8(cGrandTotal));
+    for (size_t index = 0; index < run_columns_.size(); ++index) {
+      const kit::XRptColumn& column = *run_columns_[index];
+      if (column.lTotal) PutTotal(out, int(index) + 2, column, column.nTotal.ToValue(), lXlsNumeric);
+    }
+    out.row += 2;
+  }
+  TRptLine* footer = Line(oFooter);
+  if (footer != nullptr && oFooter.object_ref() != page_footer_.lock()) PutLines(out, footer, false);
+  if (IsEventAssigned("OnPostEnd")) RaiseEvent("OnPostEnd");
+  SendToDataset(oDataset, "RestoreState");
+  oDataset = Value();
+  for (int col = 2; col <= out.last_col; ++col) sheet.AutoFit(col);
+
+  QString reason;
+  if (!cFile.empty()) {
+    const QString path = kit::sheet::XlsxFileName(kit::NativeFileName(cFile));
+    if (!kit::sheet::SaveWorkbook(book, path, &reason)) {
+      progress_->Close();
+      VMSGSTOP(kit::sheet::WriteFailureText(path, reason));
+      return false;
+    }
+    excel_file_ = path.toStdString();
+    return true;
+  }
+  const QString folder = WorkbookTempFolder();
+  QString shown;
+  if (!kit::sheet::ShowWorkbook(book, folder, &shown, &reason)) {
+    progress_->Close();
+    VMSGSTOP(kit::sheet::WriteFailureText(folder, reason));
+    return false;
+  }
+  excel_file_ = shown.toStdString();
+  return true;
+}

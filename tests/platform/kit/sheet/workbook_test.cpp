@@ -1,0 +1,295 @@
+#include <filesystem>
+#include <fstream>
+
+#include <unistd.h>
+
+#include <QDir>
+#include <QFile>
+#include <QJsonObject>
+
+#include <gtest/gtest.h>
+
+#include "platform/kit/sheet/workbook.h"
+#include "platform/kit/sheet/workbook_files.h"
+#include "platform/kit/sheet/xls_reader.h"
+#include "platform/kit/sheet/xlsx_reader.h"
+#include "support/temp_folder.h"
+#include "support/workbook_probe.h"
+
+namespace {
+
+using kit::sheet::Cell;
+using kit::sheet::Edge;
+using kit::sheet::Format;
+using kit::sheet::HAlign;
+using kit::sheet::LineStyle;
+using kit::sheet::LineWeight;
+using kit::sheet::Workbook;
+using testing_support::ProbeWorkbook;
+using testing_support::TempFolder;
+
+QString Q(const std::string& path) { return QString::fromStdString(path); }
+
+TEST(SheetReferenceTest, LettersAndReferences) {
+  const std::pair<int, const char*> letters[] = {{1, "A"}, {26, "Z"}, {27, "AA"}, {52, "AZ"}, {53, "BA"},
+                                                  {256, "IV"}, {16384, "XFD"}, {0, ""}, {16385, ""}};
+  for (const auto& [col, text] : letters) EXPECT_EQ(kit::sheet::ColumnLetters(col), text) << col;
+  EXPECT_EQ(kit::sheet::ParseAreaRef("$B$3:a1"), (kit::sheet::Area{1, 1, 3, 2}));
+  EXPECT_EQ(kit::sheet::ParseAreaRef("C7"), (kit::sheet::Area{7, 3, 7, 3}));
+  for (const char* bad : {"", "7", "A", "A0", "A1:", "1A", "A1B"}) EXPECT_FALSE(kit::sheet::ParseAreaRef(bad)) << bad;
+  EXPECT_EQ(kit::sheet::XlsxFileName("/t/libro"), "/t/libro.xlsx");
+  EXPECT_EQ(kit::sheet::XlsxFileName("/t/libro.XLS"), "/t/libro.XLSx");
+  EXPECT_EQ(kit::sheet::XlsxFileName("/t/libro.xlsx"), "/t/libro.xlsx");
+  EXPECT_EQ(kit::sheet::XlsxFileName("/t.d/libro.csv"), "/t.d/libro.csv");
+}
+
+TEST(SheetModelTest, ColumnFormatsReachOldAndNewCellsAndAutoFitMeasuresShownText) {
+  Workbook book;
+  auto& sheet = book.AddSheet();
+  EXPECT_EQ(sheet.name(), "Hoja1");
+  EXPECT_EQ(book.AddSheet().name(), "Hoja2");
+  sheet.SetNumber(1, 2, 1234567.5);
+  sheet.ChangeColumnFormat(2, [](Format& f) {
+    f.number_format = "#,##0.00";
+    f.horizontal = HAlign::kRight;
+  });
+  sheet.SetNumber(2, 2, 1);
+  EXPECT_EQ(sheet.FormatOf(2, 2).number_format, "#,##0.00");
+  EXPECT_EQ(sheet.DisplayText(*sheet.Find(1, 2)), "1,234,567.50");
+  sheet.AutoFit(2);
+  EXPECT_DOUBLE_EQ(*sheet.ColumnWidth(2), 12 * 1.1 + 1);
+  sheet.SetText(3, 3, std::string(300, 'x'));
+  sheet.AutoFit(3);
+  EXPECT_DOUBLE_EQ(*sheet.ColumnWidth(3), 100);
+  sheet.SetText(4, 4, "largo y unido");
+  sheet.Merge({4, 4, 4, 6});
+  sheet.AutoFit(4);
+  EXPECT_FALSE(sheet.ColumnWidth(4));
+  EXPECT_TRUE(book.ValidSheetName("Datos"));
+  for (const char* bad : {"", "hoja1", "a/b", "[x]", "1234567890123456789012345678901x"}) {
+    EXPECT_FALSE(book.ValidSheetName(bad)) << bad;
+  }
+}
+
+TEST(XlsxWriterTest, TypedCellsAndFormatsReadBackByOpenpyxl) {
+  TempFolder folder;
+  Workbook book;
+  auto& first = book.AddSheet("Primera");
+  auto& sheet = book.AddSheet("Datos");
+  first.SetText(1, 1, "otra");
+  sheet.SetText(1, 1, "007");
+  sheet.SetText(1, 2, "=1+1");
+  sheet.SetFormula(1, 3, "=2+3");
+  sheet.SetText(1, 4, "a\tb");
+  sheet.SetText(1, 5, "uno\r\ndos");
+  sheet.SetText(1, 6, "Núñez");
+  sheet.SetNumber(2, 1, 1234.5);
+  sheet.ChangeFormat(2, 1, [](Format& f) { f.number_format = "#,##0.00"; });
+  sheet.SetBool(2, 2, true);
+  sheet.SetDate(2, 3, 45000);
+  sheet.ChangeFormat(3, 2, [](Format& f) {
+    f.border(Edge::kLeft) = {LineStyle::kContinuous, LineWeight::kThin};
+    f.border(Edge::kBottom) = {LineStyle::kDouble, LineWeight::kThick};
+    f.fill = 0xC0C0C0;
+    f.wrap = true;
+    f.font.bold = true;
+    f.font.italic = true;
+    f.font.size = 8;
+    f.font.name = "Arial";
+    f.font.color = 0xFF0000;
+    f.horizontal = HAlign::kCenter;
+  });
+  sheet.Merge({4, 1, 4, 3});
+  sheet.SetColumnWidth(5, 20.5);
+  sheet.SetRowHeight(3, 30);
+  sheet.Freeze(5, 1);
+  book.set_active(1);
+  const std::string path = folder.File("libro.xlsx");
+  QString reason;
+  ASSERT_TRUE(kit::sheet::SaveWorkbook(book, Q(path), &reason)) << reason.toStdString();
+  EXPECT_EQ(QDir(Q(folder.path().string())).entryList(QDir::Files | QDir::Hidden).size(), 1);
+
+  const QJsonObject found = ProbeWorkbook(Q(path));
+  EXPECT_EQ(found["active"].toString(), "Datos");
+  EXPECT_EQ(found["freeze"].toString(), "A5");
+  const QJsonObject cells = found["cells"].toObject();
+  auto cell = [&](const char* ref) { return cells[ref].toObject(); };
+  EXPECT_EQ(cell("A1")["v"].toString(), "007");
+  EXPECT_EQ(cell("A1")["t"].toString(), "s");
+  EXPECT_EQ(cell("B1")["v"].toString(), "=1+1");
+  EXPECT_EQ(cell("B1")["t"].toString(), "s");
+  EXPECT_EQ(cell("C1")["v"].toString(), "=2+3");
+  EXPECT_EQ(cell("C1")["t"].toString(), "f");
+  EXPECT_EQ(cell("D1")["v"].toString(), "a\tb");
+  EXPECT_TRUE(cell("E1")["v"].toString().contains("uno")) << cell("E1")["v"].toString().toStdString();
+  EXPECT_TRUE(cell("E1")["v"].toString().contains("dos"));
+  EXPECT_EQ(cell("F1")["v"].toString(), "Núñez");
+  EXPECT_DOUBLE_EQ(cell("A2")["v"].toDouble(), 1234.5);
+  EXPECT_EQ(cell("A2")["fmt"].toString(), "#,##0.00");
+  EXPECT_EQ(cell("B2")["v"].toBool(), true);
+  EXPECT_TRUE(cell("C2")["v"].toString().startsWith("2023-03-15")) << cell("C2")["v"].toString().toStdString();
+  const QJsonObject styled = cell("B3");
+  EXPECT_EQ(styled["left"].toString(), "thin");
+  EXPECT_EQ(styled["bottom"].toString(), "double");
+  EXPECT_EQ(styled["fill"].toString(), "FFC0C0C0");
+  EXPECT_TRUE(styled["wrap"].toBool());
+  EXPECT_TRUE(styled["bold"].toBool());
+  EXPECT_TRUE(styled["italic"].toBool());
+  EXPECT_EQ(styled["size"].toDouble(), 8);
+  EXPECT_EQ(styled["font"].toString(), "Arial");
+  EXPECT_EQ(styled["color"].toString(), "FFFF0000");
+  EXPECT_EQ(styled["h"].toString(), "center");
+  EXPECT_EQ(found["merges"].toArray().first().toString(), "A4:C4");
+  // The file holds the width with the cell padding added.
+  EXPECT_NEAR(found["widths"].toObject()["E"].toDouble(), 20.5, 1.0);
+  EXPECT_DOUBLE_EQ(found["heights"].toObject()["3"].toDouble(), 30);
+
+  // Our own reader gives the values of the active sheet back.
+  auto read = kit::sheet::ReadWorkbook(Q(path), &reason);
+  ASSERT_NE(read, nullptr) << reason.toStdString();
+  const auto& back = read->sheet(0);
+  EXPECT_EQ(back.name(), "Datos");
+  EXPECT_EQ(back.Find(1, 1)->text, "007");
+  EXPECT_EQ(back.Find(1, 2)->kind, Cell::Kind::kText);
+  EXPECT_EQ(back.Find(1, 6)->text, "Núñez");
+  EXPECT_EQ(back.Find(2, 1)->number, 1234.5);
+  EXPECT_EQ(back.Find(2, 2)->kind, Cell::Kind::kBool);
+  EXPECT_EQ(back.Find(2, 3)->kind, Cell::Kind::kDate);
+  EXPECT_EQ(back.Find(2, 3)->number, 45000);
+}
+
+TEST(XlsxWriterTest, AFolderThatCannotTakeTheFileLeavesNothing) {
+  TempFolder folder;
+  Workbook book;
+  book.AddSheet().SetText(1, 1, "x");
+  QString reason;
+  EXPECT_FALSE(kit::sheet::SaveWorkbook(book, Q(folder.File("falta/libro.xlsx")), &reason));
+  EXPECT_FALSE(reason.isEmpty());
+  const auto locked = folder.path() / "cerrada";
+  std::filesystem::create_directory(locked);
+  std::filesystem::permissions(locked, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+  if (::geteuid() != 0) {
+    EXPECT_FALSE(kit::sheet::SaveWorkbook(book, Q((locked / "libro.xlsx").string()), &reason));
+    EXPECT_TRUE(std::filesystem::is_empty(locked));
+  }
+  std::filesystem::permissions(locked, std::filesystem::perms::owner_all);
+}
+
+TEST(WorkbookReaderTest, ReadsWhatOtherProgramsWrite) {
+  TempFolder folder;
+  const QString xlsx = Q(folder.File("ajeno.xlsx"));
+  ASSERT_TRUE(testing_support::MakeWorkbookWithPython(QStringLiteral(R"PY(
+import sys, datetime, openpyxl
+book = openpyxl.Workbook()
+ws = book.active
+ws.title = 'Uno'
+ws.append(['CLAVE*', 'NOMBRE<', 'FECHA', 'SI'])
+ws.append(['007', 'Núñez', datetime.date(2024, 2, 29), True])
+ws['E2'] = '=1+1'
+second = book.create_sheet('Dos')
+second['A1'] = 'no'
+book.active = 0
+book.save(sys.argv[1])
+)PY"),
+                                                 xlsx));
+  QString reason;
+  auto book = kit::sheet::ReadWorkbook(xlsx, &reason);
+  ASSERT_NE(book, nullptr) << reason.toStdString();
+  const auto& sheet = book->sheet(0);
+  EXPECT_EQ(sheet.name(), "Uno");
+  EXPECT_EQ(sheet.Find(1, 1)->text, "CLAVE*");
+  EXPECT_EQ(sheet.Find(2, 1)->text, "007");
+  EXPECT_EQ(sheet.Find(2, 2)->text, "Núñez");
+  EXPECT_EQ(sheet.Find(2, 3)->kind, Cell::Kind::kDate);
+  EXPECT_EQ(sheet.DisplayText(*sheet.Find(2, 3)), "29/02/2024");
+  EXPECT_EQ(sheet.Find(2, 4)->kind, Cell::Kind::kBool);
+  // A formula without a stored result gives nothing: nothing is run.
+  EXPECT_TRUE(sheet.Find(2, 5) == nullptr || sheet.Find(2, 5)->kind == Cell::Kind::kEmpty);
+
+  const QString xls = Q(folder.File("viejo.xls"));
+  ASSERT_TRUE(testing_support::MakeWorkbookWithPython(QStringLiteral(R"PY(
+import sys, datetime, xlwt
+book = xlwt.Workbook()
+ws = book.add_sheet('Viejo')
+ws.write(0, 0, 'CLAVE*')
+ws.write(1, 0, '007')
+ws.write(1, 1, 12.5)
+ws.write(1, 2, datetime.date(2024, 2, 29), xlwt.easyxf(num_format_str='DD/MM/YYYY'))
+ws.write(1, 3, 'Núñez')
+book.save(sys.argv[1])
+)PY"),
+                                                 xls));
+  auto old = kit::sheet::ReadWorkbook(xls, &reason);
+  ASSERT_NE(old, nullptr) << reason.toStdString();
+  const auto& legacy = old->sheet(0);
+  EXPECT_EQ(legacy.name(), "Viejo");
+  EXPECT_EQ(legacy.Find(2, 1)->text, "007");
+  EXPECT_EQ(legacy.Find(2, 2)->number, 12.5);
+  EXPECT_EQ(legacy.Find(2, 3)->kind, Cell::Kind::kDate);
+  EXPECT_EQ(legacy.DisplayText(*legacy.Find(2, 3)), "29/02/2024");
+  EXPECT_EQ(legacy.Find(2, 4)->text, "Núñez");
+}
+
+TEST(WorkbookReaderTest, BrokenFilesAreRefusedWithTheirReason) {
+  TempFolder folder;
+  Workbook book;
+  book.AddSheet().SetText(1, 1, "dato");
+  const QString good = Q(folder.File("bueno.xlsx"));
+  QString reason;
+  ASSERT_TRUE(kit::sheet::SaveWorkbook(book, good, &reason));
+  QFile file(good);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QByteArray bytes = file.readAll();
+  file.close();
+
+  const QString cut = Q(folder.File("cortado.xlsx"));
+  QFile cut_file(cut);
+  ASSERT_TRUE(cut_file.open(QIODevice::WriteOnly));
+  cut_file.write(bytes.left(bytes.size() / 2));
+  cut_file.close();
+  EXPECT_EQ(kit::sheet::ReadWorkbook(cut, &reason), nullptr);
+  EXPECT_FALSE(reason.isEmpty());
+
+  const QString bad_index = Q(folder.File("indice.xlsx"));
+  ASSERT_TRUE(testing_support::MakeWorkbookWithPython(QStringLiteral(R"PY(
+import sys, zipfile
+src = zipfile.ZipFile(sys.argv[1].replace('indice.xlsx', 'bueno.xlsx'))
+out = zipfile.ZipFile(sys.argv[1], 'w')
+for item in src.infolist():
+    data = src.read(item.filename)
+    if item.filename == 'xl/worksheets/sheet1.xml':
+        data = data.replace(b'<v>0</v>', b'<v>99</v>')
+    if item.filename == 'xl/workbook.xml':
+        pass
+    out.writestr(item, data)
+out.close()
+)PY"),
+                                                 bad_index));
+  EXPECT_EQ(kit::sheet::ReadWorkbook(bad_index, &reason), nullptr);
+  EXPECT_TRUE(reason.contains(QStringLiteral("índice"))) << reason.toStdString();
+
+  const QString broken_xml = Q(folder.File("xml.xlsx"));
+  ASSERT_TRUE(testing_support::MakeWorkbookWithPython(QStringLiteral(R"PY(
+import sys, zipfile
+src = zipfile.ZipFile(sys.argv[1].replace('xml.xlsx', 'bueno.xlsx'))
+out = zipfile.ZipFile(sys.argv[1], 'w')
+for item in src.infolist():
+    data = src.read(item.filename)
+    if item.filename == 'xl/worksheets/sheet1.xml':
+        data = data[:len(data) // 2]
+    out.writestr(item, data)
+out.close()
+)PY"),
+                                                 broken_xml));
+  EXPECT_EQ(kit::sheet::ReadWorkbook(broken_xml, &reason), nullptr);
+  EXPECT_TRUE(reason.contains(QStringLiteral("XML"))) << reason.toStdString();
+
+  const QString text = Q(folder.File("texto.xlsx"));
+  std::ofstream(text.toStdString()) << "no soy un libro";
+  EXPECT_EQ(kit::sheet::ReadWorkbook(text, &reason), nullptr);
+  EXPECT_EQ(kit::sheet::ReadWorkbook(Q(folder.File("falta.xlsx")), &reason), nullptr);
+  EXPECT_EQ(kit::sheet::ReadFailureText("a.xlsx", "b"), "No se pudo leer el libro a.xlsx: b");
+  EXPECT_EQ(kit::sheet::WriteFailureText("a.xlsx", "b"), "No se pudo escribir el libro a.xlsx: b");
+}
+
+}  // namespace
