@@ -17,6 +17,7 @@
 #include "platform/os/debug_output.h"
 #include "platform/xbase/error.h"
 #include "platform/xbase/names.h"
+#include "reports/vbrowse2excel.h"
 #include "reports/vbrowse2printer.h"
 #include "screen/controls/teditbtn.h"
 #include "screen/controls/tprogressbar.h"
@@ -332,8 +333,8 @@ void VMaintenance::Initialized(const std::shared_ptr<kit::XControl>&) {
                                               }))));
     oMnntoQExcelItem = AddOption(QStringLiteral("Vista a Excel"), 8, "");
     oMnntoQExcelItem->SetEvent("OnClick", kit::Handler::Block(Value::FromBlock(xbase::MakeNativeBlock(
-                                              [](std::span<const Value>) {
-                                                os::DebugOutput("VMaintenance: Vista a Excel");
+                                              [weak](std::span<const Value>) {
+                                                if (auto window = weak.lock()) OpenModalOver<VBrowse2Excel>(window);
                                                 return Value();
                                               }))));
     oOptionList1->AddSeparator();
