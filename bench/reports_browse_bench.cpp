@@ -14,7 +14,9 @@
 #include "platform/dbf/field_codec.h"
 #include "platform/kit/forms/x_form.h"
 #include "platform/kit/print/print_classes.h"
+#include "platform/kit/sheet/desktop_opener.h"
 #include "reports/tprinter.h"
+#include "reports/vbrowse2excel.h"
 #include "reports/vbrowse2printer.h"
 #include "screen/controls/tcheckbox.h"
 #include "screen/controls/tedit.h"
@@ -72,6 +74,7 @@ BrowseBench& GridOf100000Records() {
     made.owner->AddData("oDataSet", Value::FromObject(made.dataset));
     ResetAppData();
     AppData().AddData("DIR_PDF", Value::Text((made.folder / "pdf").string() + "/"));
+    std::filesystem::create_directories(made.folder / "temp");
     AppData().AddData("DIR_Temp", Value::Text((made.folder / "temp").string() + "/"));
     return made;
   }();
@@ -95,5 +98,34 @@ void BM_ImprimirVistaToPdf(benchmark::State& state) {
   state.counters["pdf_bytes"] = std::filesystem::exists(file) ? double(std::filesystem::file_size(file)) : 0;
 }
 BENCHMARK(BM_ImprimirVistaToPdf)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// Takes the workbooks the export shows, without starting a program.
+class RecordingOpener final : public kit::sheet::DesktopOpener {
+ public:
+  bool Available(QString*) override { return true; }
+  bool Open(const QString& path, QString*) override {
+    last = path;
+    return true;
+  }
+  QString last;
+};
+
+void BM_VistaAExcel(benchmark::State& state) {
+  bench::App();
+  BrowseBench& made = GridOf100000Records();
+  auto opener = std::make_unique<RecordingOpener>();
+  RecordingOpener* recording = opener.get();
+  auto previous = kit::sheet::SetOpener(std::move(opener));
+  for (auto _ : state) {
+    auto dialog = std::make_shared<VBrowse2Excel>();
+    dialog->New(made.owner);
+    if (!dialog->ExportarClick()) state.SkipWithError("the grid was not exported");
+    dialog->Close(true);
+  }
+  const std::filesystem::path file = recording->last.toStdString();
+  state.counters["xlsx_bytes"] = std::filesystem::exists(file) ? double(std::filesystem::file_size(file)) : 0;
+  kit::sheet::SetOpener(std::move(previous));
+}
+BENCHMARK(BM_VistaAExcel)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace

@@ -85,7 +85,7 @@ void VBrowse2Excel::CreateForm() {
 
   oBevel1 = kit::CreateControl<kit::XBevel>(*this);
   oBevel1->SetBorder(kit::XBevel::Border::kLowered);
-  oBevel1->SetBounds(10, 10, 577, 196);
+  oBevel1->SetBounds(10, 10, 577, 150);
 
   oLabel1 = MakeMsgLabel(*this, QStringLiteral("Enabezado:"), QRect(24, 24, 300, 16), Qt::AlignLeft | Qt::AlignVCenter, false);
   oLabel1->widget()->setFont(ExcelDialogFont(8, true));
@@ -106,13 +106,14 @@ void VBrowse2Excel::CreateForm() {
 
   oGroupBox1 = kit::CreateControl<kit::XGroupBox>(*this);
   oGroupBox1->SetText(QStringLiteral("Avance"));
-  oGroupBox1->SetBounds(10, 218, 577, 96);
+  oGroupBox1->SetBounds(10, 178, 577, 110);
   oGroupBox1->widget()->setFont(ExcelDialogFont(8, true));
   auto picture = kit::CreateControl<kit::XImage>(*oGroupBox1);
   picture->SetPicture(QStringLiteral("bVistaExcel26"));
-  picture->SetBounds(16, 34, 32, 32);
+  picture->SetBounds(16, 40, 32, 32);
   oProgressBar1 = kit::CreateControl<TProgressBar>(*oGroupBox1);
-  oProgressBar1->SetBounds(60, 38, 500, 24);
+  oProgressBar1->SetBounds(60, 44, 500, 24);
+  oProgressBar1->SetValue(0);
   oProgressBar1->widget()->setFont(ExcelDialogFont(8));
 
   oPanel1 = kit::CreateControl<kit::XPanel>(*this);

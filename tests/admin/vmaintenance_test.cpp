@@ -46,11 +46,13 @@
 #include "screen/grids/tbrwcolumn.h"
 #include "screen/grids/tdbbrowse.h"
 #include "support/cut_texts.h"
+#include "support/fake_opener.h"
 #include "support/modal_boxes.h"
 #include "support/movement_tables.h"
 #include "support/native_block.h"
 #include "support/qt_application.h"
 #include "support/temp_folder.h"
+#include "support/workbook_probe.h"
 
 namespace {
 
@@ -898,6 +900,40 @@ TEST_F(VMaintenanceTest, ImprimirVistaPrintsTheGridToAPdfOfThePdfFolder) {
   EXPECT_EQ(grid.nKeyNo, key);
   EXPECT_TRUE(dataset_->lUpdLinked());
   kit::ResetPrinter();
+}
+
+// "Vista a Excel" opens the grid export over the list window: the workbook shown holds the
+// visible columns under the heading, the amount formatted on its data cells.
+TEST_F(VMaintenanceTest, VistaAExcelShowsTheGridInAWorkbook) {
+  testing_support::FakeOpener opener;
+  AppData().AddData("DIR_Temp", Value::Text(folder_.path().string() + "/"));
+  AppData().AddData("EMPRESA_Nombre", Value::Text("Empresa de prueba"));
+  auto window = MakeWindow();
+  window->oDBBrowse1->aCols()[3]->lVisible = false;
+  bool shot = false;
+  testing_support::BoxDriver driver([&](QWidget* box) {
+    if (shot) return;
+    shot = true;
+    EXPECT_EQ(box->windowTitle(), QStringLiteral("Exportar datos a Excel"));
+    std::filesystem::create_directories(FONDO_BINARY_DIR "/screenshots");
+    EXPECT_TRUE(box->grab().save(FONDO_BINARY_DIR "/screenshots/vbrowse2excel.png"));
+    EXPECT_EQ(testing_support::CutTexts(box), std::vector<std::string>());
+    QTimer::singleShot(0, box, [box] { testing_support::Click(box, QStringLiteral("Exportar")); });
+  });
+  window->oMnntoQExcelItem->Click();
+  ASSERT_EQ(opener.opened().size(), 1);
+  const QJsonObject book = testing_support::ProbeWorkbook(opener.opened().front());
+  EXPECT_EQ(book["active"].toString(), QStringLiteral("LISTA"));
+  EXPECT_EQ(book["freeze"].toString(), QStringLiteral("A5"));
+  const QJsonObject cells = book["cells"].toObject();
+  EXPECT_EQ(cells["A1"].toObject()["v"].toString(), QStringLiteral("Empresa de prueba"));
+  EXPECT_EQ(cells["C4"].toObject()["v"].toString(), QStringLiteral("IMPORTE"));
+  EXPECT_FALSE(cells.contains(QStringLiteral("D4")));
+  EXPECT_EQ(cells["C5"].toObject()["fmt"].toString(), QStringLiteral("#,##0.00"));
+  // Rows 5 to 32: the 28 records the tab shows.
+  EXPECT_TRUE(cells.contains(QStringLiteral("A32")));
+  EXPECT_FALSE(cells.contains(QStringLiteral("A33")));
+  EXPECT_TRUE(dataset_->lUpdLinked());
 }
 
 }  // namespace
