@@ -10,6 +10,7 @@ packages=(
   libzint-dev libzxing-dev libzbar-dev
   libcups2-dev cups-daemon cups-client
   libminizip-dev libfreexl-dev python3-openpyxl python3-xlwt
+  python3-pyftpdlib
 )
 
 missing=()

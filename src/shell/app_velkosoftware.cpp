@@ -86,6 +86,8 @@ std::shared_ptr<const xbase::ClassInfo> App_VelkoSoftware::Class() {
         .Method("BarMenu", Step<&App_VelkoSoftware::BarMenu>())
         .Method("ButtonBar", Step<&App_VelkoSoftware::ButtonBar>())
         .Method("UpdateCheck", Step<&App_VelkoSoftware::UpdateCheck>())
+        .Method("UpdateSysDisable", Step<&App_VelkoSoftware::UpdateSysDisable>())
+        .Method("UpdateTimbreDisable", Step<&App_VelkoSoftware::UpdateTimbreDisable>())
         .Method("SQLCreate", Step<&App_VelkoSoftware::SQLCreate>())
         .Method("Sets", Step<&App_VelkoSoftware::Sets>())
         .Method("DataSourceCreate", Step<&App_VelkoSoftware::DataSourceCreate>())
