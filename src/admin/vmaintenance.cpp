@@ -17,6 +17,8 @@
 #include "platform/os/debug_output.h"
 #include "platform/xbase/error.h"
 #include "platform/xbase/names.h"
+#include "reports/vbrowse2excel.h"
+#include "reports/vbrowse2printer.h"
 #include "screen/controls/teditbtn.h"
 #include "screen/controls/tprogressbar.h"
 #include "screen/data/tdbfdataset.h"
@@ -54,6 +56,14 @@ template <class T>
 std::shared_ptr<T> ObjectFrom(const Value& value) {
   if (!value.is_object()) return nullptr;
   return std::dynamic_pointer_cast<T>(value.object_ref());
+}
+
+// Opens the dialog T modally with the list window as its owner.
+template <class T>
+void OpenModalOver(const std::shared_ptr<VMaintenance>& window) {
+  auto dialog = std::make_shared<T>();
+  dialog->New(window);
+  dialog->ShowModal();
 }
 
 // Writes a failed guarded step of the window to the debug output.
@@ -317,15 +327,14 @@ void VMaintenance::Initialized(const std::shared_ptr<kit::XControl>&) {
                                                    }))));
     oMnntoQPrintItem = AddOption(QStringLiteral("Imprimir Vista"), 7, "");
     oMnntoQPrintItem->SetEvent("OnClick", kit::Handler::Block(Value::FromBlock(xbase::MakeNativeBlock(
-                                              [](std::span<const Value>) {
-                                                // The grid printing window comes with the reports.
-                                                os::DebugOutput("VMaintenance: Imprimir Vista");
+                                              [weak](std::span<const Value>) {
+                                                if (auto window = weak.lock()) OpenModalOver<VBrowse2Printer>(window);
                                                 return Value();
                                               }))));
     oMnntoQExcelItem = AddOption(QStringLiteral("Vista a Excel"), 8, "");
     oMnntoQExcelItem->SetEvent("OnClick", kit::Handler::Block(Value::FromBlock(xbase::MakeNativeBlock(
-                                              [](std::span<const Value>) {
-                                                os::DebugOutput("VMaintenance: Vista a Excel");
+                                              [weak](std::span<const Value>) {
+                                                if (auto window = weak.lock()) OpenModalOver<VBrowse2Excel>(window);
                                                 return Value();
                                               }))));
     oOptionList1->AddSeparator();

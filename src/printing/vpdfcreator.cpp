@@ -208,8 +208,9 @@ bool vPDFcreator::Print(const Value& body, const Value& device) {
   {
     kit::XForm* owner = FormOf(Get("oParent"));
     // "Parar impresión" only closes the window: the job goes on and the file is still awaited.
-    kit::PdfProgressWindow progress(owner, QGuiApplication::applicationDisplayName(),
-                                      kit::FromCp1252(TextMember(*this, "cFileName")));
+    kit::ProgressWindow progress(owner != nullptr ? std::static_pointer_cast<kit::XControl>(owner->shared_from_this()) : nullptr,
+                                 QGuiApplication::applicationDisplayName(), QStringLiteral("XA_BMP_PDF32"),
+                                 kit::FromCp1252(TextMember(*this, "cFileName")), kit::ProgressWindow::StandardTexts());
     DisabledWindow disabled(owner);
     progress.Show();
     {

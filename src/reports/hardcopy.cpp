@@ -15,6 +15,7 @@
 #include "platform/kit/print/x_recorded_page.h"
 #include "platform/os/debug_output.h"
 #include "platform/xbase/registry.h"
+#include "reports/scanobject.h"
 #include "reports/tarrayreport.h"
 #include "reports/tprinter.h"
 #include "reports/treport.h"
@@ -71,6 +72,7 @@ bool HARDCOPY(const std::shared_ptr<kit::XForm>& form) {
 void RegisterReportFunctions() {
   RegisterColumnReport();
   RegisterArrayReport();
+  RegisterScanObject();
   RegisterSpreadsheetTextFunctions();
   RegisterSpreadsheetFunctions();
   xbase::RegisterFunction("HARDCOPY", 1, xbase::Safety::kFullOnly, [](xbase::Call& call) {

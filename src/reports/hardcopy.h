@@ -12,6 +12,6 @@ class XForm;
 // picture was taken and previewed.
 bool HARDCOPY(const std::shared_ptr<kit::XForm>& form = nullptr);
 
-// Registers HARDCOPY and the column report's functions by name, in the full registry only (they
-// open windows and print).
+// Registers HARDCOPY, SCANOBJECT and the column report's functions by name, in the full registry
+// only (they open windows, print, or read any object).
 void RegisterReportFunctions();

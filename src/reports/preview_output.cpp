@@ -27,9 +27,9 @@
 #include "platform/kit/print/print_classes.h"
 #include "platform/kit/print/print_files.h"
 #include "platform/kit/print/printer_catalogue.h"
+#include "platform/kit/print/progress_window.h"
 #include "platform/kit/print/x_image_pdf.h"
 #include "platform/kit/print/x_printer.h"
-#include "platform/kit/report/print_progress.h"
 #include "reports/tprinter.h"
 #include "reports/xpreviewcontrol.h"
 #include "screen/dialogs/vmessage.h"
@@ -224,13 +224,8 @@ bool XPreviewControl::GenPDF(const QString& path) {
   bool cancelled = false;
   std::shared_ptr<kit::XControl> owner;
   if (form() != nullptr) owner = std::static_pointer_cast<kit::XControl>(form()->shared_from_this());
-  kit::PrintProgressWindow* window = nullptr;
-  kit::PrintProgressWindow progress(owner, QStringLiteral("XA_BMP_PDF32"), title, kit::PrintProgressWindow::StandardTexts(),
-                                    [&cancelled, &window] {
-                                      cancelled = true;
-                                      if (window != nullptr) window->Close();
-                                    });
-  window = &progress;
+  kit::ProgressWindow progress(owner, QGuiApplication::applicationDisplayName(), QStringLiteral("XA_BMP_PDF32"), title,
+                               kit::ProgressWindow::StandardTexts(), [&cancelled] { cancelled = true; });
 
   BusyFlag busy(busy_);
   const std::vector<std::shared_ptr<kit::XRecordedPage>> held = recorder_->pages();

@@ -50,6 +50,8 @@ class TArrayReport : public TReport {
   // the element `column` (1-based) of the current row; nil outside the rows.
   uint64_t current_row() const { return cursor_; }
   xbase::Value Element(int column) const;
+  // The dataset a dataset grid's rows come from, in place of the owner window's oDataSet.
+  void SetDataSet(std::shared_ptr<TDataSet> dataset) { source_dataset_ = std::move(dataset); }
 
   xbase::Value oDBBrowse;
   bool lToExcel = false;
@@ -77,6 +79,7 @@ class TArrayReport : public TReport {
   uint64_t cursor_ = 1, first_row_ = 1;
   uint32_t first_record_ = 0;
   std::weak_ptr<TDataSet> walked_;
+  std::shared_ptr<TDataSet> source_dataset_;
 };
 
 // Registers GETPICTURE (safe) and TARRAYREPORT (full registry only).

@@ -42,6 +42,7 @@ std::shared_ptr<XDBBrowse> TArrayReport::DataSetGrid() const {
 }
 
 std::shared_ptr<TDataSet> TArrayReport::SourceDataSet() const {
+  if (source_dataset_ != nullptr) return source_dataset_;
   if (oParent.is_object() && oParent.object().HasMember("oDataSet")) {
     const Value owned = oParent.object().Get("oDataSet");
     if (owned.is_object()) {

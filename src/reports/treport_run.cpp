@@ -9,6 +9,7 @@
 #include "platform/kit/forms/x_form.h"
 #include "platform/kit/print/x_font.h"
 #include "platform/kit/report/print_progress.h"
+#include "platform/kit/report/report_fields.h"
 #include "platform/xbase/error.h"
 #include "reports/tprinter.h"
 #include "reports/treport.h"

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QLabel>
 #include <QMenu>
 #include <QProgressBar>
@@ -29,8 +30,11 @@
 #include "platform/kit/forms/x_imagelist.h"
 #include "platform/kit/forms/x_menu.h"
 #include "platform/kit/grid/x_header.h"
+#include "platform/kit/print/print_classes.h"
 #include "platform/xbase/dates.h"
 #include "platform/xbase/error.h"
+#include "reports/print_test_support.h"
+#include "reports/tprinter.h"
 #include "screen/controls/tprogressbar.h"
 #include "screen/data/tdatasource.h"
 #include "screen/data/tdbfdataset.h"
@@ -42,11 +46,13 @@
 #include "screen/grids/tbrwcolumn.h"
 #include "screen/grids/tdbbrowse.h"
 #include "support/cut_texts.h"
+#include "support/fake_opener.h"
 #include "support/modal_boxes.h"
 #include "support/movement_tables.h"
 #include "support/native_block.h"
 #include "support/qt_application.h"
 #include "support/temp_folder.h"
+#include "support/workbook_probe.h"
 
 namespace {
 
@@ -811,6 +817,123 @@ TEST_F(VMaintenanceTest, TheSavedGridFontIsTheFontOfTheNextWindow) {
   const QFont font = window->oDBBrowse1->widget()->font();
   EXPECT_EQ(font.family(), QStringLiteral("Liberation Sans"));
   EXPECT_EQ(font.pointSize(), 12);
+}
+
+// "Imprimir Vista" opens the grid printing dialog over the list window: a grid with a hidden
+// column and an amount totalled into its footer, printed to the PDF "lista" of the PDF folder
+// after names that are not plain file names were refused; the grid stays on its record.
+TEST_F(VMaintenanceTest, ImprimirVistaPrintsTheGridToAPdfOfThePdfFolder) {
+  QLocale::setDefault(QLocale(QLocale::Spanish, QLocale::Mexico));
+  testing_support::FilePrintersInPlace printers(std::make_unique<testing_support::FilePrinters>(
+      folder_.path(), QStringList{QStringLiteral("Laser")}, QStringLiteral("Laser")));
+  InstallPrintClasses();
+  kit::Printer()->Set("nPaperSizeType", Value::Integer(1));
+  AppData().AddData("DIR_PDF", Value::Text((folder_.path() / "pdf").string() + "/"));
+  auto window = MakeWindow();
+  TDBBrowse& grid = *window->oDBBrowse1;
+  grid.aCols()[3]->lVisible = false;
+  ASSERT_TRUE(window->ColAccounting(dynamic_cast<TDBBrwColumn*>(grid.aCols()[2].get())));
+  grid.GoDown();
+  grid.GoDown();
+  const uint32_t standing = dataset_->engine().RecNo();
+  const uint64_t key = grid.nKeyNo;
+
+  std::vector<QString> names = {QStringLiteral("../x"), QStringLiteral("a/b"), QString(), QStringLiteral("lista")};
+  std::vector<std::string> said;
+  bool shot = false, pending = false;
+  const QString caption = QStringLiteral("Impresión de Vista");
+  testing_support::BoxDriver driver(
+      [&](QWidget* box) {
+        if (box->windowTitle() != caption) {
+          said.push_back(testing_support::BoxText(box).toStdString());
+          box->close();
+          return;
+        }
+        if (pending || names.empty()) return;
+        if (!shot) {
+          shot = true;
+          std::filesystem::create_directories(FONDO_BINARY_DIR "/screenshots");
+          EXPECT_TRUE(box->grab().save(FONDO_BINARY_DIR "/screenshots/vbrowse2printer.png"));
+          EXPECT_EQ(testing_support::CutTexts(box), std::vector<std::string>());
+          for (auto* check : box->findChildren<QCheckBox*>()) {
+            if (check->text() == QStringLiteral("Generar PDF")) check->click();
+          }
+        }
+        pending = true;
+        const QString name = names.front();
+        names.erase(names.begin());
+        for (auto* edit : box->findChildren<QLineEdit*>()) {
+          if (edit->text() != caption && edit->isEnabled()) edit->setText(name);
+        }
+        QTimer::singleShot(0, box, [box, &pending] {
+          testing_support::Click(box, QStringLiteral("Imprimir"));
+          pending = false;
+        });
+      },
+      [](QWidget* box) { return testing_support::Button(box, QString::fromUtf8("Parar impresión")) != nullptr; });
+  window->oMnntoQPrintItem->Click();
+  QLocale::setDefault(QLocale::c());
+
+  const std::string bad = "El nombre del archivo PDF no es v\xC3\xA1lido: escriba solo un nombre, sin carpetas.";
+  EXPECT_EQ(said, (std::vector<std::string>{bad, bad, "Ingrese el Nombre del archivo PDF a generar"}));
+  EXPECT_TRUE(names.empty());
+  const std::filesystem::path file = folder_.path() / "pdf" / "lista.PDF";
+  ASSERT_TRUE(std::filesystem::exists(file));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder_.path() / "pdf"), {}), 1);
+  const QString text = testing_support::RunTool(
+      QStringLiteral("pdftotext"), {QStringLiteral("-layout"), QString::fromStdString(file.string()), QStringLiteral("-")});
+  EXPECT_TRUE(text.contains(caption)) << text.toStdString();
+  for (const char* head : {"CAJA", "NOMBRE", "IMPORTE"}) EXPECT_TRUE(text.contains(QLatin1String(head))) << head;
+  EXPECT_FALSE(text.contains(QStringLiteral("STATUS")));
+  // 1 + 2 + ... + 30 without the deleted 4 and 8, as the footer shows it; amounts right-aligned.
+  EXPECT_TRUE(text.contains(QStringLiteral("453.00")));
+  const auto pages = testing_support::PdfWords(file);
+  ASSERT_EQ(pages.size(), 1u);
+  double right_edge = -1;
+  for (const auto& word : pages.front()) {
+    if (word.text != QStringLiteral("9.00") && word.text != QStringLiteral("30.00") && word.text != QStringLiteral("453.00")) continue;
+    if (right_edge < 0) right_edge = word.x_max;
+    EXPECT_NEAR(word.x_max, right_edge, 1.0) << word.text.toStdString();
+  }
+  EXPECT_GT(right_edge, 0);
+  EXPECT_EQ(dataset_->engine().RecNo(), standing);
+  EXPECT_EQ(grid.nKeyNo, key);
+  EXPECT_TRUE(dataset_->lUpdLinked());
+  kit::ResetPrinter();
+}
+
+// "Vista a Excel" opens the grid export over the list window: the workbook shown holds the
+// visible columns under the heading, the amount formatted on its data cells.
+TEST_F(VMaintenanceTest, VistaAExcelShowsTheGridInAWorkbook) {
+  testing_support::FakeOpener opener;
+  AppData().AddData("DIR_Temp", Value::Text(folder_.path().string() + "/"));
+  AppData().AddData("EMPRESA_Nombre", Value::Text("Empresa de prueba"));
+  auto window = MakeWindow();
+  window->oDBBrowse1->aCols()[3]->lVisible = false;
+  bool shot = false;
+  testing_support::BoxDriver driver([&](QWidget* box) {
+    if (shot) return;
+    shot = true;
+    EXPECT_EQ(box->windowTitle(), QStringLiteral("Exportar datos a Excel"));
+    std::filesystem::create_directories(FONDO_BINARY_DIR "/screenshots");
+    EXPECT_TRUE(box->grab().save(FONDO_BINARY_DIR "/screenshots/vbrowse2excel.png"));
+    EXPECT_EQ(testing_support::CutTexts(box), std::vector<std::string>());
+    QTimer::singleShot(0, box, [box] { testing_support::Click(box, QStringLiteral("Exportar")); });
+  });
+  window->oMnntoQExcelItem->Click();
+  ASSERT_EQ(opener.opened().size(), 1);
+  const QJsonObject book = testing_support::ProbeWorkbook(opener.opened().front());
+  EXPECT_EQ(book["active"].toString(), QStringLiteral("LISTA"));
+  EXPECT_EQ(book["freeze"].toString(), QStringLiteral("A5"));
+  const QJsonObject cells = book["cells"].toObject();
+  EXPECT_EQ(cells["A1"].toObject()["v"].toString(), QStringLiteral("Empresa de prueba"));
+  EXPECT_EQ(cells["C4"].toObject()["v"].toString(), QStringLiteral("IMPORTE"));
+  EXPECT_FALSE(cells.contains(QStringLiteral("D4")));
+  EXPECT_EQ(cells["C5"].toObject()["fmt"].toString(), QStringLiteral("#,##0.00"));
+  // Rows 5 to 32: the 28 records the tab shows.
+  EXPECT_TRUE(cells.contains(QStringLiteral("A32")));
+  EXPECT_FALSE(cells.contains(QStringLiteral("A33")));
+  EXPECT_TRUE(dataset_->lUpdLinked());
 }
 
 }  // namespace

@@ -357,21 +357,33 @@ TEST_F(VPdfCreatorQueueTest, AQueueThatNeverWritesEndsInTheTimeOutMessage) {
 
 TEST_F(VPdfCreatorTest, ProgressWindowScreenshotAndNesting) {
   bool stopped = false;
-  kit::PdfProgressWindow window(owner_.get(), QStringLiteral("Gestión de Fondo Fijo"), QStringLiteral("Vale"),
-                                  [&] { stopped = true; });
+  kit::ProgressWindow window(owner_, QStringLiteral("Gestión de Fondo Fijo"), QStringLiteral("XA_BMP_PDF32"),
+                             QStringLiteral("Vale"), kit::ProgressWindow::StandardTexts(), [&] { stopped = true; });
   window.Show();
   EXPECT_TRUE(window.visible());
   const fs::path shots = fs::path(FONDO_BINARY_DIR) / "screenshots";
   fs::create_directories(shots);
   EXPECT_TRUE(window.form().widget()->grab().save(QString::fromStdString((shots / "PrintProgressWindow.png").string()), "PNG"));
   {
-    kit::PdfProgressWindow inner(owner_.get(), QStringLiteral("Otro"), QStringLiteral("Otro"));
+    kit::ProgressWindow inner(owner_, QStringLiteral("Otro"), QStringLiteral("XA_BMP_PDF32"), QStringLiteral("Otro"),
+                              kit::ProgressWindow::StandardTexts());
     inner.Show();
     EXPECT_FALSE(inner.visible());
   }
   testing_support::Button(window.form().widget(), kStop)->click();
   EXPECT_TRUE(stopped);
   EXPECT_FALSE(window.visible());
+  window.Close();
+
+  // A report run's window: the same one, with the page line.
+  kit::ProgressWindow::Texts texts = kit::ProgressWindow::StandardTexts();
+  texts.page = QString::fromUtf8("Página actual:");
+  kit::ProgressWindow report(owner_, QStringLiteral("Gestión de Fondo Fijo"), QStringLiteral("XA_BMP_PRINTER"),
+                             QStringLiteral("Consulta de movimientos"), texts);
+  report.Show();
+  report.SetPage(1234);
+  EXPECT_TRUE(report.visible());
+  EXPECT_TRUE(report.form().widget()->grab().save(QString::fromStdString((shots / "ReportProgressWindow.png").string()), "PNG"));
 }
 
 }  // namespace

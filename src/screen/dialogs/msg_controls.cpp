@@ -19,6 +19,15 @@ std::shared_ptr<kit::XLabel> MakeMsgLabel(kit::XControl& parent, const QString& 
   return label;
 }
 
+void PaintGlassFace(QWidget* face, const QColor& pane, bool shine) {
+  if (auto* push = qobject_cast<QPushButton*>(face)) push->setFlat(true);
+  const QString colour = QStringLiteral("rgb(%1, %2, %3)").arg(pane.red()).arg(pane.green()).arg(pane.blue());
+  face->setStyleSheet(QStringLiteral("QPushButton { color: white; border: 1px solid %1; background:"
+                                     " qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 %2, stop:0.45 %1,"
+                                     " stop:1 %1); }")
+                          .arg(colour, shine ? QStringLiteral("rgb(192, 192, 192)") : colour));
+}
+
 std::shared_ptr<TGlassBtn> MakeMsgButton(kit::XControl& parent, MsgButtonKind kind, const QString& caption,
                                          const QRect& bounds, const QFont& font) {
   auto button = kit::CreateControl<TGlassBtn>(parent);
@@ -29,12 +38,7 @@ std::shared_ptr<TGlassBtn> MakeMsgButton(kit::XControl& parent, MsgButtonKind ki
   QWidget* face = button->widget();
   face->setFont(font);
   face->setFocusPolicy(Qt::NoFocus);
-  if (auto* push = qobject_cast<QPushButton*>(face)) push->setFlat(true);
-  const QString pane = accept ? QStringLiteral("rgb(0, 128, 0)") : QStringLiteral("rgb(255, 0, 0)");
-  face->setStyleSheet(QStringLiteral("QPushButton { color: white; border: 1px solid %1; background:"
-                                     " qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 %2, stop:0.45 %1,"
-                                     " stop:1 %1); }")
-                          .arg(pane, accept ? pane : QStringLiteral("rgb(192, 192, 192)")));
+  PaintGlassFace(face, accept ? QColor(0, 128, 0) : QColor(255, 0, 0), !accept);
   if (accept) button->SetDefault(true);
   return button;
 }

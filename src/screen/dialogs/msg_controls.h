@@ -26,6 +26,10 @@ enum class MsgButtonKind { kAccept, kCancel };
 std::shared_ptr<TGlassBtn> MakeMsgButton(kit::XControl& parent, MsgButtonKind kind, const QString& caption,
                                          const QRect& bounds, const QFont& font);
 
+// Gives a button's face the glass look: white text on `pane`, flat, with a 1-pixel frame of the
+// same colour; with `shine` the top fades from silver into the colour.
+void PaintGlassFace(QWidget* face, const QColor& pane, bool shine);
+
 // Gives `label` the look of a banner: `text` colour on a vertical gradient from `from` to `to`,
 // centred.
 void PaintBanner(QLabel* label, const QColor& text, const QColor& from, const QColor& to);

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLocale>
 #include <QPushButton>
 
 #include "platform/kit/forms/pictures.h"
@@ -22,34 +23,48 @@ int& ShownWindows() {
 
 }  // namespace
 
-PdfProgressWindow::PdfProgressWindow(XForm* owner, const QString& caption, const QString& document,
-                                         std::function<void()> stop)
+ProgressWindow::Texts ProgressWindow::StandardTexts() {
+  return {StandardCaption(PreviewCaption::kPrinting), StandardCaption(PreviewCaption::kDocument), QString(),
+          StandardCaption(PreviewCaption::kStopPrinting)};
+}
+
+ProgressWindow::ProgressWindow(const std::shared_ptr<XControl>& owner, const QString& caption, const QString& picture,
+                               const QString& document, const Texts& texts, std::function<void()> stop)
     : form_(std::make_shared<XForm>()) {
-  form_->New(owner != nullptr ? std::static_pointer_cast<XControl>(owner->shared_from_this()) : nullptr);
+  form_->New(owner);
   form_->SetCaption(caption);
   form_->SetBorderStyle(XForm::BorderStyle::kDialog);
   form_->SetClientSize(354, 156);
   QWidget* window = form_->widget();
-  auto* group = new QGroupBox(StandardCaption(PreviewCaption::kPrinting), window);
-  group->setGeometry(8, 8, 330, 66);
-  auto* picture = new QLabel(group);
-  picture->setPixmap(Picture(QStringLiteral("XA_BMP_PDF32")));
-  picture->setGeometry(12, 20, 34, 38);
-  (new QLabel(StandardCaption(PreviewCaption::kDocument), group))->setGeometry(60, 30, 88, 14);
-  (new QLabel(document, group))->setGeometry(150, 30, 176, 14);
-  auto* button = new QPushButton(StandardCaption(PreviewCaption::kStopPrinting), window);
-  button->setGeometry(128, 84, 98, 25);
+  window->setObjectName(QStringLiteral("oPrintProgress"));
+  auto* group = new QGroupBox(texts.group, window);
+  group->setGeometry(8, 8, 338, 96);
+  auto* image = new QLabel(group);
+  image->setPixmap(Picture(picture));
+  image->setGeometry(12, 24, 34, 38);
+  (new QLabel(texts.document, group))->setGeometry(60, 30, 96, 16);
+  (new QLabel(document, group))->setGeometry(158, 30, 172, 16);
+  if (!texts.page.isEmpty()) {
+    (new QLabel(texts.page, group))->setGeometry(60, 56, 96, 16);
+    page_ = new QLabel(group);
+    page_->setObjectName(QStringLiteral("oLblPage"));
+    page_->setGeometry(158, 56, 172, 16);
+  }
+  auto* button = new QPushButton(texts.stop, window);
+  button->setGeometry(128, 116, 98, 25);
   std::weak_ptr<XForm> weak = form_;
-  QObject::connect(button, &QPushButton::clicked, [weak, stop = std::move(stop)] {
+  QObject::connect(button, &QPushButton::clicked, window, [weak, stop = std::move(stop)] {
     if (stop) stop();
-    if (auto form = weak.lock()) form->Close(true);
+    if (auto form = weak.lock()) {
+      if (form->widget() != nullptr && form->widget()->isVisible()) form->Close(true);
+    }
   });
   window->setWindowModality(Qt::ApplicationModal);
 }
 
-PdfProgressWindow::~PdfProgressWindow() { Close(); }
+ProgressWindow::~ProgressWindow() { Close(); }
 
-void PdfProgressWindow::Show() {
+void ProgressWindow::Show() {
   if (nested_ || counted_) return;
   if (ShownWindows() > 0) {
     nested_ = true;
@@ -57,18 +72,23 @@ void PdfProgressWindow::Show() {
     ++ShownWindows();
     counted_ = true;
     form_->Show();
-    // Usable even while its owner is disabled for the run.
     form_->widget()->setEnabled(true);
   }
   QCoreApplication::processEvents();
 }
 
-void PdfProgressWindow::Close() {
+void ProgressWindow::SetPage(int page) {
+  if (page_) page_->setText(QLocale(QLocale::English).toString(page));
+}
+
+void ProgressWindow::Close() {
   if (visible()) form_->Close(true);
   if (counted_) --ShownWindows();
   counted_ = false;
 }
 
-bool PdfProgressWindow::visible() const { return form_->widget() != nullptr && form_->widget()->isVisible(); }
+bool ProgressWindow::visible() const { return form_->widget() != nullptr && form_->widget()->isVisible(); }
+
+QWidget* ProgressWindow::widget() const { return form_->widget(); }
 
 }  // namespace kit

@@ -3,40 +3,61 @@
 #include <functional>
 #include <memory>
 
+#include <QPointer>
 #include <QString>
+
+class QLabel;
+class QWidget;
 
 namespace kit {
 
+class XControl;
 class XForm;
 
-// The small window that shows while a document is printed or written to a PDF file: the group
-// "Imprimiendo" with the PDF picture, "Documento:" and the document's name, and the button
-// "Parar impresión" (the kit's captions), in a fixed dialog frame captioned `caption`, owned by
-// `owner` (may be null) and modal to the application while it shows.
+// The small window that long print jobs show (a report run, a PDF file, a spreadsheet export, a
+// document written through a PDF printer): a fixed dialog of 354 x 156 captioned `caption`,
+// owned by `owner` (may be null), modal to the application while it shows, with a group box
+// holding a picture, "Documento:" and the document's name, optionally "Página actual:" and the
+// page number, and a stop button.
 //
 // The button runs `stop` (what stopping means is the caller's: a flag that ends the run, or
 // nothing) and then closes the window. Closing it never ends anything by itself.
 //
 // Only one such window shows at a time: one opened while another shows stays hidden, so a
 // writing nested in a run that already shows its window adds no second one.
-class PdfProgressWindow {
+class ProgressWindow {
  public:
-  PdfProgressWindow(XForm* owner, const QString& caption, const QString& document, std::function<void()> stop = {});
-  // Closes the window.
-  ~PdfProgressWindow();
-  PdfProgressWindow(const PdfProgressWindow&) = delete;
-  PdfProgressWindow& operator=(const PdfProgressWindow&) = delete;
+  struct Texts {
+    QString group;     // "Imprimiendo"
+    QString document;  // "Documento:"
+    QString page;      // "Página actual:"; empty: no page line
+    QString stop;      // "Parar impresión"
+  };
+  // The kit's captions in the user's language, without a page line.
+  static Texts StandardTexts();
 
-  // Shows the window (unless another one shows) and lets pending events run once.
+  ProgressWindow(const std::shared_ptr<XControl>& owner, const QString& caption, const QString& picture,
+                 const QString& document, const Texts& texts, std::function<void()> stop = {});
+  // Closes the window.
+  ~ProgressWindow();
+  ProgressWindow(const ProgressWindow&) = delete;
+  ProgressWindow& operator=(const ProgressWindow&) = delete;
+
+  // Shows the window (unless another one shows), usable even while its owner is disabled for
+  // the run, and lets pending events run once.
   void Show();
+  // The page number, with thousands separators.
+  void SetPage(int page);
   // Closes the window; a later Show shows it again.
   void Close();
   // Whether the window shows now.
   bool visible() const;
   XForm& form() const { return *form_; }
+  QWidget* widget() const;
 
  private:
   std::shared_ptr<XForm> form_;
+  QPointer<QLabel> page_;
   bool nested_ = false;   // another window showed when this one was to show
   bool counted_ = false;  // this window showed and is counted among the shown ones
 };

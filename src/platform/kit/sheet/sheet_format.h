@@ -48,6 +48,10 @@ struct Format {
   std::string Key() const;
 };
 
+// The code of the spreadsheet's built-in short date format (number 14): a format of this code
+// is written as that built-in format, which the program shows in the user's own date order.
+inline constexpr char kBuiltInShortDate[] = "mm-dd-yy";
+
 // The 56 colours of the spreadsheet's standard palette, by index 1..56 (RGB); nullopt outside.
 std::optional<uint32_t> PaletteColor(int index);
 // The palette index of an RGB colour, 0 when it is not in the palette.

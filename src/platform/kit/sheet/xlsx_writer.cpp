@@ -127,7 +127,9 @@ class FormatTable {
       format_set_pattern(format, LXW_PATTERN_SOLID);
       format_set_bg_color(format, *source.fill == 0 ? 0x000001 : *source.fill);
     }
-    if (!source.number_format.empty()) {
+    if (source.number_format == kBuiltInShortDate) {
+      format_set_num_format_index(format, 14);
+    } else if (!source.number_format.empty()) {
       format_set_num_format(format, source.number_format.c_str());
     } else if (date) {
       format_set_num_format(format, "dd/mm/yyyy");

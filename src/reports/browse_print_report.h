@@ -1,0 +1,39 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/xbase/value.h"
+#include "reports/browse_source.h"
+
+class TArrayReport;
+
+// How a grid is printed: the text of the header line (code page 1252; trimmed when printed),
+// the title and data fonts (font objects; nil leaves the report's own), the preview and the
+// automatic landscape.
+struct BrowsePrintOptions {
+  std::string title;
+  xbase::Value title_font, data_font;
+  bool preview = false;
+  bool auto_landscape = false;
+};
+
+// The column report of what the grid of `source` shows, owned by `parent` (no window needed):
+// the trimmed title as its one header line (in place of the company name), fonts {title, data},
+// job name the dataset's alias or "Impresión de Vista", a double rule under the titles. One
+// column per visible grid column, in grid order, with its header, picture (also the total's)
+// and alignment; data font 2, title and total font 1. Sizes in characters by the value's type
+// (see VisibleBrowseColumns): multi-line "G" prints one data line per line of the value, as many
+// as the first row's value has, sized by its first line; "C" the longest trimmed value of an
+// array column or the first record's value of a dataset column, both as wide as the grid column
+// times 6; "N" the picture's length, aligned right; "D" 10; "L" 2; and never less than the
+// header. A column whose grid footer shows a text totals per page, and every page's total is
+// that footer's amount (VVAL), so the printed totals are the grid's.
+std::shared_ptr<TArrayReport> BrowsePrintReport(const BrowseSource& source, const BrowsePrintOptions& options,
+                                                const xbase::Value& parent = {});
+
+// Runs the report over the grid's rows: an array grid's from its first row, a dataset grid's
+// dataset from its first record, every column block starting there again; the dataset comes
+// back where it stood, with the grid left behind meanwhile (BrowseWalk). Answers the report's
+// answer (TReport::Run).
+bool RunBrowsePrintReport(TArrayReport& report, const BrowseSource& source);

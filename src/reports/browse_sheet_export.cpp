@@ -1,0 +1,146 @@
+#include "reports/browse_sheet_export.h"
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+#include "helpers/vappdata.h"
+#include "platform/kit/app/qt_text.h"
+#include "platform/kit/data/x_dataset.h"
+#include "platform/kit/grid/x_brwcolumn.h"
+#include "platform/kit/sheet/sheet_format.h"
+#include "platform/kit/sheet/workbook.h"
+#include "reports/browse_sheet_columns.h"
+#include "screen/data/tdataset.h"
+#include "screen/data/vexcel.h"
+#include "screen/data/xls_application.h"
+
+namespace {
+
+using xbase::Value;
+using kit::sheet::Area;
+using kit::sheet::Format;
+using kit::sheet::HAlign;
+
+constexpr const char* kDefaultSheetName = "Exportados";
+constexpr int kHeaderRow = 4;
+constexpr int kFirstDataRow = 5;
+// Julian day number of the sheets' day 0 (30 December 1899).
+constexpr int32_t kSheetEpochJulian = 2415019;
+
+std::string Trimmed(const std::string& text) {
+  const size_t first = text.find_first_not_of(' ');
+  if (first == std::string::npos) return {};
+  return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+HAlign SheetAlignment(int align) {
+  switch (align) {
+    case kSheetAlignRight: return HAlign::kRight;
+    case kSheetAlignCenter: return HAlign::kCenter;
+    default: return HAlign::kLeft;
+  }
+}
+
+// A heading line: the text in the first cell, centred, of `size` points, bold, merged across
+// `columns` (a single column is not merged).
+void PutHeading(kit::sheet::Sheet& sheet, int row, const std::string& text, double size, int columns) {
+  sheet.SetText(row, 1, kit::FromCp1252(text).toStdString());
+  const Area area{row, 1, row, std::max(columns, 1)};
+  sheet.ChangeFormat(area, [size](Format& format) {
+    format.horizontal = HAlign::kCenter;
+    format.font.size = size;
+    format.font.bold = true;
+  });
+  if (columns > 1) sheet.Merge(area);
+}
+
+// Writes a value as its typed cell; nil and the empty date leave the cell empty.
+void PutValue(kit::sheet::Sheet& sheet, int row, int col, const Value& value) {
+  if (value.is_text()) {
+    sheet.SetText(row, col, kit::FromCp1252(value.text()).toStdString());
+  } else if (value.is_number()) {
+    sheet.SetNumber(row, col, value.number());
+  } else if (value.is_logical()) {
+    sheet.SetBool(row, col, value.logical());
+  } else if (value.is_date() && !value.date().empty()) {
+    sheet.SetDate(row, col, double(value.date().julian - kSheetEpochJulian));
+  }
+}
+
+}  // namespace
+
+std::string BrowseSheetName(const std::string& alias) {
+  std::string name;
+  for (char c : alias) {
+    if (std::string_view("[]:*?/\\").find(c) == std::string_view::npos) name += c;
+  }
+  name = Trimmed(name.substr(0, std::min<size_t>(name.size(), 31)));
+  return name.empty() ? kDefaultSheetName : name;
+}
+
+bool ExportBrowseToSheet(vExcel& excel, const BrowseSource& source, const std::string& title,
+                         const std::function<void()>& step) {
+  excel.BookNew(kit::FromCp1252(BrowseSheetName(source.alias())).toStdString());
+  XlsWorksheet* worksheet = excel.sheet();
+  if (worksheet == nullptr) return false;
+  kit::sheet::Sheet& sheet = worksheet->sheet();
+
+  const std::vector<BrowseColumn> visible = VisibleBrowseColumns(source);
+  const int columns = int(visible.size());
+  const Value company = OptionalSetting("EMPRESA_Nombre");
+  PutHeading(sheet, 1, company.is_text() ? company.text() : std::string(), 14, columns);
+  PutHeading(sheet, 2, Trimmed(title), 12, columns);
+
+  int header_col = 0;
+  for (const BrowseColumn& column : visible) {
+    if (!column.readable) continue;
+    ++header_col;
+    sheet.SetText(kHeaderRow, header_col, column.column->cHeader.toStdString());
+    sheet.ChangeFormat(kHeaderRow, header_col, [](Format& format) {
+      format.horizontal = HAlign::kCenter;
+      format.font.bold = true;
+      format.fill = kit::sheet::PaletteColor(15);
+    });
+  }
+  excel.FreezePanel(kFirstDataRow, 1);
+
+  auto row = std::make_shared<uint64_t>(1);
+  const std::vector<BrowseSheetColumn> definitions = BrowseSheetColumns(source, row);
+  int sheet_row = kFirstDataRow;
+  {
+    BrowseWalk walk(source);
+    const auto dataset = source.walked_dataset();
+    kit::XDataSet* data = dataset != nullptr ? dataset->data_set() : nullptr;
+    const uint64_t rows = source.array_grid() != nullptr ? BrowseRowCount(source) : 0;
+    auto more = [&] { return source.array_grid() != nullptr ? *row <= rows : data != nullptr && !data->Eof(); };
+    for (; more(); ++sheet_row) {
+      if (step) step();
+      for (const BrowseSheetColumn& definition : definitions) {
+        PutValue(sheet, sheet_row, definition.nColumn, SheetCellValue(definition, definition.aData()));
+      }
+      if (source.array_grid() != nullptr) {
+        ++*row;
+      } else {
+        data->Skip(1);
+      }
+    }
+  }
+  const int last_row = sheet_row - 1;
+  for (int col = 1; col <= sheet.last_col(); ++col) sheet.AutoFit(col);
+  for (const BrowseSheetColumn& definition : definitions) {
+    if (last_row < kFirstDataRow) break;
+    const Area cells{kFirstDataRow, definition.nColumn, last_row, definition.nColumn};
+    const bool date = definition.type == 'D';
+    sheet.ChangeFormat(cells, [&definition, date](Format& format) {
+      format.number_format = date ? kit::sheet::kBuiltInShortDate : definition.cFormat;
+      format.horizontal = SheetAlignment(definition.nAlign);
+      format.wrap = definition.nMultiLine > 0;
+      format.font.size = definition.nSize;
+    });
+    if (definition.nMultiLine > 0) sheet.SetColumnWidth(definition.nColumn, definition.nMultiLine);
+  }
+  if (!excel.Show()) return false;
+  excel.End();
+  return true;
+}

@@ -1,0 +1,113 @@
+#include "reports/browse_source.h"
+
+#include "platform/kit/data/x_dataset.h"
+#include "platform/xbase/error.h"
+#include "platform/xbase/object.h"
+#include "screen/data/tdataset.h"
+#include "screen/grids/tbrwcolumn.h"
+#include "screen/grids/xarraybrowse.h"
+#include "screen/grids/xdbbrowse.h"
+
+namespace {
+
+using xbase::Value;
+
+// The owner's member `name` as an object of type T; null when the owner lacks it, it is not
+// set, it is of another kind or reading it fails.
+template <class T>
+std::shared_ptr<T> OwnerMember(const Value& owner, std::string_view name) {
+  if (!owner.is_object() || !owner.object().HasMember(name)) return nullptr;
+  std::shared_ptr<T> found;
+  xbase::GuardedStep(
+      [&] {
+        const Value member = owner.object().Get(name);
+        if (member.is_object()) found = std::dynamic_pointer_cast<T>(member.object_ref());
+      },
+      [](const xbase::ErrorRef&) {});
+  return found;
+}
+
+}  // namespace
+
+XArrayBrowse* BrowseSource::array_grid() const { return dynamic_cast<XArrayBrowse*>(grid.get()); }
+
+XDBBrowse* BrowseSource::dataset_grid() const { return dynamic_cast<XDBBrowse*>(grid.get()); }
+
+std::shared_ptr<TDataSet> BrowseSource::walked_dataset() const {
+  XDBBrowse* browse = dataset_grid();
+  if (browse == nullptr) return nullptr;
+  return dataset != nullptr ? dataset : browse->oDataSet();
+}
+
+std::string BrowseSource::alias() const {
+  const auto walked = walked_dataset();
+  const kit::XDataSet* data = walked != nullptr ? walked->data_set() : nullptr;
+  return data != nullptr ? data->alias() : std::string();
+}
+
+BrowseSource OwnerBrowseSource(const Value& owner) {
+  BrowseSource source;
+  source.grid = OwnerMember<kit::XBrowse>(owner, "oBrowseActive");
+  if (source.grid == nullptr) source.grid = OwnerMember<kit::XBrowse>(owner, "oDBBrowse1");
+  source.dataset = OwnerMember<TDataSet>(owner, "oDataSetActive");
+  if (source.dataset == nullptr) source.dataset = OwnerMember<TDataSet>(owner, "oDataSet");
+  return source;
+}
+
+std::vector<BrowseColumn> VisibleBrowseColumns(const BrowseSource& source) {
+  std::vector<BrowseColumn> visible;
+  if (source.grid == nullptr) return visible;
+  XArrayBrowse* array = source.array_grid();
+  const std::vector<Value>* first_row = array != nullptr && array->KeyCount() > 0 ? array->RowOf(array->RowAtKey(1)) : nullptr;
+  const auto walked = source.walked_dataset();
+  kit::XDataSet* data = walked != nullptr ? walked->data_set() : nullptr;
+  int position = 0;
+  for (const auto& grid_column : source.grid->aCols()) {
+    ++position;
+    if (!grid_column->lVisible) continue;
+    BrowseColumn column;
+    column.column = grid_column;
+    column.position = position;
+    if (array != nullptr) {
+      if (const auto* array_column = dynamic_cast<const XArrayBrwColumn*>(grid_column.get())) {
+        column.element = array_column->nArrayCol;
+      }
+      column.readable = true;
+      if (first_row != nullptr && column.element >= 1 && size_t(column.element) <= first_row->size()) {
+        column.type = (*first_row)[size_t(column.element) - 1].TypeLetter();
+      }
+    } else if (const auto* field_column = dynamic_cast<const TDBBrwColumn*>(grid_column.get())) {
+      column.field = field_column->cField;
+      column.type = data != nullptr && !column.field.empty() ? data->FieldType(column.field) : 0;
+      column.readable = column.type != 0;
+    }
+    visible.push_back(std::move(column));
+  }
+  return visible;
+}
+
+Value BrowseValue(const BrowseSource& source, const BrowseColumn& column, uint64_t key) {
+  if (XArrayBrowse* array = source.array_grid()) {
+    const std::vector<Value>* row = array->RowOf(array->RowAtKey(key));
+    if (row == nullptr || column.element < 1 || size_t(column.element) > row->size()) return {};
+    return (*row)[size_t(column.element) - 1];
+  }
+  const auto walked = source.walked_dataset();
+  kit::XDataSet* data = walked != nullptr ? walked->data_set() : nullptr;
+  if (data == nullptr || !column.readable || data->Eof()) return {};
+  return data->FieldGet(column.field);
+}
+
+uint64_t BrowseRowCount(const BrowseSource& source) { return source.grid != nullptr ? source.grid->KeyCount() : 0; }
+
+BrowseWalk::BrowseWalk(const BrowseSource& source) {
+  const auto walked = source.walked_dataset();
+  if (walked == nullptr || walked->data_set() == nullptr) return;
+  dataset_ = walked;
+  dataset_->SaveState(true);
+  dataset_->data_set()->GoTop();
+}
+
+BrowseWalk::~BrowseWalk() {
+  if (dataset_ != nullptr) dataset_->RestoreState();
+}

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/xbase/value.h"
+
+class TDataSet;
+class XArrayBrowse;
+class XDBBrowse;
+namespace kit {
+class XBrowse;
+class XBrwColumn;
+}  // namespace kit
+
+// What the grid printing and grid export windows read from the list window that opens them: its
+// grid, and the dataset whose records a dataset grid walks.
+struct BrowseSource {
+  std::shared_ptr<kit::XBrowse> grid;
+  std::shared_ptr<TDataSet> dataset;
+
+  // The grid as an array grid or a dataset grid; null when it is the other kind (or none).
+  XArrayBrowse* array_grid() const;
+  XDBBrowse* dataset_grid() const;
+  // The dataset of a dataset grid: the owner's, else the grid's own; null for an array grid.
+  std::shared_ptr<TDataSet> walked_dataset() const;
+  // The alias of that dataset; "" for an array grid or a dataset without one.
+  std::string alias() const;
+};
+
+// The owner's grid and dataset: oBrowseActive when the owner has that member and it holds a
+// grid, else oDBBrowse1; oDataSetActive when present and set, else oDataSet. A member that is
+// missing, or fails to read, falls back or stays empty.
+BrowseSource OwnerBrowseSource(const xbase::Value& owner);
+
+// One visible column of the grid, in grid order, as printing and export read it.
+struct BrowseColumn {
+  std::shared_ptr<kit::XBrwColumn> column;
+  int position = 0;    // among all the grid's columns, hidden ones counted, from 1
+  int element = 0;     // an array column: the row element it shows (nArrayCol), from 1
+  std::string field;   // a dataset column: its field (code page 1252); "" when it has none
+  // The value's type letter: for an array column that of its element in the first row (0 when
+  // there are no rows), for a dataset column the field's type (0 without a field).
+  char type = 0;
+  // An array column always has data; a dataset column only with a field of the dataset.
+  bool readable = false;
+};
+std::vector<BrowseColumn> VisibleBrowseColumns(const BrowseSource& source);
+
+// The column's value in row `key` of an array grid (key positions from 1, in the order and
+// under the filter the grid shows), or in the dataset's current record; nil when unreadable.
+xbase::Value BrowseValue(const BrowseSource& source, const BrowseColumn& column, uint64_t key);
+
+// The number of rows: an array grid's key count; for a dataset grid the grid's key count.
+uint64_t BrowseRowCount(const BrowseSource& source);
+
+// Walks a dataset grid's dataset from its first record: while it lives the dataset's state is
+// saved with the linked controls left behind (the grid does not follow), and it comes back, with
+// the linked updates as they were, when it ends. Nothing for an array grid.
+class BrowseWalk {
+ public:
+  explicit BrowseWalk(const BrowseSource& source);
+  ~BrowseWalk();
+  BrowseWalk(const BrowseWalk&) = delete;
+  BrowseWalk& operator=(const BrowseWalk&) = delete;
+
+ private:
+  std::shared_ptr<TDataSet> dataset_;
+};
