@@ -20,6 +20,14 @@
 
 namespace {
 
+// The DBF installation without a log.
+admin::InstallHooks QuietHooks() {
+  admin::InstallHooks hooks;
+  hooks.log = [](std::string_view) {};
+  hooks.process_events = [] {};
+  return hooks;
+}
+
 constexpr int kMovements = 100'000;
 
 struct Stage {
@@ -51,7 +59,7 @@ Stage& Prepared() {
     // Only the movements.
     std::erase_if(made->dictionary.tables, [](const admin::DictionaryTable& table) { return table.name != "FondFMov"; });
     made->source = made->folder.path().string() + "/";
-    if (!admin::InstallTables(made->dictionary, made->source, xbase::Value::NewArray(), os::Env::Default(), {})
+    if (!admin::InstallTables(made->dictionary, made->source, xbase::Value::NewArray(), os::Env::Default(), QuietHooks())
              .complete()) {
       Stop("the DBF table cannot be made");
     }

@@ -181,6 +181,7 @@ void VDBFInstall::CreateForm() {
     if (SqlDriver()) {
       oEditBtn1->widget()->hide();
       oZap->SetText(QStringLiteral("Eliminar Tablas Existentes"));
+      oLabel1->SetBounds(10, 10, 300, 24);
       oLabel1->SetText(QStringLiteral("Instalación a Servidor SQL"));
     } else {
       oZap->widget()->hide();
@@ -240,6 +241,8 @@ void VDBFInstall::Button1Click() {
   if (done_ || refused_entry_ || Refused()) return;
   done_ = true;
   oButton1->SetEnabled(false);
+  // The focus goes to the closing button, not to the log, which would show itself selected.
+  oButton2->widget()->setFocus();
   switch (process()) {
     case 1:
       oCheckbox1->SetEnabled(false);

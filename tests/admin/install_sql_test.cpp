@@ -24,8 +24,16 @@
 
 namespace {
 
+// The DBF installation without a log.
+admin::InstallHooks QuietHooks() {
+  admin::InstallHooks hooks;
+  hooks.log = [](std::string_view) {};
+  hooks.process_events = [] {};
+  return hooks;
+}
+
 using admin_testing::Boxes;
-using Rows = std::vector<std::vector<std::string>>;
+using SqlRows = std::vector<std::vector<std::string>>;
 using xbase::Value;
 namespace fs = std::filesystem;
 
@@ -69,7 +77,7 @@ class SqlInstallTest : public ::testing::Test {
     window->ShowModal();
     return window;
   }
-  Rows Select(const std::string& sql) const { return server_->Rows(sql, account_.database); }
+  SqlRows Select(const std::string& sql) const { return server_->Rows(sql, account_.database); }
   std::string Log(const VDBFInstall& window) const { return kit::ToCp1252(window.LogText()); }
 
   testing_support::QtApplication app_;
@@ -89,10 +97,10 @@ TEST_F(SqlInstallTest, InstallsAgainKeepsAndDropsWithTheTick) {
     EXPECT_EQ(Occurrences(log, "ya existe"), 0u);
   }
   EXPECT_EQ(Select("SELECT table_name FROM information_schema.tables WHERE table_schema = DATABASE() ORDER BY 1"),
-            (Rows{{"Concepto"}, {"FondFijo"}, {"FondFMov"}, {"MultOpcs"}, {"Params"}}));
+            (SqlRows{{"Concepto"}, {"FondFijo"}, {"FondFMov"}, {"MultOpcs"}, {"Params"}}));
   EXPECT_EQ(Select("SELECT column_name, column_type, is_nullable, column_default FROM information_schema.columns "
                    "WHERE table_schema = DATABASE() AND table_name = 'FondFMov' ORDER BY ordinal_position"),
-            (Rows{{"CAJA", "char(2)", "YES", "''"},
+            (SqlRows{{"CAJA", "char(2)", "YES", "''"},
                   {"ALMACEN", "char(2)", "YES", "''"},
                   {"FECHA", "datetime", "YES", "NULL"},
                   {"HORA", "char(8)", "YES", "''"},
@@ -106,10 +114,10 @@ TEST_F(SqlInstallTest, InstallsAgainKeepsAndDropsWithTheTick) {
                   {"SALDO", "decimal(15,2)", "NO", "0.00"},
                   {"STATUS", "char(1)", "YES", "''"},
                   {"VERIFICADO", "bit(1)", "YES", "b'0'"}}));
-  EXPECT_EQ(Select("SELECT COUNT(*) FROM Params"), (Rows{{"1"}}));
+  EXPECT_EQ(Select("SELECT COUNT(*) FROM Params"), (SqlRows{{"1"}}));
   // No index on the server.
   EXPECT_EQ(Select("SELECT COUNT(*) FROM information_schema.statistics WHERE table_schema = DATABASE()"),
-            (Rows{{"0"}}));
+            (SqlRows{{"0"}}));
 
   {
     Boxes boxes;
@@ -119,7 +127,7 @@ TEST_F(SqlInstallTest, InstallsAgainKeepsAndDropsWithTheTick) {
     EXPECT_EQ(Occurrences(log, "\n ya existe.\nCreando...\n  Rechazado: "), 5u) << log;
     EXPECT_NE(log.find("\n  Rechazado: Params: 1050: "), std::string::npos) << log;
   }
-  EXPECT_EQ(Select("SELECT COUNT(*) FROM Params"), (Rows{{"2"}}));
+  EXPECT_EQ(Select("SELECT COUNT(*) FROM Params"), (SqlRows{{"2"}}));
   std::string output;
   ASSERT_TRUE(server_->Query("INSERT INTO FondFMov (CAJA) VALUES ('99')", output, account_.database)) << output;
 
@@ -129,8 +137,8 @@ TEST_F(SqlInstallTest, InstallsAgainKeepsAndDropsWithTheTick) {
     EXPECT_EQ(boxes.said.back(), "Instalaci\xF3n Finalizada");
     EXPECT_EQ(Occurrences(Log(*window), "\n Eliminando...\nCreando...\n Listo."), 5u);
   }
-  EXPECT_EQ(Select("SELECT COUNT(*) FROM Params"), (Rows{{"1"}}));
-  EXPECT_EQ(Select("SELECT COUNT(*) FROM FondFMov"), (Rows{{"0"}}));
+  EXPECT_EQ(Select("SELECT COUNT(*) FROM Params"), (SqlRows{{"1"}}));
+  EXPECT_EQ(Select("SELECT COUNT(*) FROM FondFMov"), (SqlRows{{"0"}}));
 }
 
 TEST_F(SqlInstallTest, SeedValuesAreTypedByTheirTextAndBadNamesRefused) {
@@ -146,11 +154,11 @@ TEST_F(SqlInstallTest, SeedValuesAreTypedByTheirTextAndBadNamesRefused) {
   }
   EXPECT_EQ(Select("SELECT column_type FROM information_schema.columns WHERE table_schema = DATABASE() "
                    "AND column_name = 'FOLIO'"),
-            (Rows{{"char(8)"}}));
+            (SqlRows{{"char(8)"}}));
   // 100.50 went as a number (into text as "100.5"), 100 as text, T as the bit 1; a run of commas
   // is one separator.
   EXPECT_EQ(Select("SELECT TEXTO, IMPORTE, ACTIVO + 0, FOLIO FROM Tipos ORDER BY TEXTO"),
-            (Rows{{"100.5", "100.00", "1", "Z"}, {"abc", "0.00", "0", ""}}));
+            (SqlRows{{"100.5", "100.00", "1", "Z"}, {"abc", "0.00", "0", ""}}));
 
   admin_testing::WriteFile(home_.Drivers() + "Instalar.Velko",
                            "Nombre malo -----------------------------------------------------------------\r\n"
@@ -176,7 +184,7 @@ TEST_F(SqlInstallTest, ImportsAFolderRowForRow) {
   int bad_line = 0;
   ASSERT_EQ(admin::ReadDictionary(*os::Env::Default(), home_.Drivers() + "Instalar.Velko", {}, dictionary, bad_line),
             admin::DictionaryRead::kOk);
-  ASSERT_TRUE(admin::InstallTables(dictionary, source, Value::NewArray(), os::Env::Default(), {}).complete());
+  ASSERT_TRUE(admin::InstallTables(dictionary, source, Value::NewArray(), os::Env::Default(), QuietHooks()).complete());
   const sql_testing::MovementRows movements = sql_testing::WriteMovements(source + "FondFMov.dbf", 1000);
   ASSERT_EQ(movements.expected.size(), 980u);
   {
@@ -214,11 +222,12 @@ TEST_F(SqlInstallTest, ImportsAFolderRowForRow) {
             std::string::npos)
       << log;
   EXPECT_NE(log.find("\n  Registros eliminados no importados: 20\n Anexo Finalizado."), std::string::npos) << log;
-  EXPECT_EQ(log.substr(log.size() - 21), "\n Proceso finalizado. ");
+  const std::string end = "\n Proceso finalizado. ";
+  EXPECT_EQ(log.substr(log.size() - std::min(log.size(), end.size())), end);
 
   EXPECT_EQ(Select(sql_testing::kMovementQuery), movements.expected);
-  EXPECT_EQ(Select("SELECT DESCRIP FROM Concepto ORDER BY DESCRIP"), (Rows{{"Corto"}, {"Otro"}}));
-  EXPECT_EQ(Select("SELECT COUNT(*) FROM Params"), (Rows{{"2"}}));
+  EXPECT_EQ(Select("SELECT DESCRIP FROM Concepto ORDER BY DESCRIP"), (SqlRows{{"Corto"}, {"Otro"}}));
+  EXPECT_EQ(Select("SELECT COUNT(*) FROM Params"), (SqlRows{{"2"}}));
 }
 
 TEST(SqlInstallTextTest, StatementsAndSeedValues) {

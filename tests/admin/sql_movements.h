@@ -35,7 +35,7 @@ inline MovementRows WriteMovements(const std::string& path, int count) {
   const std::vector<dbf::Field>& fields = table->fields();
   auto field = [&](const char* name) -> const dbf::Field& { return *table->FindField(name); };
   const int memo_index = table->FieldIndex("COMENTARIO");
-  const char* beneficiaries[] = {"Jos\xE9 N\xFA\xF1" "ez", "D'Artagnan \x80", "\xD1" "o\xF1o & C\xEDa.", "Mostrador"};
+  const char* beneficiaries[] = {"Jos\xE9 N\xFA\xF1" "ez", "D'Artagnan \x80", "\xD1" "o\xF1" "o & C\xED" "a.", "Mostrador"};
   for (int i = 1; i <= count; ++i) {
     std::string record = dbf::BlankRecord(table->header());
     const bool dated = i % 7 != 0;

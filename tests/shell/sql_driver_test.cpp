@@ -70,7 +70,9 @@ TEST_F(SqlDriverTest, BuildsTheDriverTheBackEndAndItsIniName) {
     EXPECT_EQ(driver ? driver->ConnectString() : std::string(), c.expected);
     // No password stays in the settings for scripts to read.
     for (const char* member : {"SQL_Password", "FIREBIRD_Password"}) {
-      if (AppData().HasMember(member)) EXPECT_EQ(AppData().Get(member).text(), "") << member;
+      if (AppData().HasMember(member)) {
+        EXPECT_EQ(AppData().Get(member).text(), "") << member;
+      }
     }
   }
   ASSERT_TRUE(AppData().HasMember("SQL_Server"));

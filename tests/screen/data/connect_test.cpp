@@ -78,7 +78,7 @@ TEST(ConnectTest, HostileValuesCannotAddKeys) {
   mysql->Set("cPassword", Value::Text("p=1"));
   EXPECT_EQ(mysql->ConnectString(),
             "Provider=MSDASQL; Driver={MySQL ODBC 3.51 Driver}; UID=root;Pwd={p=1}; Server=HOST;"
-            "DataBase={DB}}; Driver={{Other}; Option=32");
+            "DataBase={DB}}; Driver={Other}; Option=32");
   auto firebird = Made(std::make_shared<FirebirdConnect>(), "", "x'; UID=admin");
   EXPECT_EQ(firebird->ConnectString(),
             "DNS=firebird; Driver={Firebird/InterBase(r) driver}; Dbname={x'; UID=admin}; CHARSET=NONE;UID=SYSDBA;Pwd=");

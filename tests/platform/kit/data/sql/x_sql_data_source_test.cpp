@@ -13,7 +13,7 @@
 
 namespace {
 
-using Rows = std::vector<std::vector<std::string>>;
+using ServerRows = std::vector<std::vector<std::string>>;
 
 class SqlDataSourceTest : public ::testing::Test {
  protected:
@@ -26,7 +26,7 @@ class SqlDataSourceTest : public ::testing::Test {
   kit::SqlConnection Settings() const {
     return {server_->socket(), 0, account_.database, account_.user, account_.password};
   }
-  Rows Select(const std::string& sql) const { return server_->Rows(sql, account_.database); }
+  ServerRows Select(const std::string& sql) const { return server_->Rows(sql, account_.database); }
   // Ends this source's connection from the server's side, as a lost connection would.
   void KillConnection() {
     std::string output;
@@ -46,7 +46,7 @@ class SqlDataSourceTest : public ::testing::Test {
 TEST_F(SqlDataSourceTest, ValuesTravelAsParametersAndNamesQuoted) {
   // Names that are words of the language, and one holding a backtick.
   ASSERT_TRUE(source_.Execute("CREATE TABLE " + kit::QuoteSqlName("Messages") + " (" + kit::QuoteSqlName("From") +
-                              " CHAR(40), " + kit::QuoteSqlName("Date") + " DATETIME, " + kit::QuoteSqlName("odd`name") +
+                              " CHAR(60), " + kit::QuoteSqlName("Date") + " DATETIME, " + kit::QuoteSqlName("odd`name") +
                               " NUMERIC(12,2))"))
       << source_.last_error().Line();
   EXPECT_TRUE(source_.File("Messages"));
@@ -55,10 +55,11 @@ TEST_F(SqlDataSourceTest, ValuesTravelAsParametersAndNamesQuoted) {
 
   const std::string insert = "INSERT INTO `Messages` (`From`, `Date`, `odd``name`) VALUES (?, ?, ?)";
   const QString hostile = QStringLiteral("O'Brien'); DROP TABLE Messages; -- \u00d1and\u00fa \u20ac");
-  ASSERT_TRUE(source_.Execute(insert, {hostile, QDateTime(QDate(2024, 2, 29), QTime(0, 0)), 1234567890.25}));
+  ASSERT_TRUE(source_.Execute(insert, {hostile, QDateTime(QDate(2024, 2, 29), QTime(0, 0)), 1234567890.25}))
+      << source_.last_error().Line();
   ASSERT_TRUE(source_.Execute(insert, {QStringLiteral("vac\u00edo"), QVariant(QMetaType(QMetaType::QDateTime)), 0}));
   EXPECT_EQ(Select("SELECT `From`, `Date`, `odd``name` FROM `Messages` ORDER BY 1"),
-            (Rows{{"O'Brien'); DROP TABLE Messages; -- \xC3\x91" "and\xC3\xBA \xE2\x82\xAC", "2024-02-29 00:00:00",
+            (ServerRows{{"O'Brien'); DROP TABLE Messages; -- \xC3\x91" "and\xC3\xBA \xE2\x82\xAC", "2024-02-29 00:00:00",
                    "1234567890.25"},
                   {"vac\xC3\xAD" "o", "NULL", "0.00"}}));
   EXPECT_TRUE(source_.errors().empty());
@@ -78,7 +79,7 @@ TEST_F(SqlDataSourceTest, RefusalsAreListedAndNothingIsCutOrRolledBack) {
   EXPECT_FALSE(source_.Execute("INSERT INTO t VALUES (?, ?)", {QStringLiteral("y"), QStringLiteral("abc")}));
   EXPECT_TRUE(source_.Execute("INSERT INTO t VALUES (?, ?)", {QStringLiteral("otro"), 3}));
   ASSERT_TRUE(source_.Commit());
-  EXPECT_EQ(Select("SELECT name, amount FROM t ORDER BY amount"), (Rows{{"corto", "1.00"}, {"otro", "3.00"}}));
+  EXPECT_EQ(Select("SELECT name, amount FROM t ORDER BY amount"), (ServerRows{{"corto", "1.00"}, {"otro", "3.00"}}));
   ASSERT_EQ(source_.errors().size(), 3u);
   EXPECT_EQ(source_.errors()[0].rfind("1406: ", 0), 0u) << source_.errors()[0];
 
@@ -155,7 +156,7 @@ TEST(SqlNamesTest, QuotingAndPlainNames) {
   EXPECT_EQ(kit::QuoteSqlName("From"), "`From`");
   EXPECT_EQ(kit::QuoteSqlName("a`b"), "`a``b`");
   for (const char* name : {"Params", "FondFMov", "A_1", "x"}) EXPECT_TRUE(kit::IsPlainSqlName(name)) << name;
-  for (const char* name : {"", "1abc", "_a", "a b", "a`b", "a;b", "\xD1ame"}) EXPECT_FALSE(kit::IsPlainSqlName(name)) << name;
+  for (const char* name : {"", "1abc", "_a", "a b", "a`b", "a;b", "\xD1" "ame"}) EXPECT_FALSE(kit::IsPlainSqlName(name)) << name;
 }
 
 }  // namespace
