@@ -5,6 +5,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -94,6 +95,9 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
+  const auto stopping = std::chrono::steady_clock::now();
   testing_support::MariaDbServer::StopShared();
+  std::fprintf(stderr, "MariaDB stopped in %.2f s\n",
+               std::chrono::duration<double>(std::chrono::steady_clock::now() - stopping).count());
   return 0;
 }

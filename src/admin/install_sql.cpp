@@ -216,6 +216,10 @@ SqlRunOutcome ImportSqlTables(const Dictionary& dictionary, const std::string& f
       kit::XSqlRowWriter writer(
           source, SqlInsertStatement(name, columns),
           [&](long row, const kit::SqlError& error) { ReportRefused(hooks, name, row, error); }, batch);
+      // A hundred rows a statement: the round trips to the server, not the rows, cost the time.
+      std::string marks = "(";
+      for (size_t i = 0; i < columns.size(); ++i) marks += i == 0 ? "?" : ", ?";
+      writer.GroupRows(marks + ")", 100);
       std::string record;
       for (uint32_t number = 1; number <= count; ++number) {
         if (!table.ReadRecord(number, record).ok()) {

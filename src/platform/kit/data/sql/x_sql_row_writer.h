@@ -2,6 +2,8 @@
 
 #include <cstddef>
 #include <functional>
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -30,6 +32,11 @@ class XSqlRowWriter {
   XSqlRowWriter(const XSqlRowWriter&) = delete;
   XSqlRowWriter& operator=(const XSqlRowWriter&) = delete;
 
+  // Sends `group` rows at a time in one statement: the statement followed by ", " + `row_marks`
+  // for each further row ("(?, ?)" for an insert of two columns). A group the server refuses is
+  // sent again row by row inside the batch, so that only the refused rows are reported.
+  void GroupRows(std::string row_marks, size_t group);
+
   void Add(long row, QVariantList values);
   // Commits the last batch. Called by the destructor when the caller does not.
   void Finish();
@@ -43,11 +50,19 @@ class XSqlRowWriter {
     QVariantList values;
   };
   void Commit();
+  void SendGroup();
+  void LoseBatch(std::vector<Pending> rows);
+  XSqlStatement& GroupStatement(size_t rows);
   void SendOneByOne(std::vector<Pending> rows);
   void Report(long row, const SqlError& error);
 
   XSqlDataSource& source_;
+  std::string statement_text_;
   XSqlStatement statement_;
+  std::string row_marks_;
+  size_t group_size_ = 1;
+  std::vector<Pending> group_;  // not sent yet
+  std::map<size_t, std::unique_ptr<XSqlStatement>> grouped_;
   Refused on_refused_;
   size_t batch_;
   std::vector<Pending> pending_;  // sent in the open transaction, not yet committed

@@ -115,14 +115,23 @@ class SqlRowWriterTest : public SqlDataSourceTest {
 };
 
 TEST_F(SqlRowWriterTest, RefusedRowsAreReportedAndTheRestStored) {
-  kit::XSqlRowWriter writer(
-      source_, "INSERT INTO r VALUES (?, ?)", [&](long row, const kit::SqlError&) { refused_.push_back(row); }, 100);
-  for (long n = 1; n <= 250; ++n) writer.Add(n, {qlonglong(n), n % 70 == 0 ? QStringLiteral("largo") : QStringLiteral("ok")});
-  writer.Finish();
-  EXPECT_EQ(refused_, (std::vector<long>{70, 140, 210}));
-  EXPECT_EQ(writer.stored(), 247);
-  EXPECT_EQ(writer.refused(), 3);
-  EXPECT_EQ(Count(), 247);
+  for (const size_t group : {size_t{1}, size_t{30}}) {
+    SCOPED_TRACE("rows a statement: " + std::to_string(group));
+    ASSERT_TRUE(source_.Execute("DELETE FROM r"));
+    refused_.clear();
+    kit::XSqlRowWriter writer(
+        source_, "INSERT INTO r VALUES (?, ?)", [&](long row, const kit::SqlError&) { refused_.push_back(row); }, 100);
+    writer.GroupRows("(?, ?)", group);
+    for (long n = 1; n <= 250; ++n) {
+      writer.Add(n, {qlonglong(n), n % 70 == 0 ? QStringLiteral("largo") : QStringLiteral("ok")});
+    }
+    writer.Finish();
+    EXPECT_EQ(refused_, (std::vector<long>{70, 140, 210}));
+    EXPECT_EQ(writer.stored(), 247);
+    EXPECT_EQ(writer.refused(), 3);
+    EXPECT_EQ(Count(), 247);
+    EXPECT_EQ(Distinct(), 247);
+  }
 }
 
 // A batch lost with its connection, in a statement or at the commit, is sent again row by row
@@ -132,14 +141,18 @@ TEST_F(SqlRowWriterTest, ABatchLostWithTheConnectionIsSentAgain) {
     const char* what;
     long killed_after;  // rows added before the connection goes
     long rows;
+    size_t group;
   };
-  const Case cases[] = {{"in the middle of a batch", 150, 260}, {"right before the last commit", 230, 230}};
+  const Case cases[] = {{"in the middle of a batch", 150, 260, 1},
+                        {"right before the last commit", 230, 230, 1},
+                        {"between two groups", 160, 300, 40}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     ASSERT_TRUE(source_.Execute("DELETE FROM r"));
     refused_.clear();
     kit::XSqlRowWriter writer(
         source_, "INSERT INTO r VALUES (?, ?)", [&](long row, const kit::SqlError&) { refused_.push_back(row); }, 100);
+    writer.GroupRows("(?, ?)", c.group);
     for (long n = 1; n <= c.rows; ++n) {
       writer.Add(n, {qlonglong(n), QStringLiteral("ok")});
       if (n == c.killed_after) KillConnection();
