@@ -9,6 +9,7 @@ packages=(
   fonts-liberation fonts-dejavu-core xvfb xauth xdg-utils python3-dbf poppler-utils
   libzint-dev libzxing-dev libzbar-dev
   libcups2-dev cups-daemon cups-client
+  python3-pyftpdlib
   libqt6sql6-mysql mariadb-server mariadb-client
 )
 

@@ -27,6 +27,7 @@
 #include "screen/data/mkreindex.h"
 #include "screen/data/tdataset.h"
 #include "screen/dialogs/msg_controls.h"
+#include "shell/vftpcommand.h"
 
 namespace {
 
@@ -74,6 +75,13 @@ std::shared_ptr<const xbase::ClassInfo> TFormMaintenance::Class() {
           .Data("lWorking", xbase::MemberType::kLogical, Value::Logical(false))
           .Data("lParams", xbase::MemberType::kLogical, Value::Logical(false))
           .Data("lAutoNormalize", xbase::MemberType::kLogical, Value::Logical(false))
+          .Method("FtpDownload",
+                  [](xbase::Object&, std::span<const Value> args) {
+                    auto arg = [args](size_t i) { return i < args.size() ? args[i] : Value(); };
+                    auto text = [&arg](size_t i) { return arg(i).is_text() ? arg(i).text() : std::string(); };
+                    return Value::Logical(VFTPDOWNLOAD(text(0), arg(1), arg(2), text(3), text(4),
+                                                       arg(5).is_logical() && arg(5).logical()));
+                  })
           .Method("SetIndexFromDBF",
                   [](xbase::Object& self, std::span<const Value> args) {
                     if (!args.empty() && args[0].is_text()) {

@@ -32,6 +32,7 @@
 #include "screen/grids/msgarray.h"
 #include "screen/grids/tbrwcolumn.h"
 #include "shell/frame_settings.h"
+#include "shell/vftpcommand.h"
 #include "shell/vuser.h"
 #include "shell/vuserfirst.h"
 
@@ -51,6 +52,7 @@ void RegisterSystemFunctions() {
   RegisterReindexFunctions();
   RegisterUserFunctions();
   RegisterFirstUserFunction();
+  RegisterFtpFunctions();
   admin::RegisterNetworkFunctions();
   admin::RegisterInstallFunctions();
   RegisterReportFunctions();

@@ -33,6 +33,7 @@
 #include "screen/dialogs/msgedit.h"
 #include "screen/dialogs/vmessage.h"
 #include "screen/forms/tgroupbox.h"
+#include "shell/logged_user.h"
 #include "shell/shell_controls.h"
 
 namespace {
@@ -133,8 +134,7 @@ std::shared_ptr<const xbase::ClassInfo> TCajaMovimiento::Class() {
           .Method("BtnGrabarClick", HandlerMethod(&Self::BtnGrabarClick))
           .Method("ImprimirCheckState",
                   [](xbase::Object& self, std::span<const Value>) {
-                    static_cast<Self&>(self).ImprimirCheckState();
-                    return Value::Logical(false);
+                    return Value::Logical(static_cast<Self&>(self).ImprimirCheckState());
                   })
           .Method("CBxConceptoCreate", HandlerMethod(&Self::CBxConceptoCreate))
           .Method("FormInitialize", HandlerMethod(&Self::FormInitialize))
@@ -269,12 +269,13 @@ void TCajaMovimiento::FechaCreate() {
   if (oFecha) oFecha->SetDate(dFechaCaja);
 }
 
-void TCajaMovimiento::ImprimirCheckState() {
-  // Vouchers cannot be printed from here yet, whatever the user's level.
-  if (!oImprimir) return;
-  oImprimir->SetChecked(false);
-  oImprimir->SetEnabled(false);
-  oImprimir->widget()->setToolTip(QStringLiteral("La impresión de comprobantes aún no está disponible."));
+bool TCajaMovimiento::ImprimirCheckState() {
+  // A general-level user prints no voucher from here.
+  const bool allowed = !shell::LoggedUserIsGeneral();
+  if (!oImprimir) return allowed;
+  if (!allowed && oImprimir->checked()) oImprimir->SetChecked(false);
+  oImprimir->SetEnabled(allowed);
+  return allowed;
 }
 
 bool TCajaMovimiento::IsIncome() const { return !oRMMovimiento || oRMMovimiento->selected() != 2; }
@@ -478,6 +479,9 @@ void TCajaMovimiento::BtnGrabarClick() {
   }
 
   if (result.outcome == funds::SaveOutcome::kSaved) {
+    if (result.movement_record != 0 && oImprimir && oImprimir->checked() && oImprimir->enabled()) {
+      PrintSavedVoucher(result.movement_record);
+    }
     RefreshParent();
     EndModal(kit::kResultOk);
     return;
@@ -497,6 +501,16 @@ void TCajaMovimiento::ResumeEditing() {
   lGrabando = false;
   oBtnGrabar->SetEnabled(true);
   if (oMonto->widget()) oMonto->widget()->setFocus();
+}
+
+void TCajaMovimiento::PrintSavedVoucher(uint32_t record) {
+  if (oParent2 == nullptr) return;
+  xbase::GuardedStep([&] { oParent2->PrintVoucher(record); },
+                     [&](const xbase::ErrorRef& error) {
+                       // The entry is in the tables: saying "Proceso Abortado." would have it entered twice.
+                       VMSGSTOP(QStringLiteral("El movimiento se grabó, pero no se pudo imprimir el comprobante:\r\n") +
+                                kit::FromCp1252(ERRORCATCH(Value::FromObject(error))));
+                     });
 }
 
 void TCajaMovimiento::RefreshParent() {

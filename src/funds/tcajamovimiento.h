@@ -47,9 +47,9 @@ class MovementDialogHost {
   virtual void RefreshGrid() = 0;
   virtual void RaiseBrwChange() = 0;
   virtual void ShowTotals(xbase::Date date) = 0;
-  // Prints the voucher of the movements dataset's current movement (the window's DocReprint).
-  // Not called while voucher printing is not available.
-  virtual void PrintVoucher() = 0;
+  // Prints the voucher of movement `record` of the movements dataset (the window's DocReprint of
+  // that movement). A failure raises xbase::Error.
+  virtual void PrintVoucher(uint32_t record) = 0;
 };
 
 }  // namespace funds
@@ -82,10 +82,12 @@ class TCajaMovimiento : public TForm {
   // oFecha shows dFechaCaja.
   void FechaCreate();
   // Saves the entry once: the amount check first, then funds::SaveFundEntry; after a save the
-  // window is refreshed and the dialog closes. Every failure is told in a box.
+  // voucher of the new movement prints when "Imprimir Comprobante" is ticked (not for the
+  // opening), the window is refreshed and the dialog closes. Every failure is told in a box.
   void BtnGrabarClick();
-  // oImprimir stays unticked and disabled until voucher printing is available.
-  void ImprimirCheckState();
+  // oImprimir is enabled only while the logged-in user is not of the general level; it starts
+  // unticked. Answers whether it is enabled.
+  bool ImprimirCheckState();
   void CBxConceptoCreate() {}
   // Finds the period's header: lInicio, the balance, the opening state of the controls, and the
   // date the movement will carry ("Fecha:"). A header that cannot be read offers no opening.
@@ -159,6 +161,9 @@ class TCajaMovimiento : public TForm {
   void ResumeEditing();
   // The fund window's refresh after a save; a failure is told, the entry stays saved.
   void RefreshParent();
+  // Prints the voucher of the movement just saved (record `record`) through the fund window; a
+  // failure is told, the save stands.
+  void PrintSavedVoucher(uint32_t record);
   // The "+" of a list: `type` "B" or "C", `prompt` the input box's, `list` the list it extends.
   void AddListEntry(const char* type, const QString& prompt, TComboBox& list);
 

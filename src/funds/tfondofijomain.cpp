@@ -26,6 +26,7 @@
 #include "funds/fondofijo.h"
 #include "funds/tconceptos.h"
 #include "funds/tfondosfijos.h"
+#include "funds/voucher_print.h"
 #include "helpers/vappdata.h"
 #include "helpers/vcipherkeys.h"
 #include "helpers/vencrypt.h"
@@ -42,6 +43,8 @@
 #include "platform/os/debug_output.h"
 #include "platform/os/process.h"
 #include "platform/xbase/error.h"
+#include "printing/tparamsformatos.h"
+#include "printing/tparamslpt.h"
 #include "screen/controls/tminicalculator.h"
 #include "screen/controls/tprogressbar.h"
 #include "screen/data/tdatasource.h"
@@ -219,6 +222,7 @@ void TFondoFijoMain::UseDataBases() {
     std::filesystem::copy_file(shipped_dictionary_, dictionary, error);
     if (error) os::DebugOutput("No se pudo copiar el diccionario de tablas: " + error.message());
   }
+  funds::InstallShippedFormats(funds::ShippedFolder());
   const Value tables = data_source->GetTables();
   if (tables.is_array() && tables.array().empty()) {
     auto install = VDBFInstall::Make(1);
@@ -485,8 +489,8 @@ std::shared_ptr<kit::XMenu> TFondoFijoMain::SubMenuSistema() {
   item(maintenance, "&Instalación de Datos", modal([] { return VDBFInstall::Make(1); }), 132);
   item(maintenance, "&Normalización de Datos", modal([] { return std::make_shared<TNormalize>(); }), 133);
   item(maintenance, "&Reindexar Datos", modal([] { return std::make_shared<TFrmReindex>(); }), 3);
-  item(*menu, "&Impresoras", [] { NotYetAvailable("TParamsLPT"); }, 3);
-  item(*menu, "&Formátos de Impresión", [] { NotYetAvailable("TParamsFormatos"); }, 3);
+  item(*menu, "&Impresoras", modal([] { return std::make_shared<TParamsLPT>(); }), 3);
+  item(*menu, "&Formátos de Impresión", modal([] { return std::make_shared<TParamsFormatos>(); }), 3);
   std::make_shared<TMenuItem>()->Create(*menu, QString(), true);
   item(*menu, "&Calculadora", [frame] {
          if (StartDesktopCalculator()) return;

@@ -11,7 +11,9 @@
 #include "funds/fund_period.h"
 #include "funds/hooks.h"
 #include "funds/value_checks.h"
+#include "funds/voucher_print.h"
 #include "helpers/vappdata.h"
+#include "helpers/verrormanager.h"
 #include "helpers/vmiscellaneous.h"
 #include "helpers/vtoolsdate.h"
 #include "platform/kit/app/error_handler.h"
@@ -21,6 +23,7 @@
 #include "platform/kit/forms/x_menu.h"
 #include "platform/xbase/dates.h"
 #include "platform/xbase/error.h"
+#include "printing/report_utilities.h"
 #include "screen/controls/tglassbtn.h"
 #include "screen/controls/tmaskedit.h"
 #include "screen/data/tdbfdataset.h"
@@ -425,10 +428,24 @@ void TFondosFijos::DocNew() {
 
 void TFondosFijos::DocReprint() {
   if (!HasCurrentRow() || !oDBFConceptos) return;
+  xbase::GuardedStep([&] { PrintCurrentVoucher(); },
+                     [&](const xbase::ErrorRef& error) {
+                       VMSGSTOP(QStringLiteral("No se pudo imprimir el comprobante:\r\n") +
+                                kit::FromCp1252(ERRORCATCH(Value::FromObject(error))));
+                     });
+}
+
+void TFondosFijos::PrintCurrentVoucher() {
+  if (!HasCurrentRow() || !oDBFConceptos) return;
   oPrgFormato = Value();
   const funds::VoucherData voucher = funds::BuildVoucher(*oDataSet, *oDBFConceptos);
-  (void)voucher;
-  VMSGINFO(kit::FromCp1252(kVoucherPrintingLater));
+  funds::PrintVoucherDocument(voucher, oPrgFormato, voucher_ui_);
+}
+
+void TFondosFijos::PrintVoucher(uint32_t record) {
+  if (!oDataSet || record == 0) return;
+  oDataSet->engine().GoTo(record);
+  PrintCurrentVoucher();
 }
 
 void TFondosFijos::Cancelacion() {
@@ -438,6 +455,10 @@ void TFondosFijos::Cancelacion() {
   }
 }
 
-void TFondosFijos::CambiaImpresora() { VMSGINFO(kit::FromCp1252(kVoucherPrintingLater)); }
+void TFondosFijos::CambiaImpresora() {
+  CAMBIARIMPRESORA(Value::FromObject(shared_from_this()), funds::SettingAccessor("LPT_FondoFijo"));
+}
 
-void TFondosFijos::CambiaFormato() { VMSGINFO(kit::FromCp1252(kVoucherPrintingLater)); }
+void TFondosFijos::CambiaFormato() {
+  CAMBIAFORMATO(Value::FromObject(shared_from_this()), funds::SettingAccessor("FORMS_FondoFijo"));
+}

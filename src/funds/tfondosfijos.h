@@ -10,6 +10,7 @@
 #include "funds/tcajamovimiento.h"
 #include "platform/xbase/value.h"
 
+class ScriptUi;
 class TDBBrwColumn;
 class TDBFDataSet;
 class TGlassBtn;
@@ -68,18 +69,20 @@ class TFondosFijos : public VDocsMaintenance, public funds::MovementDialogHost {
   // The framework's OnCancel: a general-level user gets the permission box; otherwise the
   // current movement's STATUS becomes "C" (funds::CancelMovement).
   void Cancelacion();
-  // Builds the current movement's voucher data; printing vouchers is not available yet, so the
-  // information box "La impresión de comprobantes aún no está disponible." follows. Nothing on an
-  // empty list or past the last row.
+  // Prints the current movement's voucher (funds::BuildVoucher, funds::PrintVoucherDocument) with
+  // the script compiled afresh (oPrgFormato emptied first). A failure is told in a stop box.
+  // Nothing on an empty list or past the last row.
   void DocReprint() override;
+  // The same without the box: a failure raises xbase::Error.
+  void PrintCurrentVoucher();
   void FormInitialize();
   void FormCreate();
   // The status image of the current movement (DOCPOSSTATUS of STATUS).
   xbase::Value DBBrowse1Column1GetData();
   // The framework's OnSeek: nothing for the movement table's tags (the typed text is sought).
   xbase::Value PreSeek();
-  // The printer and format panels: the quick changes are not available yet (the information box
-  // above); the settings' accessors are funds::SettingAccessor.
+  // The printer and format panels: the quick changes (CAMBIARIMPRESORA, CAMBIAFORMATO) over
+  // funds::SettingAccessor("LPT_FondoFijo") and ("FORMS_FondoFijo"); nothing is written to a file.
   void CambiaImpresora();
   void CambiaFormato();
   // Shows the totals of the period of `dFecha` (which becomes dFechaCaja) or, without one, of
@@ -123,7 +126,9 @@ class TFondosFijos : public VDocsMaintenance, public funds::MovementDialogHost {
   void RefreshGrid() override;
   void RaiseBrwChange() override { VMaintenance::RaiseBrwChange(true, {}); }
   void ShowTotals(xbase::Date date) override { Saldos(date); }
-  void PrintVoucher() override { DocReprint(); }
+  void PrintVoucher(uint32_t record) override;
+  // Where the voucher's boxes go (the screens' when null); for tests.
+  void set_voucher_ui(ScriptUi* ui) { voucher_ui_ = ui; }
 
  private:
   void BuildTotalsPanel();
@@ -133,9 +138,8 @@ class TFondosFijos : public VDocsMaintenance, public funds::MovementDialogHost {
   // Tells a damaged header once per period.
   void TellDamage(const funds::PeriodRead& read);
 
+  ScriptUi* voucher_ui_ = nullptr;
   std::string tab_key_;      // the selected tab's key prefix
   std::string damage_told_;  // the last damaged header told ("<record>/<field>")
 };
 
-// The information box of the voucher printing that is not available yet.
-inline constexpr const char* kVoucherPrintingLater = "La impresi\xF3n de comprobantes a\xFAn no est\xE1 disponible.";

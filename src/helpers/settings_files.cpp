@@ -47,13 +47,31 @@ std::optional<std::string> SettingsFilePath(SettingsFile file) {
       if (name.empty()) return std::nullopt;
       return NativeFileName(name);
     }
-    case SettingsFile::kUser: {
-      const std::string name = LoggedUserName();
-      if (!IsUsableUserName(name)) return std::nullopt;
-      return NativeFileName(SettingsText("DIR_Usuarios") + name + ".cfg");
-    }
+    case SettingsFile::kUser:
+      return UserSettingsFilePath(LoggedUserName());
   }
   return std::nullopt;
+}
+
+std::optional<std::string> UserSettingsFilePath(std::string_view name) {
+  const std::string_view trimmed = TrimBlanks(name);
+  if (!IsUsableUserName(trimmed)) return std::nullopt;
+  return NativeFileName(SettingsText("DIR_Usuarios") + std::string(trimmed) + ".cfg");
+}
+
+std::optional<std::string> BranchSettingsFilePath(std::string_view code) {
+  const std::string_view trimmed = TrimBlanks(code);
+  if (!IsUsableUserName(trimmed)) return std::nullopt;
+  return NativeFileName(SettingsText("DIR_Sistema") + std::string(trimmed) + ".cfg");
+}
+
+QString WriteFailureReason(const os::Status& status) {
+  switch (status.kind()) {
+    case os::ErrorKind::kSharing: return QStringLiteral("el archivo está en uso.");
+    case os::ErrorKind::kLockRefused: return QStringLiteral("otro usuario lo está grabando.");
+    case os::ErrorKind::kAccess: return QStringLiteral("no hay permiso para escribirlo.");
+    default: return QString::fromStdString(status.ToString());
+  }
 }
 
 }  // namespace helpers

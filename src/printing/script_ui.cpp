@@ -20,6 +20,7 @@ class ScreenUi final : public ScriptUi {
   void Info(std::string_view text, std::string_view title) override {
     (void)VMSGINFO(kit::FromCp1252(text), kit::FromCp1252(title));
   }
+  void Stop(std::string_view text) override { (void)VMSGSTOP(kit::FromCp1252(text)); }
   void ShowProgram(std::string_view text) override {
     const std::shared_ptr<kit::XForm> main_form = kit::XForm::MainForm();
     QWidget* parent = main_form ? main_form->container_widget() : nullptr;

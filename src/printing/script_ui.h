@@ -13,6 +13,8 @@ class ScriptUi {
   virtual void WaitOn(std::string_view title, std::string_view text) = 0;
   virtual void WaitOff() = 0;
   virtual void Info(std::string_view text, std::string_view title) = 0;
+  // A stop box (an information box where the interface has no other).
+  virtual void Stop(std::string_view text) { Info(text, ""); }
   // A read-only memo over the main window (left 6, top 110, width 782, height 350) in
   // "Courier New" holding the text.
   virtual void ShowProgram(std::string_view text) = 0;

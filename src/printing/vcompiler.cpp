@@ -1,6 +1,7 @@
 #include "printing/vcompiler.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -15,8 +16,11 @@
 #include "platform/os/path.h"
 #include "platform/xbase/error.h"
 #include "platform/xbase/registry.h"
+#include "printing/formatodoctos.h"
+#include "printing/report_utilities.h"
 #include "printing/vexpparser.h"
 #include "printing/vprintdocs.h"
+#include "printing/vprintdocsform.h"
 
 using printing::CompiledScript;
 using printing::ScriptFault;
@@ -43,6 +47,20 @@ constexpr std::string_view kTitle = "Formato de Impresi\xF3n";
 constexpr std::string_view kEmptyScript = "El Formato no Existe o no Contiene Informaci\xF3n para Impresi\xF3n";
 // Includes deeper than this are refused: a chain of distinct files that long is a mistake.
 constexpr int kMaxIncludeDepth = 16;
+// A script's whole include tree: past either cap nothing of it prints.
+constexpr size_t kMaxFilesRead = 2'000;
+constexpr size_t kMaxLinesRead = 200'000;
+
+// Whether the file `path` (links followed) lies inside the folder `folder`.
+bool RealPathInside(const std::string& path, const std::string& folder) {
+  std::error_code error;
+  const std::filesystem::path real = std::filesystem::canonical(path, error);
+  if (error) return false;
+  const std::filesystem::path base = std::filesystem::canonical(folder.empty() ? "." : folder, error);
+  if (error) return false;
+  const auto [inside, rest] = std::mismatch(base.begin(), base.end(), real.begin(), real.end());
+  return inside == base.end() && rest != real.end();
+}
 
 // A file's name for messages (code page 1252).
 std::string DisplayName(std::string_view path) { return os::Utf8ToCp1252(os::FileNameOf(path)); }
@@ -314,8 +332,16 @@ struct vCompiler::LoadedFiles {
   std::vector<std::string> chain;  // the files being read, outermost first
   CompiledScript script;
   std::vector<printing::ScriptFileMark> stamps;
+  size_t files_read = 0;
+  size_t lines_read = 0;
+  bool too_many = false;  // the tree passed a cap: reading stopped
 
   void Read(os::Env& env, const std::string& path) {
+    if (too_many) return;
+    if (++files_read > kMaxFilesRead) {
+      too_many = true;
+      return;
+    }
     const os::FileStamp stamp = StampOf(env, path);
     std::string bytes;
     if (!printing::ReadWholeFile(env, path, bytes)) {
@@ -328,6 +354,10 @@ struct vCompiler::LoadedFiles {
     int number = 0;
     for (std::string_view line : printing::SplitLines(bytes)) {
       ++number;
+      if (too_many || ++lines_read > kMaxLinesRead) {
+        too_many = true;
+        break;
+      }
       if (VGETWORD(line) == "#incluye") {
         Include(env, std::string(printing::TrimBlanks(printing::TrimBlanks(line).substr(8))), name, number, line);
         continue;
@@ -357,6 +387,10 @@ struct vCompiler::LoadedFiles {
       if (os::FolderOf(path) == formats) CreateEmpty(env, path);
       stamps.push_back({path, StampOf(env, path), ContentHashOf(env, path)});
       return;
+    }
+    // A link in the formats folder that points outside it is never read.
+    if (!RealPathInside(path, formats)) {
+      return fault("el archivo incluido " + include + ".v est\xE1 fuera de la carpeta de formatos");
     }
     Read(env, path);
   }
@@ -396,6 +430,11 @@ void vCompiler::Load() {
   loaded.stamps.push_back({aliases_path_, aliases_stamp_, ContentHashOf(*env_, aliases_path_)});
   loaded.Read(*env_, path_);
   ui_->WaitOff();
+  if (loaded.too_many) {
+    // Nothing of an overgrown tree prints.
+    loaded.script = CompiledScript();
+    loaded.script.too_many_files = true;
+  }
 
   if (loaded.script.program.empty()) {
     loaded.script.error = 1;
@@ -433,7 +472,10 @@ void vCompiler::ShowMessages(const CompiledScript& script) {
     DebugOut({Value::Text("Formato " + name + ", l\xEDnea " + std::to_string(fault.line) + " de " + fault.file + ": " +
                           fault.reason + ": " + fault.text)});
   }
-  if (script.error == 1) {
+  if (script.too_many_files) {
+    DebugOut({Value::Text("El formato " + name + " incluye demasiados archivos.")});
+    ui_->Info("El formato " + name + " incluye demasiados archivos.", kTitle);
+  } else if (script.error == 1) {
     ui_->Info(kEmptyScript, "");
   } else if (!script.faults.empty()) {
     ui_->Info(printing::FaultsMessage(name, script.faults), kTitle);
@@ -465,6 +507,9 @@ void ForgetCompiledScripts() {
 
 void RegisterScriptFunctions() {
   RegisterPrintDocsFunctions();
+  RegisterPrintDocsFormFunctions();
+  RegisterFormatoDoctosFunctions();
+  RegisterReportUtilityFunctions();
   RegisterExpParserFunctions();
   RegisterTranslationFunctions();
   xbase::RegisterFunction("VPROGRAM", 0, xbase::Safety::kFullOnly,

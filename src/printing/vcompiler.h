@@ -73,6 +73,7 @@ struct CompiledScript {
   std::vector<ScriptFault> load_faults;  // include lines that were refused
   std::vector<ScriptFault> faults;       // load_faults, then the faults of compiling
   int error = 0;                         // nError
+  bool too_many_files = false;           // the include tree passed its caps: nothing prints
 };
 
 // Walks the raw lines and fills the lists (the compiler's Compile).

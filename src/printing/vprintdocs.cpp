@@ -231,6 +231,10 @@ void VPrintDocs::set_program(std::shared_ptr<vProgram> program, std::shared_ptr<
   program_variables_ = std::move(variables);
 }
 
+std::shared_ptr<xbase::Variables> VPrintDocs::StatementVariables() const {
+  return program_variables_ ? program_variables_ : std::make_shared<xbase::Variables>();
+}
+
 double TicketPageHeight(const VPrintDocs& document) {
   const auto& first = document.structures();
   if (first.empty()) return 80 * 38;

@@ -173,6 +173,8 @@ class VPrintDocs : public xbase::Object {
   // The compiled script whose blocks RunIf, RunWhile and RunBody run (with this printer as oSelf).
   void set_program(std::shared_ptr<vProgram> program, std::shared_ptr<xbase::Variables> variables = nullptr);
   const std::shared_ptr<vProgram>& program() const { return program_; }
+  // The variables the program's statements share (a fresh scope for each run when none).
+  std::shared_ptr<xbase::Variables> StatementVariables() const;
   // Where information boxes go (the screens' by default).
   void set_ui(ScriptUi* ui) { ui_ = ui; }
   ScriptUi& ui() const;

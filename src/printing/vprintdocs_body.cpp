@@ -82,7 +82,7 @@ void VPrintDocs::PrintBody(Structure& structure, bool taxes) {
     }
     xbase::EvalContext context;
     context.self = Value::FromObject(shared_from_this());
-    context.variables = program_variables_ ? program_variables_ : std::make_shared<xbase::Variables>();
+    context.variables = StatementVariables();
     double page_row = 1;
     double advance = 1;
     for (size_t r = 0; r < structure.rows.size(); ++r) {

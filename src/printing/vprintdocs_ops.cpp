@@ -159,7 +159,7 @@ Value RunBlock(D& d, Args args, bool loop) {
   if (d.Get("lCompile").logical() || !d.program()) return {};
   xbase::EvalContext context;
   context.self = Value::FromObject(d.shared_from_this());
-  context.variables = std::make_shared<xbase::Variables>();
+  context.variables = d.StatementVariables();
   const double n = OpNumber(args, 0, 0);
   if (loop) {
     d.program()->RunWhile(n, context);
@@ -203,7 +203,7 @@ void AddPrintDocsOutputMethods(xbase::ClassBuilder<D>& builder) {
     if (!d.program() || n < 1 || n > double(kBodyStructures) || n != std::floor(n)) return;
     xbase::EvalContext context;
     context.self = Value::FromObject(d.shared_from_this());
-    context.variables = std::make_shared<xbase::Variables>();
+    context.variables = d.StatementVariables();
     for (const BodyEntry& entry : d.program()->script().body[size_t(n) - 1]) {
       if (entry.is_sublist) {
         RunScriptStatements(entry.sublist, context);

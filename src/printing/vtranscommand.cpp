@@ -29,6 +29,8 @@ const char* const kObjectPrefixes[] = {
 // the block).
 thread_local int run_depth = 0;
 
+thread_local StatementBudget* current_budget = nullptr;
+
 struct RunDepth {
   RunDepth() { ++run_depth; }
   ~RunDepth() { --run_depth; }
@@ -103,6 +105,19 @@ bool RunScriptStatement(const ScriptStatement& statement, const xbase::EvalConte
     out.SetNil();
     return false;
   }
+  if (StatementBudget* budget = current_budget) {
+    if (budget->left == 0) {
+      if (!budget->spent) {
+        budget->spent = true;
+        DebugOut({Value::Text("Formato detenido: demasiadas instrucciones (" +
+                              std::to_string(StatementBudget::kDocumentStatements) + ")")});
+        DebugOut({Value::Text(statement.text)});
+      }
+      out.SetNil();
+      return false;
+    }
+    --budget->left;
+  }
   RunDepth depth;
   return xbase::GuardedStep(
       [&] {
@@ -121,6 +136,10 @@ void RunScriptStatements(std::span<const ScriptStatement> statements, const xbas
   Value out;
   for (const ScriptStatement& statement : statements) (void)RunScriptStatement(statement, context, out);
 }
+
+BudgetScope::BudgetScope(StatementBudget& budget) : previous_(current_budget) { current_budget = &budget; }
+
+BudgetScope::~BudgetScope() { current_budget = previous_; }
 
 }  // namespace printing
 

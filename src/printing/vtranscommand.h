@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
@@ -43,6 +44,27 @@ bool RunScriptStatement(const ScriptStatement& statement, const xbase::EvalConte
 
 // Runs statements in order; a failing one is reported and the next runs.
 void RunScriptStatements(std::span<const ScriptStatement> statements, const xbase::EvalContext& context);
+
+// The statements one document may run in its life. While a budget is in force on this thread
+// (BudgetScope), every statement run takes one from it; once it is spent no statement runs (each
+// answers false, as a failure), and the first refusal writes one debug line.
+struct StatementBudget {
+  static constexpr uint64_t kDocumentStatements = 1'000'000;
+  uint64_t left = kDocumentStatements;
+  bool spent = false;  // a statement was refused
+};
+
+// Puts a budget in force for its lifetime; scopes nest, the innermost in force.
+class BudgetScope {
+ public:
+  explicit BudgetScope(StatementBudget& budget);
+  ~BudgetScope();
+  BudgetScope(const BudgetScope&) = delete;
+  BudgetScope& operator=(const BudgetScope&) = delete;
+
+ private:
+  StatementBudget* previous_;
+};
 
 }  // namespace printing
 

@@ -32,6 +32,7 @@
 #include "platform/os/path.h"
 #include "platform/xbase/error.h"
 #include "platform/xbase/registry.h"
+#include "screen/data/connect.h"
 #include "screen/data/tdatasource.h"
 #include "screen/data/vdbuse.h"
 #include "screen/dialogs/vmessage.h"
@@ -39,7 +40,6 @@
 #include "screen/forms/ttoolbar.h"
 #include "shell/frame_settings.h"
 #include "shell/sql_driver.h"
-#include "screen/data/connect.h"
 
 namespace {
 
@@ -88,6 +88,8 @@ std::shared_ptr<const xbase::ClassInfo> App_VelkoSoftware::Class() {
         .Method("BarMenu", Step<&App_VelkoSoftware::BarMenu>())
         .Method("ButtonBar", Step<&App_VelkoSoftware::ButtonBar>())
         .Method("UpdateCheck", Step<&App_VelkoSoftware::UpdateCheck>())
+        .Method("UpdateSysDisable", Step<&App_VelkoSoftware::UpdateSysDisable>())
+        .Method("UpdateTimbreDisable", Step<&App_VelkoSoftware::UpdateTimbreDisable>())
         .Method("SQLCreate", Step<&App_VelkoSoftware::SQLCreate>())
         .Method("Sets", Step<&App_VelkoSoftware::Sets>())
         .Method("DataSourceCreate", Step<&App_VelkoSoftware::DataSourceCreate>())

@@ -62,8 +62,13 @@ class App_VelkoSoftware : public TForm {
   virtual void UseDataBases() {}
   virtual void BarMenu() {}
   virtual void ButtonBar() {}
-  // The update notice: nothing yet (AppData:lUpdateVS stays false).
-  virtual void UpdateCheck() {}
+  // The start's update check (CheckForUpdate, update_check.h): sets AppData:lUpdateVS when the
+  // update server announces a newer version. Shows nothing.
+  virtual void UpdateCheck();
+  // AppData:lUpdateVS := false.
+  void UpdateSysDisable();
+  // Nothing.
+  void UpdateTimbreDisable() {}
 
   void SQLCreate();
   void Sets();

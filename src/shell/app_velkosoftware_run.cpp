@@ -27,6 +27,7 @@
 #include "shell/logged_user.h"
 #include "shell/login_rules.h"
 #include "shell/rights_entries.h"
+#include "shell/update_check.h"
 #include "shell/vacercade.h"
 #include "shell/version_info.h"
 #include "shell/vsystemdate.h"
@@ -74,6 +75,10 @@ void App_VelkoSoftware::FormShow() {
       [](const xbase::ErrorRef&) {});
   if (IsEventAssigned("OnUseEnterprise")) RaiseEvent("OnUseEnterprise");
 }
+
+void App_VelkoSoftware::UpdateCheck() { CheckForUpdate(); }
+
+void App_VelkoSoftware::UpdateSysDisable() { AppData().Set("lUpdateVS", Value::Logical(false)); }
 
 std::vector<std::shared_ptr<kit::XForm>> App_VelkoSoftware::Children() const { return mdi_children(); }
 

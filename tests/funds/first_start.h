@@ -24,11 +24,14 @@
 #include "funds/fondofijo.h"
 #include "funds/startup.h"
 #include "funds/tfondofijomain.h"
+#include "funds/voucher_print.h"
 #include "helpers/vappdata.h"
 #include "helpers/vdatabases.h"
 #include "platform/kit/app/qt_text.h"
 #include "platform/kit/app/x_application.h"
 #include "platform/kit/forms/x_menu.h"
+#include "platform/kit/print/print_classes.h"
+#include "reports/tprinter.h"
 #include "shell/user_password.h"
 #include "shell/vacercade.h"
 #include "support/modal_boxes.h"
@@ -72,6 +75,7 @@ class FirstStart {
     VDATASOURCECLOSEALL();
     kit::ResetApplication();
     ResetAppData();
+    kit::ResetPrinter();
     shell::SetPasswordIterations(shell::kPasswordIterations);
     QLocale::setDefault(locale_);
     std::filesystem::current_path(previous_);
@@ -110,8 +114,10 @@ class FirstStart {
     kit::ResetApplication();
     ResetAppData();
     funds::RegisterSystemFunctions();
+    InstallPrintClasses();
     funds::PrepareSettings();
     funds::SetApplicationIdentity();
+    funds::SetShippedFolder(FONDO_SOURCE_DIR "/share");
     std::filesystem::create_directories(home_.path() / "Drivers");
     if (!std::filesystem::exists(home_.path() / "Drivers" / "Instalar.Velko")) {
       std::filesystem::copy_file(FONDO_SOURCE_DIR "/share/Instalar.Velko", home_.path() / "Drivers" / "Instalar.Velko");

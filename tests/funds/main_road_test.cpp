@@ -6,16 +6,19 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <regex>
 #include <set>
 #include <string>
 #include <vector>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLocale>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
@@ -39,6 +42,7 @@
 #include "platform/kit/forms/x_explorerbar.h"
 #include "platform/kit/forms/x_menu.h"
 #include "platform/xbase/dates.h"
+#include "reports/print_test_support.h"
 #include "screen/controls/tglassbtn.h"
 #include "screen/controls/tmaskedit.h"
 #include "screen/data/tdbfdataset.h"
@@ -125,7 +129,8 @@ class User {
  private:
   bool IsDialog(QWidget* window) const {
     const QString title = window->windowTitle();
-    return title == kMovementCaption || title.startsWith(QStringLiteral("Concepto "));
+    return title == kMovementCaption || title.startsWith(QStringLiteral("Concepto ")) ||
+           title == QStringLiteral("Seleccionar Impresora");
   }
   void ActOnDialog(QWidget* dialog) {
     if (!on_road || acted_.count(dialog) != 0) return;
@@ -255,9 +260,30 @@ Panel PanelOf(const TFondosFijos& window) {
           PanelText(*window.oMaskEdit4)};
 }
 
+// The voucher of the 150.50 expense as the file printer wrote it: one half-letter page read
+// back. The file is removed for the next print.
+void ExpectVoucher(const std::filesystem::path& pdf) {
+  ASSERT_TRUE(std::filesystem::exists(pdf)) << pdf;
+  EXPECT_EQ(testing_support::PdfInfo(pdf, QStringLiteral("Pages")), QStringLiteral("1"));
+  const QString size = testing_support::PdfInfo(pdf, QStringLiteral("Page size"));
+  EXPECT_TRUE(size.contains(QStringLiteral("x 396 pts"))) << size.toStdString();  // 139.7 mm long
+  const QString read = testing_support::RunTool(
+      QStringLiteral("pdftotext"), {QStringLiteral("-layout"), QString::fromStdString(pdf.string()), QStringLiteral("-")});
+  const std::string text = std::regex_replace(read.toStdString(), std::regex(" +"), " ");
+  std::vector<std::string> wanted = {"COMPROBANTE DE FONDO FIJO", "Folio: 2", "PAPELERIA", "FACTURA", "$ 150.50",
+                                     "( ciento cincuenta pesos 50/100 m.n. )"};
+  const Value company = OptionalSetting("EMPRESA_Nombre");
+  if (company.is_text() && !QString::fromLatin1(company.text()).trimmed().isEmpty()) {
+    wanted.push_back(kit::FromCp1252(company.text()).trimmed().toStdString());
+  }
+  for (const std::string& part : wanted) EXPECT_NE(text.find(part), std::string::npos) << part << "\n" << text;
+  std::filesystem::remove(pdf);
+}
+
 // The road from the main window on: every step a user takes, with what he sees checked on the
 // way. Ends with "&Salir".
-void WalkTheRoad(TFondoFijoMain& main, User& user, std::vector<StoredRow>& seen_movements) {
+void WalkTheRoad(TFondoFijoMain& main, User& user, std::vector<StoredRow>& seen_movements,
+                 const std::filesystem::path& voucher_pdf) {
   user.on_road = true;
   auto menu = [&](int drop_down, const QString& text) {
     kit::XMenuItem* item = ItemNamed(main.menu_bar_object()->items()[size_t(drop_down)]->submenu().items(), text);
@@ -294,7 +320,32 @@ void WalkTheRoad(TFondoFijoMain& main, User& user, std::vector<StoredRow>& seen_
   user.scene = EntryScene(false, QStringLiteral("01"), QStringLiteral("250"));
   fund->oMnntoNewItem->Click();
 
-  // An expense on "10", its receipt type added with "+".
+  // The printer panel, as the supervisor: vouchers go to "PDF-Comprobantes", without the
+  // preview, one copy.
+  user.scene = [](QWidget* dialog) {
+    auto* list = dialog->findChild<QListWidget*>();
+    const auto found = list == nullptr ? QList<QListWidgetItem*>()
+                                       : list->findItems(QStringLiteral("PDF-Comprobantes"), Qt::MatchExactly);
+    EXPECT_EQ(found.size(), 1);
+    if (found.size() != 1) return Click(dialog, QStringLiteral("&Cancelar"));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(found[0]).center());
+    for (auto* check : dialog->findChildren<QCheckBox*>()) {
+      if (check->isChecked()) QTest::mouseClick(check, Qt::LeftButton, {}, QPoint(6, check->height() / 2));
+    }
+    if (auto* copies = dialog->findChild<QLineEdit*>()) {
+      copies->setFocus(Qt::TabFocusReason);
+      copies->selectAll();
+      QTest::keyClicks(copies, QStringLiteral("1"));
+    }
+    Click(dialog, QStringLiteral("&Aceptar"));
+  };
+  fund->oStatusBar1->ClickPanel(0);
+  const QString printer_panel = fund->oStatusBar1->panels()[0].text;
+  EXPECT_TRUE(printer_panel.contains(QStringLiteral("PDF-Comprobantes"))) << printer_panel.toStdString();
+  EXPECT_FALSE(printer_panel.contains(QStringLiteral("Previa"))) << printer_panel.toStdString();
+  EXPECT_TRUE(printer_panel.contains(QStringLiteral("1 Copia"))) << printer_panel.toStdString();
+
+  // An expense on "10", its receipt type added with "+", its voucher printed on saving.
   user.scene = [](QWidget* dialog) {
     const auto choices = Named<QWidget>(dialog, "oRMMovimiento")->findChildren<QRadioButton*>();
     ASSERT_EQ(choices.size(), 2);
@@ -304,9 +355,15 @@ void WalkTheRoad(TFondoFijoMain& main, User& user, std::vector<StoredRow>& seen_
     EXPECT_EQ(Named<QComboBox>(dialog, "oCombobox1")->currentText(), QStringLiteral("FACTURA"));
     TypeInto(dialog, "oMonto", QStringLiteral("150.50"));
     FocusOn(dialog, "oMemo1");
+    if (auto* print = Named<QCheckBox>(dialog, "oImprimir")) {
+      EXPECT_TRUE(print->isEnabled());
+      QTest::mouseClick(print, Qt::LeftButton, {}, QPoint(6, print->height() / 2));
+      EXPECT_TRUE(print->isChecked());
+    }
     ClickNamed(dialog, "oBtnGrabar");
   };
   fund->oMnntoNewItem->Click();
+  ExpectVoucher(voucher_pdf);
   // A second income on "01".
   user.scene = EntryScene(false, QStringLiteral("01"), QStringLiteral("150"));
   fund->oMnntoNewItem->Click();
@@ -350,6 +407,11 @@ void WalkTheRoad(TFondoFijoMain& main, User& user, std::vector<StoredRow>& seen_
   QTest::mouseClick(view->viewport(), Qt::RightButton, {}, middle.center());
   QApplication::processEvents();
   EXPECT_EQ(fund->oStatusBar1->panels()[3].text.trimmed(), QStringLiteral("Registro: 2/3"));
+
+  // "Re-Emitir" on the expense prints its voucher again.
+  fund->oMnntoRePrintItem->Click();
+  QApplication::processEvents();
+  ExpectVoucher(voucher_pdf);
 
   // The picture of the fund window with the period's movements.
   QApplication::processEvents();
@@ -422,6 +484,8 @@ void WalkTheRoad(TFondoFijoMain& main, User& user, std::vector<StoredRow>& seen_
 TEST(MainRoadTest, ANewUserOpensTheFundMovesMoneyVerifiesAndClosesAndTheTablesKeepIt) {
   testing_support::QtApplication app;
   funds_testing::FirstStart start;
+  testing_support::FilePrintersInPlace printers{std::make_unique<testing_support::FilePrinters>(
+      start.home(), QStringList{QStringLiteral("PDF-Comprobantes")}, QStringLiteral("PDF-Comprobantes"))};
   User user;
   std::vector<StoredRow> seen_movements;
   QTimer walker;
@@ -430,7 +494,7 @@ TEST(MainRoadTest, ANewUserOpensTheFundMovesMoneyVerifiesAndClosesAndTheTablesKe
     if (!main) return;
     walker.stop();
     main->widget()->resize(1366, 768);  // a laptop screen
-    WalkTheRoad(*main, user, seen_movements);
+    WalkTheRoad(*main, user, seen_movements, printers.printers().OutputOf(QStringLiteral("PDF-Comprobantes")));
     if (QApplication::activeModalWidget() == nullptr) return;
     // A step failed with a dialog still open: close it so that the program ends.
     QApplication::activeModalWidget()->close();

@@ -20,6 +20,7 @@
 #include "admin/table_dictionary.h"
 #include "funds/fondofijo.h"
 #include "funds_test_support.h"
+#include "helpers/vappdata.h"
 #include "platform/kit/app/qt_text.h"
 #include "platform/xbase/dates.h"
 #include "platform/xbase/error.h"
@@ -33,6 +34,7 @@
 #include "screen/data/tdatasource.h"
 #include "screen/data/tdbfdataset.h"
 #include "screen/data/vdbuse.h"
+#include "shell/vuser.h"
 #include "support/cut_texts.h"
 #include "support/modal_boxes.h"
 #include "support/qt_application.h"
@@ -83,7 +85,11 @@ class TestHost : public funds::MovementDialogHost {
     calls.push_back("Saldos " + xbase::DateToText(date));
     if (!totals_failure.empty()) xbase::Raise(xbase::ErrorCode::kUnsupported, totals_failure, "Saldos");
   }
-  void PrintVoucher() override { calls.push_back("PrintVoucher"); }
+  void PrintVoucher(uint32_t record) override {
+    calls.push_back("PrintVoucher " + std::to_string(record));
+    if (!print_failure.empty()) xbase::Raise(xbase::ErrorCode::kUnsupported, print_failure, "PrintVoucher");
+  }
+  std::string print_failure;
 
   // Rows added straight to the tables.
   void AddConcept(const char* clave, const char* descrip, const char* movto, const char* status = "A",
@@ -247,12 +253,22 @@ TEST_F(TCajaMovimientoTest, ListsFollowTheKindAndTheConcept) {
   EXPECT_EQ(dialog->oCombobox1->items(), QStringList({QString()}));
 }
 
-TEST_F(TCajaMovimientoTest, PrintingTheVoucherIsNotOfferedYet) {
+// "Imprimir Comprobante" starts unticked, and only a user above the general level may tick it.
+TEST_F(TCajaMovimientoTest, OnlyAUserAboveTheGeneralLevelMayTickTheVoucher) {
   host_.AddHeader(1000, 0, 0);
   auto dialog = Build();
   EXPECT_FALSE(dialog->oImprimir->checked());
+  EXPECT_TRUE(dialog->oImprimir->enabled());
+  dialog->oImprimir->SetChecked(true);
+  dialog->ImprimirCheckState();
+  EXPECT_TRUE(dialog->oImprimir->checked());
+  auto general = std::make_shared<VUser>();
+  general->Set("nLevel", Value::Integer(1));
+  AppData().AddData("TAppUser", Value::FromObject(general));
+  dialog->ImprimirCheckState();
   EXPECT_FALSE(dialog->oImprimir->enabled());
-  EXPECT_EQ(dialog->oImprimir->widget()->toolTip(), QStringLiteral("La impresión de comprobantes aún no está disponible."));
+  EXPECT_FALSE(dialog->oImprimir->checked());
+  AppData().AddData("TAppUser", Value());
 }
 
 // Leaving the amount: an expense above the balance shown, or a negative amount, is refused and
@@ -492,6 +508,43 @@ TEST_F(TCajaMovimientoSaveTest, PlusAppendsAtOnceAndCancelWritesNothingElse) {
 
 // A window that cannot show the saved entry says so, with the error's text as plain text, and
 // does not call it aborted: the entry is in the tables.
+// A ticked voucher prints the movement just appended, by its record, before the refresh; the
+// opening prints none; a failed print says the entry was saved and the window still refreshes.
+TEST_F(TCajaMovimientoSaveTest, ATickedVoucherPrintsTheNewMovementAndAFailureKeepsTheSave) {
+  auto opening = Build();
+  opening->Show();
+  TypeAmount(*opening, 1000.00);
+  opening->oImprimir->SetChecked(true);
+  EXPECT_TRUE(Accept(*opening).empty());
+  EXPECT_EQ(host_.calls, (std::vector<std::string>{"RefreshGrid", "OnBrwChange", "Saldos 15/03/2026"}));
+
+  host_.AddConcept("01", "REPOSICION", "I");
+  for (const bool fails : {false, true}) {
+    SCOPED_TRACE(fails);
+    host_.calls.clear();
+    host_.print_failure = fails ? "sin impresora" : "";
+    auto dialog = Build();
+    dialog->Show();
+    TypeAmount(*dialog, 10.00);
+    dialog->oImprimir->SetChecked(true);
+    const std::vector<QString> boxes = Accept(*dialog);
+    const uint32_t record = uint32_t(Tables().movements.size());
+    EXPECT_EQ(host_.calls, (std::vector<std::string>{"PrintVoucher " + std::to_string(record), "RefreshGrid",
+                                                     "OnBrwChange", "Saldos 15/03/2026"}));
+    if (fails) {
+      ASSERT_EQ(boxes.size(), 1u);
+      EXPECT_TRUE(boxes[0].startsWith(
+          QStringLiteral("El movimiento se grabó, pero no se pudo imprimir el comprobante:\r\n")));
+      EXPECT_TRUE(boxes[0].contains(QStringLiteral("sin impresora")));
+      EXPECT_FALSE(boxes[0].contains(QStringLiteral("Proceso Abortado.")));
+    } else {
+      EXPECT_TRUE(boxes.empty());
+    }
+    EXPECT_EQ(dialog->modal_result(), kit::kResultOk);
+  }
+  EXPECT_EQ(Tables().movements.size(), 2u);
+}
+
 TEST_F(TCajaMovimientoSaveTest, AFailedRefreshAfterASaveSaysTheEntryWasSaved) {
   host_.AddHeader(1000.00, 0, 0);
   host_.AddConcept("01", "REPOSICION", "I");

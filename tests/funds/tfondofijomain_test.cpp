@@ -376,6 +376,24 @@ TEST_F(MainWindowTest, TheSystemDropDownFollowsTheConnectionAndTheUsersRights) {
   }
 }
 
+TEST_F(MainWindowTest, ThePrinterAndFormatItemsOpenTheirDialogs) {
+  Install();
+  TFondoFijoMain& window = Start();
+  auto menu = window.SubMenuSistema();
+  for (const char* item : {"&Impresoras", "&Formátos de Impresión"}) {
+    QStringList opened;
+    {
+      testing_support::BoxDriver boxes([&](QWidget* box) {
+        opened << box->windowTitle();
+        box->close();
+      });
+      ItemNamed(menu->items(), QString::fromUtf8(item))->Click();
+    }
+    // The window's caption is the item's without the "&".
+    EXPECT_EQ(opened, QStringList{QString::fromUtf8(item).remove(QLatin1Char('&'))}) << item;
+  }
+}
+
 TEST(UpdateAlertTextTest, BarsBreakTheLinesAndAnythingElseGivesTheFixedText) {
   testing_support::TempFolder folder;
   ResetAppData();

@@ -212,16 +212,6 @@ TEST_F(FundWindowTest, ARightClickMakesTheRowCurrentAndReturnChoosesFromThePopUp
   kit::Application().SetUseReturn(false);
 }
 
-TEST_F(FundWindowTest, ReprintAndPanelsSayPrintingComesLater) {
-  Movement(xbase::MakeDate(2026, 3, 15), 'I', 100, 100, "01");
-  TFondosFijos& window = Open();
-  Boxes boxes;
-  window.DocReprint();
-  window.CambiaImpresora();
-  ASSERT_EQ(boxes.said.size(), 2u);
-  EXPECT_EQ(boxes.said[0], "La impresión de comprobantes aún no está disponible.");
-}
-
 TEST_F(FundWindowTest, CancellationNeedsMoreThanTheGeneralLevel) {
   Movement(xbase::MakeDate(2026, 3, 15), 'I', 100, 100, "01");
   TFondosFijos& window = Open();

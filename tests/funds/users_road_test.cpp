@@ -30,6 +30,7 @@
 #include "screen/forms/ttoolbar.h"
 #include "shell/vuser.h"
 #include "shell/vusercontrol.h"
+#include "support/ftp_server.h"
 #include "support/menu_items.h"
 #include "support/modal_boxes.h"
 #include "support/qt_application.h"
@@ -126,11 +127,18 @@ TEST(UsersRoadTest, AFirstUserQuitIsOfferedAgainAndTheSupervisorCreatesACashierW
 
   // 2. The next start offers the dialog again; SUPERVISOR logs in through the log-in window, and
   // the tool bar is built for him: his update notice shows.
+  // The update server announces a newer version than this program's 1.0.0.1.
+  testing_support::TempFolder server_folder;
+  testing_support::LoopbackFtpServer server(server_folder.path() / "servidor");
+  ASSERT_GT(server.port(), 0) << server.errors();
+  std::filesystem::create_directories(server_folder.path() / "servidor" / "UpdateV");
+  std::ofstream(server_folder.path() / "servidor" / "UpdateV" / "FondoFijoV.udv", std::ios::binary)
+      << "[Update]\r\nversion=1.0.0.2\r\nAlert=Nueva versi\xF3n|Desc\xE1rguela\r\n";
+  std::ofstream(start.home() / "FondoFijoV.Ini", std::ios::binary | std::ios::app)
+      << "\r\n[Actualizar]\r\nServidor=" << server.address() << "\r\nUsuario=lector\r\nClave=" << server.password()
+      << "\r\n";
   start.Restart(next_run);
   start.quit_first_user = false;
-  std::ofstream(start.home() / "Update.ini", std::ios::binary) << "[Update]\r\nAlert=Version 2 lista\r\n";
-  AppData().Set("lUpdateVS", Value::Logical(true));
-  AppData().Set("cUpdateFile", Value::Text("Update.ini"));
   std::vector<std::string> tree_rows;
   std::vector<std::string> said;
   QTimer walker;
@@ -160,7 +168,7 @@ TEST(UsersRoadTest, AFirstUserQuitIsOfferedAgainAndTheSupervisorCreatesACashierW
   ASSERT_EQ(start.steps().size(), 3u);
   EXPECT_EQ(start.steps()[0], "primer usuario");
   EXPECT_EQ(start.steps()[1], "acceso");
-  EXPECT_NE(start.steps()[2].find("Version 2 lista"), std::string::npos) << start.steps()[2];
+  EXPECT_EQ(start.steps()[2], "Nueva versi\xF3n\r\nDesc\xE1rguela") << "the notice, between its blank lines";
   EXPECT_EQ(tree_rows, (std::vector<std::string>{"Accesos", "  Cat\xC3\xA1logo", "  Diario", "  Reportes",
                                                  "    Fondo Fijo", "      Acceso R\xC3\xA1pido", "Botones",
                                                  "  Herramientas del Sistema", "Otros Controles"}));
@@ -180,13 +188,11 @@ TEST(UsersRoadTest, AFirstUserQuitIsOfferedAgainAndTheSupervisorCreatesACashierW
     cashier->Close();
   }
 
-  // 3. CAJERO's start: no update notice; the system drop-down's items that need a right are
+  // 3. CAJERO's start: the update is announced (AppData:lUpdateVS) but the notice is not his; the system drop-down's items that need a right are
   // disabled; "Control de Usuarios" is for supervisors.
   start.Restart(next_run);
   start.log_in_user = "CAJERO";
   start.log_in_password = kCashierPassword;
-  AppData().Set("lUpdateVS", Value::Logical(true));
-  AppData().Set("cUpdateFile", Value::Text("Update.ini"));
   said.clear();
   std::vector<std::string> enabled_items;
   QTimer cashier_walker;
@@ -218,6 +224,7 @@ TEST(UsersRoadTest, AFirstUserQuitIsOfferedAgainAndTheSupervisorCreatesACashierW
   EXPECT_EQ(funds::RunMainWindow(refusal), 0);
   EXPECT_EQ(refusal, "");
   EXPECT_EQ(start.steps(), (std::vector<std::string>{"acceso"}));
+  EXPECT_TRUE(AppData().Get("lUpdateVS").logical());
   // Every item that needs a right (131, 132, 133 and 3) is disabled; the maintenance submenu
   // itself and the calculator need none.
   EXPECT_EQ(enabled_items, (std::vector<std::string>{"&Mantenimiento", "&Calculadora"}));

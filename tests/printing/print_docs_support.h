@@ -1,7 +1,9 @@
 #pragma once
 
+#include <filesystem>
 #include <fstream>
 #include <memory>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -29,7 +31,9 @@ namespace printing_test {
 // goes to a file of the temporary folder.
 class DocumentTest : public ::testing::Test {
  protected:
-  DocumentTest() {
+  DocumentTest() : DocumentTest(std::make_shared<VPrintDocs>()) {}
+  // The same over a document of a derived class.
+  explicit DocumentTest(std::shared_ptr<VPrintDocs> document) : document_(std::move(document)) {
     ResetAppData();
     RegisterTextDateNumberFunctions();
     os::SetDebugFile(folder_.File("debug.log"));
@@ -94,6 +98,19 @@ class DocumentTest : public ::testing::Test {
     return false;
   }
 
+  // The text of each page of a PDF file as pdftotext -layout reads it, with single blanks between
+  // words (the stretched line-item font spreads them).
+  static std::vector<std::string> PdfPagesText(const std::filesystem::path& pdf) {
+    const QString text = testing_support::RunTool(
+        QStringLiteral("pdftotext"), {QStringLiteral("-layout"), QString::fromStdString(pdf.string()), QStringLiteral("-")});
+    std::vector<std::string> pages;
+    for (const QString& page : text.split(QLatin1Char('\f'))) {
+      pages.push_back(std::regex_replace(page.toStdString(), std::regex(" +"), " "));
+    }
+    if (!pages.empty() && pages.back().find_first_not_of(" \n") == std::string::npos) pages.pop_back();
+    return pages;
+  }
+
   // "B" of a font on the 600 dpi layout, in tenths of a millimetre as the document rounds it.
   static double UnitsOf(double pixels) { return double(std::lround(pixels * 254.0 / kit::kLayoutDpi)); }
   static double WidthOfB(const kit::XFont& font) {
@@ -112,7 +129,7 @@ class DocumentTest : public ::testing::Test {
   testing_support::FilePrintersInPlace printers_{
       std::make_unique<testing_support::FilePrinters>(folder_.path(), QStringList{QStringLiteral("Archivo")},
                                                       QStringLiteral("Archivo"))};
-  std::shared_ptr<VPrintDocs> document_ = std::make_shared<VPrintDocs>();
+  std::shared_ptr<VPrintDocs> document_;
   std::shared_ptr<xbase::Variables> variables_ = std::make_shared<xbase::Variables>();
 };
 

@@ -55,18 +55,6 @@ class VPrintDocsPrintTest : public printing_test::DocumentTest {
     }
   }
 
-  std::vector<std::string> PagesText(const std::filesystem::path& pdf) const {
-    const QString text = testing_support::RunTool(
-        QStringLiteral("pdftotext"), {QStringLiteral("-layout"), QString::fromStdString(pdf.string()), QStringLiteral("-")});
-    std::vector<std::string> pages;
-    // Words of a page with single blanks between them (the stretched line-item font spreads them).
-    for (const QString& page : text.split(QLatin1Char('\f'))) {
-      pages.push_back(std::regex_replace(page.toStdString(), std::regex(" +"), " "));
-    }
-    if (!pages.empty() && pages.back().find_first_not_of(" \n") == std::string::npos) pages.pop_back();
-    return pages;
-  }
-
   printing_test::RecordingUi ui_;
 };
 
@@ -77,7 +65,7 @@ TEST_F(VPrintDocsPrintTest, OneHundredTwentyRowsMakeThreePagesWithTitlesSealAndT
   const std::filesystem::path pdf = folder_.path() / "Vale.PDF";
   ASSERT_TRUE(std::filesystem::exists(pdf));
   EXPECT_EQ(testing_support::PdfInfo(pdf, QStringLiteral("Pages")), QStringLiteral("3"));
-  const std::vector<std::string> pages = PagesText(pdf);
+  const std::vector<std::string> pages = PdfPagesText(pdf);
   ASSERT_EQ(pages.size(), 3u);
   const int first[] = {1, 51, 101};
   const int last[] = {50, 100, 120};
@@ -145,7 +133,7 @@ TEST_F(VPrintDocsPrintTest, RichTextColumnsPrintTheirWordsAndStyles) {
   for (const auto& row : document_->structure(1).rows) row->record().AddMember("cNota", ' ', 0, Value::Text(note));
   EXPECT_TRUE(Eval("oSelf:GenPDF(\"Notas\")").logical());
   const std::filesystem::path pdf = folder_.path() / "Notas.PDF";
-  const std::vector<std::string> pages = PagesText(pdf);
+  const std::vector<std::string> pages = PdfPagesText(pdf);
   ASSERT_EQ(pages.size(), 1u);
   for (const char* word : {"Entrega", "urgente", "en caja"}) EXPECT_NE(pages[0].find(word), std::string::npos) << word;
   EXPECT_EQ(pages[0].find("rtf1"), std::string::npos);
@@ -174,7 +162,7 @@ TEST_F(VPrintDocsPrintTest, ADocumentWithoutRowsSaysSoAndStillPrintsItsHeader) {
   document_->End();
   ASSERT_FALSE(ui_.shown.empty());
   EXPECT_EQ(ui_.shown.front(), "info: |El Documento no contiene partidas.");
-  const std::vector<std::string> pages = PagesText(printers_.printers().OutputOf(QStringLiteral("Archivo")));
+  const std::vector<std::string> pages = PdfPagesText(printers_.printers().OutputOf(QStringLiteral("Archivo")));
   ASSERT_EQ(pages.size(), 1u);
   EXPECT_NE(pages[0].find("Papelería La Esperanza"), std::string::npos);
 }

@@ -119,6 +119,19 @@ void WAITSAY(const QString& text_in) {
       state.form->LayoutDocked();
       window->update();
     }
+    // More lines than the window was made for: it grows downwards, the progress bar with it.
+    QWidget* label = state.label->widget();
+    const int line_height = QFontMetrics(label->font()).lineSpacing();
+    const int needed = line_height * (static_cast<int>(lines.size()) + 1);
+    if (needed > label->height()) {
+      const int grow = needed - label->height();
+      const int bottom = label->y() + label->height();
+      for (QWidget* child : window->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (child != label && child->y() >= bottom) child->move(child->x(), child->y() + grow);
+      }
+      label->resize(label->width(), needed);
+      window->resize(window->width(), window->height() + grow);
+    }
     state.label->label()->setText(text);
   }
   QApplication::processEvents();

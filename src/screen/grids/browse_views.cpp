@@ -32,14 +32,8 @@ std::vector<std::string> LoadedEntryNames(const std::string& path) {
 }
 
 QString SaveFailure(const std::string& path, const os::Status& status) {
-  QString reason;
-  switch (status.kind()) {
-    case os::ErrorKind::kSharing: reason = QStringLiteral("el archivo está en uso."); break;
-    case os::ErrorKind::kLockRefused: reason = QStringLiteral("otro usuario lo está grabando."); break;
-    case os::ErrorKind::kAccess: reason = QStringLiteral("no hay permiso para escribirlo."); break;
-    default: reason = QString::fromStdString(status.ToString()); break;
-  }
-  return QStringLiteral("No se pudo grabar en ") + QString::fromStdString(path) + QStringLiteral(":\r\n") + reason;
+  return QStringLiteral("No se pudo grabar en ") + QString::fromStdString(path) + QStringLiteral(":\r\n") +
+         helpers::WriteFailureReason(status);
 }
 
 const QString& UnusableUserFile() {

@@ -50,6 +50,12 @@ struct IniEntry {
   bool operator==(const IniEntry&) const = default;
 };
 
+// Entries to write into one section (IniFile::WriteSections).
+struct IniSection {
+  std::string name;
+  std::vector<IniEntry> entries;
+};
+
 // One INI text held in memory. Edits touch only the lines they concern: every other byte (other
 // sections, comments, blank lines, line endings, the order) stays as it was. Lines that an edit
 // writes end with CRLF.
@@ -159,6 +165,9 @@ class IniFile {
   // cannot be stored; kLockRefused when the lock is not had within lock_wait_ms (kLockWaitMs
   // unless set); the lock file's open error when it cannot be made (an unwritable folder).
   os::Status WriteEntries(std::string_view section, const std::vector<IniEntry>& entries);
+  // WriteEntries over several sections, still one change under one lock: every section's entries
+  // are written in order, and nothing is written when any name or value cannot be stored.
+  os::Status WriteSections(const std::vector<IniSection>& sections);
   static constexpr int kLockWaitMs = 3000;
   void set_lock_wait_ms(int wait_ms) { lock_wait_ms_ = wait_ms; }
 

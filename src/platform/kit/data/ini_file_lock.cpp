@@ -52,10 +52,16 @@ class IniSaveLock {
 }  // namespace
 
 os::Status IniFile::WriteEntries(std::string_view section, const std::vector<IniEntry>& entries) {
+  return WriteSections({IniSection{std::string(section), entries}});
+}
+
+os::Status IniFile::WriteSections(const std::vector<IniSection>& sections) {
   const auto refused = [&] { return os::Status::Error(os::ErrorKind::kInvalid, 0, path_, "write INI entries"); };
-  if (!IniText::IsStorableSection(section)) return refused();
-  for (const IniEntry& entry : entries) {
-    if (!IniText::IsStorableEntry(entry.name) || !IniText::IsStorableValue(entry.value)) return refused();
+  for (const IniSection& section : sections) {
+    if (!IniText::IsStorableSection(section.name)) return refused();
+    for (const IniEntry& entry : section.entries) {
+      if (!IniText::IsStorableEntry(entry.name) || !IniText::IsStorableValue(entry.value)) return refused();
+    }
   }
   IniSaveLock lock(*env_, path_ + ".lck");
   os::Status status = lock.Take(lock_wait_ms_);
@@ -64,8 +70,10 @@ os::Status IniFile::WriteEntries(std::string_view section, const std::vector<Ini
   status = LoadForEdit(text);
   if (!status.ok()) return status;
   const std::string before = text.bytes();
-  for (const IniEntry& entry : entries) {
-    if (!text.WriteString(section, entry.name, entry.value)) return refused();
+  for (const IniSection& section : sections) {
+    for (const IniEntry& entry : section.entries) {
+      if (!text.WriteString(section.name, entry.name, entry.value)) return refused();
+    }
   }
   return text.bytes() == before ? os::Status::Ok() : Save(text);
 }

@@ -49,6 +49,22 @@ TEST(IniFileLockTest, ManyEntriesAreSavedAtOnceKeepingTheOtherLines) {
   EXPECT_EQ(FileBytes(ini.path()), before);
 }
 
+TEST(IniFileLockTest, SeveralSectionsAreOneChangeAndOneRefusalWritesNothing) {
+  TempFolder folder;
+  IniFile ini(folder.File("app.ini"));
+  std::ofstream(ini.path(), std::ios::binary) << "[LPT]\r\nFondoFijo=HP;No;1;Si\r\n[DIR]\r\nDatos=Datos\\\r\n";
+  ASSERT_TRUE(ini.WriteSections({{"LPT", {{"FondoFijo", "Epson;No;2;Si"}, {"Cortes", "Default;No;1;Si"}}},
+                                 {"FUENTES", {{"StdNombre", "MS Sans Serif"}}}})
+                  .ok());
+  EXPECT_EQ(FileBytes(ini.path()),
+            "[LPT]\r\nFondoFijo=Epson;No;2;Si\r\nCortes=Default;No;1;Si\r\n[DIR]\r\nDatos=Datos\\\r\n"
+            "\r\n[FUENTES]\r\nStdNombre=MS Sans Serif\r\n");
+  const std::string before = FileBytes(ini.path());
+  EXPECT_EQ(ini.WriteSections({{"LPT", {{"FondoFijo", "x"}}}, {"FUENTES", {{"Std=Nombre", "y"}}}}).kind(),
+            os::ErrorKind::kInvalid);
+  EXPECT_EQ(FileBytes(ini.path()), before);
+}
+
 TEST(IniFileLockTest, AHeldLockRefusesTheSaveAndKeepsTheFile) {
   TempFolder folder;
   IniFile ini(folder.File("app.ini"));

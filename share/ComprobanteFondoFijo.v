@@ -1,0 +1,52 @@
+// Comprobante de Fondo Fijo, en media carta.
+// El movimiento se llena después de compilar el formato: todo el dibujo está
+// en el Encabezado, que corre al imprimir la hoja, después del nombre de la empresa.
+SetPaperSize("MediaCarta")
+Plantillas
+Caja 60 Arriba 250 Ancho 1960 Alto 1100
+FinPlantillas
+Encabezado
+Si (!Empty(AppData:EMPRESA_RFC))
+  DevCenter(0, "R.F.C.: " + AllTrim(AppData:EMPRESA_RFC))
+FinSi
+Si (!Empty(AppData:EMPRESA_Direccion))
+  DevCenter(0, AllTrim(AppData:EMPRESA_Direccion))
+FinSi
+Si (!Empty(AppData:EMPRESA_Ciudad))
+  DevCenter(0, AllTrim(AppData:EMPRESA_Ciudad))
+FinSi
+SetRow(340)
+SetFont("Titulo")
+DevCenter(0, "COMPROBANTE DE FONDO FIJO")
+SetFont("Normal")
+SetRow(470)
+Texto 120 Dice "Folio:"
+Texto 420 Dice AllTrim(<Folio>)
+Texto 1250 Dice "Fecha:"
+Texto 1450 Dice <Fecha>
+Texto 1800 Dice <Hora>
+Renglones 2
+Texto 120 Dice "Concepto:"
+Texto 620 Dice <Concepto>
+Renglones 1
+Texto 120 Dice "Tipo de comprobante:"
+Texto 620 Dice <Comprobante>
+Renglones 1
+Texto 120 Dice "Beneficiario:"
+Texto 620 Dice <Beneficiario>
+Renglones 2
+Texto 120 Dice "Monto:"
+DevOut(620, VTRANSFORM(<Monto>, "$ 999,999,999.99"), , , , .F., , .T.)
+Renglones 2
+DevOut(120, VNTOSTR(<Monto>), , , , .F.)
+Renglones 2
+MemoOut(120, <Comentario>, 1900)
+SetRow(1150)
+Linea 200 Hasta 800
+Linea 1300 Hasta 1900
+Renglones 1
+DevOut(200, "Autorizó", , , 6, .F., 600)
+DevOut(1300, "Recibió", , , 6, .F., 600)
+Renglones 1
+DevOut(1300, AllTrim(<Beneficiario>), , , 6, .F., 600)
+FinEncabezado

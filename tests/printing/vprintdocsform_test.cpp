@@ -1,0 +1,417 @@
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "helpers/vappdata.h"
+#include "platform/kit/data/x_struct_object.h"
+#include "platform/kit/print/x_preview_dc.h"
+#include "platform/kit/print/x_recorded_page.h"
+#include "platform/os/env.h"
+#include "platform/xbase/convert.h"
+#include "print_docs_support.h"
+#include "printing/vcompiler.h"
+#include "printing/vprintdocsform.h"
+#include "printing_test_support.h"
+#include "support/modal_boxes.h"
+
+namespace {
+
+using xbase::Value;
+
+// The alias file: Spanish statement words and variables, as an installation ships them.
+constexpr const char* kAliasFile =
+    "Alias de los formatos\r\n"
+    "version 1\r\n"
+    "Texto nX Dice xV&DevOut(nX, xV, , , , .F.)\r\n"
+    "PartColumna cC Alin nA Pict cP Titulo cT Total lT&Depart(cC, nA, cP, , , , cT, lT)\r\n"
+    "--vars--\r\n"
+    "Folio&:oDocumento:cFolio\r\n"
+    "Cliente&:oDocumento:cCliente\r\n";
+
+constexpr const char* kCommon = "(nVuelta := 0)\r\nTitLineActivate(1, 0, 1900)\r\n";
+
+constexpr const char* kVale =
+    "// Vale de prueba\r\n"
+    "#incluye comun\r\n"
+    "Mientras (nVuelta < 3)\r\n"
+    "  (nVuelta := nVuelta + 1)\r\n"
+    "FinMientras\r\n"
+    "Plantillas\r\n"
+    "Rectangle(50, 150, 1900, 2400)\r\n"
+    "FinPlantillas\r\n"
+    "Encabezado\r\n"
+    "Texto 100 Dice \"VALE DE PRUEBA\"\r\n"
+    "Texto 1200 Dice <Folio>\r\n"
+    "Skip(1)\r\n"
+    "Texto 100 Dice <Cliente>\r\n"
+    "Skip(1)\r\n"
+    "MemoOut(100, :oDocumento:mNota, 1500)\r\n"
+    "Line()\r\n"
+    "PrintBarCode(\"7501234567893\", 1500, 300, 300, 80)\r\n"
+    "Si (nVuelta == 3)\r\n"
+    "  Texto 1500 Dice \"TRES VUELTAS\"\r\n"
+    "FinSi\r\n"
+    "Skip(2)\r\n"
+    "FinEncabezado\r\n"
+    "Partidas\r\n"
+    "Columna \"nNum\" Pict \"999\" Titulo \"@INum\"\r\n"
+    "Columna \"cDescrip\" Pict \"@S20\" Titulo \"Descripcion\"\r\n"
+    "Columna \"nCant\" Pict \"99\" Titulo \"Cant\"\r\n"
+    "Columna \"nImporte\" Alin 2 Pict \"999,999.99\" Titulo \"@DImporte\" Total .T.\r\n"
+    "Columna \"CR\"\r\n"
+    "Columna \"cNota\" Pict \"@S20\" Titulo \"Nota\"\r\n"
+    "FinPartidas\r\n"
+    "PieDocumento\r\n"
+    "Texto 100 Dice \"Gracias por su compra\"\r\n"
+    "FinPieDocumento\r\n";
+
+// Counts the files opened through it.
+class CountingEnv final : public os::EnvWrapper {
+ public:
+  CountingEnv() : EnvWrapper(os::Env::Default()) {}
+  os::Status OpenFile(const std::string& path, const os::OpenOptions& options, std::unique_ptr<os::File>& file) override {
+    ++opened;
+    return EnvWrapper::OpenFile(path, options, file);
+  }
+  int opened = 0;
+};
+
+// A script-driven document over the file printer "Archivo", with a formats and a drivers folder
+// in the temporary home and the company name set.
+class VPrintDocsFormTest : public printing_test::DocumentTest {
+ protected:
+  VPrintDocsFormTest() : DocumentTest(std::make_shared<VPrintDocsForm>()) {}
+
+  void SetUp() override {
+    std::filesystem::create_directories(Formats());
+    std::filesystem::create_directories(folder_.path() / "Drivers");
+    AppData().AddData("DIR_Formatos", Value::Text(Formats() + "/"));
+    AppData().AddData("DIR_Drivers", Value::Text(folder_.File("Drivers") + "/"));
+    AppData().AddData("DIR_PDF", Value::Text(folder_.path().string()));
+    AppData().AddData("EMPRESA_Nombre", Value::Text("Papeler\xED" "a La Esperanza"));
+    AppData().AddData("EMPRESA_RFC", Value::Text("PLE010101AAA"));
+    AppData().AddData("cFileIni", Value::Text("secreto.ini"));
+    RegisterScriptFunctions();
+    ForgetCompiledScripts();
+    Write(folder_.File("Drivers") + "/CommandsVars.velko", kAliasFile);
+    Write(Formats() + "/comun.v", kCommon);
+    Write(Formats() + "/Vale.v", kVale);
+    form().set_ui(&ui_);
+    Eval("oSelf:SetPrinter(\"Archivo\")");
+  }
+  void TearDown() override { ForgetCompiledScripts(); }
+
+  VPrintDocsForm& form() const { return static_cast<VPrintDocsForm&>(*document_); }
+  std::string Formats() const { return folder_.File("Formatos"); }
+  static void Write(const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+  }
+
+  // The document's data after CompileForm: three rows and the document object.
+  void FillData() {
+    auto document = std::make_shared<kit::XStructObject>();
+    document->record().AddMember("cFolio", 'C', 0, Value::Text("A-000123"));
+    document->record().AddMember("cCliente", 'C', 0, Value::Text("JUAN PEREZ"));
+    document->record().AddMember("mNota", 'C', 0, Value::Text("Entrega en mostrador"));
+    static_cast<xbase::Object&>(form()).AddData("oDocumento", Value::FromObject(document));
+    const char* names[] = {"Lapiz", "Cuaderno", "Mochila"};
+    const double amounts[] = {10.5, 20.25, 100};
+    for (int i = 0; i < 3; ++i) {
+      auto row = form().AddData(1, 1);
+      row->Set("nNum", Value::Integer(i + 1));
+      row->Set("cDescrip", Value::Text(names[i]));
+      row->Set("nCant", Value::Integer(i + 2));
+      row->Set("nImporte", Value::Number(amounts[i], 2));
+      row->Set("cNota", Value::Text(std::string("nota ") + names[i]));
+    }
+  }
+
+  void LoadAndCompile(const Value& file = {}) {
+    Value cache;
+    form().LoadForm(file, &cache);
+    form().CompileForm();
+  }
+
+  // Prints on the file printer and answers its pages (0 when nothing printed).
+  int PrintedPages() {
+    std::filesystem::remove(printers_.printers().OutputOf(QStringLiteral("Archivo")));
+    if (form().Begin()) {
+      form().Print();
+      form().End();
+    }
+    const std::filesystem::path out = printers_.printers().OutputOf(QStringLiteral("Archivo"));
+    return std::filesystem::exists(out) ? testing_support::PdfInfo(out, QStringLiteral("Pages")).toInt() : 0;
+  }
+
+  bool UiShowed(const std::string& text) const {
+    return std::any_of(ui_.shown.begin(), ui_.shown.end(),
+                       [&](const std::string& shown) { return shown.find(text) != std::string::npos; });
+  }
+
+  printing_test::RecordingUi ui_;
+};
+
+TEST_F(VPrintDocsFormTest, AVoucherScriptCompilesOnceAndPrintsItsSectionsOnEveryPage) {
+  form().Set("cFileFormat", Value::Text("Vale.v"));
+  LoadAndCompile();
+  EXPECT_EQ(form().Get("nError").number(), 0);
+  ASSERT_TRUE(form().compiler());
+  EXPECT_TRUE(form().compiler()->faults().empty());
+  EXPECT_EQ(ui_.shown.front(), "wait: Formato de Impresi\xF3n|Cargando Formato.\nEspere...\n");
+  const std::vector<std::string> wait = {"wait: Compilador Formatos|Generando Reporte.\nEspere...\n", "waitoff"};
+  EXPECT_TRUE(std::search(ui_.shown.begin(), ui_.shown.end(), wait.begin(), wait.end()) != ui_.shown.end());
+
+  // The column definitions ran once: six columns, positions counted over them.
+  const VPrintDocs::Structure& items = form().structure(1);
+  ASSERT_EQ(items.columns.size(), 6u);
+  EXPECT_EQ(items.columns[3]->record().Get("lTotal").logical(), true);
+  EXPECT_EQ(items.columns[4]->record().Get("cField").text(), "CR");
+  EXPECT_EQ(form().Get("nColumn").number(), 6);
+  FillData();
+
+  // On the recording canvas of the preview.
+  form().Set("lPreView", Value::Logical(true));
+  std::vector<kit::XRecordedPage::Text> texts;
+  testing_support::BoxDriver closer([](QWidget* box) { box->close(); });
+  ASSERT_TRUE(form().Begin());
+  form().Print();
+  for (const auto& page : form().device()->preview_dc()->pages()) {
+    for (const auto& item : page->items()) {
+      if (const auto* text = std::get_if<kit::XRecordedPage::Text>(&item)) texts.push_back(*text);
+    }
+  }
+  form().End();
+  auto run_of = [&](const QString& wanted) -> const kit::XRecordedPage::Text* {
+    for (const auto& text : texts) {
+      if (text.text.contains(wanted)) return &text;
+    }
+    ADD_FAILURE() << "no " << wanted.toStdString();
+    return nullptr;
+  };
+  const auto* company = run_of(QStringLiteral("Papelería La Esperanza"));
+  const auto* title = run_of(QStringLiteral("VALE DE PRUEBA"));
+  const auto* folio = run_of(QStringLiteral("A-000123"));
+  const auto* client = run_of(QStringLiteral("JUAN PEREZ"));
+  const auto* note = run_of(QStringLiteral("Entrega en mostrador"));
+  const auto* three = run_of(QStringLiteral("TRES VUELTAS"));
+  const auto* first_row = run_of(QStringLiteral("Lapiz"));
+  const auto* second_line = run_of(QStringLiteral("nota Lapiz"));
+  const auto* last_row = run_of(QStringLiteral("Mochila"));
+  const auto* total = run_of(QStringLiteral("130.75"));
+  const auto* footer = run_of(QStringLiteral("Gracias por su compra"));
+  ASSERT_TRUE(company && title && folio && client && note && three && first_row && second_line && last_row && total &&
+              footer);
+  EXPECT_LT(company->baseline.y(), title->baseline.y());
+  EXPECT_DOUBLE_EQ(title->baseline.y(), folio->baseline.y());
+  EXPECT_LT(title->baseline.x(), folio->baseline.x());
+  EXPECT_DOUBLE_EQ(title->baseline.x(), client->baseline.x());
+  EXPECT_LT(folio->baseline.y(), client->baseline.y());
+  EXPECT_LT(client->baseline.y(), note->baseline.y());
+  EXPECT_LT(note->baseline.y(), first_row->baseline.y());
+  EXPECT_LT(first_row->baseline.y(), second_line->baseline.y());
+  EXPECT_LT(second_line->baseline.y(), last_row->baseline.y());
+  EXPECT_LT(last_row->baseline.y(), total->baseline.y());
+  EXPECT_LT(total->baseline.y(), footer->baseline.y());
+
+  // Through the PDF writer, once on one page and once two rows a page.
+  ASSERT_TRUE(form().GenPDF(Value::Text("Vale"), Value()));
+  std::vector<std::string> pages = PdfPagesText(folder_.path() / "Vale.PDF");
+  ASSERT_EQ(pages.size(), 1u);
+  for (const char* wanted : {"Papelería La Esperanza", "VALE DE PRUEBA", "A-000123", "Lapiz", "10.50", "Cuaderno",
+                             "20.25", "Mochila", "100.00", "130.75", "Gracias por su compra", "TRES VUELTAS"}) {
+    EXPECT_NE(pages[0].find(wanted), std::string::npos) << wanted;
+  }
+  EXPECT_LT(pages[0].find("130.75"), pages[0].find("Gracias por su compra"));
+  // Two rows a page: each row takes two lines (the "CR" column).
+  Eval("oSelf:DepartsRows(1, 4)");
+  ASSERT_TRUE(form().GenPDF(Value::Text("Vale2"), Value()));
+  EXPECT_EQ(testing_support::PdfInfo(folder_.path() / "Vale2.PDF", QStringLiteral("Pages")), QStringLiteral("2"));
+  pages = PdfPagesText(folder_.path() / "Vale2.PDF");
+  ASSERT_EQ(pages.size(), 2u);
+  for (const std::string& page : pages) {
+    EXPECT_NE(page.find("Papelería La Esperanza"), std::string::npos);
+    EXPECT_NE(page.find("VALE DE PRUEBA"), std::string::npos);
+  }
+  // The footer closes the document, after the total.
+  EXPECT_EQ(pages[0].find("Gracias por su compra"), std::string::npos);
+  EXPECT_NE(pages[1].find("Gracias por su compra"), std::string::npos);
+  EXPECT_NE(pages[0].find("Cuaderno"), std::string::npos);
+  EXPECT_EQ(pages[1].find("Lapiz"), std::string::npos);
+  EXPECT_NE(pages[1].find("Mochila"), std::string::npos);
+  // The column definitions never ran again.
+  EXPECT_EQ(form().structure(1).columns.size(), 6u);
+}
+
+TEST_F(VPrintDocsFormTest, ASecondDocumentTakesTheCachedProgramAndReadsNoFile) {
+  CountingEnv env;
+  Value cache;
+  form().set_env(&env);
+  form().LoadForm(Value::Text("Vale.v"), &cache);
+  ASSERT_TRUE(cache.is_object());
+  const int first_reads = env.opened;
+  EXPECT_GT(first_reads, 0);
+
+  auto second = std::make_shared<VPrintDocsForm>();
+  second->set_ui(&ui_);
+  second->set_env(&env);
+  second->New();
+  second->LoadForm(Value::Text("Otro.v"), &cache);
+  EXPECT_EQ(env.opened, first_reads);
+  EXPECT_EQ(second->program().get(), form().program().get());
+  EXPECT_FALSE(std::filesystem::exists(Formats() + "/Otro.v"));
+  // A document that has a program keeps it.
+  Value other;
+  second->LoadForm(Value::Text("Otro.v"), &other);
+  EXPECT_TRUE(other.is_nil());
+  EXPECT_EQ(env.opened, first_reads);
+}
+
+TEST_F(VPrintDocsFormTest, DepartCountsPositionsAndUpdatesAColumnByItsField) {
+  form().CreateForm();
+  struct Case {
+    const char* statement;
+    const char* field;
+    int columns;  // columns of structure 1 afterwards
+    double position;
+  };
+  const Case cases[] = {
+      {"oSelf:Depart(\"nUno\", 2, \"999\", 10, 5, , \"@IUno\", .T., \"nUno > 0\", \"N\")", "nUno", 1, 1},
+      {"oSelf:Depart(\"nDos\")", "nDos", 2, 2},
+      {"oSelf:Depart(\"nTres\")", "nTres", 3, 3},
+      {"oSelf:Depart(\"nFijo\", , , , , .T.)", "nFijo", 4, 3},
+      {"oSelf:Depart(\"CR\")", "CR", 5, 4},
+      {"oSelf:Depart(\"CR\")", "CR", 6, 5},
+      {"oSelf:Depart(\"nUno\")", "nUno", 6, 6},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.statement);
+    Eval(c.statement);
+    const VPrintDocs::Structure& items = form().structure(1);
+    ASSERT_EQ(items.columns.size(), size_t(c.columns));
+    EXPECT_EQ(Eval("oSelf:nColumn").number(), c.position);
+  }
+  // The re-definition kept what it was not given and reset the rest.
+  const kit::XStruct& first = form().structure(1).columns[0]->record();
+  EXPECT_EQ(first.Get("cHeader").text(), "@IUno");
+  EXPECT_EQ(first.Get("nAlign").number(), 2);
+  EXPECT_EQ(first.Get("cPicture").text(), "999");
+  EXPECT_EQ(first.Get("nLeft").number(), 10);
+  EXPECT_EQ(first.Get("cType").text(), "N");
+  EXPECT_FALSE(first.Get("lTotal").logical());
+  EXPECT_FALSE(first.Get("lFix").logical());
+  EXPECT_EQ(first.Get("bWhen").text(), ".T.");
+  EXPECT_EQ(xbase::TextForm(first.Get("nPos")), xbase::TextForm(Value::Integer(6)));
+  EXPECT_EQ(form().structure(1).columns[3]->record().Get("nPos").text(),
+            form().structure(1).columns[2]->record().Get("nPos").text());
+
+  // Departs takes the structure first: a field of structure 1 is new in structure 2.
+  Eval("oSelf:Departs(2, \"nUno\", , , , , , \"Uno\", , .F.)");
+  ASSERT_EQ(form().structure(2).columns.size(), 1u);
+  EXPECT_EQ(form().structure(2).columns[0]->record().Get("bWhen").text(), ".F.");
+  // Conditions: an empty text, something that is neither text nor logical, a text that does not
+  // compile; a structure that does not exist adds nothing.
+  Eval("oSelf:Departs(2, \"nVacio\", , , , , , , , \"\")");
+  EXPECT_EQ(form().structure(2).columns.back()->record().Get("bWhen").text(), ".t.");
+  Eval("oSelf:Departs(2, \"nCinco\", , , , , , , , 5)");
+  EXPECT_EQ(form().structure(2).columns.back()->record().Get("bWhen").text(), ".t.");
+  EXPECT_TRUE(DebugHas("no es texto ni l\xF3gico"));
+  const double before = Eval("oSelf:nColumn").number();
+  EXPECT_FALSE(Run("oSelf:Departs(2, \"nMal\", , , , , , , , \"(((\")"));
+  EXPECT_FALSE(Run("oSelf:Depart(\"nLejos\", , , , , , , , , , 99)"));
+  EXPECT_EQ(form().structure(2).columns.size(), 3u);
+  EXPECT_EQ(form().structure_count(), VPrintDocs::kCreatedStructures);
+  EXPECT_EQ(Eval("oSelf:nColumn").number(), before);
+}
+
+// What a format may not do: each case leaves the document printing and touches nothing outside
+// the temporary home.
+TEST_F(VPrintDocsFormTest, HostileFormatsAreRefusedAndTheDocumentStillPrints) {
+  const std::string outside = folder_.File("fuera.v");
+  Write(outside, "Texto 100 Dice \"SECRETO DE AFUERA\"\r\n");
+  std::filesystem::create_symlink(outside, Formats() + "/enlace.v");
+  // Ten files, each including the next ten times.
+  for (int i = 0; i < 10; ++i) {
+    std::string body;
+    for (int k = 0; k < 10; ++k) body += i < 9 ? "#incluye cadena" + std::to_string(i + 1) + "\r\n" : "Skip(1)\r\n";
+    Write(Formats() + "/cadena" + std::to_string(i) + ".v", body);
+  }
+  Write(Formats() + "/Hostil.v",
+        "Texto 100 Dice AppData:cFileIni\r\n"
+        "Texto 100 Dice AppData:TAppUser\r\n"
+        "(AppData:EMPRESA_RFC := \"XAXX\")\r\n"
+        "(AppData:Save())\r\n"
+        "(cRfc := AppData:EMPRESA_RFC)\r\n"
+        "(oSelf:oDevice:Preview())\r\n"
+        "Texto 1 Dice oSelf:oCodeBar\r\n"
+        "#incluye enlace\r\n"
+        "Departs(99, \"nLejos\")\r\n"
+        "(n := 0)\r\n"
+        "Mientras (.T.)\r\n"
+        "Mientras (.T.)\r\n"
+        "(n := n + 1)\r\n"
+        "FinMientras\r\n"
+        "FinMientras\r\n"
+        "Encabezado\r\n"
+        "Texto 100 Dice \"NUNCA\"\r\n"
+        "FinEncabezado\r\n");
+  const auto listing = [&] {
+    std::vector<std::string> files;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder_.path())) {
+      files.push_back(entry.path().string());
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+  };
+
+  struct Case {
+    const char* name;
+    const char* shown;  // what the user is told
+  };
+  const Case cases[] = {
+      {"..\\x.v", "Nombre de formato no v\xE1lido."},
+      {"/etc/passwd", "Nombre de formato no v\xE1lido."},
+      {"Hostil.v", "El formato Hostil.v se detuvo: demasiadas instrucciones."},
+      {"cadena0.v", "El formato cadena0.v incluye demasiados archivos."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto fresh = std::make_shared<VPrintDocsForm>();
+    document_ = fresh;
+    fresh->set_ui(&ui_);
+    fresh->New();
+    Eval("oSelf:SetPrinter(\"Archivo\")");
+    ui_.shown.clear();
+    const std::vector<std::string> before = listing();
+    LoadAndCompile(Value::Text(c.name));
+    EXPECT_TRUE(UiShowed(c.shown));
+    EXPECT_EQ(form().budget().spent, std::string(c.name) == "Hostil.v");
+    EXPECT_EQ(PrintedPages(), 1);
+    std::vector<std::string> after = listing();
+    std::erase(after, printers_.printers().OutputOf(QStringLiteral("Archivo")).string());
+    std::erase(after, folder_.File("debug.log"));
+    std::vector<std::string> expected = before;
+    std::erase(expected, printers_.printers().OutputOf(QStringLiteral("Archivo")).string());
+    std::erase(expected, folder_.File("debug.log"));
+    EXPECT_EQ(after, expected);
+  }
+  EXPECT_FALSE(UiShowed("SECRETO"));
+  EXPECT_FALSE(DebugHas("SECRETO"));
+  // The refusals of the hostile script, each in the debug output; the rest ran.
+  EXPECT_TRUE(DebugHas("el miembro oDevice no est\xE1 permitido en un formato"));
+  EXPECT_TRUE(DebugHas("el miembro oCodeBar no est\xE1 permitido en un formato"));
+  EXPECT_TRUE(DebugHas("enlace.v est\xE1 fuera de la carpeta de formatos"));
+  EXPECT_TRUE(DebugHas("CFILEINI"));
+  EXPECT_TRUE(DebugHas("TAPPUSER"));
+  EXPECT_TRUE(DebugHas("_EMPRESA_RFC"));
+  EXPECT_TRUE(DebugHas("SAVE"));
+  EXPECT_TRUE(DebugHas("DEPART: la estructura no existe"));
+  EXPECT_TRUE(DebugHas("demasiadas instrucciones"));
+  EXPECT_EQ(AppData().Get("EMPRESA_RFC").text(), "PLE010101AAA");
+}
+
+}  // namespace
