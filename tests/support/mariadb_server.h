@@ -275,11 +275,18 @@ class MariaDbServer {
       }
     }
     chmod(folder_.c_str(), 0755);
+    // Temporary tables of its own: servers of programs running side by side share no names.
+    const std::string temporary = folder_ + "/tmp";
+    if (mkdir(temporary.c_str(), 0700) != 0 || (getuid() == 0 && chown(temporary.c_str(), uid_, gid_) != 0)) {
+      problem_ = "MariaDB: no temporary folder for the server";
+      return;
+    }
     socket_ = folder_ + "/mariadb.sock";
     std::vector<std::string> make = {install, "--no-defaults", "--datadir=" + folder_ + "/data",
                                      "--auth-root-authentication-method=normal", "--skip-test-db", "--force",
                                      "--skip-name-resolve"};
     for (const std::string& option : SpeedOptions()) make.push_back(option);
+    make.push_back("--tmpdir=" + temporary);
     std::string output;
     if (Run(make, "", output, /*drop=*/true, 120) != 0) {
       problem_ = "MariaDB: mariadb-install-db failed: " + output;
@@ -289,6 +296,7 @@ class MariaDbServer {
                                     "--socket=" + socket_, "--pid-file=" + folder_ + "/mariadb.pid",
                                     "--log-error=" + folder_ + "/mariadb.err", "--skip-networking"};
     for (const std::string& option : SpeedOptions()) run.push_back(option);
+    run.push_back("--tmpdir=" + temporary);
     pid_ = Spawn(run, folder_ + "/mariadb.out", /*drop=*/true);
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (std::chrono::steady_clock::now() < end) {
