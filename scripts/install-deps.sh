@@ -11,6 +11,7 @@ packages=(
   libcups2-dev cups-daemon cups-client
   libminizip-dev libfreexl-dev python3-openpyxl python3-xlwt
   python3-pyftpdlib libx11-dev
+  libqt6sql6-mysql mariadb-server mariadb-client
 )
 
 missing=()

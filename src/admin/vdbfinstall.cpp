@@ -9,6 +9,7 @@
 #include "admin/install_tables.h"
 #include "admin/table_dictionary.h"
 #include "admin/table_work_gate.h"
+#include "admin/vinstallsql.h"
 #include "admin/vnetwork.h"
 #include "helpers/vappdata.h"
 #include "helpers/vdatabases.h"
@@ -182,6 +183,7 @@ void VDBFInstall::CreateForm() {
     if (SqlDriver()) {
       oEditBtn1->widget()->hide();
       oZap->SetText(QStringLiteral("Eliminar Tablas Existentes"));
+      oLabel1->SetBounds(10, 10, 300, 24);
       oLabel1->SetText(QStringLiteral("Instalación a Servidor SQL"));
     } else {
       oZap->widget()->hide();
@@ -190,6 +192,12 @@ void VDBFInstall::CreateForm() {
   } else if (mode == 2) {
     oZap->widget()->hide();
     oZap->SetEnabled(false);
+  } else if (mode == 3 && SqlDriver()) {
+    // The import into a SQL server adds the rows as they are: neither switch applies.
+    for (const auto& box : {oCheckbox1, oZap}) {
+      box->widget()->hide();
+      box->SetEnabled(false);
+    }
   }
   admin::OnFirstShow(widget(), [self = std::weak_ptr<xbase::Object>(weak_from_this())] {
     if (auto window = std::static_pointer_cast<VDBFInstall>(self.lock())) window->FormShow();
@@ -236,12 +244,14 @@ void VDBFInstall::Button1Click() {
   if (done_ || refused_entry_ || Refused()) return;
   done_ = true;
   oButton1->SetEnabled(false);
+  // The focus goes to the closing button, not to the log, which would show itself selected.
+  oButton2->widget()->setFocus();
   switch (process()) {
     case 1:
       oCheckbox1->SetEnabled(false);
       oZap->SetEnabled(false);
       if (SqlDriver()) {
-        VMSGSTOP(Text1252(kSqlUnavailable));
+        _INSTALARSQL(*this);
       } else {
         _INSTALAR(*this);
       }
@@ -252,7 +262,7 @@ void VDBFInstall::Button1Click() {
       break;
     case 3:
       if (SqlDriver()) {
-        VMSGSTOP(Text1252(kSqlUnavailable));
+        _IMPORTSQL(*this);
       } else {
         _IMPORT(*this);
       }

@@ -177,11 +177,6 @@ std::string UpdateAlertText(const std::string& descriptor) {
   return "\r\n\r\n\r\n" + alert + "\r\n\r\n\r\n";
 }
 
-void NotYetAvailable(const std::string& window) {
-  os::DebugOutput(window + ": esta ventana a\xFAn no forma parte del programa");
-  VMSGINFO(QStringLiteral("Esta opción aún no está disponible."));
-}
-
 TFondoFijoMain::TFondoFijoMain()
     : App_VelkoSoftware(Class()),
       shipped_dictionary_(QCoreApplication::applicationDirPath().toStdString() + "/share/Instalar.Velko") {}
@@ -345,7 +340,6 @@ void TFondoFijoMain::BarMenu() {
   auto bar = kit::CreateControl<kit::XMenuBar>(*this);
   std::weak_ptr<xbase::Object> weak = weak_from_this();
   auto frame = [weak] { return std::static_pointer_cast<TFondoFijoMain>(weak.lock()); };
-  auto launch_later = [](const char* window) { return Do([name = std::string(window)] { NotYetAvailable(name); }); };
   auto modal = [frame](std::function<std::shared_ptr<TForm>()> make) {
     return Do([frame, make = std::move(make)] {
       if (auto owner = frame()) ShowModalOver(make(), std::static_pointer_cast<kit::XControl>(owner));

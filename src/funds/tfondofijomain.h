@@ -37,8 +37,7 @@ class XMenu;
 //
 // BarMenu builds the menu bar ("&Salir", "&Catálogo", "&Diario", "&Reportes", "&Utilerías",
 // "Ventanas"); ButtonBar the tool bar ("&Fondo Fijo", "S&istema" with its drop-down
-// SubMenuSistema, "&Salir") and the update notice. Windows that are not part of the program yet
-// answer with NotYetAvailable.
+// SubMenuSistema, "&Salir") and the update notice.
 class TFondoFijoMain : public App_VelkoSoftware {
  public:
   TFondoFijoMain();
@@ -82,6 +81,3 @@ kit::XImageList& ImageList(kit::XImageList& oList, bool lDisable);
 // Code page 1252.
 std::string UpdateAlertText(const std::string& descriptor);
 
-// The answer of a menu entry or button whose window is not part of the program yet: the
-// information box "Esta opción aún no está disponible." and a debug line naming the window.
-void NotYetAvailable(const std::string& window);

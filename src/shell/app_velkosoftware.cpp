@@ -34,6 +34,7 @@
 #include "platform/os/path.h"
 #include "platform/xbase/error.h"
 #include "platform/xbase/registry.h"
+#include "screen/data/connect.h"
 #include "screen/data/tdatasource.h"
 #include "screen/data/vdbuse.h"
 #include "screen/dialogs/vmessage.h"
@@ -41,6 +42,7 @@
 #include "screen/forms/ttoolbar.h"
 #include "shell/broadcast_notes.h"
 #include "shell/frame_settings.h"
+#include "shell/sql_driver.h"
 
 namespace {
 
@@ -155,7 +157,6 @@ std::shared_ptr<const xbase::ClassInfo> App_VelkoSoftware::Class() {
 }
 
 void App_VelkoSoftware::New(const std::shared_ptr<kit::XControl>& parent) {
-  SQLCreate();
   TForm::New(parent);
   refusal_ = StartRefusal();
   if (!refusal_.empty()) {
@@ -180,15 +181,14 @@ void App_VelkoSoftware::New(const std::shared_ptr<kit::XControl>& parent) {
 }
 
 void App_VelkoSoftware::SQLCreate() {
-  // This system opens DBF tables only; a SQL back end named by RDD finds no driver here.
-  const Value rdd = Setting("RDD");
-  if (rdd.is_text() && rdd.text() != "DBFCDX" && !rdd.text().empty()) {
-    os::DebugOutput("SQLCreate: el servidor " + rdd.text() + " no est\xE1 disponible; no hay conexi\xF3n SQL");
-  }
+  std::shared_ptr<Connect> driver = SqlDriverFromSettings();
+  AppData().Set("oSQLDriver", driver ? Value::FromObject(driver) : Value());
 }
 
 void App_VelkoSoftware::CreateForm() {
   RunInitSystem();
+  // The back end and the system folder are known from here on.
+  SQLCreate();
   TForm::CreateForm();
   LoadCompanyIni();
   xbase::GuardedStep(

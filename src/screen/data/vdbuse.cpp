@@ -11,7 +11,9 @@
 #include "platform/os/debug_output.h"
 #include "platform/xbase/error.h"
 #include "platform/xbase/registry.h"
+#include "screen/data/connect.h"
 #include "screen/data/tdbfdataset.h"
+#include "screen/data/tsqldatasource.h"
 
 namespace {
 
@@ -78,8 +80,27 @@ std::shared_ptr<TCdxDataSource> CDX_DATASOURCE(xbase::Object* /*oSender*/, std::
 }
 
 std::shared_ptr<TDataSource> ADO_DATASOURCE(xbase::Object* /*oSender*/) {
-  helpers::ShowStopBox(kSqlUnavailable, "ADO_DATASOURCE");
-  return nullptr;
+  const Value driver = Setting("oSQLDriver");
+  const auto* settings = driver.is_object() ? dynamic_cast<const MySQLConnect*>(&driver.object()) : nullptr;
+  if (settings == nullptr) {
+    helpers::ShowStopBox(kSqlUnavailable, "ADO_DATASOURCE");
+    return nullptr;
+  }
+  kit::SqlConnection connection;
+  connection.host = settings->Text("cServer");
+  const std::string port = settings->Text("cPort");
+  connection.port = port.empty() || port.find_first_not_of("0123456789") != std::string::npos || port.size() > 5
+                        ? 0
+                        : std::stoi(port);
+  connection.database = settings->Text("cDataBase");
+  connection.user = settings->Text("cUserID");
+  connection.password = settings->Text("cPassword");
+  auto data_source = std::make_shared<TSqlDataSource>();
+  if (!data_source->sql().Open(connection)) {
+    helpers::ShowStopBox(std::string(kSqlRefused) + data_source->sql().last_error().text, "ADO_DATASOURCE");
+    return nullptr;
+  }
+  return data_source;
 }
 
 std::shared_ptr<TDataSource> ODBC_DATASOURCE(xbase::Object* /*oSender*/) {
@@ -229,8 +250,10 @@ void RegisterTableOpeningFunctions() {
   xbase::RegisterFunction("CDX_DATASOURCE", 2, Safety::kFullOnly, [](Call& call) {
     call.result() = Value::FromObject(CDX_DATASOURCE(SenderArg(call.arg(0)), call.TextOr(1, "")));
   });
-  xbase::RegisterFunction("ADO_DATASOURCE", 1, Safety::kFullOnly,
-                          [](Call& call) { ADO_DATASOURCE(SenderArg(call.arg(0))); });
+  xbase::RegisterFunction("ADO_DATASOURCE", 1, Safety::kFullOnly, [](Call& call) {
+    const std::shared_ptr<TDataSource> data_source = ADO_DATASOURCE(SenderArg(call.arg(0)));
+    if (data_source) call.result() = Value::FromObject(data_source);
+  });
   xbase::RegisterFunction("ODBC_DATASOURCE", 1, Safety::kFullOnly,
                           [](Call& call) { ODBC_DATASOURCE(SenderArg(call.arg(0))); });
   xbase::RegisterFunction("VRDD", 0, Safety::kFullOnly, [](Call& call) { call.result() = Value::Text(VRDD()); });
@@ -245,6 +268,7 @@ void RegisterTableOpeningFunctions() {
     call.result() = DataSetValue(VNETUSEAt(SenderArg(call.arg(0)), call.Text(1), call.LogicalOr(2, true),
                                            DataSourceArg(call.arg(3)), call.LogicalOr(4, false), ScriptPlace()));
   });
+  RegisterConnectClasses();
   xbase::RegisterFunction("VSQLUSE", 4, Safety::kFullOnly,
                           [](Call& call) { VSQLUSE(SenderArg(call.arg(0)), call.TextOr(1, "")); });
 }

@@ -11,9 +11,10 @@
 class TDBFDataSet;
 
 // Table opening per storage back end. The back end is resolved once by VRDD and cached in
-// AppData:cDriver. This system opens DBF tables with CDX indexes ("DBFCDX"); the SQL back ends
-// that settings may name ("SQL", "MySQL", "Firebird") are not available: their openings show the
-// stop box kSqlUnavailable and answer nothing.
+// AppData:cDriver. This system opens DBF tables with CDX indexes ("DBFCDX"). Of the SQL back
+// ends that settings may name ("SQL", "MySQL", "Firebird") only MySQL/MariaDB has a data source
+// (ADO_DATASOURCE), for the installation on a server; tables are not opened as datasets on any
+// of them: their openings show the stop box kSqlUnavailable and answer nothing.
 
 inline constexpr std::string_view kSqlUnavailable =
     "Los servidores de datos SQL no est\xE1n disponibles en este sistema: "
@@ -25,8 +26,15 @@ inline constexpr std::string_view kSqlUnavailable =
 // the answer.
 std::shared_ptr<TCdxDataSource> CDX_DATASOURCE(xbase::Object* oSender = nullptr, std::string_view cDir = {});
 
-// ADO_DATASOURCE(oSender), ODBC_DATASOURCE(oSender): not available; the stop box kSqlUnavailable,
-// and nothing.
+// The stop box of a connection the server refused, followed by the server's text.
+inline constexpr std::string_view kSqlRefused = "No se pudo conectar al servidor SQL:\r\n";
+
+// ADO_DATASOURCE(oSender): a TSqlDataSource connected with the members of AppData:oSQLDriver, a
+// MySQLConnect: cServer (a host name, or the server's Unix socket when it begins with "/"),
+// cPort, cDataBase, cUserID and cPassword. A refused connection shows kSqlRefused with the
+// server's text (never the password) and answers nothing. Any other oSQLDriver (SQL Server,
+// Firebird, none): the stop box kSqlUnavailable, and nothing.
+// ODBC_DATASOURCE(oSender): not available; the stop box kSqlUnavailable, and nothing.
 std::shared_ptr<TDataSource> ADO_DATASOURCE(xbase::Object* oSender = nullptr);
 std::shared_ptr<TDataSource> ODBC_DATASOURCE(xbase::Object* oSender = nullptr);
 

@@ -1,0 +1,251 @@
+#include "admin/install_sql.h"
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+
+#include <QDateTime>
+
+#include "admin/install_tables.h"
+#include "admin/vnetwork.h"
+#include "platform/dbf/field_codec.h"
+#include "platform/kit/app/qt_text.h"
+#include "platform/kit/data/sql/x_sql_row_writer.h"
+
+namespace admin {
+namespace {
+
+constexpr std::string_view kSourceArea = "SqlOrigen";
+
+void Say(const SqlRunHooks& hooks, std::string_view text) {
+  if (hooks.log) hooks.log(text);
+}
+
+void Pump(const SqlRunHooks& hooks) {
+  if (hooks.process_events) hooks.process_events();
+}
+
+void ReportRefused(const SqlRunHooks& hooks, std::string_view table, long row, const kit::SqlError& error) {
+  std::string line = "\r\n  Rechazado: " + std::string(table);
+  if (row > 0) line += ", registro " + std::to_string(row);
+  Say(hooks, line + ": " + error.Line());
+}
+
+// The source's value of one field for the server.
+QVariant FieldValue(dbf::Table& table, const dbf::Field& field, const std::string& record, uint32_t number) {
+  switch (field.type) {
+    case dbf::FieldType::kNumeric:
+    case dbf::FieldType::kFloat: {
+      double value = 0;
+      bool blank = false;
+      if (!dbf::ReadNumber(field, record, value, &blank).ok() || blank || value == 0) return QVariant(qlonglong{0});
+      if (field.decimals == 0 && std::fabs(value) < 9e15) return QVariant(static_cast<qlonglong>(value));
+      // The digits as stored: the server reads them into its decimal column exactly.
+      const std::string_view digits = dbf::TrimmedText(field, record);
+      return QString::fromLatin1(digits.data(), static_cast<qsizetype>(digits.size())).trimmed();
+    }
+    case dbf::FieldType::kDate: {
+      dbf::CalendarDate date;
+      if (!dbf::ReadDate(field, record, date).ok() || date.empty()) return QVariant(QMetaType(QMetaType::QDateTime));
+      return QDateTime(QDate(date.year, date.month, date.day), QTime(0, 0, 0));
+    }
+    case dbf::FieldType::kLogical: {
+      const std::optional<bool> value = dbf::ReadLogical(field, record);
+      return QVariant(value.value_or(false) ? 1 : 0);
+    }
+    case dbf::FieldType::kInteger:
+      return QVariant(static_cast<qlonglong>(dbf::ReadInteger(field, record)));
+    case dbf::FieldType::kDouble:
+      return QVariant(dbf::ReadDouble(field, record));
+    case dbf::FieldType::kMemo: {
+      std::string text;
+      if (!table.ReadMemo(record, field, text, number).ok()) text.clear();
+      return kit::FromCp1252(text);
+    }
+    default:
+      return kit::FromCp1252(dbf::FieldBytes(field, record));
+  }
+}
+
+// Closes the source's work area on every path out.
+struct SourceClosed {
+  ~SourceClosed() { CloseNetTable(kSourceArea); }
+};
+
+}  // namespace
+
+std::string SqlColumnDefinition(const DictionaryField& field) {
+  const dbf::FieldSpec& spec = field.spec;
+  std::string column = kit::QuoteSqlName(spec.name) + " ";
+  switch (spec.type) {
+    case dbf::FieldType::kMemo:
+      return column + "TEXT DEFAULT ''";
+    case dbf::FieldType::kNumeric:
+      return column + "NUMERIC(" + std::to_string(spec.length) + "," + std::to_string(spec.decimals) +
+             ") NOT NULL DEFAULT 0";
+    case dbf::FieldType::kDate:
+      return column + "DATETIME";
+    case dbf::FieldType::kLogical:
+      return column + "BIT DEFAULT 0";
+    default:
+      return column + "CHAR(" + std::to_string(spec.length) + ") DEFAULT ''";
+  }
+}
+
+std::string SqlCreateStatement(const DictionaryTable& table) {
+  std::string columns;
+  for (const DictionaryField& field : table.fields) {
+    if (!columns.empty()) columns += ", ";
+    columns += SqlColumnDefinition(field);
+  }
+  return "CREATE TABLE " + kit::QuoteSqlName(table.name) + " ( " + columns + " ); ";
+}
+
+std::string SqlInsertStatement(std::string_view table, const std::vector<std::string>& columns) {
+  std::string names;
+  std::string marks;
+  for (const std::string& column : columns) {
+    if (!names.empty()) {
+      names += ", ";
+      marks += ", ";
+    }
+    names += kit::QuoteSqlName(column);
+    marks += "?";
+  }
+  return "INSERT INTO " + kit::QuoteSqlName(table) + " (" + names + ") VALUES (" + marks + ")";
+}
+
+QVariantList SeedValues(std::string_view row) {
+  QVariantList values;
+  size_t start = 0;
+  while (start < row.size()) {
+    size_t end = row.find(',', start);
+    if (end == std::string_view::npos) end = row.size();
+    const std::string_view value = row.substr(start, end - start);
+    if (!value.empty()) {
+      if (value == "T" || value == "F") {
+        values.push_back(QVariant(value == "T" ? 1 : 0));
+      } else if (value.find('.') != std::string_view::npos) {
+        bool ok = false;
+        const double number = QString::fromLatin1(value.data(), static_cast<qsizetype>(value.size())).toDouble(&ok);
+        values.push_back(ok ? QVariant(number) : QVariant(kit::FromCp1252(value)));
+      } else {
+        values.push_back(kit::FromCp1252(value));
+      }
+    }
+    // A run of commas is one separator.
+    start = end;
+    while (start < row.size() && row[start] == ',') ++start;
+  }
+  return values;
+}
+
+std::string BadSqlName(const Dictionary& dictionary) {
+  for (const DictionaryTable& table : dictionary.tables) {
+    if (!kit::IsPlainSqlName(table.name)) return table.name;
+    for (const DictionaryField& field : table.fields) {
+      if (!kit::IsPlainSqlName(field.spec.name)) return field.spec.name;
+    }
+  }
+  return {};
+}
+
+std::string RefusedSuffix(long refused) {
+  return refused > 0 ? "\r\nSentencias rechazadas: " + std::to_string(refused) : std::string();
+}
+
+SqlRunOutcome InstallSqlTables(const Dictionary& dictionary, kit::XSqlDataSource& source, bool drop_existing,
+                               const SqlRunHooks& hooks) {
+  SqlRunOutcome outcome;
+  for (const DictionaryTable& table : dictionary.tables) {
+    Say(hooks, "\r\nTabla: " + table.name + ".");
+    if (source.File(table.name)) {
+      if (drop_existing) {
+        Say(hooks, "\r\n Eliminando...");
+        if (!source.DelTable(table.name)) {
+          ++outcome.refused;
+          ReportRefused(hooks, table.name, 0, source.last_error());
+        }
+      } else {
+        Say(hooks, "\r\n ya existe.");
+      }
+    }
+    Say(hooks, "\r\nCreando...");
+    if (!source.Execute(SqlCreateStatement(table))) {
+      ++outcome.refused;
+      ReportRefused(hooks, table.name, 0, source.last_error());
+    }
+    Say(hooks, "\r\n Listo.");
+    std::vector<std::string> columns;
+    for (const DictionaryField& field : table.fields) columns.push_back(field.spec.name);
+    long row_number = 0;
+    for (const std::string& row : table.rows) {
+      ++row_number;
+      const QVariantList values = SeedValues(row);
+      const std::vector<std::string> named(columns.begin(),
+                                           columns.begin() + std::min<qsizetype>(values.size(), columns.size()));
+      if (source.Execute(SqlInsertStatement(table.name, named), values.mid(0, static_cast<qsizetype>(named.size())))) {
+        ++outcome.stored;
+      } else {
+        ++outcome.refused;
+        ReportRefused(hooks, table.name, row_number, source.last_error());
+      }
+    }
+    Pump(hooks);
+  }
+  return outcome;
+}
+
+SqlRunOutcome ImportSqlTables(const Dictionary& dictionary, const std::string& folder, kit::XSqlDataSource& source,
+                              os::Env* env, const SqlRunHooks& hooks, size_t batch) {
+  SqlRunOutcome outcome;
+  for (const DictionaryTable& entry : dictionary.tables) {
+    const std::string& name = entry.name;
+    Say(hooks, "\r\nTabla: " + name + ".");
+    if (!source.File(name)) Say(hooks, "\r\n no existe la tabla." + name);
+    Say(hooks, "\r\n  Anexando Informaci\xF3n....");
+    SourceClosed closed;
+    if (!VNETDBF(folder, name, true, 2, kSourceArea, false, true, true, {}, env, /*auto_open=*/false)) continue;
+    dbf::Table& table = NetTable(kSourceArea)->table();
+    std::vector<std::string> columns;
+    for (const dbf::Field& field : table.fields()) columns.push_back(field.name);
+    uint32_t count = 0;
+    if (!table.RecordCount(count).ok()) count = 0;
+    long deleted = 0;
+    {
+      kit::XSqlRowWriter writer(
+          source, SqlInsertStatement(name, columns),
+          [&](long row, const kit::SqlError& error) { ReportRefused(hooks, name, row, error); }, batch);
+      // A hundred rows a statement: the round trips to the server, not the rows, cost the time.
+      std::string marks = "(";
+      for (size_t i = 0; i < columns.size(); ++i) marks += i == 0 ? "?" : ", ?";
+      writer.GroupRows(marks + ")", 100);
+      std::string record;
+      for (uint32_t number = 1; number <= count; ++number) {
+        if (!table.ReadRecord(number, record).ok()) {
+          ++outcome.refused;
+          ReportRefused(hooks, name, number, kit::SqlError{0, "el registro no se puede leer"});
+          continue;
+        }
+        if (!record.empty() && record[0] == '*') {
+          ++deleted;
+          continue;
+        }
+        QVariantList values;
+        values.reserve(static_cast<qsizetype>(columns.size()));
+        for (const dbf::Field& field : table.fields()) values.push_back(FieldValue(table, field, record, number));
+        writer.Add(number, std::move(values));
+        if (number % 1000 == 0) Pump(hooks);
+      }
+      writer.Finish();
+      outcome.stored += writer.stored();
+      outcome.refused += writer.refused();
+    }
+    outcome.deleted += deleted;
+    if (deleted > 0) Say(hooks, "\r\n  Registros eliminados no importados: " + std::to_string(deleted));
+    Say(hooks, "\r\n Anexo Finalizado.");
+  }
+  return outcome;
+}
+
+}  // namespace admin

@@ -1,0 +1,264 @@
+#include "admin/install_sql.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include "admin/install_tables.h"
+#include "admin/vdbfinstall.h"
+#include "admin_test_support.h"
+#include "platform/dbf/table.h"
+#include "platform/os/codepage.h"
+#include "screen/controls/tcheckbox.h"
+#include "screen/data/tsqldatasource.h"
+#include "sql_movements.h"
+#include "support/mariadb_server.h"
+#include "support/qt_application.h"
+
+namespace {
+
+// The DBF installation without a log.
+admin::InstallHooks QuietHooks() {
+  admin::InstallHooks hooks;
+  hooks.log = [](std::string_view) {};
+  hooks.process_events = [] {};
+  return hooks;
+}
+
+using admin_testing::Boxes;
+using SqlRows = std::vector<std::vector<std::string>>;
+using xbase::Value;
+namespace fs = std::filesystem;
+
+size_t Occurrences(const std::string& text, const std::string& part) {
+  size_t count = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+  return count;
+}
+
+// The installation window on the back end "MySQL", over a database of its own on the test
+// program's server, with the product's dictionary.
+class SqlInstallTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    server_ = &testing_support::MariaDbServer::Shared();
+    ASSERT_TRUE(server_->ok()) << server_->problem();
+    account_ = server_->NewAccount();
+    admin_testing::WriteFile(home_.Drivers() + "Instalar.Velko",
+                             admin_testing::ReadBytes(FONDO_SOURCE_DIR "/share/Instalar.Velko"));
+    AppData().Set("RDD", Value::Text("MySQL"));
+    source_ = std::make_shared<TSqlDataSource>();
+    ASSERT_TRUE(source_->sql().Open({server_->socket(), 0, account_.database, account_.user, account_.password}));
+    AppData().Set("oDataSource", Value::FromObject(source_));
+  }
+
+  // Runs the window of the mode with its action clicked; `drop` ticks "Eliminar Tablas Existentes".
+  std::shared_ptr<VDBFInstall> Run(int mode, bool drop = false, const std::string& folder = "",
+                                   const std::string& screenshot = "") {
+    auto window = VDBFInstall::Make(mode);
+    window->New();
+    if (!folder.empty()) window->SetFolder(kit::FromCp1252(folder));
+    window->oZap->SetChecked(drop);
+    QTimer::singleShot(0, [window, screenshot] {
+      window->Button1Click();
+      if (!screenshot.empty()) {
+        fs::create_directories(FONDO_BINARY_DIR "/screenshots");
+        EXPECT_TRUE(window->widget()->grab().toImage().save(QString::fromStdString(screenshot)));
+      }
+      window->Close(true);
+    });
+    window->ShowModal();
+    return window;
+  }
+  SqlRows Select(const std::string& sql) const { return server_->Rows(sql, account_.database); }
+  std::string Log(const VDBFInstall& window) const { return kit::ToCp1252(window.LogText()); }
+
+  testing_support::QtApplication app_;
+  admin_testing::Home home_;
+  testing_support::MariaDbServer* server_ = nullptr;
+  testing_support::MariaDbServer::Account account_;
+  std::shared_ptr<TSqlDataSource> source_;
+};
+
+TEST_F(SqlInstallTest, InstallsAgainKeepsAndDropsWithTheTick) {
+  {
+    Boxes boxes;
+    auto window = Run(1, false, "", FONDO_BINARY_DIR "/screenshots/vdbfinstall_sql.png");
+    EXPECT_EQ(boxes.said.back(), "Instalaci\xF3n Finalizada");
+    const std::string log = Log(*window);
+    EXPECT_NE(log.find("\nTabla: FondFMov.\nCreando...\n Listo."), std::string::npos) << log;
+    EXPECT_EQ(Occurrences(log, "ya existe"), 0u);
+  }
+  EXPECT_EQ(Select("SELECT table_name FROM information_schema.tables WHERE table_schema = DATABASE() ORDER BY 1"),
+            (SqlRows{{"Concepto"}, {"FondFijo"}, {"FondFMov"}, {"MultOpcs"}, {"Params"}}));
+  EXPECT_EQ(Select("SELECT column_name, column_type, is_nullable, column_default FROM information_schema.columns "
+                   "WHERE table_schema = DATABASE() AND table_name = 'FondFMov' ORDER BY ordinal_position"),
+            (SqlRows{{"CAJA", "char(2)", "YES", "''"},
+                  {"ALMACEN", "char(2)", "YES", "''"},
+                  {"FECHA", "datetime", "YES", "NULL"},
+                  {"HORA", "char(8)", "YES", "''"},
+                  {"NUMEROMOV", "decimal(6,0)", "NO", "0"},
+                  {"MONTO", "decimal(12,2)", "NO", "0.00"},
+                  {"MOVTO", "char(1)", "YES", "''"},
+                  {"CONCEPTO", "char(2)", "YES", "''"},
+                  {"COMPROBANT", "char(50)", "YES", "''"},
+                  {"BNEFICIARI", "char(50)", "YES", "''"},
+                  {"COMENTARIO", "text", "YES", "''"},
+                  {"SALDO", "decimal(15,2)", "NO", "0.00"},
+                  {"STATUS", "char(1)", "YES", "''"},
+                  {"VERIFICADO", "bit(1)", "YES", "b'0'"}}));
+  EXPECT_EQ(Select("SELECT COUNT(*) FROM Params"), (SqlRows{{"1"}}));
+  // No index on the server.
+  EXPECT_EQ(Select("SELECT COUNT(*) FROM information_schema.statistics WHERE table_schema = DATABASE()"),
+            (SqlRows{{"0"}}));
+
+  {
+    Boxes boxes;
+    auto window = Run(1);
+    EXPECT_EQ(boxes.said.back(), "Instalaci\xF3n Finalizada\nSentencias rechazadas: 5");
+    const std::string log = Log(*window);
+    EXPECT_EQ(Occurrences(log, "\n ya existe.\nCreando...\n  Rechazado: "), 5u) << log;
+    EXPECT_NE(log.find("\n  Rechazado: Params: 1050: "), std::string::npos) << log;
+  }
+  EXPECT_EQ(Select("SELECT COUNT(*) FROM Params"), (SqlRows{{"2"}}));
+  std::string output;
+  ASSERT_TRUE(server_->Query("INSERT INTO FondFMov (CAJA) VALUES ('99')", output, account_.database)) << output;
+
+  {
+    Boxes boxes;
+    auto window = Run(1, true);
+    EXPECT_EQ(boxes.said.back(), "Instalaci\xF3n Finalizada");
+    EXPECT_EQ(Occurrences(Log(*window), "\n Eliminando...\nCreando...\n Listo."), 5u);
+  }
+  EXPECT_EQ(Select("SELECT COUNT(*) FROM Params"), (SqlRows{{"1"}}));
+  EXPECT_EQ(Select("SELECT COUNT(*) FROM FondFMov"), (SqlRows{{"0"}}));
+}
+
+TEST_F(SqlInstallTest, SeedValuesAreTypedByTheirTextAndBadNamesRefused) {
+  AppData().AddData("nFolioDigs", Value::Integer(8));
+  admin_testing::WriteFile(home_.Drivers() + "Instalar.Velko",
+                           "Prueba de tipos -------------------------------------------------------------\r\n"
+                           "{C+}\r\n{B+}\r\nTipos\r\nTEXTO C 10 0\r\nIMPORTE N 10 2\r\nACTIVO L 1 0\r\nFOLIO C Z 0\r\n"
+                           "{B-}\r\n{D+}\r\n100.50,100,T,Z\r\nabc,,F\r\n{D-}\r\n");
+  {
+    Boxes boxes;
+    Run(1);
+    EXPECT_EQ(boxes.said.back(), "Instalaci\xF3n Finalizada");
+  }
+  EXPECT_EQ(Select("SELECT column_type FROM information_schema.columns WHERE table_schema = DATABASE() "
+                   "AND column_name = 'FOLIO'"),
+            (SqlRows{{"char(8)"}}));
+  // 100.50 went as a number (into text as "100.5"), 100 as text, T as the bit 1; a run of commas
+  // is one separator.
+  EXPECT_EQ(Select("SELECT TEXTO, IMPORTE, ACTIVO + 0, FOLIO FROM Tipos ORDER BY TEXTO"),
+            (SqlRows{{"100.5", "100.00", "1", "Z"}, {"abc", "0.00", "0", ""}}));
+
+  admin_testing::WriteFile(home_.Drivers() + "Instalar.Velko",
+                           "Nombre malo -----------------------------------------------------------------\r\n"
+                           "{C+}\r\n{B+}\r\nBuena\r\nA C 1 0\r\n{B-}\r\n{C+}\r\n{B+}\r\nMala-Tabla\r\nA C 1 0\r\n{B-}\r\n");
+  Boxes boxes;
+  Run(1);
+  ASSERT_EQ(boxes.said.size(), 2u);
+  EXPECT_NE(boxes.said[1].find("Mala-Tabla"), std::string::npos) << boxes.said[1];
+  EXPECT_TRUE(Select("SELECT 1 FROM information_schema.tables WHERE table_schema = DATABASE() AND table_name = "
+                     "'Buena'")
+                  .empty());
+}
+
+TEST_F(SqlInstallTest, ImportsAFolderRowForRow) {
+  {
+    Boxes boxes;
+    Run(1);
+  }
+  // The source folder: the product's tables made by the DBF installation, with movements.
+  const std::string source = home_.folder.path().string() + "/Origen/";
+  fs::create_directories(source);
+  admin::Dictionary dictionary;
+  int bad_line = 0;
+  ASSERT_EQ(admin::ReadDictionary(*os::Env::Default(), home_.Drivers() + "Instalar.Velko", {}, dictionary, bad_line),
+            admin::DictionaryRead::kOk);
+  ASSERT_TRUE(admin::InstallTables(dictionary, source, Value::NewArray(), os::Env::Default(), QuietHooks()).complete());
+  const sql_testing::MovementRows movements = sql_testing::WriteMovements(source + "FondFMov.dbf", 1000);
+  ASSERT_EQ(movements.expected.size(), 980u);
+  {
+    std::unique_ptr<dbf::Table> concepts;
+    ASSERT_TRUE(dbf::Table::Open(os::Env::Default(), source + "Concepto.dbf", {dbf::OpenMode::kExclusive, false},
+                                 concepts)
+                    .ok());
+    for (const char* description : {"Corto", "Demasiado largo", "Otro"}) {
+      std::string record = dbf::BlankRecord(concepts->header());
+      dbf::PutFieldBytes(*concepts->FindField("DESCRIP"), record, description);
+      uint32_t number = 0;
+      ASSERT_TRUE(concepts->AppendRecord(record, number).ok());
+    }
+    std::unique_ptr<dbf::Table> options;
+    ASSERT_TRUE(dbf::Table::Open(os::Env::Default(), source + "MultOpcs.dbf", {dbf::OpenMode::kExclusive, false},
+                                 options)
+                    .ok());
+    uint32_t number = 0;
+    ASSERT_TRUE(options->AppendRecord(dbf::BlankRecord(options->header()), number).ok());
+  }
+  // The server's Concepto takes shorter descriptions; MultOpcs is gone.
+  std::string output;
+  ASSERT_TRUE(server_->Query("ALTER TABLE Concepto MODIFY DESCRIP CHAR(6) DEFAULT ''; DROP TABLE MultOpcs;", output,
+                             account_.database))
+      << output;
+
+  Boxes boxes;
+  auto window = Run(3, false, source);
+  EXPECT_EQ(boxes.said.back(), "Importaci\xF3n de Datos Finalizada.\nSentencias rechazadas: 2");
+  const std::string log = Log(*window);
+  EXPECT_EQ(log.rfind("\nPreparando Informaci\xF3n... \nTabla: Params.\n  Anexando Informaci\xF3n....", 0), 0u) << log;
+  EXPECT_NE(log.find("\n  Rechazado: Concepto, registro 2: 1406: "), std::string::npos) << log;
+  EXPECT_NE(log.find("\nTabla: MultOpcs.\n no existe la tabla.MultOpcs\n  Anexando Informaci\xF3n....\n  Rechazado: "
+                     "MultOpcs, registro 1: 1146: "),
+            std::string::npos)
+      << log;
+  EXPECT_NE(log.find("\n  Registros eliminados no importados: 20\n Anexo Finalizado."), std::string::npos) << log;
+  const std::string end = "\n Proceso finalizado. ";
+  EXPECT_EQ(log.substr(log.size() - std::min(log.size(), end.size())), end);
+
+  EXPECT_EQ(Select(sql_testing::kMovementQuery), movements.expected);
+  EXPECT_EQ(Select("SELECT DESCRIP FROM Concepto ORDER BY DESCRIP"), (SqlRows{{"Corto"}, {"Otro"}}));
+  EXPECT_EQ(Select("SELECT COUNT(*) FROM Params"), (SqlRows{{"2"}}));
+}
+
+TEST(SqlInstallTextTest, StatementsAndSeedValues) {
+  admin::DictionaryTable table;
+  table.name = "Messages";
+  for (const auto& [name, type, width, decimals] :
+       std::vector<std::tuple<const char*, dbf::FieldType, uint32_t, uint32_t>>{
+           {"From", dbf::FieldType::kCharacter, 20, 0},
+           {"Date", dbf::FieldType::kDate, 8, 0},
+           {"Amount", dbf::FieldType::kNumeric, 12, 2},
+           {"Done", dbf::FieldType::kLogical, 1, 0},
+           {"Text", dbf::FieldType::kMemo, 10, 0}}) {
+    admin::DictionaryField field;
+    field.spec = {name, type, width, decimals};
+    table.fields.push_back(field);
+  }
+  EXPECT_EQ(admin::SqlCreateStatement(table),
+            "CREATE TABLE `Messages` ( `From` CHAR(20) DEFAULT '', `Date` DATETIME, `Amount` NUMERIC(12,2) NOT NULL "
+            "DEFAULT 0, `Done` BIT DEFAULT 0, `Text` TEXT DEFAULT '' ); ");
+  EXPECT_EQ(admin::SqlInsertStatement("Messages", {"From", "Date"}),
+            "INSERT INTO `Messages` (`From`, `Date`) VALUES (?, ?)");
+  const QVariantList values = admin::SeedValues("100.50,,100,T,F,it's,Z,");
+  ASSERT_EQ(values.size(), 6);
+  EXPECT_EQ(values[0].typeId(), QMetaType::Double);
+  EXPECT_EQ(values[1], QVariant(QStringLiteral("100")));
+  EXPECT_EQ(values[2], QVariant(1));
+  EXPECT_EQ(values[3], QVariant(0));
+  EXPECT_EQ(values[4], QVariant(QStringLiteral("it's")));
+  EXPECT_EQ(values[5], QVariant(QStringLiteral("Z")));
+  EXPECT_TRUE(admin::SeedValues("").isEmpty());
+  EXPECT_EQ(admin::RefusedSuffix(0), "");
+}
+
+}  // namespace
