@@ -5,10 +5,12 @@
 
 #include "helpers/settings_files.h"
 #include "helpers/vappdata.h"
+#include "helpers/vtoolsstring.h"
 #include "platform/kit/app/x_application.h"
 #include "platform/kit/data/ini_file.h"
 #include "platform/os/debug_output.h"
 #include "platform/xbase/error.h"
+#include "platform/xbase/names.h"
 #include "shell/frame_settings.h"
 
 using xbase::Value;
@@ -17,12 +19,7 @@ namespace {
 
 constexpr int64_t kMaxDescriptor = 64 * 1024;
 
-std::string Trimmed(std::string text) {
-  const size_t first = text.find_first_not_of(" \t");
-  if (first == std::string::npos) return "";
-  const size_t last = text.find_last_not_of(" \t");
-  return text.substr(first, last - first + 1);
-}
+std::string Trimmed(std::string_view text) { return std::string(helpers::TrimBlanks(text)); }
 
 std::optional<std::vector<long long>> VersionNumbers(std::string_view version) {
   std::vector<long long> numbers;
@@ -58,12 +55,8 @@ UpdateServerSettings ReadUpdateServerSettings() {
   settings.user = Trimmed(ini.ReadString("Actualizar", "Usuario", ""));
   settings.password = ini.ReadString("Actualizar", "Clave", "");
   const std::string tls = Trimmed(ini.ReadString("Actualizar", "TLS", "Intentar"));
-  const auto same = [&tls](std::string_view word) {
-    return tls.size() == word.size() &&
-           std::equal(tls.begin(), tls.end(), word.begin(), [](char a, char b) { return std::tolower(a) == std::tolower(b); });
-  };
-  if (same("Exigir")) settings.tls = kit::FtpTls::kRequire;
-  else if (same("No")) settings.tls = kit::FtpTls::kNone;
+  if (xbase::NameEqual{}(tls, "Exigir")) settings.tls = kit::FtpTls::kRequire;
+  else if (xbase::NameEqual{}(tls, "No")) settings.tls = kit::FtpTls::kNone;
   return settings;
 }
 

@@ -120,13 +120,9 @@ Value OneElementList(const Value& names) {
 }
 
 Value BaseNames(const Value& names) {
-  auto base = [](const std::string& name) {
-    const size_t slash = name.find_last_of("/\\");
-    return slash == std::string::npos ? name : name.substr(slash + 1);
-  };
-  if (names.is_text()) return Value::Text(base(names.text()));
+  if (names.is_text()) return Value::Text(FtpBaseName(names.text()));
   Value list = Value::NewArray();
-  for (const std::string& name : FtpNameList(names)) list.array().push_back(Value::Text(base(name)));
+  for (const std::string& name : FtpNameList(names)) list.array().push_back(Value::Text(FtpBaseName(name)));
   return list;
 }
 

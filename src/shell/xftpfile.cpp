@@ -31,11 +31,6 @@ void PumpEvents() {
   QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
-std::string BaseName(const std::string& name) {
-  const size_t slash = name.find_last_of("/\\");
-  return slash == std::string::npos ? name : name.substr(slash + 1);
-}
-
 // The temporary file a download is written to, beside its target.
 std::string PartialName(const std::string& target) {
   const std::filesystem::path path(target);
@@ -89,7 +84,7 @@ bool RefusedName(const std::string& name) {
 std::vector<std::string> NamesOr(const xbase::Value& names, const std::vector<std::string>& fallback, bool base) {
   std::vector<std::string> list = FtpNameList(names);
   if (!list.empty()) return list;
-  for (const std::string& name : fallback) list.push_back(base ? BaseName(name) : name);
+  for (const std::string& name : fallback) list.push_back(base ? FtpBaseName(name) : name);
   return list;
 }
 
@@ -98,6 +93,11 @@ std::string At(const std::vector<std::string>& list, size_t k, const std::string
 }
 
 }  // namespace
+
+std::string FtpBaseName(const std::string& name) {
+  const size_t slash = name.find_last_of("/\\");
+  return slash == std::string::npos ? name : name.substr(slash + 1);
+}
 
 std::vector<std::string> FtpNameList(const xbase::Value& names) {
   std::vector<std::string> list;
@@ -335,7 +335,7 @@ bool XFTPFile::DownloadWith(kit::FtpClient& client, const Value& remote_names, c
   const auto local = NamesOr(local_names, remote, true);
   bool whole = !remote.empty();
   for (size_t k = 0; k < remote.size(); ++k)
-    whole = DownloadOne(client, remote[k], At(local, k, BaseName(remote[k]))) && whole;
+    whole = DownloadOne(client, remote[k], At(local, k, FtpBaseName(remote[k]))) && whole;
   return whole;
 }
 
@@ -343,7 +343,7 @@ bool XFTPFile::UploadWith(kit::FtpClient& client, const Value& local_names, cons
   const auto local = NamesOr(local_names, FtpNameList(remote_names), false);
   const auto remote = NamesOr(remote_names, local, true);
   bool whole = !local.empty();
-  for (size_t k = 0; k < local.size(); ++k) whole = UploadOne(client, local[k], At(remote, k, BaseName(local[k]))) && whole;
+  for (size_t k = 0; k < local.size(); ++k) whole = UploadOne(client, local[k], At(remote, k, FtpBaseName(local[k]))) && whole;
   return whole;
 }
 

@@ -108,6 +108,10 @@ class vFTPCommands : public XFTPFile {
   std::unique_ptr<kit::FtpClient> client_;
 };
 
+// The last part of a path ("/UpdateV/x.udv" -> "x.udv"; "\" separates too): a name taken from
+// the other side of a transfer keeps only this.
+std::string FtpBaseName(const std::string& name);
+
 // The name list of a names value: a list as it is (texts only), one text as a one-element list,
 // anything else empty.
 std::vector<std::string> FtpNameList(const xbase::Value& names);

@@ -48,7 +48,10 @@ class FtpTransferTest : public ::testing::Test {
     saved_folder_ = std::filesystem::current_path();
     std::filesystem::current_path(local_);
   }
-  void TearDown() override { std::filesystem::current_path(saved_folder_); }
+  void TearDown() override {
+    SetFtpErrorPause(1500);
+    std::filesystem::current_path(saved_folder_);
+  }
 
   // A component for `user` whose events are written to `events` ("OnProgress(9,a,b)").
   template <class T>
@@ -250,7 +253,6 @@ TEST_F(FtpTransferTest, TheWaitWindowFollowsADownloadAndNeverShowsThePassword) {
   EXPECT_TRUE(VFTPFILE(server_.address(), Value::Text("listas/b.cdx"), "lector", server_.password()));
   EXPECT_FALSE(VFTPDELETE(server_.address(), "listas/b.cdx", "lector", server_.password()));
   EXPECT_TRUE(VFTPDELETE(server_.address(), "listas/b.cdx", "usuario", server_.password()));
-  SetFtpErrorPause(1500);
 }
 
 }  // namespace
