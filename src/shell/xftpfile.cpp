@@ -68,18 +68,6 @@ class PartialFile {
   bool kept_ = false;
 };
 
-bool RefusedName(const std::string& name) {
-  if (name.find_first_of(std::string_view("\r\n\0", 3)) != std::string::npos) return true;
-  size_t start = 0;
-  while (start <= name.size()) {
-    size_t end = name.find_first_of("/\\", start);
-    if (end == std::string::npos) end = name.size();
-    if (name.compare(start, end - start, "..") == 0) return true;
-    start = end + 1;
-  }
-  return false;
-}
-
 // The names of `names`, or of `fallback` reduced to base names when `names` gives none.
 std::vector<std::string> NamesOr(const xbase::Value& names, const std::vector<std::string>& fallback, bool base) {
   std::vector<std::string> list = FtpNameList(names);
@@ -198,7 +186,7 @@ void XFTPFile::RaiseError(int number, const std::string& text) {
 void XFTPFile::RaiseClientError(const kit::FtpClient& client) { RaiseError(client.LastError(), client.ErrorDescription()); }
 
 bool XFTPFile::NameAllowed(const std::string& name) {
-  if (!RefusedName(name)) return true;
+  if (kit::FtpNameAllowed(name)) return true;
   RaiseError(kit::FtpClient::kRefusedName, "Nombre de archivo remoto no permitido.");
   return false;
 }
@@ -375,7 +363,7 @@ bool XFTPFile::Download(const Value& remote, const Value& local) {
 
 bool XFTPFile::File(const Value& remote) {
   const auto names = FtpNameList(remote.is_nil() ? Get("cRemoteFile") : remote);
-  if (names.empty() || RefusedName(names.front())) return false;
+  if (names.empty() || !kit::FtpNameAllowed(names.front())) return false;
   return WithConnection(Announce::kNever, [&](kit::FtpClient& client) { return client.Exists(names.front()); }, false);
 }
 

@@ -149,9 +149,8 @@ void FtpClient::Close() {
 }
 
 std::optional<std::string> FtpClient::RemoteUrl(std::string_view remote) const {
-  if (remote.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos) return std::nullopt;
+  if (!FtpNameAllowed(remote)) return std::nullopt;
   const auto parts = SplitPath(remote);
-  if (std::find(parts.begin(), parts.end(), "..") != parts.end()) return std::nullopt;
   std::string url = "ftp://" + host_ + "/";
   if (!remote.empty() && remote.front() == '/') url += "%2F";
   for (size_t i = 0; i < parts.size(); ++i) {
@@ -421,6 +420,18 @@ void FtpClient::TakeError(int code) {
   std::string text = error_buffer_[0] != '\0' ? std::string(error_buffer_) : curl_easy_strerror(static_cast<CURLcode>(code));
   if (response > 0) text += " (respuesta del servidor " + std::to_string(response) + ")";
   Fail(code, std::move(text));
+}
+
+bool FtpNameAllowed(std::string_view name) {
+  if (name.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos) return false;
+  size_t start = 0;
+  while (start <= name.size()) {
+    size_t end = name.find_first_of("/\\", start);
+    if (end == std::string_view::npos) end = name.size();
+    if (name.substr(start, end - start) == "..") return false;
+    start = end + 1;
+  }
+  return true;
 }
 
 bool FtpMaskMatches(std::string_view mask, std::string_view name) {

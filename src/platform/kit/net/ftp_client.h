@@ -118,6 +118,10 @@ class FtpClient {
   char error_buffer_[256] = {};
 };
 
+// Whether a remote name may be asked of a server: no CR, LF or NUL, and no ".." part between
+// "/" or "\" (a server on Windows takes both as separators).
+bool FtpNameAllowed(std::string_view name);
+
 // Whether `name` matches `mask` with "*" and "?", case ignored.
 bool FtpMaskMatches(std::string_view mask, std::string_view name);
 

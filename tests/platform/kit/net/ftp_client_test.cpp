@@ -131,7 +131,7 @@ TEST_F(FtpClientTest, RefusedNamesAndEncodedPaths) {
   EXPECT_EQ(client.RemoteUrl("/UpdateV/x"), host + "%2FUpdateV/x");
   EXPECT_EQ(client.RemoteUrl("a b/año.txt"), host + "a%20b/a%C3%B1o.txt");
   EXPECT_EQ(client.RemoteUrl("dir/"), host + "dir/");
-  for (std::string name : {std::string("a\r\nDELE x"), std::string("../fuera"), std::string("a/../../b"),
+  for (std::string name : {std::string("a\r\nDELE x"), std::string("../fuera"), std::string("a/../../b"), std::string("a\\..\\b"),
                            std::string("a\0b", 3), std::string("x\n")}) {
     EXPECT_EQ(client.OpenFile(name), 0);
     EXPECT_EQ(client.LastError(), FtpClient::kRefusedName);
