@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace dbf {
@@ -15,7 +16,16 @@ class BlockCachedFile final : public os::FileWrapper {
         slots_(std::max<size_t>(capacity_bytes / block_bytes_, 1)) {}
 
   os::Status ReadAt(uint64_t offset, std::span<std::byte> buffer) override {
-    if (buffer.size() > block_bytes_) return target().ReadAt(offset, buffer);
+    if (buffer.size() > block_bytes_ || buffer.empty()) return target().ReadAt(offset, buffer);
+    // A miss loads a whole block when the read before was in the same block (a scan in record
+    // order, or a walk whose records lie close together); a read that jumped from elsewhere reads
+    // its own bytes only, so that a walk over scattered records does not load the whole file.
+    const uint64_t first = offset / block_bytes_;
+    const uint64_t last = (offset + buffer.size() - 1) / block_bytes_;
+    const bool near = read_before_ && first <= last_read_.second && last >= last_read_.first;
+    read_before_ = true;
+    last_read_ = {first, last};
+    if (!near && !Cached(first) && !Cached(last)) return target().ReadAt(offset, buffer);
     size_t done = 0;
     while (done < buffer.size()) {
       const uint64_t at = offset + done;
@@ -67,6 +77,10 @@ class BlockCachedFile final : public os::FileWrapper {
     std::unique_ptr<std::byte[]> bytes;  // block_bytes_, allocated at first use
   };
 
+  bool Cached(uint64_t index) const {
+    return (last_ != SIZE_MAX && slots_[last_].index == index) || map_.count(index) != 0;
+  }
+
   void Drop(size_t slot_number) {
     Slot& slot = slots_[slot_number];
     if (!slot.used) return;
@@ -117,6 +131,8 @@ class BlockCachedFile final : public os::FileWrapper {
   std::unordered_map<uint64_t, size_t> map_;
   size_t hand_ = 0;
   size_t last_ = SIZE_MAX;
+  bool read_before_ = false;
+  std::pair<uint64_t, uint64_t> last_read_;  // the first and last block of the last read
 };
 
 }  // namespace

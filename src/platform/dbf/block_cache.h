@@ -10,7 +10,10 @@ namespace dbf {
 // A file read through a cache of fixed-size blocks, for a file this open has to itself (an
 // exclusive open): nobody else writes it, so what was read stays what the file holds.
 //
-// Reads up to one block long are served from the cache, loading the block on a miss; longer
+// Reads up to one block long are served from the cache. A miss loads the whole block when the
+// read before was in the same block (a scan in record order, or a walk over records that lie
+// close together); a miss that jumped there from elsewhere (a walk in another order over
+// scattered records) reads its own bytes only, so that such a walk does not load the file; longer
 // reads, ReadSomeAt and everything else go to the file. Writes go to the file first (write
 // through), then into the cached blocks they touch, so the cache never holds what the file does
 // not; a write that fails, or that lands past a block's known end, drops the blocks it touches,

@@ -39,6 +39,15 @@ class TagCursor : public RecordCursor {
     if (Valid()) Arrive(Status::Ok());
   }
 
+  void BeginWalk() override {
+    tag_.BeginWalk();
+    if (walks_++ == 0) known_count_ = records_.RecordCount();
+  }
+  void EndWalk() override {
+    tag_.EndWalk();
+    if (walks_ > 0) --walks_;
+  }
+
   bool Valid() const override { return valid_; }
   uint32_t record_number() const override { return tag_.record_number(); }
   std::string_view record() const override { return record_; }
@@ -59,7 +68,10 @@ class TagCursor : public RecordCursor {
   void Arrive(Status moved) {
     if (!moved.ok()) return Fail(std::move(moved));
     if (tag_.eof() || tag_.bof()) return Off();
-    if (tag_.record_number() > records_.RecordCount())
+    // A walk reads the record count once: records are only ever added while others may write
+    // (taking them away needs the table alone), so a record within the count read is still there.
+    if (walks_ == 0 || tag_.record_number() > known_count_) known_count_ = records_.RecordCount();
+    if (tag_.record_number() > known_count_)
       return Fail(Status::Error(ErrorKind::kDamaged, "", "tag " + tag_.name() + " holds record " +
                                                              std::to_string(tag_.record_number()) +
                                                              ", past the end of the table"));
@@ -73,6 +85,8 @@ class TagCursor : public RecordCursor {
   std::string record_;
   Status status_;
   bool valid_ = false;
+  int walks_ = 0;
+  uint32_t known_count_ = 0;
 };
 
 }  // namespace

@@ -343,6 +343,14 @@ Status CdxIndex::RepairCutShort(bool& repaired) {
   return Status::Ok();
 }
 
+Status CdxIndex::ChangeStamp(uint64_t& stamp) {
+  stamp = 0;
+  PageFile::Section section(*file_, false);
+  if (!section.status().ok()) return section.status();
+  stamp = (file_->generation() << 32) ^ file_->record_writes();
+  return Status::Ok();
+}
+
 os::Status CdxIndex::BeginChange() {
   if (options_.read_only) return ToOs(Status::Error(ErrorKind::kReadOnly, path_, "index opened read-only"));
   if (change_) return os::Status::Ok();
@@ -355,6 +363,7 @@ os::Status CdxIndex::BeginChange() {
 void CdxIndex::EndChange(bool whole) {
   if (!change_) return;
   if (!whole) file_->KeepMark();
+  file_->CountRecordWrite();
   (void)change_->Finish();
   change_.reset();
 }

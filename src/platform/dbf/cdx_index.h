@@ -80,6 +80,11 @@ class CdxIndex : public RecordObserver {
   // Looks at the file under its lock, repairing a change cut short (see above).
   Status CheckCutShort();
 
+  // Looks at the file's counters and answers a stamp of them: the same stamp later says that no
+  // open (this one or another, through this engine) changed the keys or the table's records in
+  // between. A stamp answered by a failure is 0, which no look answers.
+  Status ChangeStamp(uint64_t& stamp);
+
   // The records TableRewritten rebuilds from. Borrowed; may be null.
   void set_record_source(RecordSource* records) { records_ = records; }
 

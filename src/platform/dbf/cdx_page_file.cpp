@@ -24,6 +24,10 @@ constexpr size_t kCacheLimit = 8192;
 // (any other value, the zeros other engines write included, means no change under way).
 constexpr uint64_t kMarkOffset = 480;
 constexpr uint32_t kMarkValue = 0x4D474843;  // "CHGM"
+// The record-write counter, beside the mark: moved by every change of the table's records made
+// through this engine, whether or not a key changed, so that what a reader computed from the
+// records (a filtered count) can tell that it is out of date. Other engines leave it alone.
+constexpr uint64_t kWritesOffset = 484;
 
 std::span<std::byte> Bytes(unsigned char* data, size_t size) { return {reinterpret_cast<std::byte*>(data), size}; }
 std::span<const std::byte> Bytes(const unsigned char* data, size_t size) {
@@ -139,9 +143,10 @@ Status PageFile::Lock(os::LockType type) {
 // lock it may be a writer's at work (the caller looks again under the lock); under it, the pages
 // a stopped writer left are not to be trusted.
 Status PageFile::ReadCounter(bool& moved) {
-  unsigned char bytes[kMarkOffset + 4];
+  unsigned char bytes[kWritesOffset + 4];
   if (Status status = Status::FromOs(file_->ReadAt(0, Bytes(bytes, sizeof bytes))); !status.ok()) return status;
   const uint32_t counter = GetLe32(bytes + 8);
+  record_writes_ = GetLe32(bytes + kWritesOffset);
   const bool marked = GetLe32(bytes + kMarkOffset) == kMarkValue;
   if (locked_) cut_short_ = marked;
   moved = counter != file_header_.counter || marked;
@@ -274,6 +279,17 @@ Status PageFile::Leave(bool /*write*/) {
     PutLe32(bytes + 4, file_header_.free_list);
     PutLe32(bytes + 8, file_header_.counter);
     status = Status::FromOs(file_->WriteAt(0, Bytes(bytes, sizeof bytes)));
+  }
+  if (count_write_) {
+    count_write_ = false;
+    ++record_writes_;
+    // An exclusive open has no reader to tell but itself.
+    if (!options_.exclusive) {
+      unsigned char bytes[4];
+      PutLe32(bytes, record_writes_);
+      Status written = Status::FromOs(file_->WriteAt(kWritesOffset, Bytes(bytes, sizeof bytes)));
+      if (status.ok()) status = written;
+    }
   }
   // A change that did not finish keeps its mark for the repair, in this open too; an exclusive
   // open keeps its mark until it flushes or closes.

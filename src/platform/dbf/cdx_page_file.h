@@ -81,6 +81,12 @@ class PageFile {
   void DropFreeList();
   // Moves whenever cached pages may no longer be what the file holds.
   uint64_t generation() const { return generation_; }
+  // The table's records changed in the current write section (a key may or may not have): the
+  // record-write counter in the file header moves when the section ends.
+  void CountRecordWrite() { count_write_ = true; }
+  // The record-write counter as last read (at the outermost section's start) or moved here.
+  // With generation() it tells a reader whether the table's records may have changed since.
+  uint32_t record_writes() const { return record_writes_; }
 
   // The root of the tag directory, kept in the file header. requires: a section.
   uint32_t directory_root() const { return file_header_.root; }
@@ -146,6 +152,8 @@ class PageFile {
   bool cut_short_ = false;
   RepairHandler repair_;
   uint64_t generation_ = 1;
+  bool count_write_ = false;
+  uint32_t record_writes_ = 0;
   uint64_t file_size_ = 0;
   Header file_header_;
   std::unordered_map<uint32_t, std::shared_ptr<const Node>> nodes_;

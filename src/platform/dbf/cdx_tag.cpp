@@ -6,6 +6,13 @@ namespace dbf {
 
 using cdx::PageFile;
 
+namespace {
+
+// The leaves a walk passes under one read section.
+constexpr int kWalkLeaves = 16;
+
+}  // namespace
+
 CdxTag::CdxTag(PageFile& file, uint32_t header_offset, TagDefinition definition, size_t key_length)
     : file_(file), header_offset_(header_offset), definition_(std::move(definition)), key_length_(key_length),
       tree_(file, header_offset, definition_.name, key_length, ' ', KeyType::kCharacter) {}
@@ -28,8 +35,33 @@ void CdxTag::Bind(std::unique_ptr<KeySource> source, Status status) {
 
 Status CdxTag::Usable() const { return bind_status_; }
 
+void CdxTag::BeginWalk() { ++walks_; }
+
+void CdxTag::EndWalk() {
+  if (walks_ > 0 && --walks_ == 0) {
+    walk_section_.reset();
+    walk_leaf_ = nullptr;
+    walk_leaves_ = 0;
+  }
+}
+
+void CdxTag::RenewWalk() {
+  if (walks_ == 0 || (walk_section_ && walk_leaf_ == position_.leaf.get())) return;
+  walk_leaf_ = position_.leaf.get();
+  // A few leaves to a section: the counter is read a few times per thousand keys, and a writer
+  // waits for a few leaves at most when the section had to take the lock.
+  if (walk_section_ && ++walk_leaves_ < kWalkLeaves) return;
+  walk_leaves_ = 0;
+  walk_section_.reset();
+  auto section = std::make_unique<PageFile::Section>(file_, false);
+  // A section that cannot be entered is left to each move, which then answers the error.
+  if (!section->status().ok()) return;
+  walk_section_ = std::move(section);
+}
+
 template <typename Body>
 Status CdxTag::Reading(const Body& body) {
+  RenewWalk();
   for (int attempt = 0;; ++attempt) {
     PageFile::Section section(file_, false, attempt > 0);
     if (!section.status().ok()) return section.status();

@@ -79,6 +79,12 @@ class CdxTag {
   Status KeyNumber(uint64_t& number);
   Status GoToKeyNumber(uint64_t number);
 
+  // A walk: many moves in a row (a count, a scan). Meanwhile the tag holds one read section for
+  // a few leaf pages at a time, so the index's change counter is read once per few pages instead
+  // of once per move; a change by another open is still seen a few pages on. Walks nest.
+  void BeginWalk();
+  void EndWalk();
+
   // For the index: the tree in stored order, and the file. requires: a section.
   cdx::Tree& tree() { return tree_; }
 
@@ -86,6 +92,8 @@ class CdxTag {
   using Position = cdx::Position;
 
   Status Usable() const;
+  // During a walk: a fresh read section once the tag has moved to another leaf page.
+  void RenewWalk();
   // Runs `body` inside a read section, once more under the index lock when the file changed
   // under it.
   template <typename Body>
@@ -124,6 +132,10 @@ class CdxTag {
   uint64_t position_generation_ = 0;
   std::optional<std::string> scope_top_;
   std::optional<std::string> scope_bottom_;
+  int walks_ = 0;
+  std::unique_ptr<cdx::PageFile::Section> walk_section_;
+  const cdx::Node* walk_leaf_ = nullptr;  // the leaf the walk last stood on
+  int walk_leaves_ = 0;                   // leaves passed under the walk's section
 };
 
 }  // namespace dbf

@@ -31,6 +31,11 @@ class RecordCursor {
   // key is the record number written in decimal digits.
   virtual void Seek(std::string_view key) = 0;
   virtual void Refresh() = 0;
+  // Brackets a walk: many moves in a row (a count, a scan, a search). Meanwhile the cursor may
+  // check what it checks at every move (an index's change counter, the record count) once per
+  // index page, or once for the walk, instead. Walks nest; every BeginWalk has its EndWalk.
+  virtual void BeginWalk() {}
+  virtual void EndWalk() {}
 
   virtual bool Valid() const = 0;
   // requires: Valid().

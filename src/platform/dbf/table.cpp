@@ -371,6 +371,7 @@ Status Table::AppendKept(std::string_view record, uint32_t& record_number) {
                              header_.record_length + 1);
   }
   pending_appends_.append(record);
+  ++changes_;
   const uint32_t number = ++header_.record_count;
   if (header_.record_count - written_count_ >= kAppendBatchRecords || pending_appends_.size() >= kAppendBatchBytes) {
     if (Status status = WritePendingAppends(); !status.ok()) return status;
@@ -577,6 +578,7 @@ Status Table::NotifyChanged(uint32_t record_number, std::string_view before, std
 }
 
 Status Table::BeginObservers() {
+  ++changes_;
   for (size_t i = 0; i < observers_.size(); ++i) {
     Status status = Status::FromOs(observers_[i]->BeginChange());
     if (!status.ok()) {

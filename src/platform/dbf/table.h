@@ -130,6 +130,10 @@ class Table {
   Status LockFile();
   Status UnlockFile();
   bool file_locked() const { return file_locked_; }
+  // Moves at every change this open makes to the records (writes, appends, pack, zap, swaps):
+  // what was computed from them at one value is still right while it stands.
+  uint64_t changes() const { return changes_; }
+
   // Releases the file lock and every record lock.
   Status UnlockAll();
 
@@ -195,6 +199,7 @@ class Table {
   std::set<uint32_t> locked_records_;
   bool file_locked_ = false;
   std::vector<RecordObserver*> observers_;
+  uint64_t changes_ = 0;
 };
 
 }  // namespace dbf

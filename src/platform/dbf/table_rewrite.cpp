@@ -142,6 +142,7 @@ Status Table::SwapIn(std::unique_ptr<os::File> file, const std::string& beside_p
   // The table is closed for the instant of the rename; the rename itself is refused if another
   // station opened it in that instant, and the old table is taken back.
   replaced = false;
+  ++changes_;
   if (os::Status synced = file->Sync(); !synced.ok()) return Status::FromOs(synced);
   file.reset();
   file_.reset();

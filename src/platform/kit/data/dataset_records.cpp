@@ -1,4 +1,4 @@
-// XDbfDataSet: key positions, Locate and Continue, Delete and Recall.
+// XDbfDataSet: Locate and Continue, Delete and Recall.
 #include <optional>
 #include <string>
 
@@ -6,72 +6,6 @@
 #include "platform/kit/data/dbf_dataset.h"
 
 namespace kit {
-
-uint64_t XDbfDataSet::KeyCount() {
-  dbf::CdxTag* tag = CurrentTag();
-  if (!Filtering()) {
-    if (tag == nullptr) return RecCount();
-    uint64_t count = 0;
-    if (!tag->KeyCount(count).ok()) return 0;
-    return count;
-  }
-  // The filter and the deleted switch are judged record by record, as navigation does. The
-  // cursor is left elsewhere; the next move brings it back to the current record.
-  uint64_t count = 0;
-  for (cursor_->First(); cursor_->Valid(); cursor_->Next()) {
-    if (Visible()) ++count;
-  }
-  return count;
-}
-
-uint64_t XDbfDataSet::KeyNo() {
-  dbf::CdxTag* tag = CurrentTag();
-  if (!Filtering() && tag == nullptr) return eof_ ? 0 : record_number_;
-  if (!Resync()) return 0;
-  if (!Filtering()) {
-    uint64_t number = 0;
-    if (!tag->KeyNumber(number).ok()) return 0;
-    return number;
-  }
-  if (!Visible()) return 0;
-  uint64_t number = 0;
-  for (; cursor_->Valid(); cursor_->Previous()) {
-    if (Visible()) ++number;
-  }
-  return number;
-}
-
-bool XDbfDataSet::KeyGoto(uint64_t key_number) {
-  Notice notice(*this, NavigateOp::kKeyPosition);
-  notice.SetParams(xbase::Value::Integer(int64_t(key_number)));
-  auto no_place = [&] {
-    notice.Withdraw();
-    return Fail("No key number " + std::to_string(key_number) + " in " + alias_);
-  };
-  if (key_number == 0) return no_place();
-  dbf::CdxTag* tag = CurrentTag();
-  if (!Filtering() && tag == nullptr) {
-    if (key_number > RecCount()) return no_place();
-    GoTo(uint32_t(key_number));
-    return true;
-  }
-  if (!Filtering()) {
-    if (!tag->GoToKeyNumber(key_number).ok() || tag->eof()) return no_place();
-    StandOn(tag->record_number());
-    bof_ = false;
-    return true;
-  }
-  cursor_->First();
-  SeekVisible(true);
-  for (uint64_t place = 1; place < key_number && cursor_->Valid(); ++place) {
-    cursor_->Next();
-    SeekVisible(true);
-  }
-  if (!cursor_->Valid()) return no_place();
-  Settle();
-  bof_ = false;
-  return true;
-}
 
 bool XDbfDataSet::Locate(std::string_view condition) {
   Notice notice(*this, NavigateOp::kLocate);
@@ -97,6 +31,7 @@ bool XDbfDataSet::Continue() {
 }
 
 bool XDbfDataSet::ScanLocate() {
+  Walk walk(*this);
   SeekVisible(true);
   while (cursor_->Valid() && !Holds(locate_)) {
     cursor_->Next();

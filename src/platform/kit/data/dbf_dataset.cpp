@@ -123,6 +123,8 @@ bool XDbfDataSet::Holds(const xbase::Expression& condition) {
 }
 
 void XDbfDataSet::SeekVisible(bool forward) {
+  if (!Filtering()) return;
+  Walk walk(*this);
   while (cursor_->Valid() && !Visible()) {
     if (forward) {
       cursor_->Next();

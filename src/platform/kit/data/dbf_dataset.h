@@ -4,8 +4,11 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <vector>
 
 #include "platform/dbf/indexed_table.h"
 #include "platform/dbf/record_cursor.h"
@@ -124,6 +127,13 @@ class XDbfDataSet final : public XDataSet {
   uint64_t KeyNo() override;
   // Stands on the record at that place (as KeyNo counts). False, nothing moved, when there is
   // no such place.
+  // Under a filter the first count walks the order once and keeps the count, with the place of
+  // every 256th entry of the order; later counts, places and jumps start from the nearest kept
+  // place, for as long as nothing changed: the order, scope, filter and deleted switch, this
+  // open's own writes, the record count, and the indexes' counters (which every change made
+  // through this engine moves, a station's elsewhere included). A shared table without an index
+  // has no such counter, nor has a filter that reads more than the record (a calculated field,
+  // another table, the date or time): those walk every time (dataset_positions.cpp).
   bool KeyGoto(uint64_t key_number) override;
 
   // Recalls a deleted record, with deleted records shown meanwhile: the current one, or with
@@ -293,6 +303,43 @@ class XDbfDataSet final : public XDataSet {
   bool Filtering() const { return !filter_.empty() || hide_deleted_; }
   // From the cursor's record on, the first visible one for which the located condition holds.
   bool ScanLocate();
+
+  // A walk of the cursor (see RecordCursor::BeginWalk) for as long as it lives.
+  class Walk {
+   public:
+    explicit Walk(XDbfDataSet& dataset) : cursor_(*dataset.cursor_) { cursor_.BeginWalk(); }
+    ~Walk() { cursor_.EndWalk(); }
+    Walk(const Walk&) = delete;
+    Walk& operator=(const Walk&) = delete;
+
+   private:
+    dbf::RecordCursor& cursor_;
+  };
+  // What the last counting walk learnt under a filter (dataset_positions.cpp).
+  struct KeyRanks {
+    struct Rank {
+      uint32_t record;          // an entry of the order, every 256th from the first
+      uint64_t visible_before;  // the visible records before it
+    };
+    bool valid = false;
+    const dbf::CdxTag* tag = nullptr;
+    std::optional<std::string> top, bottom;
+    std::string filter;
+    bool hide_deleted = false;
+    std::vector<uint64_t> stamp;
+    uint64_t count = 0;
+    std::vector<Rank> ranks;
+    std::unordered_map<uint32_t, size_t> rank_of;  // record -> its rank
+  };
+  // The stamp of everything the kept count depends on; false when this open cannot tell another
+  // station's changes (a shared table without an index) or the filter reads more than the record.
+  bool PositionStamp(std::vector<uint64_t>& stamp);
+  // Whether the filter reads nothing but this table's fields and functions of them.
+  bool FilterReadsRecordOnly();
+  // The kept count and ranks when they are right now; null otherwise.
+  const KeyRanks* CurrentRanks();
+  // Walks the whole order counting the visible records, keeping what it learns when it may.
+  const KeyRanks& LearnRanks();
   // Whether this open already holds the lock a write to the record needs.
   bool LockHeld(uint32_t record_number) const;
   int TimeOut() const { return options_.timeout_source ? options_.timeout_source() : options_.timeout_seconds; }
@@ -353,6 +400,8 @@ class XDbfDataSet final : public XDataSet {
 
   std::vector<CompiledRelation> relations_;
   bool following_ = false;
+
+  KeyRanks ranks_;
 
   std::function<void(const std::string&, const std::string&)> append_alert_;
 };

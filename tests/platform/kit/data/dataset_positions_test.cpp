@@ -1,0 +1,172 @@
+// Key counts and positions under a filter, with the count and ranks a dataset keeps between
+// calls: they must answer what a walk shows, and follow every change another station makes.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/kit/data/dbf_dataset.h"
+#include "support/movement_tables.h"
+#include "support/temp_folder.h"
+
+namespace kit {
+namespace {
+
+// 1,500 movements: enough for several kept ranks (one every 256 entries of the order).
+std::vector<testing_support::ExtraMovement> ManyMovements() {
+  std::vector<testing_support::ExtraMovement> movements;
+  for (int i = 0; i < 1500; ++i) {
+    testing_support::ExtraMovement movement;
+    movement.caja = std::string("000") + char('1' + i % 7);
+    movement.nombre = "N" + std::to_string((i * 7919) % 1500);
+    movement.importe = (i * 37) % 1000;
+    movement.deleted = i % 11 == 0;
+    movements.push_back(movement);
+  }
+  return movements;
+}
+
+class DataSetPositionsTest : public ::testing::Test {
+ protected:
+  void MakeTable(std::vector<dbf::TagDefinition> tags) {
+    testing_support::MovementTableOptions options;
+    options.records = 0;
+    options.extra = ManyMovements();
+    options.tags = std::move(tags);
+    ASSERT_NO_FATAL_FAILURE(testing_support::MakeMovementTable(path_, options));
+  }
+
+  std::unique_ptr<XDbfDataSet> Open(bool shared = true) {
+    DbfDataSetOptions options;
+    options.shared = shared;
+    std::unique_ptr<XDbfDataSet> dataset;
+    dbf::Status status = XDbfDataSet::Open(os::Env::Default(), path_, options, dataset);
+    EXPECT_TRUE(status.ok()) << status.ToString();
+    return dataset;
+  }
+
+  static std::vector<uint32_t> Walk(XDbfDataSet& dataset) {
+    std::vector<uint32_t> records;
+    for (dataset.GoTop(); !dataset.Eof(); dataset.Skip()) records.push_back(dataset.RecNo());
+    return records;
+  }
+
+  testing_support::TempFolder folder_;
+  std::string path_ = folder_.File("movs.dbf");
+};
+
+// KeyCount, KeyGoto and KeyNo against a plain walk, for orders, scopes, filters and the deleted
+// switch, asked twice (the second time from what the first kept) and in both open modes.
+TEST_F(DataSetPositionsTest, PositionsAgreeWithAWalk) {
+  ASSERT_NO_FATAL_FAILURE(MakeTable({{"CAJA", "Caja+Nombre", "", false, false},
+                                     {"IMPORTE", "Importe", "", true, false},
+                                     {"VIVOS", "Nombre", "!Deleted()", false, false}}));
+  struct Case {
+    const char* order;
+    std::optional<std::string> scope;
+    const char* filter;
+    bool hide_deleted;
+  };
+  const Case cases[] = {
+      {"CAJA", std::nullopt, "Importe > 300", false},
+      {"CAJA", "0003", "Importe > 300 .AND. Upper(Left(Nombre, 2)) == 'N1'", true},
+      {"IMPORTE", std::nullopt, "Caja $ '0002 0005'", true},
+      {"VIVOS", std::nullopt, "Importe < 500", false},
+      {"", std::nullopt, "Importe >= 900", true},
+      {"CAJA", std::nullopt, "", true},
+      // A filter that reads more than the record is judged afresh every time.
+      {"CAJA", std::nullopt, "Importe > 300 .AND. Date() > CtoD('')", false},
+  };
+  for (bool shared : {true, false}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.order) + " / " + c.filter + (shared ? " shared" : " exclusive"));
+      auto dataset = Open(shared);
+      ASSERT_NE(dataset, nullptr);
+      dataset->OrdSetFocus(std::string_view(c.order));
+      if (c.scope) dataset->SetScope(xbase::Value::Text(*c.scope));
+      dataset->SetHideDeleted(c.hide_deleted);
+      ASSERT_TRUE(dataset->SetFilter(c.filter));
+      const std::vector<uint32_t> walk = Walk(*dataset);
+      ASSERT_GT(walk.size(), 20u);
+      for (int round = 0; round < 2; ++round) {
+        EXPECT_EQ(dataset->KeyCount(), walk.size());
+        for (size_t place : {size_t{1}, size_t{2}, walk.size() / 3, walk.size() / 2 + 1, walk.size() - 1, walk.size()}) {
+          ASSERT_TRUE(dataset->KeyGoto(place)) << place;
+          EXPECT_EQ(dataset->RecNo(), walk[place - 1]) << place;
+          EXPECT_EQ(dataset->KeyNo(), place) << place;
+        }
+        EXPECT_FALSE(dataset->KeyGoto(walk.size() + 1));
+        dataset->GoBottom();
+        EXPECT_EQ(dataset->KeyNo(), walk.size());
+      }
+    }
+  }
+}
+
+// Another station's append, delete and edit of a field no key holds: the count and the place
+// at the bottom follow at once.
+TEST_F(DataSetPositionsTest, KeptCountFollowsAnotherStationsWrites) {
+  ASSERT_NO_FATAL_FAILURE(MakeTable({{"CAJA", "Caja+Nombre", "", false, false}}));
+  auto mine = Open();
+  auto other = Open();
+  ASSERT_NE(mine, nullptr);
+  ASSERT_NE(other, nullptr);
+  mine->SetHideDeleted(true);
+  ASSERT_TRUE(mine->SetFilter("Importe > 900"));
+  const uint64_t count = mine->KeyCount();
+  const std::vector<uint32_t> walk = Walk(*mine);
+  ASSERT_EQ(count, walk.size());
+  ASSERT_GT(count, 0u);
+  mine->GoBottom();
+  ASSERT_EQ(mine->KeyNo(), count);
+  auto expect_count = [&](uint64_t expected) {
+    EXPECT_EQ(mine->KeyCount(), expected);
+    mine->GoBottom();
+    EXPECT_EQ(mine->KeyNo(), expected);
+    EXPECT_EQ(Walk(*mine).size(), expected);
+  };
+
+  ASSERT_TRUE(other->AddNew());
+  other->FieldPut("CAJA", xbase::Value::Text("0009"));
+  other->FieldPut("IMPORTE", xbase::Value::Number(950, 2));
+  ASSERT_TRUE(other->Update());
+  expect_count(count + 1);
+
+  other->GoTo(walk.front());
+  ASSERT_TRUE(other->Delete());
+  expect_count(count);
+
+  // Importe is in no key: only the record-write counter tells of it.
+  other->GoTo(2);
+  ASSERT_LE(other->FieldGet("IMPORTE").number(), 900);
+  ASSERT_FALSE(other->Deleted());
+  ASSERT_TRUE(other->Edit(true));
+  other->FieldPut("IMPORTE", xbase::Value::Number(999, 2));
+  ASSERT_TRUE(other->Update());
+  expect_count(count + 1);
+}
+
+// An exclusive open's own writes drop what it kept.
+TEST_F(DataSetPositionsTest, KeptCountFollowsOwnWrites) {
+  ASSERT_NO_FATAL_FAILURE(MakeTable({{"CAJA", "Caja+Nombre", "", false, false}}));
+  auto dataset = Open(false);
+  ASSERT_NE(dataset, nullptr);
+  dataset->SetHideDeleted(true);
+  ASSERT_TRUE(dataset->SetFilter("Importe > 900"));
+  const uint64_t count = dataset->KeyCount();
+  ASSERT_TRUE(dataset->KeyGoto(count));
+  ASSERT_TRUE(dataset->Delete());
+  EXPECT_EQ(dataset->KeyCount(), count - 1);
+  ASSERT_TRUE(dataset->KeyGoto(1));
+  ASSERT_TRUE(dataset->Edit());
+  dataset->FieldPut("IMPORTE", xbase::Value::Number(5, 2));
+  ASSERT_TRUE(dataset->Update());
+  EXPECT_EQ(dataset->KeyCount(), count - 2);
+  dataset->GoBottom();
+  EXPECT_EQ(dataset->KeyNo(), count - 2);
+}
+
+}  // namespace
+}  // namespace kit
