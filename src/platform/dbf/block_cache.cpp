@@ -22,9 +22,11 @@ class BlockCachedFile final : public os::FileWrapper {
     // its own bytes only, so that a walk over scattered records does not load the whole file.
     const uint64_t first = offset / block_bytes_;
     const uint64_t last = (offset + buffer.size() - 1) / block_bytes_;
-    const bool near = read_before_ && first <= last_read_.second && last >= last_read_.first;
+    // The same bytes read again (a record read once more where a walk stopped) are no scan.
+    const bool near = read_before_ && first <= last_read_.second && last >= last_read_.first && offset != last_offset_;
     read_before_ = true;
     last_read_ = {first, last};
+    last_offset_ = offset;
     if (!near && !Cached(first) && !Cached(last)) return target().ReadAt(offset, buffer);
     size_t done = 0;
     while (done < buffer.size()) {
@@ -133,6 +135,7 @@ class BlockCachedFile final : public os::FileWrapper {
   size_t last_ = SIZE_MAX;
   bool read_before_ = false;
   std::pair<uint64_t, uint64_t> last_read_;  // the first and last block of the last read
+  uint64_t last_offset_ = 0;
 };
 
 }  // namespace

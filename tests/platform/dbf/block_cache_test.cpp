@@ -83,6 +83,50 @@ TEST(BlockCacheTest, ReadsAlwaysAnswerWhatTheFileHolds) {
   }
 }
 
+// Counts the bytes read from the file under the cache.
+class CountedReads : public os::FileWrapper {
+ public:
+  using FileWrapper::FileWrapper;
+  uint64_t bytes = 0;
+  os::Status ReadAt(uint64_t offset, std::span<std::byte> buffer) override {
+    bytes += buffer.size();
+    return FileWrapper::ReadAt(offset, buffer);
+  }
+  os::Status ReadSomeAt(uint64_t offset, std::span<std::byte> buffer, size_t& bytes_read) override {
+    bytes += buffer.size();
+    return FileWrapper::ReadSomeAt(offset, buffer, bytes_read);
+  }
+};
+
+// A walk over records far apart (an ordered walk) reads those records only; a scan of records
+// side by side loads each block once.
+TEST(BlockCacheTest, WholeBlocksOnlyForReadsCloseTogether) {
+  testing_support::TempFolder folder;
+  const std::string path = folder.File("data.bin");
+  std::string content(64 * 4096, '\0');
+  for (size_t i = 0; i < content.size(); ++i) content[i] = char(i * 7 % 251);
+  ASSERT_TRUE(OpenFile(path)->WriteAt(0, BytesOf(content)).ok());
+  auto counted = std::make_unique<CountedReads>(OpenFile(path));
+  CountedReads* reads = counted.get();
+  auto cached = NewBlockCachedFile(std::move(counted), 4096, 16 * 4096);
+
+  std::string record(32, '\0');
+  for (uint64_t block = 63; block > 0; block -= 3) {
+    const uint64_t offset = block * 4096 + 100;
+    ASSERT_TRUE(cached->ReadAt(offset, Writable(record)).ok());
+    EXPECT_EQ(record, content.substr(offset, 32));
+  }
+  EXPECT_EQ(reads->bytes, 21u * 32);
+
+  reads->bytes = 0;
+  for (uint64_t offset = 8 * 4096; offset < 12 * 4096; offset += 32) {
+    ASSERT_TRUE(cached->ReadAt(offset, Writable(record)).ok());
+    EXPECT_EQ(record, content.substr(offset, 32));
+  }
+  // Each block: its first record alone, then the whole block.
+  EXPECT_EQ(reads->bytes, 4u * (32 + 4096));
+}
+
 TEST(BlockCacheTest, ExclusiveTableReadsItsOwnChangesAndPacks) {
   testing_support::TempFolder folder;
   const std::string path = folder.File("cached.dbf");
