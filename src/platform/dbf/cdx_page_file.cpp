@@ -20,6 +20,9 @@ constexpr uint64_t kLockLength = 1;
 constexpr auto kLockWait = std::chrono::seconds(60);
 // Decoded nodes kept before the cache starts over.
 constexpr size_t kCacheLimit = 8192;
+// Pages a shared open reads at once when it misses one, and the most it keeps read ahead.
+constexpr size_t kReadAhead = 16;
+constexpr size_t kAheadLimit = 256;
 // The change mark: where it lies in the file header's reserved bytes, and the value that sets it
 // (any other value, the zeros other engines write included, means no change under way).
 constexpr uint64_t kMarkOffset = 480;
@@ -160,6 +163,8 @@ Status PageFile::ReadCounter(bool& moved) {
 
 Status PageFile::Enter(bool write, bool lock_now) {
   if (write && options_.read_only) return Status::Error(ErrorKind::kReadOnly, path_, "index opened read-only");
+  // This open is about to change pages: what was read ahead may no longer be what it writes.
+  if (write) ahead_.clear();
   if (depth_ > 0) {
     if (write && !holds_write_ && !options_.exclusive) {
       // A write inside a read: the shared lock (when there is one) becomes exclusive.
@@ -311,6 +316,7 @@ Status PageFile::Leave(bool /*write*/) {
 
 void PageFile::DropCache() {
   nodes_.clear();
+  ahead_.clear();
   ++generation_;
 }
 
@@ -357,14 +363,40 @@ Status PageFile::ReadNode(uint32_t offset, size_t key_length, char filler, const
   if (Status status = EnsureLocked(); !status.ok()) return status;
   if (!IsPage(offset)) return Damaged(tag, offset, "page pointer outside the file");
   Page page;
-  if (Status status = Status::FromOs(file_->ReadAt(offset, Bytes(page.data(), page.size()))); !status.ok())
-    return status;
+  if (Status status = ReadPage(offset, page); !status.ok()) return status;
   auto decoded = std::make_shared<Node>();
   if (std::string problem = DecodeNode(page, offset, key_length, filler, *decoded); !problem.empty())
     return Damaged(tag, offset, problem);
   if (nodes_.size() >= kCacheLimit) nodes_.clear();
   nodes_[offset] = decoded;
   node = std::move(decoded);
+  return Status::Ok();
+}
+
+// A shared open reads the pages that follow a missed one with it, in a read section: a walk along
+// the leaves (which a build lays out one after another) then reads the file once per run of
+// pages instead of once per page. They are kept as the file held them under the lock, until a
+// write section or a change of the counter.
+Status PageFile::ReadPage(uint32_t offset, Page& page) {
+  if (auto found = ahead_.find(offset); found != ahead_.end()) {
+    page = found->second;
+    ahead_.erase(found);
+    return Status::Ok();
+  }
+  if (options_.exclusive || holds_write_) return Status::FromOs(file_->ReadAt(offset, Bytes(page.data(), page.size())));
+  std::vector<unsigned char> run(size_t(std::min<uint64_t>(kReadAhead, (file_size_ - offset) / kPageSize)) * kPageSize);
+  size_t got = 0;
+  if (Status status = Status::FromOs(file_->ReadSomeAt(offset, Bytes(run.data(), run.size()), got)); !status.ok())
+    return status;
+  // The file ended sooner than its size said: the page itself answers.
+  if (got < kPageSize) return Status::FromOs(file_->ReadAt(offset, Bytes(page.data(), page.size())));
+  std::copy(run.begin(), run.begin() + kPageSize, page.begin());
+  if (ahead_.size() >= kAheadLimit) ahead_.clear();
+  for (size_t at = kPageSize; at + kPageSize <= got; at += kPageSize) {
+    const uint32_t next = offset + uint32_t(at);
+    if (nodes_.count(next) != 0) continue;
+    std::copy(run.begin() + at, run.begin() + at + kPageSize, ahead_[next].begin());
+  }
   return Status::Ok();
 }
 

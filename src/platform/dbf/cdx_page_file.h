@@ -135,6 +135,8 @@ class PageFile {
   Status Leave(bool write);
   Status Lock(os::LockType type);
   void DropCache();
+  // The page at `offset`, from the pages read ahead or from the file.
+  Status ReadPage(uint32_t offset, Page& page);
   Status BeginChange(bool write);
   Status WriteMark(bool set);
   Status Repair();
@@ -157,6 +159,7 @@ class PageFile {
   uint64_t file_size_ = 0;
   Header file_header_;
   std::unordered_map<uint32_t, std::shared_ptr<const Node>> nodes_;
+  std::unordered_map<uint32_t, Page> ahead_;  // pages read ahead in read sections
 };
 
 }  // namespace dbf::cdx
