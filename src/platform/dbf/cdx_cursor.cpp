@@ -41,7 +41,8 @@ class TagCursor : public RecordCursor {
 
   void BeginWalk() override {
     tag_.BeginWalk();
-    if (walks_++ == 0) known_count_ = records_.RecordCount();
+    // Read at the walk's first arrival.
+    if (walks_++ == 0) known_count_ = 0;
   }
   void EndWalk() override {
     tag_.EndWalk();
