@@ -1,8 +1,9 @@
 // XDbfDataSet: key counts and positions, with the filtered count and ranks kept between calls.
 #include <algorithm>
-#include <iterator>
 #include <cctype>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "platform/dbf/cdx_index.h"
 #include "platform/dbf/cdx_tag.h"
@@ -170,7 +171,9 @@ uint64_t XDbfDataSet::KeyNo() {
   }
   if (!Visible()) return 0;
   const KeyRanks* ranks = CurrentRanks();
-  if (ranks == nullptr) {
+  std::vector<uint64_t> stamp;
+  // Learnt when it can be kept: otherwise the walk back alone answers.
+  if (ranks == nullptr && PositionStamp(stamp)) {
     LearnRanks();
     ranks = ranks_.valid ? &ranks_ : nullptr;
     if (!Resync() || !Visible()) return 0;
