@@ -66,6 +66,8 @@ class PageFile {
 
   const std::string& path() const { return path_; }
   bool read_only() const { return options_.read_only; }
+  // Open for this open alone: nothing changes the file but this open's own write sections.
+  bool exclusive() const { return options_.exclusive; }
 
   // Rebuilds the index after a cut-short change, inside the write section that found it;
   // `repaired` false leaves the mark for later (the index is not ready to be rebuilt yet).

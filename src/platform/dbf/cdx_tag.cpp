@@ -191,8 +191,28 @@ Status CdxTag::GoToEnd(Status (CdxTag::*scope_end)(Position&)) {
   });
 }
 
+// In a file this open has alone, the leaf the cursor took is what the file holds for as long as
+// the generation stands: a step that stays in it reads nothing.
+bool CdxTag::StepInLeaf(bool forward) {
+  if (!on_entry_ || !file_.exclusive() || file_.cut_short() || position_generation_ != file_.generation() ||
+      !position_.valid())
+    return false;
+  const cdx::Node& leaf = *position_.leaf;
+  const bool stored_forward = forward != definition_.descending;
+  if (stored_forward ? position_.index + 1 >= leaf.size() : position_.index == 0) return false;
+  const size_t index = stored_forward ? position_.index + 1 : position_.index - 1;
+  const std::string& key = leaf.keys[index];
+  if (forward ? AfterScope(key) : BeforeScope(key)) return false;
+  position_.index = index;
+  key_ = key;
+  record_ = leaf.records[index];
+  bof_ = false;
+  return true;
+}
+
 Status CdxTag::Skip(int64_t count) {
-  if (Status status = Usable(); !status.ok()) return status;
+  if (!bind_status_.ok()) return bind_status_;
+  if ((count == 1 || count == -1) && StepInLeaf(count > 0)) return Status::Ok();
   return Reading([&]() -> Status {
     bool moved = false;
     if (Status status = Relocate(moved); !status.ok()) return status;

@@ -91,6 +91,9 @@ class CdxTag {
   template <typename Body>
   Status Reading(const Body& body);
   Status Relocate(bool& moved);
+  // One step (forward in this order, or back) within the leaf the cursor stands in, when no
+  // section is needed for it; false leaves the step to the full walk.
+  bool StepInLeaf(bool forward);
   void Place(const Position& position);
   void PlaceEof();
   Status NavFirst(Position& position);
