@@ -6,8 +6,8 @@
 //   keys extracted by the compiled key reader, a plain sort of the (key, record) entries, and the
 //   tree's leaf pages written to a new file as one write;
 // - a key-only ordered skip of the whole tag in an exclusive open (GoTop, then Skip(1) to the
-//   end, no record read) against a walk of the same leaf pages' keys, already in memory, each key
-//   written out in full with its record number.
+//   end, no record read), the first after the open and once more, against a walk of the same
+//   leaf pages' keys, already in memory, each key written out in full with its record number.
 //
 // Each figure is the best of the iterations; the counters print it in milliseconds, and the
 // ratio of the engine's time to its floor.
@@ -224,22 +224,30 @@ double WalkLeaves(const std::vector<unsigned char>& leaves, uint64_t& keys, uint
   return MillisecondsSince(start);
 }
 
+// Skips the whole tag, keys only; answers the milliseconds and counts the keys.
+double SkipAll(dbf::CdxTag& tag, uint64_t& keys) {
+  keys = 0;
+  const auto start = Clock::now();
+  if (!tag.GoTop().ok()) std::abort();
+  while (!tag.eof()) {
+    ++keys;
+    if (!tag.Skip(1).ok()) std::abort();
+  }
+  return MillisecondsSince(start);
+}
+
+// The first walk after the open (nothing decoded yet, the file's pages read from the system's
+// cache), and the same walk again in that open, each against the floor.
 void BM_KeyOnlySkipAgainstFloor(benchmark::State& state) {
   if (!std::filesystem::exists(Table().index_path())) BuildTag();
   const std::vector<unsigned char> leaves = LeafPages();
-  auto table = OpenExclusive(true);
-  dbf::CdxTag& tag = table->index()->tag(0);
-  double best_skip = 1e300, best_floor = 1e300;
+  double best_first = 1e300, best_again = 1e300, best_floor = 1e300;
   uint64_t skipped = 0, walked = 0;
   for (auto _ : state) {
-    skipped = 0;
-    const auto start = Clock::now();
-    if (!tag.GoTop().ok()) std::abort();
-    while (!tag.eof()) {
-      ++skipped;
-      if (!tag.Skip(1).ok()) std::abort();
-    }
-    best_skip = std::min(best_skip, MillisecondsSince(start));
+    auto table = OpenExclusive(true);
+    dbf::CdxTag& tag = table->index()->tag(0);
+    best_first = std::min(best_first, SkipAll(tag, skipped));
+    best_again = std::min(best_again, SkipAll(tag, skipped));
     uint64_t sum = 0;
     walked = 0;
     best_floor = std::min(best_floor, WalkLeaves(leaves, walked, sum));
@@ -247,10 +255,12 @@ void BM_KeyOnlySkipAgainstFloor(benchmark::State& state) {
   }
   if (skipped != walked) std::abort();
   state.counters["keys"] = double(skipped);
-  state.counters["skip_ms"] = best_skip;
+  state.counters["skip_ms"] = best_first;
+  state.counters["again_ms"] = best_again;
   state.counters["floor_ms"] = best_floor;
-  state.counters["ratio"] = best_skip / best_floor;
+  state.counters["ratio"] = best_first / best_floor;
+  state.counters["again_ratio"] = best_again / best_floor;
 }
-BENCHMARK(BM_KeyOnlySkipAgainstFloor)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_KeyOnlySkipAgainstFloor)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 }  // namespace

@@ -255,14 +255,16 @@ std::string DecodeNode(const Page& page, uint32_t offset, size_t key_length, cha
       trailing_bits > 16 || record_bits + duplicate_bits + trailing_bits > entry_bytes * 8)
     return "bad bit layout in a leaf page";
   if (count * size_t(entry_bytes) > kLeafArea) return "too many keys in a leaf page";
+  if (key_length > kMaxKeyLength) return "key length out of range";
   const uint64_t record_mask = record_bits >= 32 ? 0xFFFFFFFFull : (uint64_t{1} << record_bits) - 1;
   const uint64_t duplicate_mask = (uint64_t{1} << duplicate_bits) - 1;
   const uint64_t trailing_mask = (uint64_t{1} << trailing_bits) - 1;
 
   size_t key_end = kPageSize;
   const size_t key_floor = kLeafEntries + count * size_t(entry_bytes);
-  // Every key starts as filler: its trailing bytes are already in place.
-  node.keys.assign(count, std::string(key_length, filler));
+  // Each key is made in `current` from the one before it: its shared bytes are already there.
+  char current[kMaxKeyLength];
+  node.keys.reserve(count);
   node.records.resize(count);
   for (size_t i = 0; i < count; ++i) {
     uint64_t field = 0;
@@ -276,10 +278,9 @@ std::string DecodeNode(const Page& page, uint32_t offset, size_t key_length, cha
     const size_t stored = key_length - duplicate - trailing;
     if (stored > key_end - key_floor) return "key bytes overrun a leaf page";
     key_end -= stored;
-    // The shared bytes come from the key before it.
-    std::string& key = node.keys[i];
-    if (duplicate > 0) std::memcpy(key.data(), node.keys[i - 1].data(), duplicate);
-    std::memcpy(key.data() + duplicate, page.data() + key_end, stored);
+    std::memcpy(current + duplicate, page.data() + key_end, stored);
+    if (trailing > 0) std::memset(current + key_length - trailing, filler, trailing);
+    node.keys.emplace_back(current, key_length);
     node.records[i] = record;
   }
   return {};

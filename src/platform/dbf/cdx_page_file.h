@@ -93,8 +93,10 @@ class PageFile {
   Status WriteHeader(uint32_t offset, const Header& header);
   // Counts a change of one tag in its header's own counter, which some engines watch per tag.
   Status CountTagChange(uint32_t header_offset);
+  // A node read in `passing` (a walk along the leaves) is kept in the cache only while the cache
+  // has room: a long walk then recycles the leaves it has passed and leaves the cache as it was.
   Status ReadNode(uint32_t offset, size_t key_length, char filler, const std::string& tag,
-                  std::shared_ptr<const Node>& node);
+                  std::shared_ptr<const Node>& node, bool passing = false);
   // Encodes and writes the node at node.offset. A leaf that does not fit is an error: the caller
   // splits first.
   Status WriteNode(const Node& node, size_t key_length, char filler, const std::string& tag);

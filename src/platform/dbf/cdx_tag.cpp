@@ -28,6 +28,11 @@ void CdxTag::Bind(std::unique_ptr<KeySource> source, Status status) {
 
 Status CdxTag::Usable() const { return bind_status_; }
 
+const std::string& CdxTag::key() const {
+  static const std::string kNoKey;
+  return on_entry_ ? position_.key() : kNoKey;
+}
+
 template <typename Body>
 Status CdxTag::Reading(const Body& body) {
   for (int attempt = 0;; ++attempt) {
@@ -41,7 +46,6 @@ Status CdxTag::Reading(const Body& body) {
 void CdxTag::Place(const Position& position) {
   on_entry_ = true;
   bof_ = false;
-  key_ = position.key();
   record_ = position.record();
   position_ = position;
   position_generation_ = file_.generation();
@@ -50,7 +54,6 @@ void CdxTag::Place(const Position& position) {
 void CdxTag::PlaceEof() {
   on_entry_ = false;
   bof_ = false;
-  key_.clear();
   record_ = 0;
   position_ = {};
 }
@@ -61,8 +64,10 @@ Status CdxTag::Relocate(bool& moved) {
   moved = false;
   if (!on_entry_ || position_generation_ == file_.generation()) return Status::Ok();
   Position position;
-  if (Status status = tree_.Locate(key_, record_, position); !status.ok()) return status;
-  moved = !position.valid() || position.key() != key_ || position.record() != record_;
+  // The leaf the cursor took stays as it was read, whatever the file holds now.
+  const std::string& key = position_.key();
+  if (Status status = tree_.Locate(key, record_, position); !status.ok()) return status;
+  moved = !position.valid() || position.key() != key || position.record() != record_;
   if (definition_.descending && moved) {
     // Backwards, the entry that follows a vanished one is the one stored before it.
     if (position.valid()) {
@@ -204,7 +209,6 @@ bool CdxTag::StepInLeaf(bool forward) {
   const std::string& key = leaf.keys[index];
   if (forward ? AfterScope(key) : BeforeScope(key)) return false;
   position_.index = index;
-  key_ = key;
   record_ = leaf.records[index];
   bof_ = false;
   return true;

@@ -66,7 +66,8 @@ class CdxTag {
   bool bof() const { return bof_; }
   // requires: !eof().
   uint32_t record_number() const { return record_; }
-  const std::string& key() const { return key_; }
+  // The current entry's key, empty at eof; the reference holds until the cursor moves.
+  const std::string& key() const;
 
   void SetScope(std::optional<std::string> top, std::optional<std::string> bottom);
   void ClearScope() { SetScope(std::nullopt, std::nullopt); }
@@ -121,7 +122,6 @@ class CdxTag {
 
   bool on_entry_ = false;
   bool bof_ = false;
-  std::string key_;
   uint32_t record_ = 0;
   Position position_;
   uint64_t position_generation_ = 0;

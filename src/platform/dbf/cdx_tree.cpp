@@ -108,7 +108,7 @@ Status Tree::Sibling(const Node& from, bool right, std::shared_ptr<const Node>& 
   sibling.reset();
   const uint32_t offset = right ? from.right : from.left;
   if (offset == kNoPage) return Status::Ok();
-  if (Status status = Read(offset, sibling); !status.ok()) return status;
+  if (Status status = file_->ReadNode(offset, key_length_, filler_, tag_, sibling, true); !status.ok()) return status;
   if (sibling->leaf() != from.leaf()) return file_->Damaged(tag_, offset, "sibling on another level");
   return Status::Ok();
 }
