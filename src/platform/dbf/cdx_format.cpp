@@ -268,8 +268,15 @@ std::string DecodeNode(const Page& page, uint32_t offset, size_t key_length, cha
   node.records.resize(count);
   for (size_t i = 0; i < count; ++i) {
     uint64_t field = 0;
-    const unsigned char* entry = page.data() + kLeafEntries + i * size_t(entry_bytes);
-    for (int b = 0; b < entry_bytes; ++b) field |= uint64_t(entry[b]) << (8 * b);
+    const size_t entry_at = kLeafEntries + i * size_t(entry_bytes);
+    const unsigned char* entry = page.data() + entry_at;
+    if (entry_at + 8 <= kPageSize && std::endian::native == std::endian::little) {
+      // The bytes past the entry belong to the next one or to the keys: masked off below.
+      std::memcpy(&field, entry, 8);
+      if (entry_bytes < 8) field &= (uint64_t{1} << (8 * entry_bytes)) - 1;
+    } else {
+      for (int b = 0; b < entry_bytes; ++b) field |= uint64_t(entry[b]) << (8 * b);
+    }
     const uint32_t record = uint32_t(field & record_mask);
     const size_t duplicate = size_t((field >> record_bits) & duplicate_mask);
     const size_t trailing = size_t((field >> (record_bits + duplicate_bits)) & trailing_mask);
@@ -278,7 +285,13 @@ std::string DecodeNode(const Page& page, uint32_t offset, size_t key_length, cha
     const size_t stored = key_length - duplicate - trailing;
     if (stored > key_end - key_floor) return "key bytes overrun a leaf page";
     key_end -= stored;
-    std::memcpy(current + duplicate, page.data() + key_end, stored);
+    if (key_length <= 16 && key_end + 16 <= kPageSize) {
+      // A short key's bytes in one fixed copy: what lands past them is trailing, set below, or
+      // beyond the key.
+      std::memcpy(current + duplicate, page.data() + key_end, 16);
+    } else {
+      std::memcpy(current + duplicate, page.data() + key_end, stored);
+    }
     if (trailing > 0) std::memset(current + key_length - trailing, filler, trailing);
     node.keys.emplace_back(current, key_length);
     node.records[i] = record;

@@ -217,6 +217,10 @@ bool CdxTag::StepInLeaf(bool forward) {
 Status CdxTag::Skip(int64_t count) {
   if (!bind_status_.ok()) return bind_status_;
   if ((count == 1 || count == -1) && StepInLeaf(count > 0)) return Status::Ok();
+  return SkipReading(count);
+}
+
+Status CdxTag::SkipReading(int64_t count) {
   return Reading([&]() -> Status {
     bool moved = false;
     if (Status status = Relocate(moved); !status.ok()) return status;

@@ -95,6 +95,8 @@ class CdxTag {
   // One step (forward in this order, or back) within the leaf the cursor stands in, when no
   // section is needed for it; false leaves the step to the full walk.
   bool StepInLeaf(bool forward);
+  // Skip in a read section: across leaves, after a change, or more than one step.
+  Status SkipReading(int64_t count);
   void Place(const Position& position);
   void PlaceEof();
   Status NavFirst(Position& position);
