@@ -3,8 +3,9 @@
 //
 // - the build of DtoS(Fecha)+Caja+Almacen FOR !Deleted() (an exclusive open, the file closed)
 //   against the least any build does: a natural scan of the table a megabyte at a time with the
-//   keys extracted by the compiled key reader, a plain sort of the (key, record) entries, and the
-//   tree's leaf pages written to a new file as one write;
+//   keys extracted by the compiled key reader, a plain sort of the (key, record) entries on one
+//   thread (the build sorts up to four slices at once), and the tree's leaf pages written to a
+//   new file as one write;
 // - a key-only ordered skip of the whole tag in an exclusive open (GoTop, then Skip(1) to the
 //   end, no record read), the first after the open and once more, against a walk of the same
 //   leaf pages' keys, already in memory, each key written out in full with its record number.
@@ -116,7 +117,9 @@ std::vector<unsigned char> LeafPages() {
 
 struct FloorEntry {
   std::array<unsigned char, kKeyLength + 4> bytes;  // the key, then the record number high byte first
-  bool operator<(const FloorEntry& other) const { return std::memcmp(bytes.data(), other.bytes.data(), bytes.size()) < 0; }
+  bool operator<(const FloorEntry& other) const {
+    return std::memcmp(bytes.data(), other.bytes.data(), bytes.size()) < 0;
+  }
 };
 
 struct BuildFloor {
@@ -165,9 +168,9 @@ BuildFloor MeasureBuildFloor(const std::vector<unsigned char>& leaves) {
   const std::string path = (Table().folder / "floor.tmp").string();
   start = Clock::now();
   {
+    const os::OpenOptions options{os::Access::kReadWrite, os::Share::kExclusive, os::Create::kTruncate};
     std::unique_ptr<os::File> file;
-    if (!os::Env::Default()->OpenFile(path, {os::Access::kReadWrite, os::Share::kExclusive, os::Create::kTruncate}, file)
-             .ok() ||
+    if (!os::Env::Default()->OpenFile(path, options, file).ok() ||
         !file->WriteAt(0, {reinterpret_cast<const std::byte*>(leaves.data()), leaves.size()}).ok())
       std::abort();
   }
