@@ -1,8 +1,8 @@
 #pragma once
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
-#include <cmath>
 #include <memory>
 #include <regex>
 #include <string>
@@ -19,10 +19,10 @@
 #include "platform/kit/print/x_recorded_page.h"
 #include "platform/os/debug_output.h"
 #include "platform/xbase/expression.h"
-#include "printing_test_support.h"
 #include "printing/vcompiler.h"
 #include "printing/vprintdocs.h"
 #include "printing/vtranscommand.h"
+#include "printing_test_support.h"
 #include "reports/print_test_support.h"
 #include "reports/tprinter.h"
 #include "support/qt_application.h"
