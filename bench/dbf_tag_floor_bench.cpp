@@ -196,7 +196,7 @@ void BM_TagBuildAgainstFloor(benchmark::State& state) {
   state.counters["write_ms"] = best_floor.write;
   state.counters["ratio"] = best_build / best_floor.total();
 }
-BENCHMARK(BM_TagBuildAgainstFloor)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_TagBuildAgainstFloor)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // Walks the leaves' keys in memory: every key written out in full, with its record number.
 double WalkLeaves(const std::vector<unsigned char>& leaves, uint64_t& keys, uint64_t& sum) {
