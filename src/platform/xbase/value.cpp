@@ -6,32 +6,80 @@
 #include "platform/xbase/object.h"
 
 namespace xbase {
-namespace {
 
-// Containers released while another release is under way wait here, so that dropping an
-// array nested a million levels deep takes a loop, not a million nested destructor calls.
-thread_local std::vector<std::shared_ptr<void>>* pending_releases = nullptr;
-
-void ReleaseContainer(std::shared_ptr<void>& container) {
-  if (pending_releases != nullptr) {
-    pending_releases->push_back(std::move(container));
-    return;
+// Releases the last reference to an array or hash. Dropping a container drops the containers
+// inside it, and so on: done by the destructors, a million nested levels would take a million
+// nested calls, and a list of containers still to release would have to grow, which fails
+// when memory has run out (and a destructor must not fail). So the walk allocates nothing and
+// keeps its way back in the containers it takes apart: it empties the current container from
+// its end; entering an element that is a container nothing else holds, it moves that
+// container's first element into the slot the container leaves in the current one, and keeps
+// the current container in that first slot instead. A container emptied down to that slot
+// hands the walk back to its parent.
+struct ContainerRelease {
+  static size_t SlotCount(const Value& container) {
+    if (container.type_ == Type::kArray) return static_cast<const Array*>(container.ref_.get())->size();
+    return static_cast<const Hash*>(container.ref_.get())->entries_.size();
   }
-  std::vector<std::shared_ptr<void>> pending;
-  pending_releases = &pending;
-  container.reset();
-  while (!pending.empty()) {
-    std::shared_ptr<void> next = std::move(pending.back());
-    pending.pop_back();
-    next.reset();
-  }
-  pending_releases = nullptr;
-}
 
-}  // namespace
+  static Value& Slot(Value& container, size_t index) {
+    if (container.type_ == Type::kArray) return (*static_cast<Array*>(container.ref_.get()))[index];
+    return static_cast<Hash*>(container.ref_.get())->entries_[index].second;
+  }
+
+  static void DropLastSlot(Value& container) {
+    if (container.type_ == Type::kArray) {
+      static_cast<Array*>(container.ref_.get())->pop_back();
+    } else {
+      static_cast<Hash*>(container.ref_.get())->entries_.pop_back();
+    }
+  }
+
+  // An array or hash with elements that only this value holds: the walk may take it apart.
+  static bool OwnsContainerWithElements(const Value& value) {
+    return (value.type_ == Type::kArray || value.type_ == Type::kHash) && value.ref_.use_count() == 1 &&
+           SlotCount(value) > 0;
+  }
+
+  static void Release(Type type, std::shared_ptr<void>& container) noexcept {
+    if (container.use_count() != 1) {
+      container.reset();  // others still hold it
+      return;
+    }
+    Value current;
+    current.type_ = type;
+    current.ref_ = std::move(container);
+    if (type == Type::kHash) static_cast<Hash*>(current.ref_.get())->index_.clear();
+    size_t depth = 0;  // the containers above `current`, each kept in the first slot of the one below
+    for (;;) {
+      const size_t kept = depth > 0 ? 1 : 0;
+      const size_t count = SlotCount(current);
+      if (count > kept) {
+        Value& last = Slot(current, count - 1);
+        if (!OwnsContainerWithElements(last)) {
+          DropLastSlot(current);  // a plain value, a shared or empty container, a block or an object
+          continue;
+        }
+        Value inner = std::move(last);
+        if (inner.type_ == Type::kHash) static_cast<Hash*>(inner.ref_.get())->index_.clear();
+        Value& first = Slot(inner, 0);
+        last = std::move(first);
+        first = std::move(current);
+        current = std::move(inner);
+        ++depth;
+        continue;
+      }
+      if (depth == 0) break;
+      Value parent = std::move(Slot(current, 0));
+      current = std::move(parent);  // drops the emptied container
+      --depth;
+    }
+    current.ref_.reset();  // empty: its destruction releases nothing more
+  }
+};
 
 Value::~Value() {
-  if (ref_ && (type_ == Type::kArray || type_ == Type::kHash)) ReleaseContainer(ref_);
+  if (ref_ && (type_ == Type::kArray || type_ == Type::kHash)) ContainerRelease::Release(type_, ref_);
 }
 
 Value::Value(const Value& other)
