@@ -7,38 +7,54 @@
 
 namespace xbase {
 
-// Releases the last reference to an array or hash. Dropping a container drops the containers
-// inside it, and so on: done by the destructors, a million nested levels would take a million
-// nested calls, and a list of containers still to release would have to grow, which fails
-// when memory has run out (and a destructor must not fail). So the walk allocates nothing and
-// keeps its way back in the containers it takes apart: it empties the current container from
-// its end; entering an element that is a container nothing else holds, it moves that
-// container's first element into the slot the container leaves in the current one, and keeps
-// the current container in that first slot instead. A container emptied down to that slot
-// hands the walk back to its parent.
+// Releases the last reference to an array, hash or block. Dropping a container drops the
+// containers inside it (a block's captured values), and so on: done by the destructors, a
+// million nested levels would take a million nested calls, and a list of containers still to
+// release would have to grow, which fails when memory has run out (and a destructor must not
+// fail). So the walk allocates nothing and keeps its way back in the containers it takes
+// apart: it empties the current container from its end; entering an element that is a
+// container nothing else holds, it moves that container's first element into the slot the
+// container leaves in the current one, and keeps the current container in that first slot
+// instead. A container emptied down to that slot hands the walk back to its parent.
 struct ContainerRelease {
+  static bool IsContainer(Type type) { return type == Type::kArray || type == Type::kHash || type == Type::kBlock; }
+
+  // A block's captured values; nullptr for an array or hash, and for a block that keeps none.
+  static std::vector<Value>* Captured(const Value& container) {
+    if (container.type_ != Type::kBlock) return nullptr;
+    return static_cast<Block*>(container.ref_.get())->captured_values();
+  }
+
   static size_t SlotCount(const Value& container) {
-    if (container.type_ == Type::kArray) return static_cast<const Array*>(container.ref_.get())->size();
-    return static_cast<const Hash*>(container.ref_.get())->entries_.size();
-  }
-
-  static Value& Slot(Value& container, size_t index) {
-    if (container.type_ == Type::kArray) return (*static_cast<Array*>(container.ref_.get()))[index];
-    return static_cast<Hash*>(container.ref_.get())->entries_[index].second;
-  }
-
-  static void DropLastSlot(Value& container) {
-    if (container.type_ == Type::kArray) {
-      static_cast<Array*>(container.ref_.get())->pop_back();
-    } else {
-      static_cast<Hash*>(container.ref_.get())->entries_.pop_back();
+    switch (container.type_) {
+      case Type::kArray: return static_cast<const Array*>(container.ref_.get())->size();
+      case Type::kHash: return static_cast<const Hash*>(container.ref_.get())->entries_.size();
+      default: {
+        const std::vector<Value>* captured = Captured(container);
+        return captured == nullptr ? 0 : captured->size();
+      }
     }
   }
 
-  // An array or hash with elements that only this value holds: the walk may take it apart.
+  static Value& Slot(Value& container, size_t index) {
+    switch (container.type_) {
+      case Type::kArray: return (*static_cast<Array*>(container.ref_.get()))[index];
+      case Type::kHash: return static_cast<Hash*>(container.ref_.get())->entries_[index].second;
+      default: return (*Captured(container))[index];
+    }
+  }
+
+  static void DropLastSlot(Value& container) {
+    switch (container.type_) {
+      case Type::kArray: static_cast<Array*>(container.ref_.get())->pop_back(); return;
+      case Type::kHash: static_cast<Hash*>(container.ref_.get())->entries_.pop_back(); return;
+      default: Captured(container)->pop_back(); return;
+    }
+  }
+
+  // A container with elements that only this value holds: the walk may take it apart.
   static bool OwnsContainerWithElements(const Value& value) {
-    return (value.type_ == Type::kArray || value.type_ == Type::kHash) && value.ref_.use_count() == 1 &&
-           SlotCount(value) > 0;
+    return IsContainer(value.type_) && value.ref_.use_count() == 1 && SlotCount(value) > 0;
   }
 
   static void Release(Type type, std::shared_ptr<void>& container) noexcept {
@@ -79,7 +95,7 @@ struct ContainerRelease {
 };
 
 Value::~Value() {
-  if (ref_ && (type_ == Type::kArray || type_ == Type::kHash)) ContainerRelease::Release(type_, ref_);
+  if (ref_ && ContainerRelease::IsContainer(type_)) ContainerRelease::Release(type_, ref_);
 }
 
 Value::Value(const Value& other)

@@ -65,8 +65,8 @@ class Value {
   Value(Value&& other) noexcept;
   Value& operator=(const Value& other);
   Value& operator=(Value&& other) noexcept;
-  // Releasing a deeply nested array or hash neither recurses once per level nor allocates, so
-  // it is safe when memory has run out.
+  // Releasing deeply nested arrays, hashes and blocks (through their captured values) neither
+  // recurses once per level nor allocates, so it is safe when memory has run out.
   ~Value();
   static Value Nil() { return Value(); }
   static Value Text(std::string_view text);
@@ -188,6 +188,12 @@ class Block {
   // The values the block keeps (a compiled block's captured variables), for the walks that look
   // for a value holding itself. A native block shows none.
   virtual void ForEachHeld(const std::function<void(const Value&)>& visit) const { (void)visit; }
+
+ private:
+  friend struct ContainerRelease;
+  // The captured values, which the release of the last reference to the block takes apart
+  // the way it takes arrays apart; nullptr when the block keeps none.
+  virtual std::vector<Value>* captured_values() { return nullptr; }
 };
 
 // A block that runs a C++ callable; lets native code hand a handler to the language.

@@ -71,6 +71,8 @@ class CompiledBlock final : public Block {
   }
 
  private:
+  std::vector<Value>* captured_values() override { return &captured_; }
+
   std::shared_ptr<const Program> program_;
   size_t proto_;
   std::vector<Value> captured_;

@@ -124,11 +124,13 @@ TEST(MemoryExhaustedTest, BuildingAndReleasingArraysEndsInTheRunTimesError) {
   SweepFailures([] { EvaluateText("{1, {2, {3, Array(4)}}, HB_Hash(\"a\", {{}}), ASize({}, 5)}"); });
 }
 
-// Releasing arrays nested in any way allocates nothing, so it cannot fail when memory is short.
+// Releasing arrays, hashes and blocks nested in any way allocates nothing, so it cannot fail when
+// memory is short.
 TEST(MemoryExhaustedTest, ReleasingNestedArraysAllocatesNothing) {
   EvalContext context;
   context.variables = std::make_shared<Variables>();
-  EvaluateText("a := {}, AEval(Array(20000), {|n| a := {a, HB_Hash(\"k\", {n, a}), {{a}}}}), Len(a)", {}, context);
+  EvaluateText("a := {}, AEval(Array(20000), {|n, b| b := a, a := {a, HB_Hash(\"k\", {n, a}), {{|| b}}}}), Len(a)",
+               {}, context);
   Value held = *context.variables->Find("a");
   context.variables.reset();
   const unsigned long before = allocations_made;
