@@ -73,7 +73,7 @@ struct ContainerRelease {
       if (count > kept) {
         Value& last = Slot(current, count - 1);
         if (!OwnsContainerWithElements(last)) {
-          DropLastSlot(current);  // a plain value, a shared or empty container, a block or an object
+          DropLastSlot(current);  // a plain value, an object, a shared or empty container
           continue;
         }
         Value inner = std::move(last);
