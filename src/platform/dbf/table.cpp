@@ -263,7 +263,9 @@ Status Table::Recall(uint32_t record_number) {
 Status Table::TryHeaderLock(bool& taken) {
   taken = false;
   if (Status open = CheckOpen(); !open.ok()) return open;
-  if (mode_ == OpenMode::kExclusive || file_locked_) return Status::Ok();
+  // The file lock does not cover the header lock (lock_scheme.h): a station holding it takes the
+  // header lock too, as every other station does.
+  if (mode_ == OpenMode::kExclusive) return Status::Ok();
   // Appends and memo allocations hold the header lock for a few writes only: a handful of
   // immediate tries rides over them, so that callers (who wait half a second between tries)
   // rarely see the refusal.
@@ -321,7 +323,13 @@ Status Table::AppendRecord(std::string_view record, uint32_t& record_number) {
   uint32_t number = count + 1;
   bool record_lock_taken = false;
   if (mode_ == OpenMode::kShared && !file_locked_ && locked_records_.count(number) == 0) {
-    if (Status status = LockRecord(number); !status.ok()) return status;
+    if (Status status = LockRecord(number); !status.ok()) {
+      // Nobody else appends while this open holds the header lock: the new record's byte is
+      // taken by another station's file lock.
+      if (status.kind() == ErrorKind::kLockRefused)
+        return Status::Error(ErrorKind::kLockRefused, path_, "table locked by another user");
+      return status;
+    }
     record_lock_taken = true;
   }
   Status status = BeginObservers();
