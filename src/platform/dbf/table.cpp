@@ -8,6 +8,7 @@
 #include "platform/dbf/byte_views.h"
 #include "platform/dbf/field_codec.h"
 #include "platform/dbf/lock_scheme.h"
+#include "platform/os/path.h"
 
 namespace dbf {
 namespace {
@@ -31,6 +32,22 @@ std::string WithExtension(const std::string& path, std::string_view lower, std::
   std::string stem = has_extension ? path.substr(0, dot) : path;
   bool upper_case = has_extension && dot + 1 < path.size() && std::isupper(static_cast<unsigned char>(path[dot + 1]));
   return stem + std::string(upper_case ? upper : lower);
+}
+
+// The files a pack, zap, swap or reindex of the table at `path` writes beside it before renaming
+// them into place ("<table>.tmp", "<memo>.tmp", "<index>.tmp"), in any case: left by one cut
+// short. Only an exclusive open removes them, so no operation of another station is writing
+// them (and a file somebody holds open is not removed anyway).
+void RemoveBesideLeftovers(os::Env* env, const std::string& path, const std::vector<std::string>& names) {
+  const std::string folder = os::FolderOf(path);
+  std::vector<os::FolderEntry> entries;
+  if (!env->ListFolder(folder.empty() ? "." : folder, entries).ok()) return;
+  for (const os::FolderEntry& entry : entries) {
+    if (entry.is_folder) continue;
+    for (const std::string& name : names) {
+      if (EqualsIgnoringCase(entry.name, name)) (void)env->RemoveFile(os::JoinPath(folder, entry.name));
+    }
+  }
 }
 
 }  // namespace
@@ -77,6 +94,11 @@ Status Table::Open(os::Env* env, const std::string& path, const OpenOptions& opt
       }
       return memo;
     }
+  }
+  if (options.mode == OpenMode::kExclusive && !options.read_only) {
+    RemoveBesideLeftovers(env, path,
+                          {os::FileNameOf(path) + ".tmp", os::FileNameOf(MemoPathFor(path)) + ".tmp",
+                           os::FileNameOf(IndexPathFor(path)) + ".tmp"});
   }
   table = std::move(opened);
   return Status::Ok();
