@@ -56,6 +56,8 @@ class Table {
   // kNotFound for a missing table or memo file, kInUseExclusive when a shared open is refused
   // because another holds it exclusively, kInUse when an exclusive open is refused because others
   // use it, kDamaged for anything that is not a sound table. Every error names the file.
+  // A writable exclusive open removes what a pack, zap, swap or reindex cut short left beside
+  // the table ("<table>.tmp", "<memo>.tmp", "<index>.tmp", in any case).
   static Status Open(os::Env* env, const std::string& path, const OpenOptions& options,
                      std::unique_ptr<Table>& table);
 
