@@ -34,23 +34,41 @@ std::string WithExtension(const std::string& path, std::string_view lower, std::
   return stem + std::string(upper_case ? upper : lower);
 }
 
+std::vector<std::string>& RebuildLeftoverMasks() {
+  static std::vector<std::string> masks;
+  return masks;
+}
+
 // The files a pack, zap, swap or reindex of the table at `path` writes beside it before renaming
-// them into place ("<table>.tmp", "<memo>.tmp", "<index>.tmp"), in any case: left by one cut
-// short. Only an exclusive open removes them, so no operation of another station is writing
-// them (and a file somebody holds open is not removed anyway).
-void RemoveBesideLeftovers(os::Env* env, const std::string& path, const std::vector<std::string>& names) {
+// them into place ("<table>.tmp", "<memo>.tmp", "<index>.tmp"), in any case, and those of the
+// rebuilds of higher layers in its folder (AddRebuildLeftoverMask): left by one cut short. Only
+// an exclusive open removes them, so no operation of another station on this table is writing
+// them, and a file somebody holds open is not removed anyway. The table's own files stay.
+void RemoveBesideLeftovers(os::Env* env, const std::string& path) {
+  const std::string own[] = {os::FileNameOf(path), os::FileNameOf(Table::MemoPathFor(path)),
+                             os::FileNameOf(Table::IndexPathFor(path))};
   const std::string folder = os::FolderOf(path);
   std::vector<os::FolderEntry> entries;
   if (!env->ListFolder(folder.empty() ? "." : folder, entries).ok()) return;
   for (const os::FolderEntry& entry : entries) {
     if (entry.is_folder) continue;
-    for (const std::string& name : names) {
-      if (EqualsIgnoringCase(entry.name, name)) (void)env->RemoveFile(os::JoinPath(folder, entry.name));
-    }
+    auto is = [&entry](const std::string& name) { return EqualsIgnoringCase(entry.name, name); };
+    if (std::any_of(std::begin(own), std::end(own), is)) continue;
+    const bool beside =
+        std::any_of(std::begin(own), std::end(own), [&](const std::string& name) { return is(name + ".tmp"); });
+    const auto& masks = RebuildLeftoverMasks();
+    const bool rebuilt = std::any_of(masks.begin(), masks.end(),
+                                     [&entry](const std::string& mask) { return os::MatchesMask(entry.name, mask); });
+    if (beside || rebuilt) (void)env->RemoveFile(os::JoinPath(folder, entry.name));
   }
 }
 
 }  // namespace
+
+void AddRebuildLeftoverMask(std::string mask) {
+  std::vector<std::string>& masks = RebuildLeftoverMasks();
+  if (std::find(masks.begin(), masks.end(), mask) == masks.end()) masks.push_back(std::move(mask));
+}
 
 Table::Table(os::Env* env, std::string path, OpenMode mode, bool read_only)
     : env_(env), path_(std::move(path)), mode_(mode), read_only_(read_only) {}
@@ -95,11 +113,7 @@ Status Table::Open(os::Env* env, const std::string& path, const OpenOptions& opt
       return memo;
     }
   }
-  if (options.mode == OpenMode::kExclusive && !options.read_only) {
-    RemoveBesideLeftovers(env, path,
-                          {os::FileNameOf(path) + ".tmp", os::FileNameOf(MemoPathFor(path)) + ".tmp",
-                           os::FileNameOf(IndexPathFor(path)) + ".tmp"});
-  }
+  if (options.mode == OpenMode::kExclusive && !options.read_only) RemoveBesideLeftovers(env, path);
   table = std::move(opened);
   return Status::Ok();
 }
