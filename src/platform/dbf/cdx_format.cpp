@@ -133,15 +133,6 @@ std::string DecodeHeader(const unsigned char* bytes, Header& header) {
   return {};
 }
 
-size_t StoredKeyBytes(const std::string* previous, const std::string& key, char filler) {
-  size_t duplicate, trailing;
-  return StoredBytes(previous, key, filler, duplicate, trailing);
-}
-
-size_t LeafEntryBytes(size_t key_length, uint32_t max_record) {
-  return size_t(BitsFor(key_length, max_record).entry_bytes);
-}
-
 size_t InteriorCapacity(size_t key_length) { return kInteriorArea / (key_length + 8); }
 
 size_t LeafBytes(const std::vector<std::string>& keys, const std::vector<uint32_t>& records, size_t first,
@@ -158,16 +149,45 @@ size_t LeafBytes(const std::vector<std::string>& keys, const std::vector<uint32_
 }
 
 bool EncodeLeaf(const Node& node, size_t key_length, char filler, Page& page) {
-  uint32_t max_record = 0;
-  for (uint32_t record : node.records) max_record = std::max(max_record, record);
-  const LeafBits bits = BitsFor(key_length, max_record);
-  if (LeafBytes(node.keys, node.records, 0, node.size(), filler) > kLeafArea) return false;
+  LeafWriter writer(key_length, filler);
+  for (size_t i = 0; i < node.size(); ++i) {
+    if (node.keys[i].size() != key_length || !writer.Add(node.keys[i], node.records[i])) return false;
+  }
+  writer.Write(node.attributes, node.left, node.right, page);
+  return true;
+}
 
+bool LeafWriter::Add(std::string_view key, uint32_t record) {
+  size_t trailing = 0;
+  while (trailing < key_length_ && key[key_length_ - 1 - trailing] == filler_) ++trailing;
+  size_t duplicate = 0;
+  if (count_ > 0) {
+    const size_t limit = key_length_ - trailing;
+    while (duplicate < limit && last_[duplicate] == key[duplicate]) ++duplicate;
+  }
+  const size_t stored = key_length_ - trailing - duplicate;
+  const uint32_t max_record = std::max(max_record_, record);
+  const size_t needed = data_ + stored + (count_ + 1) * size_t(BitsFor(key_length_, max_record).entry_bytes);
+  if (needed > kLeafArea && count_ > 0) return false;
+  key_end_ -= stored;
+  std::memcpy(keys_.data() + key_end_, key.data() + duplicate, stored);
+  records_[count_] = record;
+  duplicates_[count_] = static_cast<uint8_t>(duplicate);
+  trailing_[count_] = static_cast<uint8_t>(trailing);
+  ++count_;
+  data_ += stored;
+  max_record_ = max_record;
+  last_.assign(key.data(), key_length_);
+  return true;
+}
+
+void LeafWriter::Write(uint16_t attributes, uint32_t left, uint32_t right, Page& page) const {
+  const LeafBits bits = BitsFor(key_length_, max_record_);
   page.fill(0);
-  PutLe16(page.data(), node.attributes);
-  PutLe16(page.data() + 2, uint16_t(node.size()));
-  PutLe32(page.data() + 4, node.left);
-  PutLe32(page.data() + 8, node.right);
+  PutLe16(page.data(), attributes);
+  PutLe16(page.data() + 2, uint16_t(count_));
+  PutLe32(page.data() + 4, left);
+  PutLe32(page.data() + 8, right);
   PutLe32(page.data() + kLeafRecordMask,
           bits.record_bits >= 32 ? 0xFFFFFFFF : (uint32_t{1} << bits.record_bits) - 1);
   page[kLeafDuplicateMask] = static_cast<unsigned char>((1u << bits.count_bits) - 1);
@@ -176,21 +196,15 @@ bool EncodeLeaf(const Node& node, size_t key_length, char filler, Page& page) {
   page[kLeafDuplicateBits] = static_cast<unsigned char>(bits.count_bits);
   page[kLeafTrailingBits] = static_cast<unsigned char>(bits.count_bits);
   page[kLeafEntryBytes] = static_cast<unsigned char>(bits.entry_bytes);
-
-  size_t key_end = kPageSize;
   size_t entry_at = kLeafEntries;
-  for (size_t i = 0; i < node.size(); ++i) {
-    size_t duplicate, trailing;
-    const size_t stored = StoredBytes(i == 0 ? nullptr : &node.keys[i - 1], node.keys[i], filler, duplicate, trailing);
-    const uint64_t field = uint64_t(node.records[i]) | uint64_t(duplicate) << bits.record_bits |
-                           uint64_t(trailing) << (bits.record_bits + bits.count_bits);
+  for (size_t i = 0; i < count_; ++i) {
+    const uint64_t field = uint64_t(records_[i]) | uint64_t(duplicates_[i]) << bits.record_bits |
+                           uint64_t(trailing_[i]) << (bits.record_bits + bits.count_bits);
     for (int b = 0; b < bits.entry_bytes; ++b) page[entry_at + b] = static_cast<unsigned char>(field >> (8 * b));
     entry_at += bits.entry_bytes;
-    key_end -= stored;
-    std::memcpy(page.data() + key_end, node.keys[i].data() + duplicate, stored);
   }
-  PutLe16(page.data() + kLeafFree, uint16_t(key_end - entry_at));
-  return true;
+  std::memcpy(page.data() + key_end_, keys_.data() + key_end_, kPageSize - key_end_);
+  PutLe16(page.data() + kLeafFree, uint16_t(key_end_ - entry_at));
 }
 
 void EncodeInterior(const Node& node, size_t key_length, Page& page) {
@@ -242,18 +256,28 @@ std::string DecodeNode(const Page& page, uint32_t offset, size_t key_length, cha
       trailing_bits > 16 || record_bits + duplicate_bits + trailing_bits > entry_bytes * 8)
     return "bad bit layout in a leaf page";
   if (count * size_t(entry_bytes) > kLeafArea) return "too many keys in a leaf page";
+  if (key_length > kMaxKeyLength) return "key length out of range";
   const uint64_t record_mask = record_bits >= 32 ? 0xFFFFFFFFull : (uint64_t{1} << record_bits) - 1;
   const uint64_t duplicate_mask = (uint64_t{1} << duplicate_bits) - 1;
   const uint64_t trailing_mask = (uint64_t{1} << trailing_bits) - 1;
 
   size_t key_end = kPageSize;
   const size_t key_floor = kLeafEntries + count * size_t(entry_bytes);
+  // Each key is made in `current` from the one before it: its shared bytes are already there.
+  char current[kMaxKeyLength];
   node.keys.reserve(count);
-  node.records.reserve(count);
+  node.records.resize(count);
   for (size_t i = 0; i < count; ++i) {
     uint64_t field = 0;
-    const unsigned char* entry = page.data() + kLeafEntries + i * size_t(entry_bytes);
-    for (int b = 0; b < entry_bytes; ++b) field |= uint64_t(entry[b]) << (8 * b);
+    const size_t entry_at = kLeafEntries + i * size_t(entry_bytes);
+    const unsigned char* entry = page.data() + entry_at;
+    if (entry_at + 8 <= kPageSize && std::endian::native == std::endian::little) {
+      // The bytes past the entry belong to the next one or to the keys: masked off below.
+      std::memcpy(&field, entry, 8);
+      if (entry_bytes < 8) field &= (uint64_t{1} << (8 * entry_bytes)) - 1;
+    } else {
+      for (int b = 0; b < entry_bytes; ++b) field |= uint64_t(entry[b]) << (8 * b);
+    }
     const uint32_t record = uint32_t(field & record_mask);
     const size_t duplicate = size_t((field >> record_bits) & duplicate_mask);
     const size_t trailing = size_t((field >> (record_bits + duplicate_bits)) & trailing_mask);
@@ -262,13 +286,16 @@ std::string DecodeNode(const Page& page, uint32_t offset, size_t key_length, cha
     const size_t stored = key_length - duplicate - trailing;
     if (stored > key_end - key_floor) return "key bytes overrun a leaf page";
     key_end -= stored;
-    // Built in place: the shared bytes come from the key before it.
-    std::string& key = node.keys.emplace_back();
-    key.reserve(key_length);
-    if (i > 0) key.assign(node.keys[i - 1], 0, duplicate);
-    key.append(reinterpret_cast<const char*>(page.data() + key_end), stored);
-    key.append(trailing, filler);
-    node.records.push_back(record);
+    if (key_length <= 16 && key_end + 16 <= kPageSize) {
+      // A short key's bytes in one fixed copy: what lands past them is trailing, set below, or
+      // beyond the key.
+      std::memcpy(current + duplicate, page.data() + key_end, 16);
+    } else {
+      std::memcpy(current + duplicate, page.data() + key_end, stored);
+    }
+    if (trailing > 0) std::memset(current + key_length - trailing, filler, trailing);
+    node.keys.emplace_back(current, key_length);
+    node.records[i] = record;
   }
   return {};
 }

@@ -121,12 +121,44 @@ size_t InteriorCapacity(size_t key_length);
 // Bytes that keys[first, first + count) need in a leaf's 488-byte area.
 size_t LeafBytes(const std::vector<std::string>& keys, const std::vector<uint32_t>& records, size_t first,
                  size_t count, char filler);
-// The bytes of `key` a leaf stores after `previous` (none for the first key of a leaf), and the
-// bytes of each entry's bit field for a leaf whose greatest record number is `max_record`.
-size_t StoredKeyBytes(const std::string* previous, const std::string& key, char filler);
-size_t LeafEntryBytes(size_t key_length, uint32_t max_record);
 // Answers false, writing nothing, when the keys do not fit one leaf.
 bool EncodeLeaf(const Node& node, size_t key_length, char filler, Page& page);
+
+// Fills a leaf one entry at a time, in stored order, and writes it as EncodeLeaf writes a node
+// of the same entries; a bulk build streams its entries through one, with no node in between.
+class LeafWriter {
+ public:
+  LeafWriter(size_t key_length, char filler) : key_length_(key_length), filler_(filler) {}
+
+  // Starts an empty leaf.
+  void Clear() {
+    count_ = 0;
+    data_ = 0;
+    max_record_ = 0;
+    key_end_ = kPageSize;
+  }
+  // Adds the entry (key_length bytes) when the leaf has room for it, as a first entry always
+  // has; false, the leaf left as it was, when it is full.
+  bool Add(std::string_view key, uint32_t record);
+  size_t size() const { return count_; }
+  // The last entry added. requires: size() > 0.
+  std::string_view last_key() const { return last_; }
+  uint32_t last_record() const { return records_[count_ - 1]; }
+  void Write(uint16_t attributes, uint32_t left, uint32_t right, Page& page) const;
+
+ private:
+  size_t key_length_;
+  char filler_;
+  size_t count_ = 0;
+  size_t data_ = 0;  // key bytes stored
+  uint32_t max_record_ = 0;
+  size_t key_end_ = kPageSize;  // where the stored key bytes begin, as in the page
+  Page keys_{};
+  std::array<uint32_t, kLeafArea> records_{};
+  std::array<uint8_t, kLeafArea> duplicates_{};
+  std::array<uint8_t, kLeafArea> trailing_{};
+  std::string last_;
+};
 void EncodeInterior(const Node& node, size_t key_length, Page& page);
 // Answers an empty text when the page is a sound node, else what is wrong with it.
 std::string DecodeNode(const Page& page, uint32_t offset, size_t key_length, char filler, Node& node);

@@ -43,7 +43,9 @@ std::string Hex(uint32_t value) {
 }  // namespace
 
 PageFile::PageFile(std::string path, std::unique_ptr<os::File> file, const Options& options)
-    : path_(std::move(path)), file_(std::move(file)), options_(options) {}
+    : path_(std::move(path)), file_(std::move(file)), options_(options) {
+  nodes_.reserve(kCacheLimit);
+}
 
 PageFile::~PageFile() {
   (void)ClearExclusiveMark();
@@ -341,7 +343,7 @@ Status PageFile::CountTagChange(uint32_t header_offset) {
 }
 
 Status PageFile::ReadNode(uint32_t offset, size_t key_length, char filler, const std::string& tag,
-                          std::shared_ptr<const Node>& node) {
+                          std::shared_ptr<const Node>& node, bool passing) {
   if (auto found = nodes_.find(offset); found != nodes_.end()) {
     node = found->second;
     return Status::Ok();
@@ -354,7 +356,13 @@ Status PageFile::ReadNode(uint32_t offset, size_t key_length, char filler, const
   auto decoded = std::make_shared<Node>();
   if (std::string problem = DecodeNode(page, offset, key_length, filler, *decoded); !problem.empty())
     return Damaged(tag, offset, problem);
-  if (nodes_.size() >= kCacheLimit) nodes_.clear();
+  if (nodes_.size() >= kCacheLimit) {
+    if (passing) {
+      node = std::move(decoded);
+      return Status::Ok();
+    }
+    nodes_.clear();
+  }
   nodes_[offset] = decoded;
   node = std::move(decoded);
   return Status::Ok();

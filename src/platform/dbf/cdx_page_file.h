@@ -66,6 +66,8 @@ class PageFile {
 
   const std::string& path() const { return path_; }
   bool read_only() const { return options_.read_only; }
+  // Open for this open alone: nothing changes the file but this open's own write sections.
+  bool exclusive() const { return options_.exclusive; }
 
   // Rebuilds the index after a cut-short change, inside the write section that found it;
   // `repaired` false leaves the mark for later (the index is not ready to be rebuilt yet).
@@ -95,8 +97,10 @@ class PageFile {
   Status WriteHeader(uint32_t offset, const Header& header);
   // Counts a change of one tag in its header's own counter, which some engines watch per tag.
   Status CountTagChange(uint32_t header_offset);
+  // A node read in `passing` (a walk along the leaves) is kept in the cache only while the cache
+  // has room: a long walk then recycles the leaves it has passed and leaves the cache as it was.
   Status ReadNode(uint32_t offset, size_t key_length, char filler, const std::string& tag,
-                  std::shared_ptr<const Node>& node);
+                  std::shared_ptr<const Node>& node, bool passing = false);
   // Encodes and writes the node at node.offset. A leaf that does not fit is an error: the caller
   // splits first.
   Status WriteNode(const Node& node, size_t key_length, char filler, const std::string& tag);

@@ -28,6 +28,11 @@ void CdxTag::Bind(std::unique_ptr<KeySource> source, Status status) {
 
 Status CdxTag::Usable() const { return bind_status_; }
 
+const std::string& CdxTag::key() const {
+  static const std::string kNoKey;
+  return on_entry_ ? position_.key() : kNoKey;
+}
+
 template <typename Body>
 Status CdxTag::Reading(const Body& body) {
   for (int attempt = 0;; ++attempt) {
@@ -41,7 +46,6 @@ Status CdxTag::Reading(const Body& body) {
 void CdxTag::Place(const Position& position) {
   on_entry_ = true;
   bof_ = false;
-  key_ = position.key();
   record_ = position.record();
   position_ = position;
   position_generation_ = file_.generation();
@@ -50,7 +54,6 @@ void CdxTag::Place(const Position& position) {
 void CdxTag::PlaceEof() {
   on_entry_ = false;
   bof_ = false;
-  key_.clear();
   record_ = 0;
   position_ = {};
 }
@@ -61,8 +64,10 @@ Status CdxTag::Relocate(bool& moved) {
   moved = false;
   if (!on_entry_ || position_generation_ == file_.generation()) return Status::Ok();
   Position position;
-  if (Status status = tree_.Locate(key_, record_, position); !status.ok()) return status;
-  moved = !position.valid() || position.key() != key_ || position.record() != record_;
+  // The leaf the cursor took stays as it was read, whatever the file holds now.
+  const std::string& key = position_.key();
+  if (Status status = tree_.Locate(key, record_, position); !status.ok()) return status;
+  moved = !position.valid() || position.key() != key || position.record() != record_;
   if (definition_.descending && moved) {
     // Backwards, the entry that follows a vanished one is the one stored before it.
     if (position.valid()) {
@@ -191,8 +196,31 @@ Status CdxTag::GoToEnd(Status (CdxTag::*scope_end)(Position&)) {
   });
 }
 
+// In a file this open has alone, the leaf the cursor took is what the file holds for as long as
+// the generation stands: a step that stays in it reads nothing.
+bool CdxTag::StepInLeaf(bool forward) {
+  if (!on_entry_ || !file_.exclusive() || file_.cut_short() || position_generation_ != file_.generation() ||
+      !position_.valid())
+    return false;
+  const cdx::Node& leaf = *position_.leaf;
+  const bool stored_forward = forward != definition_.descending;
+  if (stored_forward ? position_.index + 1 >= leaf.size() : position_.index == 0) return false;
+  const size_t index = stored_forward ? position_.index + 1 : position_.index - 1;
+  const std::string& key = leaf.keys[index];
+  if (forward ? AfterScope(key) : BeforeScope(key)) return false;
+  position_.index = index;
+  record_ = leaf.records[index];
+  bof_ = false;
+  return true;
+}
+
 Status CdxTag::Skip(int64_t count) {
-  if (Status status = Usable(); !status.ok()) return status;
+  if (!bind_status_.ok()) return bind_status_;
+  if ((count == 1 || count == -1) && StepInLeaf(count > 0)) return Status::Ok();
+  return SkipReading(count);
+}
+
+Status CdxTag::SkipReading(int64_t count) {
   return Reading([&]() -> Status {
     bool moved = false;
     if (Status status = Relocate(moved); !status.ok()) return status;

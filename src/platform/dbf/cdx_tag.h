@@ -66,7 +66,8 @@ class CdxTag {
   bool bof() const { return bof_; }
   // requires: !eof().
   uint32_t record_number() const { return record_; }
-  const std::string& key() const { return key_; }
+  // The current entry's key, empty at eof; the reference holds until the cursor moves.
+  const std::string& key() const;
 
   void SetScope(std::optional<std::string> top, std::optional<std::string> bottom);
   void ClearScope() { SetScope(std::nullopt, std::nullopt); }
@@ -91,6 +92,11 @@ class CdxTag {
   template <typename Body>
   Status Reading(const Body& body);
   Status Relocate(bool& moved);
+  // One step (forward in this order, or back) within the leaf the cursor stands in, when no
+  // section is needed for it; false leaves the step to the full walk.
+  bool StepInLeaf(bool forward);
+  // Skip in a read section: across leaves, after a change, or more than one step.
+  Status SkipReading(int64_t count);
   void Place(const Position& position);
   void PlaceEof();
   Status NavFirst(Position& position);
@@ -118,7 +124,6 @@ class CdxTag {
 
   bool on_entry_ = false;
   bool bof_ = false;
-  std::string key_;
   uint32_t record_ = 0;
   Position position_;
   uint64_t position_generation_ = 0;

@@ -108,7 +108,7 @@ Status Tree::Sibling(const Node& from, bool right, std::shared_ptr<const Node>& 
   sibling.reset();
   const uint32_t offset = right ? from.right : from.left;
   if (offset == kNoPage) return Status::Ok();
-  if (Status status = Read(offset, sibling); !status.ok()) return status;
+  if (Status status = file_->ReadNode(offset, key_length_, filler_, tag_, sibling, true); !status.ok()) return status;
   if (sibling->leaf() != from.leaf()) return file_->Damaged(tag_, offset, "sibling on another level");
   return Status::Ok();
 }
@@ -381,132 +381,6 @@ Status Tree::DropChild(std::vector<Step>& path) {
   if (Status status = Unlink(parent); !status.ok()) return status;
   if (Status status = file_->FreePage(parent.offset); !status.ok()) return status;
   return DropChild(path);
-}
-
-Status Tree::Build(SortedEntries& entries, uint32_t& root) {
-  // Leaves are filled greedily in key order and written a batch at a time to consecutive pages
-  // at the end of the file, so each leaf's siblings are its neighbours. A leaf is encoded once
-  // the next one starts (or the entries end): only then is it known whether it is the last.
-  constexpr size_t kBatchPages = 256;
-  struct Entry {
-    std::string key;
-    uint32_t record;
-    uint32_t offset;
-  };
-  std::vector<Entry> level;  // for every node of the level below: its last entry and its page
-  const uint64_t base = file_->append_offset();
-  uint64_t written = 0;      // pages of this build already in the file
-  std::vector<unsigned char> pages;
-  auto flush = [&]() -> Status {
-    if (pages.empty()) return Status::Ok();
-    const size_t count = pages.size() / kPageSize;
-    uint32_t offset;
-    if (Status status = file_->AppendPages(count, offset, pages.data()); !status.ok()) return status;
-    if (offset != base + written * kPageSize) return file_->Damaged(tag_, offset, "pages appended out of place");
-    written += count;
-    pages.clear();
-    return Status::Ok();
-  };
-  uint64_t leaves = 0;
-  Node pending;  // the leaf waiting for its successor
-  auto close_pending = [&](bool last) -> Status {
-    pending.offset = uint32_t(base + (leaves - 1) * kPageSize);
-    pending.attributes = last && leaves == 1 ? (kAttributeRoot | kAttributeLeaf) : kAttributeLeaf;
-    pending.left = leaves == 1 ? kNoPage : pending.offset - kPageSize;
-    pending.right = last ? kNoPage : pending.offset + kPageSize;
-    Page page;
-    if (!EncodeLeaf(pending, key_length_, filler_, page)) return file_->Damaged(tag_, pending.offset, "leaf overflow");
-    pages.insert(pages.end(), page.begin(), page.end());
-    level.push_back({pending.keys.back(), pending.records.back(), pending.offset});
-    if (pages.size() >= kBatchPages * kPageSize) return flush();
-    return Status::Ok();
-  };
-
-  Node leaf;
-  size_t data = 0;
-  uint32_t max_record = 0;
-  for (;;) {
-    bool more = false;
-    std::string_view key_view;
-    uint32_t record = 0;
-    if (Status status = entries.Next(more, key_view, record); !status.ok()) return status;
-    if (!more) break;
-    if (key_view.size() != key_length_)
-      return file_->Damaged(tag_, kNoPage, "key of " + std::to_string(key_view.size()) + " bytes, the tag's are " +
-                                              std::to_string(key_length_));
-    std::string key(key_view);
-    for (int attempt = 0; attempt < 2; ++attempt) {
-      const size_t stored = StoredKeyBytes(leaf.keys.empty() ? nullptr : &leaf.keys.back(), key, filler_);
-      const uint32_t new_max = std::max(max_record, record);
-      const size_t needed = data + stored + (leaf.size() + 1) * LeafEntryBytes(key_length_, new_max);
-      if (needed <= kLeafArea || leaf.keys.empty()) {
-        data += stored;
-        max_record = new_max;
-        leaf.keys.push_back(std::move(key));
-        leaf.records.push_back(record);
-        break;
-      }
-      // The leaf is full: it waits for its successor, and this entry starts a new one.
-      if (leaves > 0) {
-        if (Status status = close_pending(false); !status.ok()) return status;
-      }
-      pending = std::move(leaf);
-      leaf = Node();
-      ++leaves;
-      data = 0;
-      max_record = 0;
-    }
-  }
-  if (!leaf.keys.empty()) {
-    if (leaves > 0) {
-      if (Status status = close_pending(false); !status.ok()) return status;
-    }
-    pending = std::move(leaf);
-    ++leaves;
-  }
-  if (leaves == 0) {
-    Node empty;
-    empty.attributes = kAttributeRoot | kAttributeLeaf;
-    // From the end of the file, as every build: a build never takes pages off the free list.
-    if (Status status = file_->AppendPages(1, empty.offset); !status.ok()) return status;
-    root = empty.offset;
-    return file_->WriteNode(empty, key_length_, filler_, tag_);
-  }
-  if (Status status = close_pending(true); !status.ok()) return status;
-  if (Status status = flush(); !status.ok()) return status;
-
-  const size_t capacity = InteriorCapacity(key_length_);
-  while (level.size() > 1) {
-    const size_t nodes = (level.size() + capacity - 1) / capacity;
-    const uint64_t first = file_->append_offset();
-    std::vector<Entry> above;
-    for (size_t n = 0; n < nodes; ++n) {
-      Node node;
-      node.offset = uint32_t(first + n * kPageSize);
-      node.attributes = nodes == 1 ? kAttributeRoot : 0;
-      node.left = n == 0 ? kNoPage : node.offset - kPageSize;
-      node.right = n + 1 == nodes ? kNoPage : node.offset + kPageSize;
-      // Spread the entries evenly rather than leaving a nearly empty last node.
-      const size_t begin = level.size() * n / nodes;
-      const size_t end = level.size() * (n + 1) / nodes;
-      for (size_t i = begin; i < end; ++i) {
-        node.keys.push_back(level[i].key);
-        node.records.push_back(level[i].record);
-        node.children.push_back(level[i].offset);
-      }
-      Page page;
-      EncodeInterior(node, key_length_, page);
-      pages.insert(pages.end(), page.begin(), page.end());
-      above.push_back({level[end - 1].key, level[end - 1].record, node.offset});
-    }
-    uint32_t offset;
-    if (Status status = file_->AppendPages(nodes, offset, pages.data()); !status.ok()) return status;
-    if (offset != first) return file_->Damaged(tag_, offset, "pages appended out of place");
-    pages.clear();
-    level = std::move(above);
-  }
-  root = level.front().offset;
-  return Status::Ok();
 }
 
 // Pages read straight from the file, runs of neighbouring pages at a time, for walks that need

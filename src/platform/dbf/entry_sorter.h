@@ -25,10 +25,13 @@ class SortedEntries {
 // Puts a bulk build's entries (key, record number) in tag order: keys by CompareKeys, equal keys
 // by record number. With `unique`, only the first record of each key is given.
 //
-// Entries are kept in memory, sorted in parallel runs when there are many. Past
-// `memory_budget` bytes a sorted run is written to a temporary file in `spill_folder`, and Next
-// then merges the runs from their files, so memory stays bounded whatever the table's size. The
-// files are removed when the sorter is destroyed.
+// Each entry is kept as a few 64-bit numbers whose order is the tag's (the key's collation
+// weights, then the record number, read most significant byte first), so that sorting compares
+// numbers and moves entries in place, with no copy. Many entries are sorted in parallel slices,
+// which Next merges. Past `memory_budget` bytes the entries in memory are sorted and written to a
+// temporary file in `spill_folder` as one run, and Next then merges the runs from their files, so
+// memory stays bounded whatever the table's size. The files are removed when the sorter is
+// destroyed.
 class EntrySorter final : public SortedEntries {
  public:
   static constexpr size_t kDefaultMemoryBudget = size_t{256} << 20;
@@ -54,39 +57,32 @@ class EntrySorter final : public SortedEntries {
   class Run;
   class MemoryRun;
   class FileRun;
-  // An entry in memory while it is sorted: its first sixteen bytes as two numbers (most
-  // significant byte first), which decide most comparisons without a look at the entry, and
-  // where it is.
-  struct Item {
-    uint64_t head;
-    uint64_t tail;
-    uint32_t index;
-  };
 
-  // Sorts the entries in memory as parallel runs of one shared index array.
+  // Sorts the entries in memory in place, one slice per thread; each slice becomes a run.
   void SortMemory();
   Status Spill();
-  // The next entry of the merge, in sortable form (entry_length_ bytes).
-  Status NextEntry(bool& more, const unsigned char*& entry);
+  // The merge's heap puts the run with the smallest entry on top.
+  bool RunAfter(size_t a, size_t b) const;
+  // The next entry of the merge, in sortable form (words_ numbers).
+  Status NextEntry(bool& more, const uint64_t*& entry);
 
   os::Env* env_;
   std::string spill_folder_;
   KeyType type_;
   size_t key_length_;
-  size_t entry_length_;  // sortable key, then the record number most significant byte first
+  size_t words_;  // numbers per entry: the key's sortable bytes, the record number, zeros to fill
   bool unique_;
   size_t memory_budget_;
   uint64_t added_ = 0;
   bool finished_ = false;
 
-  std::vector<unsigned char> entries_;
-  std::vector<unsigned char> sorted_;         // the entries in memory, in order, after SortMemory
+  std::vector<uint64_t> entries_;
+  std::vector<unsigned char> bytes_;          // one entry as bytes, the filling zeros included
   size_t pending_ = SIZE_MAX;                 // the run whose entry Next gave last
   std::vector<std::string> run_paths_;
   std::vector<std::unique_ptr<Run>> runs_;    // spilled, then (after Finish) the memory's
   std::vector<size_t> heap_;                  // indexes into runs_, smallest entry on top
-  std::vector<unsigned char> previous_;       // the last sortable key given, for `unique`
-  bool has_previous_ = false;
+  bool has_previous_ = false;                 // for `unique`: key_ holds the last key given
   std::string key_;
 };
 

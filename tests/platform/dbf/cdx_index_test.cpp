@@ -412,6 +412,64 @@ TEST_F(CdxIndexTest, AnotherOpensChangesAreSeenAtTheNextMove) {
   EXPECT_EQ(count, before.size());
 }
 
+// An index open alone steps within a leaf without entering its lock: its walks back and forth,
+// in a scope and in descending order, and its steps after a change, are a shared open's.
+TEST_F(CdxIndexTest, AnIndexOpenAloneStepsAsASharedOneDoes) {
+  Fill(5000, 17);
+  std::unique_ptr<CdxIndex> index;
+  ASSERT_TRUE(CdxIndex::Create(os::Env::Default(), folder_.File("solo.cdx"), {.exclusive = true}, index).ok());
+  Add(*index, "NOMBRE", cdx_test::NombreKey());
+  Add(*index, "NOMBRE_D", cdx_test::NombreKey(), true);
+  const std::vector<Entry> ascending = InCollationOrder(LiveNames(table_));
+  const std::vector<Entry> descending(ascending.rbegin(), ascending.rend());
+  EXPECT_EQ(WalkTag(index->tag(0)), ascending);
+  EXPECT_EQ(WalkTag(index->tag(0), true), descending);
+  EXPECT_EQ(WalkTag(index->tag(1)), descending);
+  EXPECT_EQ(WalkTag(index->tag(1), true), ascending);
+
+  // Steps mostly forward, some back, inside a scope: its ends stop them, across many leaves.
+  std::vector<Entry> scoped;
+  for (const Entry& entry : ascending) {
+    const std::string first = entry.first.substr(0, 1);
+    if (xbase::CollateCompare(first, "B") >= 0 && xbase::CollateCompare(first, "N") <= 0) scoped.push_back(entry);
+  }
+  ASSERT_GT(scoped.size(), 500u);
+  CdxTag& tag = index->tag(0);
+  tag.SetScope("B", "N");
+  ASSERT_TRUE(tag.GoTop().ok());
+  std::mt19937 random(3);
+  size_t at = 0;
+  for (int i = 0; i < 20000; ++i) {
+    const int step = random() % 3 == 0 ? -1 : 1;
+    ASSERT_TRUE(tag.Skip(step).ok());
+    if (step > 0 && at + 1 == scoped.size()) {
+      ASSERT_TRUE(tag.eof());
+      ASSERT_TRUE(tag.GoTop().ok());
+      at = 0;
+      continue;
+    }
+    if (step < 0 && at == 0) {
+      EXPECT_TRUE(tag.bof());
+    } else {
+      at = step > 0 ? at + 1 : at - 1;
+    }
+    ASSERT_FALSE(tag.eof());
+    ASSERT_EQ(tag.record_number(), scoped[at].second) << "step " << i;
+    ASSERT_EQ(tag.key(), scoped[at].first);
+  }
+  tag.ClearScope();
+
+  // A change moves the file on: the next step finds its place again.
+  ASSERT_TRUE(tag.GoToKeyNumber(1000).ok());
+  std::string record = table_.records[ascending[999].second - 1];
+  record[0] = '*';
+  Change(*index, ascending[999].second, record);
+  ASSERT_TRUE(tag.Skip(1).ok());
+  EXPECT_EQ(tag.record_number(), ascending[1000].second) << "the vanished entry's successor is the next step";
+  ASSERT_TRUE(tag.Skip(-1).ok());
+  EXPECT_EQ(tag.record_number(), ascending[998].second);
+}
+
 TEST_F(CdxIndexTest, RebuildBuildsEveryTagAgain) {
   Fill(1000, 8);
   auto index = CreateIndex();

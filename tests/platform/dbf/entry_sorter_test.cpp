@@ -17,17 +17,19 @@ namespace {
 using Entry = std::pair<std::string, uint32_t>;
 
 // Keys drawn from few values, so that equal keys are common, with accented capitals and small
-// letters whose collation differs from their byte order.
-std::vector<Entry> RandomEntries(KeyType type, size_t count, uint32_t seed) {
+// letters whose collation differs from their byte order. Character keys are `length` bytes.
+std::vector<Entry> RandomEntries(KeyType type, size_t count, uint32_t seed, size_t length = 20) {
   static const char kLetters[] = "aAbBnN\xD1\xF1\xC1\xE1zZ 09";
   std::mt19937 random(seed);
   std::vector<Entry> entries;
   for (size_t i = 0; i < count; ++i) {
     std::string key;
     if (type == KeyType::kCharacter) {
-      for (int b = 0; b < 20; ++b) key += kLetters[random() % (sizeof kLetters - 1)];
-      key.resize(random() % 3 == 0 ? 3 : 20, 'a');  // many keys share their first bytes
-      key.resize(20, ' ');
+      for (size_t b = 0; b < length; ++b) key += kLetters[random() % (sizeof kLetters - 1)];
+      key.resize(random() % 3 == 0 ? 3 : length, 'a');  // many keys share their first bytes
+      key.resize(length, ' ');
+    } else if (type == KeyType::kLogical) {
+      key = LogicalKey(random() % 2 == 0);
     } else {
       key = NumericKey(double(int(random() % 2001) - 1000) / 4);
     }
@@ -48,6 +50,7 @@ TEST(EntrySorterTest, GivesTagOrderInMemoryAndFromSpilledRuns) {
     size_t count;
     size_t budget;
     bool spills;
+    size_t length = 20;  // of character keys
   };
   const Case kCases[] = {
       {"none", KeyType::kCharacter, false, 0, EntrySorter::kDefaultMemoryBudget, false},
@@ -57,11 +60,16 @@ TEST(EntrySorterTest, GivesTagOrderInMemoryAndFromSpilledRuns) {
       {"unique characters spilled", KeyType::kCharacter, true, 30000, 200000, true},
       {"numbers in memory", KeyType::kNumeric, false, 5000, EntrySorter::kDefaultMemoryBudget, false},
       {"unique numbers spilled", KeyType::kNumeric, true, 30000, 100000, true},
+      {"logical keys in memory, in parallel", KeyType::kLogical, false, 70000, EntrySorter::kDefaultMemoryBudget,
+       false},
+      {"long characters in memory, in parallel", KeyType::kCharacter, false, 70000, EntrySorter::kDefaultMemoryBudget,
+       false, 60},
+      {"long unique characters spilled", KeyType::kCharacter, true, 30000, 400000, true, 60},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
     testing_support::TempFolder folder;
-    std::vector<Entry> entries = RandomEntries(c.type, c.count, 5);
+    std::vector<Entry> entries = RandomEntries(c.type, c.count, 5, c.length);
     std::vector<Entry> expected = entries;
     std::sort(expected.begin(), expected.end(), [&](const Entry& a, const Entry& b) {
       const int order = CompareKeys(c.type, a.first, b.first);
