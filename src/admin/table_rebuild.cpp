@@ -89,6 +89,8 @@ std::string CopyReport::LossLines() const {
   return lines;
 }
 
+void RegisterRebuildLeftovers() { dbf::AddRebuildLeftoverMask(std::string(kTempName) + ".*"); }
+
 TableRebuild::TableRebuild(os::Env* env, std::string folder)
     : env_(env), folder_(std::move(folder)), path_(os::JoinPath(folder_, std::string(kTempName) + ".dbf")) {
   RemoveTempFiles(*env_, folder_);

@@ -20,6 +20,11 @@
 
 namespace admin {
 
+// Tells the table engine that the temporary table's files ("dbtemp.*", in any case) are a
+// rebuild's: an exclusive open of a table in a folder removes those a rebuild cut short left
+// there (dbf::AddRebuildLeftoverMask). Called at start-up.
+void RegisterRebuildLeftovers();
+
 // What a copy into a rebuilt table found.
 struct CopyReport {
   std::map<std::string, uint32_t> cut;         // new field -> values that did not fit

@@ -8,6 +8,7 @@
 #include "admin/form_parts.h"
 #include "admin/install_tables.h"
 #include "admin/table_dictionary.h"
+#include "admin/table_rebuild.h"
 #include "admin/table_work_gate.h"
 #include "admin/vinstallsql.h"
 #include "admin/vnetwork.h"
@@ -361,6 +362,7 @@ namespace admin {
 void RegisterInstallFunctions() {
   using xbase::Call;
   using xbase::Safety;
+  RegisterRebuildLeftovers();
   xbase::RegisterFunction("VERIFYDATAS", 0, Safety::kFullOnly, [](Call&) { VERIFYDATAS(); });
   xbase::RegisterFunction("VDBFINSTALL", 3, Safety::kFullOnly, [](Call& call) {
     auto window = VDBFInstall::Make(static_cast<int>(call.NumberOr(0, 1)));

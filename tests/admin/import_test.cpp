@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "admin/install_tables.h"
+#include "admin/table_rebuild.h"
 #include "admin/vdbfinstall.h"
 #include "admin/vnetwork.h"
 #include "admin_test_support.h"
@@ -386,6 +387,48 @@ TEST(ImportCrashTest, EveryInterruptionLeavesTheOldTableOrTheNew) {
     EXPECT_EQ(TagNames(home.Data() + "Clientes.cdx"), (std::vector<std::string>{"CLAVE", "PAPELERA"}));
   });
   EXPECT_GT(finished_at, 10);
+  admin::SetRetryPause(nullptr);
+}
+
+// An import stopped while its temporary table stands leaves it in the data folder: the next
+// exclusive open of a table there removes it, a shared one leaves it.
+TEST(ImportCrashTest, AnExclusiveOpenRemovesTheTemporaryTableOfAnImportCutShort) {
+  admin_testing::Home home;
+  admin::SetRetryPause([] {});
+  admin::RegisterRebuildLeftovers();
+  Install(home);
+  const std::string source = (home.folder.path() / "Origen").string() + "/";
+  fs::create_directory(source);
+  MakeTable(source + "Clientes.dbf",
+            {{"CLAVE", FieldType::kCharacter, 5, 0}, {"NOMBRE", FieldType::kCharacter, 20, 0}, {"NOTAS", FieldType::kMemo, 10, 0}},
+            {{{"00007", "Proveedor Norte Sur", "nota 7"}}});
+  auto leftovers = [&] {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(home.Data())) {
+      const std::string name = entry.path().filename().string();
+      if (name.rfind("dbtemp", 0) == 0) names.push_back(name);
+    }
+    return names;
+  };
+  for (int kill_at = 1; leftovers().empty(); ++kill_at) {
+    ASSERT_LT(kill_at, 200) << "the import never left its temporary table";
+    const int code = testing_support::RunInChild([&] {
+      testing_support::KillingEnv env(os::Env::Default(), kill_at);
+      admin::ImportHooks hooks;
+      hooks.log = [](std::string_view) {};
+      return admin::ImportTable("Clientes", source, home.Data(), &env, {}, hooks).result ==
+                     admin::ImportOutcome::Result::kImported
+                 ? 0
+                 : 1;
+    });
+    ASSERT_EQ(code, -SIGKILL);
+  }
+  const std::vector<std::string> left = leftovers();
+  for (dbf::OpenMode mode : {dbf::OpenMode::kShared, dbf::OpenMode::kExclusive}) {
+    std::unique_ptr<dbf::Table> table;
+    ASSERT_TRUE(dbf::Table::Open(os::Env::Default(), home.Data() + "Clientes.dbf", {mode, false}, table).ok());
+    EXPECT_EQ(leftovers(), mode == dbf::OpenMode::kShared ? left : std::vector<std::string>{});
+  }
   admin::SetRetryPause(nullptr);
 }
 

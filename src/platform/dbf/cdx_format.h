@@ -165,5 +165,8 @@ std::string DecodeNode(const Page& page, uint32_t offset, size_t key_length, cha
 
 uint32_t GetLe32(const unsigned char* bytes);
 void PutLe32(unsigned char* bytes, uint32_t value);
+// Interior entries keep their record numbers and child pages big-endian.
+uint32_t GetBe32(const unsigned char* bytes);
+void PutBe32(unsigned char* bytes, uint32_t value);
 
 }  // namespace dbf::cdx

@@ -264,10 +264,11 @@ Status CdxIndex::DeleteTag(std::string_view name) {
   return section.Finish();
 }
 
-Status CdxIndex::BuildTrees(RecordSource& records, std::vector<uint32_t>& roots) {
+Status CdxIndex::BuildTrees(RecordSource& records, std::vector<uint32_t>& roots, std::vector<uint64_t>* starts) {
   roots.clear();
   for (auto& tag : tags_) {
     if (!tag->key_source()) return tag->bind_status();
+    if (starts) starts->push_back(file_->append_offset());
     std::unique_ptr<EntrySorter> sorter = NewSorter(*tag, *tag->key_source());
     if (Status status = CollectKeys(*tag, *tag->key_source(), records, {}, *sorter); !status.ok()) return status;
     uint32_t root;
@@ -318,31 +319,6 @@ Status CdxIndex::CheckCutShort() {
   return section.Finish();
 }
 
-// Builds every tag from the records without trusting anything the stopped change may have left:
-// neither the old trees nor the free list (its pages are lost; the next reindex gets them back).
-Status CdxIndex::RepairCutShort(bool& repaired) {
-  repaired = false;
-  if (!ready_) return Status::Ok();
-  if (options_.read_only || !records_)
-    return Status::Error(ErrorKind::kDamaged, path_,
-                         "a change to the index was cut short; it must be rebuilt by a station that can write");
-  for (auto& tag : tags_) {
-    if (!tag->key_source())
-      return Status::Error(ErrorKind::kDamaged, path_,
-                           "a change to the index was cut short and tag " + tag->name() +
-                               " cannot be rebuilt: " + tag->bind_status().message());
-  }
-  os::DebugOutput(path_ + ": a change to the index was cut short; every tag is built again");
-  file_->DropFreeList();
-  std::vector<uint32_t> roots;
-  if (Status status = BuildTrees(*records_, roots); !status.ok()) return status;
-  for (size_t i = 0; i < tags_.size(); ++i) {
-    if (Status status = tags_[i]->tree().SetRoot(roots[i]); !status.ok()) return status;
-  }
-  repaired = true;
-  return Status::Ok();
-}
-
 Status CdxIndex::ChangeStamp(uint64_t& stamp) {
   stamp = 0;
   PageFile::Section section(*file_, false);
@@ -383,6 +359,9 @@ os::Status CdxIndex::CommitRewrite() {
   if (!section.status().ok()) return ToOs(section.status());
   Status status = InstallTrees(prepared_roots_, replaced_roots_);
   Status finished = section.Finish();
+  // The new trees, and the mark an exclusive open keeps until it flushes, reach the disk before
+  // the table's rename does: a power cut cannot leave the new table beside an unmarked old index.
+  if (status.ok() && finished.ok()) finished = file_->Sync();
   return ToOs(status.ok() ? finished : status);
 }
 

@@ -37,7 +37,9 @@ struct BuildProgress {
 // A change cut short (a process stopped, or a change that failed half-way) leaves the change
 // mark of the file set (cdx_page_file.h); the next open that enters the file under its lock
 // writes a debug line and builds every tag again from the record source, before anything is read
-// through the index. Until a record source is set (and for a read-only open) such an index
+// through the index. The new trees take the place of everything but the file header, the tag
+// directory and the tag headers (which stay where other opens know them), so a repaired file holds
+// no page that nothing reaches. Until a record source is set (and for a read-only open) such an index
 // answers kDamaged.
 //
 // Several opens, in this process or others, may share one file. Every change takes the index
@@ -110,12 +112,17 @@ class CdxIndex : public RecordObserver {
   Status CollectKeys(CdxTag& tag, KeySource& source, RecordSource& records, const BuildProgress& progress,
                      EntrySorter& sorter);
   std::unique_ptr<EntrySorter> NewSorter(const CdxTag& tag, const KeySource& source) const;
-  // Writes a new tree for every tag from the records, in use by nobody yet.
-  Status BuildTrees(RecordSource& records, std::vector<uint32_t>& roots);
+  // Writes a new tree for every tag from the records, in use by nobody yet; each tree's pages
+  // follow one another from the end of the file, the first at `starts` (when asked).
+  Status BuildTrees(RecordSource& records, std::vector<uint32_t>& roots, std::vector<uint64_t>* starts = nullptr);
   // Points every tag at the tree of `roots`, answering the roots they had.
   Status InstallTrees(const std::vector<uint32_t>& roots, std::vector<uint32_t>& old_roots);
   void FreeTrees(std::vector<uint32_t>& roots);
   Status RepairCutShort(bool& repaired);
+  // Moves the trees just built (from `first_new` to the end of the file, tree i from starts[i])
+  // down into the pages that hold neither the file header, the tag directory nor a tag header,
+  // gives the holes left over to the free list and cuts the file after the last page in use.
+  Status CompactRebuiltTrees(uint64_t first_new, const std::vector<uint64_t>& starts, std::vector<uint32_t>& roots);
 
   os::Env* env_;
   std::string path_;

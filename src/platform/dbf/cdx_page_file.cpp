@@ -263,6 +263,14 @@ void PageFile::DropFreeList() {
   changed_ = true;
 }
 
+Status PageFile::Truncate(uint64_t size) {
+  changed_ = true;
+  DropCache();
+  if (Status status = Status::FromOs(file_->Truncate(size)); !status.ok()) return status;
+  file_size_ = size;
+  return Status::Ok();
+}
+
 Status PageFile::EnsureLocked() {
   if (locked_ || options_.exclusive) return Status::Ok();
   if (Status status = Lock(os::LockType::kShared); !status.ok()) return status;

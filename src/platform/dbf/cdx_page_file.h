@@ -81,6 +81,10 @@ class PageFile {
   Status ClearExclusiveMark();
   // Forgets the free list (its pages are lost) so that a rebuild takes new pages only.
   void DropFreeList();
+  // Forces what was written to the disk, the change mark with it.
+  Status Sync() { return Status::FromOs(file_->Sync()); }
+  // Cuts the file at `size` (a page boundary), dropping the cached pages. requires: a write section.
+  Status Truncate(uint64_t size);
   // Moves whenever cached pages may no longer be what the file holds.
   uint64_t generation() const { return generation_; }
   // The table's records changed in the current write section (a key may or may not have): the

@@ -8,6 +8,7 @@
 #include "platform/dbf/byte_views.h"
 #include "platform/dbf/field_codec.h"
 #include "platform/dbf/lock_scheme.h"
+#include "platform/os/path.h"
 
 namespace dbf {
 namespace {
@@ -33,7 +34,41 @@ std::string WithExtension(const std::string& path, std::string_view lower, std::
   return stem + std::string(upper_case ? upper : lower);
 }
 
+std::vector<std::string>& RebuildLeftoverMasks() {
+  static std::vector<std::string> masks;
+  return masks;
+}
+
+// The files a pack, zap, swap or reindex of the table at `path` writes beside it before renaming
+// them into place ("<table>.tmp", "<memo>.tmp", "<index>.tmp"), in any case, and those of the
+// rebuilds of higher layers in its folder (AddRebuildLeftoverMask): left by one cut short. Only
+// an exclusive open removes them, so no operation of another station on this table is writing
+// them, and a file somebody holds open is not removed anyway. The table's own files stay.
+void RemoveBesideLeftovers(os::Env* env, const std::string& path) {
+  const std::string own[] = {os::FileNameOf(path), os::FileNameOf(Table::MemoPathFor(path)),
+                             os::FileNameOf(Table::IndexPathFor(path))};
+  const std::string folder = os::FolderOf(path);
+  std::vector<os::FolderEntry> entries;
+  if (!env->ListFolder(folder.empty() ? "." : folder, entries).ok()) return;
+  for (const os::FolderEntry& entry : entries) {
+    if (entry.is_folder) continue;
+    auto is = [&entry](const std::string& name) { return EqualsIgnoringCase(entry.name, name); };
+    if (std::any_of(std::begin(own), std::end(own), is)) continue;
+    const bool beside =
+        std::any_of(std::begin(own), std::end(own), [&](const std::string& name) { return is(name + ".tmp"); });
+    const auto& masks = RebuildLeftoverMasks();
+    const bool rebuilt = std::any_of(masks.begin(), masks.end(),
+                                     [&entry](const std::string& mask) { return os::MatchesMask(entry.name, mask); });
+    if (beside || rebuilt) (void)env->RemoveFile(os::JoinPath(folder, entry.name));
+  }
+}
+
 }  // namespace
+
+void AddRebuildLeftoverMask(std::string mask) {
+  std::vector<std::string>& masks = RebuildLeftoverMasks();
+  if (std::find(masks.begin(), masks.end(), mask) == masks.end()) masks.push_back(std::move(mask));
+}
 
 Table::Table(os::Env* env, std::string path, OpenMode mode, bool read_only)
     : env_(env), path_(std::move(path)), mode_(mode), read_only_(read_only) {}
@@ -78,6 +113,7 @@ Status Table::Open(os::Env* env, const std::string& path, const OpenOptions& opt
       return memo;
     }
   }
+  if (options.mode == OpenMode::kExclusive && !options.read_only) RemoveBesideLeftovers(env, path);
   table = std::move(opened);
   return Status::Ok();
 }
@@ -263,7 +299,9 @@ Status Table::Recall(uint32_t record_number) {
 Status Table::TryHeaderLock(bool& taken) {
   taken = false;
   if (Status open = CheckOpen(); !open.ok()) return open;
-  if (mode_ == OpenMode::kExclusive || file_locked_) return Status::Ok();
+  // The file lock does not cover the header lock (lock_scheme.h): a station holding it takes the
+  // header lock too, as every other station does.
+  if (mode_ == OpenMode::kExclusive) return Status::Ok();
   // Appends and memo allocations hold the header lock for a few writes only: a handful of
   // immediate tries rides over them, so that callers (who wait half a second between tries)
   // rarely see the refusal.
@@ -321,7 +359,13 @@ Status Table::AppendRecord(std::string_view record, uint32_t& record_number) {
   uint32_t number = count + 1;
   bool record_lock_taken = false;
   if (mode_ == OpenMode::kShared && !file_locked_ && locked_records_.count(number) == 0) {
-    if (Status status = LockRecord(number); !status.ok()) return status;
+    if (Status status = LockRecord(number); !status.ok()) {
+      // Nobody else appends while this open holds the header lock: the new record's byte is
+      // taken by another station's file lock.
+      if (status.kind() == ErrorKind::kLockRefused)
+        return Status::Error(ErrorKind::kLockRefused, path_, "table locked by another user");
+      return status;
+    }
     record_lock_taken = true;
   }
   Status status = BeginObservers();

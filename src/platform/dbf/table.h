@@ -44,6 +44,12 @@ struct CreateOptions {
 // Record numbers start at 1. Locks are non-blocking tries (kLockRefused); the caller retries.
 // Locks belong to this open: two Table objects on one file exclude each other, even in one
 // process. Closing (destruction) releases every lock. Not thread-safe; one thread uses a table.
+// Names a file (a mask as os::MatchesMask takes it, matched without regard to case) that a
+// rebuild of a higher layer writes in a table's folder and removes when it ends, such as its
+// temporary table: a writable exclusive open of a table of that folder removes one that a rebuild
+// cut short left (never a file somebody holds open, nor the table's own files). Set at start-up.
+void AddRebuildLeftoverMask(std::string mask);
+
 class Table {
  public:
   // The swap of a rebuilt table over this one while the caller holds it (table_swap.h).
@@ -56,6 +62,9 @@ class Table {
   // kNotFound for a missing table or memo file, kInUseExclusive when a shared open is refused
   // because another holds it exclusively, kInUse when an exclusive open is refused because others
   // use it, kDamaged for anything that is not a sound table. Every error names the file.
+  // A writable exclusive open removes what a pack, zap, swap or reindex cut short left beside
+  // the table ("<table>.tmp", "<memo>.tmp", "<index>.tmp", in any case), and the files named by
+  // AddRebuildLeftoverMask.
   static Status Open(os::Env* env, const std::string& path, const OpenOptions& options,
                      std::unique_ptr<Table>& table);
 

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/dbf/lock_scheme.h"
 #include "platform/dbf/table.h"
 #include "support/killing_env.h"
 #include "support/temp_folder.h"
@@ -123,9 +124,169 @@ TEST_F(TableLockingTest, RecordAndHeaderLocksLieWhereTheSchemeOfTheTableSaysThey
       EXPECT_EQ(table->LockRecord(c.record).kind(), ErrorKind::kLockRefused);
       EXPECT_TRUE(table->LockRecord(c.record == 1 ? 2 : 1).ok());
     }
-    EXPECT_EQ(table->LockFile().kind(), ErrorKind::kLockRefused);
+    // The file lock covers every record and never the header lock.
+    EXPECT_EQ(table->LockFile().kind(), c.record == 0 ? ErrorKind::kOk : ErrorKind::kLockRefused);
     close(fd);
     EXPECT_TRUE(table->LockFile().ok());
+  }
+}
+
+// The tables of the schemes, one with a structural index and one without (MixedFields: a header
+// of 193 bytes, records of 52), each holding three records.
+class LockSchemeTest : public TableLockingTest {
+ protected:
+  void SetUp() override {
+    plain_ = CreateTable("Params.dbf");
+    indexed_ = CreateTable("Movs.dbf");
+    dbf_testing::WriteFileBytes(Table::IndexPathFor(indexed_), "");
+    {
+      auto table = dbf_testing::OpenTable(indexed_, OpenMode::kExclusive);
+      ASSERT_TRUE(table->SetStructuralIndexFlag(true).ok());
+    }
+    for (const std::string* path : {&plain_, &indexed_}) {
+      auto table = dbf_testing::OpenTable(*path, OpenMode::kExclusive);
+      uint32_t number = 0;
+      for (int i = 0; i < 3; ++i) ASSERT_TRUE(table->Append(number).ok());
+    }
+  }
+
+  std::string plain_;
+  std::string indexed_;
+};
+
+// One station's lock, as a step of our engine or as the bytes another engine locks.
+enum class Step { kHeader, kRecord1, kRecord2, kFile, kAppend };
+
+const char* StepName(Step step) {
+  switch (step) {
+    case Step::kHeader: return "header lock (an append under way)";
+    case Step::kRecord1: return "record 1";
+    case Step::kRecord2: return "record 2";
+    case Step::kFile: return "file lock";
+    case Step::kAppend: return "append";
+  }
+  return "";
+}
+
+// What the second station got: taken, refused with the table locked, refused otherwise.
+enum Outcome { kTaken = 0, kTableLocked = 1, kRefused = 2, kFailed = 3 };
+
+Status TakeStep(Table& table, Step step) {
+  uint32_t number = 0;
+  switch (step) {
+    case Step::kRecord1: return table.LockRecord(1);
+    case Step::kRecord2: return table.LockRecord(2);
+    case Step::kFile: return table.LockFile();
+    case Step::kAppend: return table.Append(number);
+    case Step::kHeader: break;
+  }
+  return Status::Error(ErrorKind::kInvalidArgument, table.path(), "not a step of the table");
+}
+
+int OutcomeOf(const Status& status) {
+  if (status.ok()) return kTaken;
+  if (status.kind() != ErrorKind::kLockRefused) return kFailed;
+  return status.message() == "table locked by another user" ? kTableLocked : kRefused;
+}
+
+TEST_F(LockSchemeTest, EveryPairOfLocksConflictsAsTheSchemeSaysInBothDirections) {
+  // Held by the first station, then tried by the second, in another process. Each pair stands
+  // in both orders; the header lock is held as another station's append holds it.
+  const struct {
+    Step held;
+    Step tried;
+    Outcome outcome;
+  } cases[] = {
+      {Step::kFile, Step::kFile, kTableLocked},     {Step::kFile, Step::kRecord1, kRefused},
+      {Step::kRecord1, Step::kFile, kTableLocked},  {Step::kFile, Step::kAppend, kTableLocked},
+      {Step::kHeader, Step::kFile, kTaken},         {Step::kRecord1, Step::kRecord1, kRefused},
+      {Step::kRecord1, Step::kRecord2, kTaken},     {Step::kRecord2, Step::kRecord1, kTaken},
+      {Step::kRecord1, Step::kAppend, kTaken},      {Step::kHeader, Step::kRecord1, kTaken},
+      {Step::kHeader, Step::kAppend, kRefused},
+  };
+  for (const std::string* path : {&plain_, &indexed_}) {
+    const LockScheme scheme = path == &plain_ ? PlainTableLocks(193, 52) : IndexedTableLocks();
+    for (const auto& c : cases) {
+      SCOPED_TRACE(*path + ": " + StepName(c.held) + " held, " + StepName(c.tried) + " tried");
+      auto first = dbf_testing::OpenTable(*path);
+      int fd = -1;
+      if (c.held == Step::kHeader) {
+        fd = open(path->c_str(), O_RDWR | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        ASSERT_TRUE(ForeignByteLock(fd, scheme.header_offset));
+      } else {
+        ASSERT_TRUE(TakeStep(*first, c.held).ok());
+      }
+      EXPECT_EQ(RunInChild([&] {
+                  std::unique_ptr<Table> second;
+                  if (!Table::Open(os::Env::Default(), *path, {}, second).ok()) return int(kFailed);
+                  return OutcomeOf(TakeStep(*second, c.tried));
+                }),
+                c.outcome);
+      if (fd >= 0) close(fd);
+      // Once released, the second station takes it.
+      ASSERT_TRUE(first->UnlockAll().ok());
+      EXPECT_EQ(RunInChild([&] {
+                  std::unique_ptr<Table> second;
+                  if (!Table::Open(os::Env::Default(), *path, {}, second).ok()) return int(kFailed);
+                  return OutcomeOf(TakeStep(*second, c.tried));
+                }),
+                kTaken);
+    }
+  }
+}
+
+// Tries an exclusive byte-range lock from an open of its own, as another engine: 0 when taken.
+int ForeignRangeLock(const std::string& path, uint64_t offset, uint64_t length) {
+  int fd = open(path.c_str(), O_RDWR | O_CLOEXEC);
+  if (fd < 0) return 2;
+  struct flock lock {};
+  lock.l_type = F_WRLCK;
+  lock.l_whence = SEEK_SET;
+  lock.l_start = static_cast<off_t>(offset);
+  lock.l_len = static_cast<off_t>(length);
+  int result = fcntl(fd, F_OFD_SETLK, &lock) == 0 ? 0 : 1;
+  close(fd);
+  return result;
+}
+
+TEST_F(LockSchemeTest, TheFileLockTakesTheRangeOtherEnginesLockAndNotOneByteMore) {
+  const struct {
+    const std::string* path;
+    uint64_t first, last;  // the range other engines lock for the whole file
+  } cases[] = {
+      {&plain_, 0x40000001, 0x7FFFFFFD},
+      {&indexed_, 0x77FFFFFF, 0x7FFFFFFD},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(*c.path);
+    {
+      // Ours held: every byte of their range is refused to them, the bytes beside it are not
+      // (below it their header lock on a plain table, above it the header lock of both).
+      auto table = dbf_testing::OpenTable(*c.path);
+      ASSERT_TRUE(table->LockFile().ok());
+      EXPECT_EQ(RunInChild([&] { return ForeignRangeLock(*c.path, c.first, 1); }), 1);
+      EXPECT_EQ(RunInChild([&] { return ForeignRangeLock(*c.path, c.last, 1); }), 1);
+      EXPECT_EQ(RunInChild([&] { return ForeignRangeLock(*c.path, c.first - 1, 1); }), 0);
+      EXPECT_EQ(RunInChild([&] { return ForeignRangeLock(*c.path, c.last + 1, 1); }), 0);
+    }
+    // Theirs held: our file lock, every record lock and an append are refused; the append says
+    // the table is locked.
+    int fd = open(c.path->c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = static_cast<off_t>(c.first);
+    lock.l_len = static_cast<off_t>(c.last - c.first + 1);
+    ASSERT_EQ(fcntl(fd, F_OFD_SETLK, &lock), 0);
+    auto table = dbf_testing::OpenTable(*c.path);
+    EXPECT_EQ(OutcomeOf(table->LockFile()), kTableLocked);
+    EXPECT_EQ(OutcomeOf(table->LockRecord(1)), kRefused);
+    EXPECT_EQ(OutcomeOf(table->LockRecord(3)), kRefused);
+    EXPECT_EQ(OutcomeOf(TakeStep(*table, Step::kAppend)), kTableLocked);
+    close(fd);
+    EXPECT_EQ(OutcomeOf(TakeStep(*table, Step::kAppend)), kTaken);
   }
 }
 
