@@ -162,9 +162,11 @@ class VPrintDocs : public xbase::Object {
   void EndPage();
   void NextPage(bool templates = false, bool header = false);
   void NextPageBody();
-  // Prints the document once more into the PDF file cDir + cFilePDF (".pdf" added): a plain
+  // Prints the document once more into the PDF file cDir + cFilePDF through a vPDFcreator (which
+  // puts the one ".PDF" on the name and keeps an older file until the new one is whole): a plain
   // file name, and a folder equal to or inside DIR_PDF (its default). Asked while the document
-  // is being printed, it runs once after End. Answers whether the file was written.
+  // is being printed, it runs once after End (not again from the PDF's own printing). Answers
+  // whether the file was written; a failure is said once.
   bool GenPDF(const xbase::Value& file, const xbase::Value& folder);
   bool ticket() const { return Number("nPaperSizeType") == 2; }
   int pages() const { return pages_; }
@@ -204,8 +206,10 @@ class VPrintDocs : public xbase::Object {
   int pages_ = 0;
   int saved_printer_ = 0;
   bool busy_cursor_ = false;
-  bool preview_written_ = false;
   std::optional<std::pair<xbase::Value, xbase::Value>> pending_pdf_;
+  // The device the next Begin prints on (the PDF creator's), and whether GenPDF is printing.
+  std::shared_ptr<kit::XPrinter> given_device_;
+  bool writing_pdf_ = false;
 };
 
 // A value as a column prints it: formatted by the picture (VTRANSFORM), as text.

@@ -11,6 +11,7 @@
 #include "helpers/vappdata.h"
 #include "helpers/verrormanager.h"
 #include "helpers/vtoolsstring.h"
+#include "platform/kit/app/windows_color.h"
 #include "platform/os/debug_output.h"
 #include "platform/xbase/error.h"
 #include "platform/xbase/expression.h"
@@ -146,10 +147,9 @@ void VPrintDocs::PrintBody(Structure& structure, bool taxes) {
           SetNumber("nYPos", Number("nYPos") - Number("nHeightRow"));
         } else if (Is(type, "R")) {
           const double top = Number("nYPos");
-          Value rect = Value::NewArray();
-          rect.array() = {Value::Number(x), Value::Number(top), Value::Number(x + Num(column.Get("nSize"))),
-                          Value::Number(top + Num(column.Get("nRows")) * Number("nHeightRow"))};
-          printing::DrawRichText(*this, rect, xbase::TextForm(value));
+          const QRectF box(QPointF(x, top), QPointF(x + Num(column.Get("nSize")),
+                                                    top + Num(column.Get("nRows")) * Number("nHeightRow")));
+          canvas().DrawRichEdit(box, xbase::TextForm(value), kit::ColorFromWindows(Number("nColorDefault")));
         } else if (field_name == "CR") {
           Skip(advance);
           page_row += advance;

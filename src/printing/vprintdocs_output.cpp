@@ -12,7 +12,6 @@
 #include "helpers/vmiscellaneous.h"
 #include "helpers/vtoolsstring.h"
 #include "platform/kit/app/qt_text.h"
-#include "platform/kit/print/rich_text.h"
 #include "platform/os/debug_output.h"
 #include "platform/xbase/convert.h"
 #include "platform/xbase/error.h"
@@ -113,12 +112,6 @@ void Rule(VPrintDocs& document, double y, int pen_width) {
   canvas.MoveTo(document.Number("nXOffSet"), y);
   canvas.LineTo(document.Number("nWidth"), y);
   canvas.pen_object()->Set("nWidth", before);
-}
-
-void DrawRichText(VPrintDocs& document, const Value& rect, std::string_view text) {
-  const QRectF box = kit::RectArgument(std::vector<Value>{rect}, 0);
-  const int rgb = int(document.Number("nColorDefault"));
-  kit::DrawRichText(document.canvas(), box, text, QColor(rgb & 0xFF, (rgb >> 8) & 0xFF, (rgb >> 16) & 0xFF));
 }
 
 bool ImgPaint(VPrintDocs& document, const std::string& file, const Value& x, const Value& y, const Value& height,

@@ -20,8 +20,6 @@ void AddCashDrawerMethod(xbase::ClassBuilder<VPrintDocs>& builder);
 void TextIn(VPrintDocs& document, double x, const xbase::Value& text, double width, int alignment);
 // A rule across the page (from nXOffSet to nWidth) at y with that pen width.
 void Rule(VPrintDocs& document, double y, int pen_width);
-// The rich text of a column in its box {left, top, right, bottom}, clipped to it.
-void DrawRichText(VPrintDocs& document, const xbase::Value& rect, std::string_view text);
 // Draws a picture file of the images folder (see vprintdocs_output.cpp); false when nothing was
 // drawn.
 bool ImgPaint(VPrintDocs& document, const std::string& file, const xbase::Value& x, const xbase::Value& y,

@@ -8,13 +8,17 @@
 #include <cmath>
 #include <exception>
 #include <filesystem>
+#include <span>
 #include <string>
+#include <utility>
 
 #include "helpers/vappdata.h"
 #include "platform/kit/app/qt_text.h"
 #include "platform/kit/print/print_classes.h"
+#include "platform/kit/print/print_files.h"
 #include "platform/os/debug_output.h"
 #include "printing/script_ui.h"
+#include "printing/vpdfcreator.h"
 #include "printing/vprintdocs.h"
 #include "reports/tcanvas.h"
 #include "reports/tprinter.h"
@@ -64,7 +68,8 @@ void VPrintDocs::GrowTicket(double bottom) {
 
 bool VPrintDocs::Begin(const Value& copies) {
   Set("lIsPrinting", Value::Logical(true));
-  auto printer = std::dynamic_pointer_cast<TPrinter>(kit::MakePrinter());
+  // GenPDF hands the device of its PDF creator; any other run makes its own.
+  auto printer = std::dynamic_pointer_cast<TPrinter>(given_device_ ? std::exchange(given_device_, nullptr) : kit::MakePrinter());
   if (!printer) {
     os::DebugOutput("VPrintDocs:Begin: the printer classes are not installed");
     Set("lIsPrinting", Value::Logical(false));
@@ -183,7 +188,7 @@ void VPrintDocs::End() {
     QApplication::restoreOverrideCursor();
     busy_cursor_ = false;
   }
-  preview_written_ = Get("lPreView").logical() && printer->Preview();
+  if (Get("lPreView").logical()) printer->Preview();
   for (const char* font : {"oFontStd", "oFontBld", "oFontTitle", "oFontBody"}) Set(font, Value());
   Set("lIsPrinting", Value::Logical(false));
   printer->SelectIndex(saved_printer_);
@@ -197,15 +202,17 @@ void VPrintDocs::End() {
 
 bool VPrintDocs::GenPDF(const Value& file, const Value& folder) {
   if (begun_) {
-    pending_pdf_ = {file, folder};
+    // The statements that ask for it run again while the PDF itself prints: that asks nothing.
+    if (!writing_pdf_) pending_pdf_ = {file, folder};
     return true;
   }
   const Value pdf_folder = OptionalSetting("DIR_PDF");
-  const std::filesystem::path base =
-      std::filesystem::weakly_canonical(pdf_folder.is_text() && !pdf_folder.text().empty() ? pdf_folder.text() : ".");
-  std::string name = file.is_text() ? file.text() : std::string();
-  const std::filesystem::path dir =
-      std::filesystem::weakly_canonical(folder.is_text() && !folder.text().empty() ? folder.text() : base.string());
+  const std::string base_text = pdf_folder.is_text() && !pdf_folder.text().empty() ? pdf_folder.text() : ".";
+  const std::filesystem::path base = std::filesystem::weakly_canonical(kit::NativeFileName(base_text).toStdString());
+  const std::string name = file.is_text() ? file.text() : std::string();
+  const std::filesystem::path dir = folder.is_text() && !folder.text().empty()
+                                        ? std::filesystem::weakly_canonical(kit::NativeFileName(folder.text()).toStdString())
+                                        : base;
   const auto [inside, rest] = std::mismatch(base.begin(), base.end(), dir.begin(), dir.end());
   const bool plain = !name.empty() && name.find_first_of("/\\:") == std::string::npos && name.find('\0') == std::string::npos &&
                      name != "." && name != "..";
@@ -213,23 +220,50 @@ bool VPrintDocs::GenPDF(const Value& file, const Value& folder) {
     ui().Info("Nombre de archivo PDF no v\xE1lido.", "");
     return false;
   }
-  for (const char* extension : {".pdf", ".PDF"}) {
-    if (name.size() > 4 && name.compare(name.size() - 4, 4, extension) == 0) name.resize(name.size() - 4);
+
+  // The creator decides the file (one ".PDF") and writes it through the device it hands the body.
+  const std::string directory = kit::ToCp1252(QString::fromStdString(dir.string())) + "/";
+  auto creator = std::make_shared<vPDFcreator>();
+  creator->Set("oParent", Value());
+  creator->Set("cDirectory", Value::Text(directory));
+  creator->Set("cFileName", Value::Text(name));
+  creator->Set("oDevice", Value::FromObject(std::static_pointer_cast<xbase::Object>(kit::MakePrinter())));
+  bool opened = false;
+  creator->Set("bBodyDoc", Value::FromBlock(xbase::MakeNativeBlock([this, &opened](std::span<const Value> args) {
+    if (!args.empty() && args[0].is_object()) {
+      given_device_ = std::dynamic_pointer_cast<kit::XPrinter>(args[0].object().shared_from_this());
+    }
+    opened = Begin();
+    given_device_.reset();
+    if (opened) {
+      Print();
+      End();
+    }
+    return Value();
+  })));
+
+  // The preview writes the file: on while the creator prints, put back on every path.
+  struct PdfRun {
+    VPrintDocs& document;
+    bool preview;
+    ~PdfRun() {
+      document.writing_pdf_ = false;
+      document.Set("lPreView", Value::Logical(preview));
+    }
+  };
+  const int said = kit::PdfFailuresSaid();
+  bool written = false;
+  {
+    PdfRun run{*this, Get("lPreView").logical()};
+    Set("lPreView", Value::Logical(true));
+    writing_pdf_ = true;
+    written = creator->Print();
   }
-  const bool preview = Get("lPreView").logical();
-  Set("lPreView", Value::Logical(true));
-  preview_written_ = false;
-  if (Begin()) {
-    device()->Set("lToPDF", Value::Logical(true));
-    device()->Set("cPDFFile", Value::Text((dir / name).string()));
-    Print();
-    End();
+  if (!written && kit::PdfFailuresSaid() == said) {
+    const QString reason = opened ? QStringLiteral("no se pudo escribir.") : QStringLiteral("no se abri\u00F3 la impresora.");
+    ui().Info(kit::ToCp1252(kit::PdfFailureText(kit::PdfFileName(directory, name), reason)), "");
   }
-  Set("lPreView", Value::Logical(preview));
-  if (!preview_written_) {
-    ui().Info("No se pudo generar el archivo PDF " + (dir / name).string() + ".PDF: no se pudo escribir.", "");
-  }
-  return preview_written_;
+  return written;
 }
 
 void VPrintDocs::PrintHeader() {

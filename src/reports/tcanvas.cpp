@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <string>
 
 #include "platform/kit/app/qt_text.h"
 #include "platform/kit/app/windows_color.h"
@@ -36,6 +37,7 @@ std::shared_ptr<const xbase::ClassInfo> TCanvas::Class() {
                                .Data("nClrText", xbase::MemberType::kAny)
                                .Method("TextOut", &TCanvas::TextOut)
                                .Method("TextRect", &TCanvas::TextRect)
+                               .Method("DrawRichEdit", &TCanvas::DrawRichEdit)
                                .Build();
   return info;
 }
@@ -133,4 +135,14 @@ Value TCanvas::TextRect(std::span<const Value> args) {
   }
   MoveTo(units.right(), units.top() + ToUnits(block.height));
   return Value::Number(ToUnits(block.height));
+}
+
+Value TCanvas::DrawRichEdit(std::span<const Value> args) {
+  size_t next = 0;
+  const QRectF units = kit::RectArgument(args, 0, &next);
+  const Value& text = Arg(args, next);
+  const Value& color = Arg(args, next + 1);
+  const std::string rtf = text.is_nil() ? std::string() : text.is_text() ? text.text() : xbase::TextForm(text);
+  return Value::Logical(
+      XCanvas::DrawRichEdit(units, rtf, color.is_number() ? kit::ColorFromWindows(color.number()) : text_color()));
 }

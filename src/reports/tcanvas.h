@@ -26,6 +26,13 @@
 // the text is shorter or lAdjust is on. Without nColor the text keeps the device's current text
 // colour (SetTextColor), not nClrText. The pen moves to (right, top + height). Answers the
 // drawn height in canvas units, or .F. between pages.
+//
+// DrawRichEdit(aRect, cText, nColor): rich text (RTF: bold, italic, underline, sizes, colours of
+// its colour table, paragraphs, line breaks, tabs, Unicode and code page 1252 characters) in
+// {left, top, right, bottom}, word-wrapped and clipped to it; a text that does not start with
+// "{\rtf" prints as plain text, and a malformed one from its fault on. Runs without a colour of
+// their own take nColor, without it the device's current text colour, as TextRect. Answers .T.,
+// or .F. between pages.
 class TCanvas : public kit::XCanvas {
  public:
   explicit TCanvas(std::shared_ptr<const xbase::ClassInfo> info = Class());
@@ -33,4 +40,6 @@ class TCanvas : public kit::XCanvas {
 
   xbase::Value TextOut(std::span<const xbase::Value> args);
   xbase::Value TextRect(std::span<const xbase::Value> args);
+  xbase::Value DrawRichEdit(std::span<const xbase::Value> args);
+  using kit::XCanvas::DrawRichEdit;
 };

@@ -236,7 +236,7 @@ bool TReport::ToExcel(const std::string& cFile, bool xls_numeric) {
     std::weak_ptr<xbase::Object> weak = shared_from_this();
     progress_ = kit::MakeWindowProgress(parent, QStringLiteral("XA_BMP_EXCEL"), [weak] {
       if (auto report = weak.lock()) static_cast<TReport&>(*report).lCancel = true;
-    });
+    }, false);
   }
   SendToDataset(oDataset, "SaveState");
   SendToDataset(oDataset, "GoTop");

@@ -32,13 +32,6 @@ QFont ExcelDialogFont(double points, bool bold = false) {
   return kit::MakeFont({QStringLiteral("MS Sans Serif"), points, bold});
 }
 
-void PutButtonPicture(TGlassBtn& button, const QString& picture) {
-  if (auto* push = qobject_cast<QAbstractButton*>(button.widget())) {
-    push->setIcon(kit::PictureIcon(picture));
-    push->setIconSize(QSize(24, 24));
-  }
-}
-
 }  // namespace
 
 VBrowse2Excel::VBrowse2Excel() : TForm(Kind::kDialog, Class()) {}
@@ -121,11 +114,11 @@ void VBrowse2Excel::CreateForm() {
   const QFont narrow = kit::MakeFont({QStringLiteral("Arial Narrow"), 18});
   oBtnBmp1 = MakeMsgButton(*oPanel1, MsgButtonKind::kAccept, QStringLiteral("Exportar"), QRect(303, 12, 136, 56), narrow);
   oBtnBmp1->set_modal_result(kit::kResultNone);
-  PutButtonPicture(*oBtnBmp1, QStringLiteral("bVistaExcel24"));
+  SetButtonPicture(*oBtnBmp1, QStringLiteral("bVistaExcel24"));
   oBtnBmp1->SetEvent("OnClick", self, "ExportarClick");
   oBtnBmp2 = MakeMsgButton(*oPanel1, MsgButtonKind::kCancel, QStringLiteral("Detener"), QRect(447, 12, 136, 56), narrow);
   oBtnBmp2->set_modal_result(kit::kResultCancel);
-  PutButtonPicture(*oBtnBmp2, QStringLiteral("bCerrar"));
+  SetButtonPicture(*oBtnBmp2, QStringLiteral("bCerrar"));
 }
 
 void VBrowse2Excel::FormCreate() {

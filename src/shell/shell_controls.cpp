@@ -20,10 +20,3 @@ std::shared_ptr<kit::XBanner> MakeTitleBanner(kit::XControl& parent, const QStri
   return banner;
 }
 
-void SetButtonPicture(kit::XButton& button, const QString& name) {
-  auto* push = qobject_cast<QPushButton*>(button.widget());
-  const QPixmap picture = kit::Picture(name);
-  if (push == nullptr || picture.isNull()) return;
-  push->setIcon(QIcon(picture));
-  push->setIconSize(picture.size().boundedTo(QSize(24, 24)));
-}

@@ -7,6 +7,7 @@
 #include <QString>
 
 #include "platform/xbase/object.h"
+#include "screen/dialogs/msg_controls.h"
 
 namespace kit {
 class XBanner;
@@ -23,8 +24,6 @@ std::shared_ptr<kit::XBanner> MakeTitleBanner(kit::XControl& parent, const QStri
 // The forms' font: "MS Sans Serif" at `points`, bold when asked, as the font map gives it here.
 QFont SansSerif(double points, bool bold = false);
 
-// Puts the program's picture `name` on the button, at its natural size up to 24 pixels.
-void SetButtonPicture(kit::XButton& button, const QString& name);
 
 // A method of the language for an event handler of T that takes no argument (the sender is
 // ignored) and answers nothing.

@@ -1,10 +1,12 @@
 #pragma once
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <regex>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include <QFontMetricsF>
@@ -17,14 +19,99 @@
 #include "platform/kit/print/x_recorded_page.h"
 #include "platform/os/debug_output.h"
 #include "platform/xbase/expression.h"
+#include "printing/vcompiler.h"
 #include "printing/vprintdocs.h"
 #include "printing/vtranscommand.h"
+#include "printing_test_support.h"
 #include "reports/print_test_support.h"
 #include "reports/tprinter.h"
 #include "support/qt_application.h"
 #include "support/temp_folder.h"
 
 namespace printing_test {
+
+// The document font settings in AppData, named after the Windows fonts that the Liberation
+// families stand for.
+inline void AddDocumentFontSettings() {
+  for (const auto& [name, value] : std::vector<std::pair<const char*, xbase::Value>>{
+           {"FUENTES_PartNombre", xbase::Value::Text("Courier New")},
+           {"FUENTES_PartAncho", xbase::Value::Integer(9)},
+           {"FUENTES_PartAlto", xbase::Value::Integer(10)},
+           {"FUENTES_StdNombre", xbase::Value::Text("Arial")},
+           {"FUENTES_StdAncho", xbase::Value::Integer(6)},
+           {"FUENTES_StdAlto", xbase::Value::Integer(10)},
+           {"FUENTES_BldNombre", xbase::Value::Text("Times New Roman")},
+           {"FUENTES_BldAlto", xbase::Value::Integer(11)},
+           {"FUENTES_TituloNombre", xbase::Value::Text("Arial Narrow")},
+           {"FUENTES_TituloAlto", xbase::Value::Integer(14)}}) {
+    AppData().AddData(name, value);
+  }
+}
+
+// The items of a recorded page as "text <text>", "line <y in tenths of a millimetre>", "box" and
+// "picture", in the order they were drawn.
+inline std::vector<std::string> RecordedItems(const kit::XRecordedPage& page) {
+  std::vector<std::string> items;
+  for (const auto& item : page.items()) {
+    if (const auto* text = std::get_if<kit::XRecordedPage::Text>(&item)) {
+      items.push_back("text " + text->text.toStdString());
+    } else if (const auto* line = std::get_if<kit::XRecordedPage::Line>(&item)) {
+      items.push_back("line " + std::to_string(std::lround(line->line.y1() * 254.0 / kit::kLayoutDpi)));
+    } else {
+      items.push_back(std::holds_alternative<kit::XRecordedPage::Box>(item) ? "box" : "picture");
+    }
+  }
+  return items;
+}
+
+// A real document printer for script statements to run against: previewed (nothing reaches a
+// printer), begun and on its first page, over a file printer of a temporary folder of its own;
+// what the statements draw is on its page (Items). Make it after ScriptFolders, which starts
+// AppData afresh. Its statements, and the blocks of the program it prints with, share
+// `variables`.
+class ScriptDocument {
+ public:
+  ScriptDocument() {
+    RegisterTextDateNumberFunctions();
+    AddDocumentFontSettings();
+    InstallPrintClasses();
+    kit::ResetPrinter();
+    document->New();
+    document->set_ui(&ui);
+    document->Set("lPreView", xbase::Value::Logical(true));
+    begun = document->Begin();
+    document->StartPage();
+  }
+  ~ScriptDocument() {
+    document.reset();
+    kit::ResetPrinter();
+  }
+  ScriptDocument(const ScriptDocument&) = delete;
+  ScriptDocument& operator=(const ScriptDocument&) = delete;
+
+  void PrintWith(std::shared_ptr<vProgram> program) { document->set_program(std::move(program), variables); }
+  xbase::EvalContext Context() const {
+    xbase::EvalContext context;
+    context.self = xbase::Value::FromObject(document);
+    context.variables = variables;
+    return context;
+  }
+  // The page being drawn (none between pages) and its items.
+  std::vector<std::string> Items() const {
+    const kit::XRecordedPage* page = document->canvas().page();
+    return page == nullptr ? std::vector<std::string>{} : RecordedItems(*page);
+  }
+
+  testing_support::QtApplication application;
+  testing_support::TempFolder folder;
+  testing_support::FilePrintersInPlace printers{
+      std::make_unique<testing_support::FilePrinters>(folder.path(), QStringList{QStringLiteral("Archivo")},
+                                                      QStringLiteral("Archivo"))};
+  RecordingUi ui;
+  std::shared_ptr<VPrintDocs> document = std::make_shared<VPrintDocs>();
+  std::shared_ptr<xbase::Variables> variables = std::make_shared<xbase::Variables>();
+  bool begun = false;
+};
 
 // A document printer made with New, over a file printer, with the document font settings in
 // AppData named after the Windows fonts that the Liberation families stand for; the debug output
@@ -37,19 +124,7 @@ class DocumentTest : public ::testing::Test {
     ResetAppData();
     RegisterTextDateNumberFunctions();
     os::SetDebugFile(folder_.File("debug.log"));
-    for (const auto& [name, value] : std::vector<std::pair<const char*, xbase::Value>>{
-             {"FUENTES_PartNombre", xbase::Value::Text("Courier New")},
-             {"FUENTES_PartAncho", xbase::Value::Integer(9)},
-             {"FUENTES_PartAlto", xbase::Value::Integer(10)},
-             {"FUENTES_StdNombre", xbase::Value::Text("Arial")},
-             {"FUENTES_StdAncho", xbase::Value::Integer(6)},
-             {"FUENTES_StdAlto", xbase::Value::Integer(10)},
-             {"FUENTES_BldNombre", xbase::Value::Text("Times New Roman")},
-             {"FUENTES_BldAlto", xbase::Value::Integer(11)},
-             {"FUENTES_TituloNombre", xbase::Value::Text("Arial Narrow")},
-             {"FUENTES_TituloAlto", xbase::Value::Integer(14)}}) {
-      AppData().AddData(name, value);
-    }
+    AddDocumentFontSettings();
     InstallPrintClasses();
     kit::ResetPrinter();
     document_->New();

@@ -3,67 +3,17 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "helpers/vappdata.h"
 #include "helpers/vfiledebuger.h"
 #include "platform/os/debug_output.h"
-#include "platform/xbase/expression.h"
-#include "platform/xbase/object.h"
 #include "printing/script_ui.h"
 #include "printing/vcompiler.h"
 #include "support/temp_folder.h"
 
 namespace printing_test {
-
-// Test double standing in for the document printer until it exists: an object that records every
-// message it receives (name and arguments as debug text) and answers nil, except RunIf and
-// RunWhile, which run the blocks of the program it prints with, and the members named in
-// `answers`, which answer their value (a condition can read them).
-class RecordingDocument : public xbase::Object {
- public:
-  std::vector<std::string> calls;
-  std::shared_ptr<vProgram> program;
-  std::shared_ptr<xbase::Variables> variables = std::make_shared<xbase::Variables>();
-  std::vector<std::pair<std::string, xbase::Value>> answers;
-
-  xbase::EvalContext Context() {
-    xbase::EvalContext context;
-    context.variables = variables;
-    context.self = xbase::Value::FromObject(shared_from_this());
-    return context;
-  }
-
-  xbase::Value Send(std::string_view name, std::span<const xbase::Value> args) override {
-    const std::string upper = xbase::UpperName(name);
-    if (upper == "RUNIF" && program) {
-      calls.push_back("RunIf " + DebugText(args));
-      return xbase::Value::Logical(program->RunIf(args.empty() || !args[0].is_number() ? 0 : args[0].number(),
-                                                  Context()));
-    }
-    if (upper == "RUNWHILE" && program) {
-      calls.push_back("RunWhile " + DebugText(args));
-      program->RunWhile(args.empty() || !args[0].is_number() ? 0 : args[0].number(), Context());
-      return {};
-    }
-    for (auto& [member, value] : answers) {
-      if (xbase::UpperName(member) == upper) {
-        calls.push_back(std::string(name));
-        return value;
-      }
-    }
-    calls.push_back(std::string(name) + " " + DebugText(args));
-    return {};
-  }
-  xbase::Value Get(std::string_view name) const override {
-    for (auto& [member, value] : answers) {
-      if (xbase::UpperName(member) == xbase::UpperName(name)) return value;
-    }
-    return xbase::Object::Get(name);
-  }
-};
 
 // Records what the compiler would show.
 class RecordingUi : public ScriptUi {

@@ -1,5 +1,6 @@
-// Random scripts and alias files: compiling and running them never crashes or hangs, each fault
-// names a line that exists, and no file is changed or made outside the formats and drivers folders.
+// Random scripts and alias files: compiling them and running them against a document printer never
+// crashes or hangs, each fault names a line that exists, and no file is changed or made outside
+// the formats and drivers folders.
 
 #include <gtest/gtest.h>
 
@@ -9,12 +10,13 @@
 #include <map>
 #include <random>
 
+#include "print_docs_support.h"
 #include "printing/vcompiler.h"
 #include "printing_test_support.h"
 
 namespace {
 
-using printing_test::RecordingDocument;
+using printing_test::ScriptDocument;
 using printing_test::RecordingUi;
 using printing_test::ScriptFolders;
 
@@ -29,6 +31,13 @@ const char* const kScriptLines[] = {
     "Texto(\"http://x.mx/*\") // c", "\"sin cerrar", "'(", ")))", "Texto(:oDocumento:Folio)", ".t.(x)",
     "Texto 1, 2", "(n := n + 1)", "Borra(1)", "#incluye comun", "#incluye f", "#incluye falta", "#incluye ..\\x",
     "#incluye /etc/passwd", "#incluye C:\\x", "#incluye", "#incluye sub\\..\\f",
+    // The document printer's own operations, with good and bad arguments.
+    "DevOut(1, \"a\")", "DevOut(1, n, \"@s3\", , , .T.)", "DevOut(, , , , 6, .T., -5, .T., \"ROJO\", 99)",
+    "Line(1, n * 10, 900, , 0)", "Skip(3)", "Skip(-2)", "SetRow(n * 100)", "NextPage()", "PrintLine(, , 500)",
+    "MemoOut(1, \"uno dos tres\", , , 4)", "MemoOut(1, Replicate(\"x \", 300), , , 1)", "DocOut(, \"abc def\", 0)",
+    "Rectangle(1, 1, 100, 100, 3, \"AZUL\")", "ImgPaint(\"..\\\\x.png\", 1, 1)", "SheetStamp(\"/etc/passwd\")",
+    "PrintBarCode(\"12345\", 1, 1, 100, 50)", "SetFontSize(0)", "SetFont(\"Negrita\")", "SetStyle(\"BIU\")",
+    "CashDrawer()", "SetTextColor(\"VERDE\")", "DevCenter(1, \"centro\")",
 };
 
 const char* const kAliasLines[] = {
@@ -80,7 +89,7 @@ std::map<std::string, std::string> Snapshot(const std::string& root) {
 
 TEST(ScriptFuzzTest, RandomScriptsAndAliasFilesCompileAndRunSafely) {
   std::mt19937 random(20261214);
-  size_t faults = 0, statements = 0;
+  size_t faults = 0, statements = 0, drawn = 0;
   for (int round = 0; round < 120; ++round) {
     ScriptFolders folders;
     if (random() % 4 != 0) {
@@ -108,15 +117,17 @@ TEST(ScriptFuzzTest, RandomScriptsAndAliasFilesCompileAndRunSafely) {
       EXPECT_LE(size_t(fault.line), printing::SplitLines(bytes).size()) << round << " " << fault.reason;
     }
 
-    auto document = std::make_shared<RecordingDocument>();
-    document->program = compiler;
-    document->variables->Set("n", xbase::Value::Integer(0));
-    printing::RunScriptStatements(compiler->script().commands, document->Context());
-    printing::RunScriptStatements(compiler->script().header, document->Context());
+    ScriptDocument printer;
+    ASSERT_TRUE(printer.begun) << round;
+    printer.PrintWith(compiler);
+    printer.variables->Set("n", xbase::Value::Integer(0));
+    printing::RunScriptStatements(compiler->script().commands, printer.Context());
+    printing::RunScriptStatements(compiler->script().header, printer.Context());
     for (const printing::BodyEntry& entry : compiler->script().body[0]) {
       xbase::Value out;
-      if (!entry.is_sublist) (void)printing::RunScriptStatement(entry.statement, document->Context(), out);
+      if (!entry.is_sublist) (void)printing::RunScriptStatement(entry.statement, printer.Context(), out);
     }
+    drawn += printer.Items().size();
 
     const std::map<std::string, std::string> after = Snapshot(folders.Root());
     for (const auto& [path, bytes] : before) {
@@ -133,6 +144,7 @@ TEST(ScriptFuzzTest, RandomScriptsAndAliasFilesCompileAndRunSafely) {
   // The scripts were mixed: many faults, and many statements filed all the same.
   EXPECT_GT(faults, 500u);
   EXPECT_GT(statements, 200u);
+  EXPECT_GT(drawn, 100u);  // and the document drew what they asked
 }
 
 }  // namespace

@@ -10,13 +10,14 @@
 #include "helpers/vfilefunctions.h"
 #include "platform/xbase/error.h"
 #include "platform/xbase/registry.h"
+#include "print_docs_support.h"
 #include "printing_test_support.h"
 
 namespace {
 
 using printing::CompiledScript;
 using printing::ScriptStatement;
-using printing_test::RecordingDocument;
+using printing_test::ScriptDocument;
 using printing_test::RecordingUi;
 using printing_test::ScriptFolders;
 using xbase::Value;
@@ -79,10 +80,10 @@ constexpr const char* kAliases =
 
 constexpr const char* kVoucher =
     "// Formato de prueba\r\n"                  // 1
-    "Fuente(\"Arial\", 10)\r\n"                 // 2
+    "SetFontSize(14)\r\n"                      // 2
     "#incluye comunes\r\n"                      // 3
     "/* bloque\r\n"                             // 4
-    "   Texto(\"no\")\r\n"                      // 5
+    "   DevOut(1, \"no\")\r\n"                 // 5
     "*/\r\n"                                    // 6
     "Encabezado\r\n"                            // 7
     "\tTexto(1, 1, <Folio>)\r\n"                // 8
@@ -105,9 +106,9 @@ constexpr const char* kVoucher =
     "Mientras (nVuelta < 3)\r\n"                // 25
     "  (nVuelta := nVuelta + 1)\r\n"            // 26
     "  Si (nVuelta == 2)\r\n"                   // 27
-    "    Texto(2, 2, \"dos\")\r\n"              // 28
+    "    DevOut(2, \"dos\")\r\n"               // 28
     "  FinSi\r\n"                               // 29
-    "  Linea(nVuelta)\r\n"                      // 30
+    "  Line(1, nVuelta * 100, 900)\r\n"        // 30
     "FinMientras\r\n"                           // 31
     "Procedimiento Total\r\n"                   // 32
     "Texto(9, 9, \"total\")\r\n"                // 33
@@ -122,20 +123,20 @@ constexpr const char* kVoucher =
     "Impuestos\r\n"                             // 42
     "Tasa(16)\r\n"                              // 43
     "FinImpuestos\r\n"                          // 44
-    "Cierre\r\n";                               // 45
+    "PrintLine\r\n";                            // 45
 
 TEST(VCompilerTest, AVoucherScriptCompilesIntoItsListsAndRunsAgainstTheDocument) {
   ScriptFolders folders;
   folders.WriteAliases(kAliases);
   folders.WriteFormat("Factura.v", kVoucher);
-  folders.WriteFormat("comunes.v", "Margen(5)\r\n#incluye pie\r\n");
-  folders.WriteFormat("pie.v", "Copias(2)");
+  folders.WriteFormat("comunes.v", "DevOut(1, \"comunes\")\r\n#incluye pie\r\n");
+  folders.WriteFormat("pie.v", "SetCopies(2)");
   RecordingUi ui;
   auto compiler = Loaded(folders.Formats() + "/Factura.v", ui);
 
   EXPECT_EQ(Dump(compiler->script()),
-            "commands: oSelf:Fuente(\"Arial\", 10); oSelf:Margen(5); oSelf:Copias(2); oSelf:RunWhile(1); "
-            "oSelf:Cierre(NIL)\n"
+            "commands: oSelf:SetFontSize(14); oSelf:DevOut(1, \"comunes\"); oSelf:SetCopies(2); oSelf:RunWhile(1); "
+            "oSelf:PrintLine(NIL)\n"
             "templates: oSelf:Rectangulo(1, 1, 10, 10)\n"
             "header: oSelf:Texto(1, 1, oSelf:oDocumento:Folio)\n"
             "footer: oSelf:Texto(60, 1, \"http://x.mx\")\n"
@@ -144,8 +145,8 @@ TEST(VCompilerTest, AVoucherScriptCompilesIntoItsListsAndRunsAgainstTheDocument)
             "body7: oSelf:Part7Tasa(16)\n"
             "body10: oSelf:Part10Billete(1); [oSelf:Part10Uuid(1)]\n"
             "if1: nImporte > 100 => oSelf:PartMarca(\"caro\")\n"
-            "if2: nVuelta == 2 => oSelf:Texto(2, 2, \"dos\")\n"
-            "while1: nVuelta < 3 => nVuelta := nVuelta + 1; oSelf:RunIf(2); oSelf:Linea(nVuelta)\n"
+            "if2: nVuelta == 2 => oSelf:DevOut(2, \"dos\")\n"
+            "while1: nVuelta < 3 => nVuelta := nVuelta + 1; oSelf:RunIf(2); oSelf:Line(1, nVuelta * 100, 900)\n"
             "procedure ' Total': oSelf:Texto(9, 9, \"total\")\n");
   EXPECT_TRUE(compiler->faults().empty());
   EXPECT_EQ(compiler->nError(), 0);
@@ -156,8 +157,8 @@ TEST(VCompilerTest, AVoucherScriptCompilesIntoItsListsAndRunsAgainstTheDocument)
   // aProgram holds the raw lines with the includes in place; the statements know their origin.
   const Value program = compiler->Get("aProgram");
   ASSERT_EQ(program.array().size(), 46u);
-  EXPECT_EQ(program.array()[2].text(), "Margen(5)");
-  EXPECT_EQ(program.array()[3].text(), "Copias(2)");
+  EXPECT_EQ(program.array()[2].text(), "DevOut(1, \"comunes\")");
+  EXPECT_EQ(program.array()[3].text(), "SetCopies(2)");
   EXPECT_EQ(program.array()[8].text(), "\tTexto(1, 1, <Folio>)");
   EXPECT_EQ(compiler->script().commands[2].file, "pie.v");
   EXPECT_EQ(compiler->script().commands[4].line, 45);
@@ -178,15 +179,24 @@ TEST(VCompilerTest, AVoucherScriptCompilesIntoItsListsAndRunsAgainstTheDocument)
   EXPECT_EQ(compiler->Get("oFile").object().Get("nLen").number(), double(std::string(kVoucher).size()));
   compiler->Run();
   EXPECT_EQ(ui.shown.back(),
-            "program: oSelf:Fuente(\"Arial\", 10)oSelf:Margen(5)oSelf:Copias(2)oSelf:RunWhile(1)oSelf:Cierre(NIL)");
+            "program: oSelf:SetFontSize(14)oSelf:DevOut(1, \"comunes\")oSelf:SetCopies(2)oSelf:RunWhile(1)"
+            "oSelf:PrintLine(NIL)");
 
-  auto document = std::make_shared<RecordingDocument>();
-  document->program = compiler;
-  document->variables->Set("nVuelta", Value::Integer(0));
-  printing::RunScriptStatements(compiler->script().commands, document->Context());
-  EXPECT_EQ(document->calls, (std::vector<std::string>{"Fuente Arial 10", "Margen 5", "Copias 2", "RunWhile 1",
-                                                       "RunIf 2", "Linea 1", "RunIf 2", "Texto 2 2 dos", "Linea 2",
-                                                       "RunIf 2", "Linea 3", "Cierre NIL"}));
+  // Run against a document printer: the loop's turns, and the block inside it on the second turn
+  // only, draw in statement order, in the size the first statement chose.
+  ScriptDocument printer;
+  ASSERT_TRUE(printer.begun);
+  printer.PrintWith(compiler);
+  printer.variables->Set("nVuelta", Value::Integer(0));
+  printing::RunScriptStatements(compiler->script().commands, printer.Context());
+  EXPECT_EQ(printer.Items(), (std::vector<std::string>{"text comunes", "line 100", "text dos", "line 200", "line 300",
+                                                       "text " + std::string(80, '-')}));
+  EXPECT_EQ(printer.document->Get("nCopies").number(), 2);
+  for (const auto& item : printer.document->canvas().page()->items()) {
+    if (const auto* text = std::get_if<kit::XRecordedPage::Text>(&item)) {
+      EXPECT_EQ(text->font.pointSizeF(), 14);
+    }
+  }
 
   // A procedure addresses the program itself.
   EXPECT_THROW(compiler->CallProcedure("Total"), xbase::Error);
@@ -316,9 +326,9 @@ TEST(VCompilerTest, AnUnchangedScriptIsSharedAndAChangedIncludeCompilesAgain) {
   EXPECT_EQ(shown_first, 5u);
 
   // An empty loop found true stops for the program that ran it only.
-  auto document = std::make_shared<RecordingDocument>();
-  document->program = first;
-  first->RunWhile(1, document->Context());
+  ScriptDocument printer;
+  printer.PrintWith(first);
+  first->RunWhile(1, printer.Context());
   EXPECT_EQ(first->Get("aWhiles").array()[0].array()[0].text(), ".f.");
   EXPECT_EQ(second->Get("aWhiles").array()[0].array()[0].text(), ".T.");
   EXPECT_EQ(second->script().whiles[0].condition.text, ".T.");
@@ -346,28 +356,31 @@ TEST(VCompilerTest, BlocksStopAtTheirLimits) {
   ScriptFolders folders;
   folders.WriteFormat("f.v",
                       "Mientras (.T.)\r\n(n := n + 1)\r\nFinMientras\r\n"
-                      "Si (.T.)\r\nUno(1)\r\n:RunIf(1)\r\nDos(2)\r\nFinSi\r\n"
-                      "Si (\"texto\")\r\nTres(3)\r\nFinSi\r\n");
+                      "Si (.T.)\r\nDevOut(1, \"uno\")\r\n:RunIf(1)\r\nDevOut(2, \"dos\")\r\nFinSi\r\n"
+                      "Si (\"texto\")\r\nDevOut(3, \"tres\")\r\nFinSi\r\n");
   RecordingUi ui;
   auto compiler = Loaded(folders.Formats() + "/f.v", ui);
-  auto document = std::make_shared<RecordingDocument>();
-  document->program = compiler;
-  document->variables->Set("n", Value::Integer(0));
+  ScriptDocument printer;
+  ASSERT_TRUE(printer.begun);
+  printer.PrintWith(compiler);
+  printer.variables->Set("n", Value::Integer(0));
 
-  compiler->RunWhile(1, document->Context());
-  EXPECT_EQ(document->variables->Find("n")->number(), vProgram::kMaxWhileTurns);
-  EXPECT_FALSE(compiler->RunIf(2, document->Context()));  // not a logical value
-  EXPECT_FALSE(compiler->RunIf(99, document->Context()));
-  EXPECT_FALSE(compiler->RunIf(-1, document->Context()));
-  EXPECT_TRUE(document->calls.empty());
+  compiler->RunWhile(1, printer.Context());
+  EXPECT_EQ(printer.variables->Find("n")->number(), vProgram::kMaxWhileTurns);
+  EXPECT_FALSE(compiler->RunIf(2, printer.Context()));  // not a logical value
+  EXPECT_FALSE(compiler->RunIf(99, printer.Context()));
+  EXPECT_FALSE(compiler->RunIf(-1, printer.Context()));
+  EXPECT_TRUE(printer.Items().empty());
 
-  // A block that runs itself ends at the evaluator's depth limit, reported once.
+  // A block that runs itself (through the document) ends at the evaluator's depth limit,
+  // reported once.
   const size_t lines_before = folders.DebugLines().size();
-  EXPECT_TRUE(compiler->RunIf(1, document->Context()));
-  EXPECT_GT(document->calls.size(), 10u);
-  EXPECT_EQ(document->calls.back(), "Dos 2");
-  EXPECT_LT(document->calls.size(), 1000u);
-  EXPECT_EQ(document->calls[0], "Uno 1");
+  EXPECT_TRUE(compiler->RunIf(1, printer.Context()));
+  const std::vector<std::string> items = printer.Items();
+  EXPECT_GT(items.size(), 10u);
+  EXPECT_EQ(items.back(), "text dos");
+  EXPECT_LT(items.size(), 1000u);
+  EXPECT_EQ(items[0], "text uno");
   EXPECT_LT(folders.DebugLines().size() - lines_before, 30u);
 }
 
@@ -386,7 +399,7 @@ TEST(VCompilerTest, FunctionsThatReachOutsideTheDocumentAreFaultsAndNeverRun) {
   const char* names[] = {"MYRUN", "STATUSEXE", "VWRITEFILE", "VERASE", "VFILE", "DECRYPT", "VAPPDATA"};
   std::string script;
   for (const std::string& call : calls) script += call + "\r\n";
-  folders.WriteFormat("f.v", script + "Bien(1)\r\n");
+  folders.WriteFormat("f.v", script + "DevOut(1, \"bien\")\r\n");
   RecordingUi ui;
   auto compiler = Loaded(folders.Formats() + "/f.v", ui);
   ASSERT_EQ(compiler->faults().size(), std::size(names));
@@ -396,9 +409,10 @@ TEST(VCompilerTest, FunctionsThatReachOutsideTheDocumentAreFaultsAndNeverRun) {
               std::string("la funci\xF3n ") + names[i] + " no existe o no est\xE1 permitida en un formato");
     EXPECT_EQ(compiler->faults()[i].line, int(i) + 1);
   }
-  EXPECT_EQ(Dump(compiler->script()), "commands: oSelf:Bien(1)\n");
-  auto document = std::make_shared<RecordingDocument>();
-  printing::RunScriptStatements(compiler->script().commands, document->Context());
+  EXPECT_EQ(Dump(compiler->script()), "commands: oSelf:DevOut(1, \"bien\")\n");
+  ScriptDocument printer;
+  printing::RunScriptStatements(compiler->script().commands, printer.Context());
+  EXPECT_EQ(printer.Items(), std::vector<std::string>{"text bien"});
   std::ifstream in(victim, std::ios::binary);
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "datos");
   EXPECT_FALSE(std::filesystem::exists(folders.Root() + "/hecho"));

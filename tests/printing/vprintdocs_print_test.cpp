@@ -1,7 +1,13 @@
+#include <sys/resource.h>
+
 #include <chrono>
-#include <regex>
+#include <csignal>
 #include <filesystem>
+#include <regex>
+#include <set>
+#include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <QImage>
@@ -11,10 +17,13 @@
 #include <gtest/gtest.h>
 
 #include "helpers/vappdata.h"
+#include "platform/kit/print/progress_window.h"
 #include "print_docs_support.h"
 #include "printing_test_support.h"
 #include "printing/vprintdocs.h"
+#include "support/file_bytes.h"
 #include "support/modal_boxes.h"
+#include "support/native_block.h"
 
 namespace {
 
@@ -214,6 +223,85 @@ TEST_F(VPrintDocsPrintTest, PageLoopsEndOnHostileLayouts) {
 }  // namespace
 
 namespace {
+
+bool IsPdfProgress(QWidget* box) {
+  return testing_support::Button(box, kit::ProgressWindow::StandardTexts().stop) != nullptr;
+}
+
+// GenPDF writes through the PDF creator: one ".PDF" on any name, nothing outside the PDF folder,
+// an older file kept whole when the new one cannot be written (and that said once), and a GenPDF
+// asked while the document prints runs once after End, not again from the PDF's own printing.
+TEST_F(VPrintDocsPrintTest, GenPdfWritesThroughThePdfCreator) {
+  Items(3);
+  for (const auto& [name, file] : {std::pair{"Vale.Pdf", "Vale.PDF"}, std::pair{"a.pdf.pdf", "a.pdf.PDF"}}) {
+    SCOPED_TRACE(name);
+    EXPECT_TRUE(Eval(std::string("oSelf:GenPDF(\"") + name + "\")").logical());
+    EXPECT_EQ(testing_support::PdfInfo(folder_.path() / file, QStringLiteral("Pages")), QStringLiteral("1"));
+  }
+  std::set<std::string> pdfs;
+  for (const auto& entry : std::filesystem::directory_iterator(folder_.path())) {
+    const std::string found = entry.path().filename().string();
+    if (QString::fromStdString(found).endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive)) pdfs.insert(found);
+  }
+  EXPECT_EQ(pdfs, (std::set<std::string>{"Vale.PDF", "a.pdf.PDF"}));
+  EXPECT_TRUE(ui_.shown.empty());
+
+  // Names with a folder and folders outside DIR_PDF are refused before anything prints.
+  std::filesystem::create_directories(folder_.path() / "sub");
+  const std::string outside = folder_.path().parent_path().string();
+  for (const auto& [name, dir] : {std::pair<std::string, std::string>{"../Fuera", ""}, {"sub/Vale", ""}, {"C:Vale", ""},
+                                  {"", ""}, {"Vale", outside}, {"Vale", folder_.path().string() + "/sub/../.."}}) {
+    SCOPED_TRACE(name + " in " + dir);
+    ui_.shown.clear();
+    EXPECT_FALSE(Eval("oSelf:GenPDF(\"" + name + "\", \"" + dir + "\")").logical());
+    EXPECT_EQ(ui_.shown, std::vector<std::string>{"info: |Nombre de archivo PDF no v\xE1lido."});
+  }
+  EXPECT_TRUE(Eval("oSelf:GenPDF(\"Dentro\", \"" + folder_.path().string() + "/sub\")").logical());
+  EXPECT_TRUE(std::filesystem::exists(folder_.path() / "sub" / "Dentro.PDF"));
+
+  // The new file cannot be written (files may not grow past 512 bytes for the moment).
+  ui_.shown.clear();
+  const std::filesystem::path older = folder_.path() / "Vale.PDF";
+  testing_support::WriteWholeFile(older.string(), "%PDF-1.4 anterior");
+  QStringList said;
+  bool answer = true;
+  {
+    rlimit saved{};
+    getrlimit(RLIMIT_FSIZE, &saved);
+    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = saved;
+    small.rlim_cur = 512;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    testing_support::BoxDriver driver(
+        [&said](QWidget* box) {
+          said << testing_support::BoxText(box);
+          box->close();
+        },
+        IsPdfProgress);
+    answer = Eval("oSelf:GenPDF(\"Vale\")").logical();
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previous);
+  }
+  EXPECT_FALSE(answer);
+  EXPECT_EQ(testing_support::ReadWholeFile(older.string()), "%PDF-1.4 anterior");
+  ASSERT_EQ(said.size() + qsizetype(ui_.shown.size()), 1) << said.join(QLatin1Char('|')).toStdString();
+  EXPECT_TRUE(said.value(0).startsWith(QStringLiteral("No se pudo generar el archivo PDF ") +
+                                       QString::fromStdString(older.string()) + QStringLiteral(": ")))
+      << said.value(0).toStdString();
+
+  // Asked from the header while printing: once, after End, on the finished document.
+  int asked = 0;
+  document_->Set("OnPrintHeader", testing_support::Block([&asked](std::span<const Value> args) {
+                   ++asked;
+                   return args[0].object().Send("GenPDF", std::vector<Value>{Value::Text("Eco")});
+                 }));
+  ASSERT_TRUE(document_->Begin());
+  document_->Print();
+  EXPECT_FALSE(std::filesystem::exists(folder_.path() / "Eco.PDF"));
+  document_->End();
+  EXPECT_EQ(asked, 2);  // the document, then the PDF's own printing
+  EXPECT_EQ(testing_support::PdfInfo(folder_.path() / "Eco.PDF", QStringLiteral("Pages")), QStringLiteral("1"));
+}
 
 // The drawer codes go only to a printer that prints directly; codes out of range send nothing;
 // a scheduler that refuses the job is said to the user, and CashDrawer answers .F. in every case.

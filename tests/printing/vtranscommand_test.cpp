@@ -2,11 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include "print_docs_support.h"
 #include "printing_test_support.h"
 
 namespace {
 
-using printing_test::RecordingDocument;
+using printing_test::ScriptDocument;
 using printing_test::ScriptFolders;
 using xbase::Value;
 
@@ -50,37 +51,39 @@ TEST(VTransCommandTest, StatementsBecomeMessagesToTheDocument) {
 
 TEST(VTransCommandTest, VDoCommandRunsOnTheObjectAndReportsFailuresToTheDebugOutput) {
   ScriptFolders folders;
-  auto document = std::make_shared<RecordingDocument>();
-  const Value self = Value::FromObject(document);
+  ScriptDocument printer;
+  const Value self = Value::FromObject(printer.document);
+  const size_t lines_before = folders.DebugLines().size();
 
-  EXPECT_TRUE(VDOCOMMAND("oSelf:Texto(1, \"a\")", self).is_nil());
-  EXPECT_EQ(document->calls, std::vector<std::string>{"Texto 1 a"});
+  EXPECT_TRUE(VDOCOMMAND("oSelf:DevOut(1, \"a\")", self).is_nil());
+  EXPECT_EQ(printer.Items(), std::vector<std::string>{"text a"});
   const Value zero = VDOCOMMAND("10 / (2 - 2) + 1", self);
   ASSERT_TRUE(zero.is_number());
   EXPECT_EQ(zero.number(), 1);
-  EXPECT_TRUE(folders.DebugLines().empty());
+  EXPECT_EQ(folders.DebugLines().size(), lines_before);
 
-  // A syntax error, a function that is not safe, a failure while running.
-  for (const char* bad : {"oSelf:Texto(", "MYRUN('rm -rf x')", "VERASE('x')", "oSelf:x:y(1)"}) {
+  // A syntax error, a function that is not safe, a failure while running; nothing is drawn.
+  for (const char* bad : {"oSelf:DevOut(", "MYRUN('rm -rf x')", "VERASE('x')", "oSelf:x:y(1)"}) {
     EXPECT_TRUE(VDOCOMMAND(bad, self).is_nil()) << bad;
   }
+  EXPECT_EQ(printer.Items(), std::vector<std::string>{"text a"});
   const std::vector<std::string> lines = folders.DebugLines();
-  for (const char* bad : {"oSelf:Texto(", "MYRUN('rm -rf x')", "VERASE('x')", "oSelf:x:y(1)"}) {
+  for (const char* bad : {"oSelf:DevOut(", "MYRUN('rm -rf x')", "VERASE('x')", "oSelf:x:y(1)"}) {
     EXPECT_NE(std::find(lines.begin(), lines.end(), bad), lines.end()) << bad;
   }
 }
 
 TEST(VTransCommandTest, AFailingStatementIsReportedWithItsFileAndLineAndTheNextOneRuns) {
   ScriptFolders folders;
-  auto document = std::make_shared<RecordingDocument>();
+  ScriptDocument printer;
   const xbase::CompileOptions safe{&xbase::SafeRegistry(), nullptr};
   const std::vector<printing::ScriptStatement> statements = {
-      {"oSelf:Uno(1)", xbase::Expression::Compile("oSelf:Uno(1)", safe), "Factura.v", 3},
+      {"oSelf:DevOut(1, \"uno\")", xbase::Expression::Compile("oSelf:DevOut(1, \"uno\")", safe), "Factura.v", 3},
       {"Len(5)", xbase::Expression::Compile("Len(5)", safe), "Factura.v", 4},
-      {"oSelf:Dos(2)", xbase::Expression::Compile("oSelf:Dos(2)", safe), "Factura.v", 5},
+      {"oSelf:DevOut(2, \"dos\")", xbase::Expression::Compile("oSelf:DevOut(2, \"dos\")", safe), "Factura.v", 5},
   };
-  printing::RunScriptStatements(statements, document->Context());
-  EXPECT_EQ(document->calls, (std::vector<std::string>{"Uno 1", "Dos 2"}));
+  printing::RunScriptStatements(statements, printer.Context());
+  EXPECT_EQ(printer.Items(), (std::vector<std::string>{"text uno", "text dos"}));
   std::string all;
   for (const std::string& line : folders.DebugLines()) all += line + "\n";
   const size_t where = all.find("Factura.v");

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -247,6 +248,111 @@ TEST_F(TCanvasTest, MapModesOtherThanPixelsAndMetricAreRefused) {
   EXPECT_EQ(pixels.array()[1].number(), 24);
   EXPECT_EQ(pixels.array()[2].number(), 600);
   EXPECT_EQ(pixels.array()[3].number(), 6000);
+}
+
+// Runs laid out by DrawRichEdit, one text per line (runs on one baseline joined, trimmed).
+std::vector<std::string> RichLines(const std::vector<kit::XRecordedPage::Text>& runs) {
+  std::vector<std::string> lines;
+  double baseline = -1;
+  for (const auto& run : runs) {
+    if (lines.empty() || run.baseline.y() != baseline) lines.emplace_back();
+    baseline = run.baseline.y();
+    lines.back() += run.text.toStdString();
+  }
+  for (std::string& line : lines) line = QString::fromStdString(line).trimmed().toStdString();
+  return lines;
+}
+
+TEST_F(TCanvasTest, DrawRichEditWrapsStyledRunsInTheBoxAndClipsThem) {
+  canvas_->Set("nMapMode", Value::Integer(0));
+  // 730 pixels hold 12 letters; the box is two lines high.
+  const QRectF box(QPointF(1000, 2000), QPointF(1730, 2000 + std::floor(1.9 * LineHeight())));
+  const Value rect = Rect(box.left(), box.top(), box.right(), box.bottom());
+  const char* rtf = "{\\rtf1{\\colortbl;\\red0\\green0\\blue255;}uno \\b dos\\b0  \\cf1 tres\\cf0  cuatro cinco seis siete}";
+  EXPECT_TRUE(Send("DrawRichEdit", {rect, Value::Text(rtf), Value::Integer(255)}).logical());
+  const auto runs = Runs();
+  EXPECT_EQ(RichLines(runs), (std::vector<std::string>{"uno dos tres", "cuatro cinco"}));  // the rest is below
+  for (const auto& run : runs) {
+    EXPECT_EQ(run.clip, box) << run.text.toStdString();
+    EXPECT_EQ(run.font.bold(), run.text == QStringLiteral("dos")) << run.text.toStdString();
+    EXPECT_EQ(run.color, run.text.startsWith(QStringLiteral("tres")) ? QColor(0, 0, 255) : QColor(255, 0, 0))
+        << run.text.toStdString();
+  }
+  EXPECT_NEAR(runs.front().baseline.x(), 1000, 0.01);
+  EXPECT_NEAR(runs.front().baseline.y(), 2000 + Ascent(), 0.01);
+  // Without a colour the device's text colour; an empty box holds nothing; between pages .F.
+  Send("SetTextColor", {Value::Integer(0x008000)});
+  canvas_->page()->Add(kit::XRecordedPage::Line{});
+  Send("DrawRichEdit", {rect, Value::Text("verde")});
+  EXPECT_EQ(Runs().back().color, QColor(0, 128, 0));
+  const size_t before = Runs().size();
+  EXPECT_TRUE(Send("DrawRichEdit", {Rect(1000, 2000, 1000, 3000), Value::Text("nada")}).logical());
+  EXPECT_TRUE(Send("DrawRichEdit", {Rect(1000, 2000, 1730, 1500), Value::Text("nada")}).logical());
+  EXPECT_EQ(Runs().size(), before);
+  ASSERT_TRUE(printer_->EndPage());
+  EXPECT_FALSE(Send("DrawRichEdit", {rect, Value::Text("uno")}).logical());
+}
+
+TEST_F(TCanvasTest, DrawRichEditOfMalformedTextPrintsTheRestAsPlainText) {
+  canvas_->Set("nMapMode", Value::Integer(0));
+  const std::string deep = "{\\rtf1 a" + std::string(150, '{') + "b" + std::string(150, '}') + "}";
+  struct Case {
+    std::string text;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"Texto plano\r\nseg\tcol\rfin\n", {"Texto plano", "seg    col", "fin"}},
+      {"{\\rtf1 uno} dos} tres", {"uno dos tres"}},              // a brace too many
+      {"{\\rtf1 abierto {\\b sin cerrar", {"abierto sin cerrar"}},  // groups left open
+      {deep, {"a", "{{{{{{{{{{{{"}},                               // nesting over 100 (clipped)
+      {"{\\rtf1 corte\\", {"corte"}},
+      {"{\\rtf1 hex\\'4", {"hex4"}},
+      {"{\\rtf1 \\u99999999?x\\u0?y\\u-3?z}", {"\xEF\xBF\xBDxy\xEF\xBF\xBDz"}},
+      {"{\\rtf1 \\fs-8 chico \\fs99999 G}", {"chico", "G"}},
+      {"{\\rtf1{\\colortbl;\\red300\\green-5\\blue0;}\\cf7 sin \\cf-1 color}", {"sin color"}},
+      {"{\\rtf", {}},
+      {"", {}},
+      {"}}}}", {"}}}}"}},
+      {"{\\rtf1 {\\*\\oculto no} {\\fonttbl{\\f0 Arial;}} visible}", {"visible"}},
+  };
+  const QRectF box(QPointF(1000, 2000), QPointF(2500, 2000 + 6 * LineHeight()));
+  for (const Case& c : cases) {
+    canvas_->page()->Add(kit::XRecordedPage::Line{});
+    const size_t before = Runs().size();
+    EXPECT_TRUE(Send("DrawRichEdit", {Rect(box.left(), box.top(), box.right(), box.bottom()), Value::Text(c.text)})
+                    .logical())
+        << c.text;
+    const auto all = Runs();
+    const std::vector<std::string> lines = RichLines({all.begin() + long(before), all.end()});
+    ASSERT_EQ(lines.size(), c.lines.size()) << c.text;
+    for (size_t i = 0; i < lines.size(); ++i) EXPECT_EQ(lines[i].substr(0, c.lines[i].size()), c.lines[i]) << c.text;
+  }
+
+  // Random pieces of the subset and random bytes: every run lies in the box, nothing hangs.
+  const char* pieces[] = {"{", "}", "\\", "\\b", "\\b0", "\\i", "\\ul", "\\fs", "\\fs48", "\\cf", "\\cf2",
+                          "\\colortbl;", "\\red9", ";", "\\par", "\\line", "\\tab", "\\u", "\\u-1", "?",
+                          "\\'", "\\'e9", "\\*", "\\fonttbl", "palabra ", " ", "\r\n", "9", "-"};
+  std::mt19937 random(53);
+  for (int round = 0; round < 300; ++round) {
+    std::string text = round % 2 ? "{\\rtf1" : "";
+    const int count = std::uniform_int_distribution<int>(0, 80)(random);
+    for (int i = 0; i < count; ++i) {
+      if (random() % 8 == 0) {
+        text += char(std::uniform_int_distribution<int>(0, 255)(random));
+      } else {
+        text += pieces[random() % std::size(pieces)];
+      }
+    }
+    canvas_->page()->Add(kit::XRecordedPage::Line{});
+    const size_t before = Runs().size();
+    ASSERT_TRUE(Send("DrawRichEdit", {Rect(box.left(), box.top(), box.right(), box.bottom()), Value::Text(text)})
+                    .logical());
+    const auto all = Runs();
+    for (size_t i = before; i < all.size(); ++i) {
+      EXPECT_EQ(all[i].clip, box) << round;
+      EXPECT_GE(all[i].baseline.y(), box.top()) << round;
+      EXPECT_GE(all[i].baseline.x(), box.left()) << round;
+    }
+  }
 }
 
 // The page drawn on an image at 60 dpi (a tenth of the layout): the ink of rectangles, rules and

@@ -167,6 +167,10 @@ TEST_F(TReportExcelTest, ScreenshotOfTheProgressWindow) {
                        for (auto* label : widget->findChildren<QLabel*>()) {
                          if (label->text() == QStringLiteral("Documento:")) saved = widget->grab().save(file);
                        }
+                       // An export has no pages: the window shows no page line.
+                       if (saved) {
+                         EXPECT_EQ(widget->findChild<QLabel*>(QStringLiteral("oLblPage")), nullptr);
+                       }
                      }
                      return Value();
                    })));

@@ -132,6 +132,33 @@ std::shared_ptr<const xbase::ClassInfo> TMiniCalculator::Class() {
                     std::function<xbase::Value(const Self&)>(
                         [](const Self& self) { return xbase::Value::Number(self.engine_.memory(), 4); }),
                     nullptr)
+          // The working state, for scripts to read: the operand, the running result, the decimal
+          // position, the pending and the previous operation, and whether a digit starts anew.
+          .Property("nValue", xbase::MemberType::kNumber,
+                    std::function<xbase::Value(const Self&)>(
+                        [](const Self& self) { return xbase::Value::Number(self.engine_.value(), 4); }),
+                    nullptr)
+          .Property("nAcumulator", xbase::MemberType::kNumber,
+                    std::function<xbase::Value(const Self&)>(
+                        [](const Self& self) { return xbase::Value::Number(self.engine_.accumulator(), 4); }),
+                    nullptr)
+          .Property("nDecPos", xbase::MemberType::kNumber,
+                    std::function<xbase::Value(const Self&)>(
+                        [](const Self& self) { return xbase::Value::Integer(self.engine_.decimal_position()); }),
+                    nullptr)
+          .Property("cOperation", xbase::MemberType::kText,
+                    std::function<xbase::Value(const Self&)>(
+                        [](const Self& self) { return xbase::Value::Text(std::string(1, self.engine_.operation())); }),
+                    nullptr)
+          .Property("cLastOper", xbase::MemberType::kText,
+                    std::function<xbase::Value(const Self&)>([](const Self& self) {
+                      return xbase::Value::Text(std::string(1, self.engine_.last_operation()));
+                    }),
+                    nullptr)
+          .Property("lClear", xbase::MemberType::kLogical,
+                    std::function<xbase::Value(const Self&)>(
+                        [](const Self& self) { return xbase::Value::Logical(self.engine_.clear_pending()); }),
+                    nullptr)
           .Property("cPicture", xbase::MemberType::kText,
                     std::function<xbase::Value(const Self&)>(
                         [](const Self& self) { return xbase::Value::Text(self.engine_.picture()); }),

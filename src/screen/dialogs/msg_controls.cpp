@@ -5,6 +5,8 @@
 #include <QPushButton>
 
 #include "platform/kit/app/captions.h"
+#include "platform/kit/controls/x_button.h"
+#include "platform/kit/forms/pictures.h"
 #include "screen/controls/tglassbtn.h"
 
 std::shared_ptr<kit::XLabel> MakeMsgLabel(kit::XControl& parent, const QString& text, const QRect& bounds,
@@ -41,6 +43,14 @@ std::shared_ptr<TGlassBtn> MakeMsgButton(kit::XControl& parent, MsgButtonKind ki
   PaintGlassFace(face, accept ? QColor(0, 128, 0) : QColor(255, 0, 0), !accept);
   if (accept) button->SetDefault(true);
   return button;
+}
+
+void SetButtonPicture(kit::XButton& button, const QString& name) {
+  auto* push = qobject_cast<QPushButton*>(button.widget());
+  const QPixmap picture = kit::Picture(name);
+  if (push == nullptr || picture.isNull()) return;
+  push->setIcon(QIcon(picture));
+  push->setIconSize(picture.size().boundedTo(QSize(24, 24)));
 }
 
 void PaintBanner(QLabel* label, const QColor& text, const QColor& from, const QColor& to) {

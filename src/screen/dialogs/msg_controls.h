@@ -13,6 +13,10 @@
 class QLabel;
 class TGlassBtn;
 
+namespace kit {
+class XButton;
+}  // namespace kit
+
 // The small pieces the input dialogs of the message module are built from.
 
 // A text label at `bounds`, wrapping its lines when `multi_line`.
@@ -25,6 +29,9 @@ std::shared_ptr<kit::XLabel> MakeMsgLabel(kit::XControl& parent, const QString& 
 enum class MsgButtonKind { kAccept, kCancel };
 std::shared_ptr<TGlassBtn> MakeMsgButton(kit::XControl& parent, MsgButtonKind kind, const QString& caption,
                                          const QRect& bounds, const QFont& font);
+
+// Puts the program's picture `name` on the button, at its natural size up to 24 pixels.
+void SetButtonPicture(kit::XButton& button, const QString& name);
 
 // Gives a button's face the glass look: white text on `pane`, flat, with a 1-pixel frame of the
 // same colour; with `shine` the top fades from silver into the colour.

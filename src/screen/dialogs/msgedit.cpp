@@ -117,9 +117,11 @@ class EditForm : public TForm {
       button->set_modal_result(kit::kResultOk);
       button->SetDefault(true);
     } else {
-      MakeMsgButton(*panel, MsgButtonKind::kAccept, ok, QRect(10, 10, 140, 35), NarrowFont(18));
-      MakeMsgButton(*panel, MsgButtonKind::kCancel, kit::StandardCaption(kit::Caption::kCancel),
-                    QRect(160, 10, 140, 35), NarrowFont(18));
+      SetButtonPicture(*MakeMsgButton(*panel, MsgButtonKind::kAccept, ok, QRect(10, 10, 140, 35), NarrowFont(18)),
+                       QStringLiteral("bCheckOk"));
+      SetButtonPicture(*MakeMsgButton(*panel, MsgButtonKind::kCancel, kit::StandardCaption(kit::Caption::kCancel),
+                                      QRect(160, 10, 140, 35), NarrowFont(18)),
+                       QStringLiteral("bCheckX"));
     }
     if (QWidget* editor = EditorWidget()) editor->setFocus();
   }
@@ -203,10 +205,13 @@ class DateRangeForm : public TForm {
     to_edit_->SetDate(to_);
     PlaceMsgImage(*this, image_, QRect(10, 100, 40, 40));
 
-    MakeMsgButton(*this, MsgButtonKind::kAccept, QStringLiteral("Aceptar"), QRect(30, 110, 134, 39), NarrowFont(18));
+    SetButtonPicture(
+        *MakeMsgButton(*this, MsgButtonKind::kAccept, QStringLiteral("Aceptar"), QRect(30, 110, 134, 39), NarrowFont(18)),
+        QStringLiteral("bCheckOk"));
     if (!no_cancel_) {
-      MakeMsgButton(*this, MsgButtonKind::kCancel, QStringLiteral("Cancelar"), QRect(170, 110, 134, 39),
-                    NarrowFont(18));
+      SetButtonPicture(*MakeMsgButton(*this, MsgButtonKind::kCancel, QStringLiteral("Cancelar"), QRect(170, 110, 134, 39),
+                                      NarrowFont(18)),
+                       QStringLiteral("bCheckX"));
     }
     from_edit_->widget()->setFocus();
   }

@@ -11,6 +11,8 @@
 
 #include "platform/kit/app/font_map.h"
 #include "platform/kit/app/plain_text.h"
+#include "platform/kit/app/qt_text.h"
+#include "platform/os/debug_output.h"
 #include "screen/controls/tprogressbar.h"
 #include "screen/forms/tform.h"
 
@@ -104,35 +106,54 @@ std::shared_ptr<TProgressBar> WAITON(const QString& title_in, const QString& tex
   return bar;
 }
 
+namespace {
+
+// Fits the wait window to `text` and shows it on its label.
+void ShowWaitText(WaitState& state, const QString& text_in) {
+  const QString text = text_in.trimmed();
+  const QStringList lines = text.split(QLatin1Char('\n'));
+  QWidget* window = state.form->widget();
+  const int width = WidestLine(QFontMetrics(window->font()), lines) + 60;
+  const int height = static_cast<int>(QFontMetrics(QApplication::font()).boundingRect(text).height() * 1.2);
+  if (width > window->width()) {
+    state.label->SetBounds(state.label->widget()->x(), state.label->widget()->y(), width,
+                           height * static_cast<int>(lines.size()));
+    window->resize(width, window->height());
+    state.form->LayoutDocked();
+    window->update();
+  }
+  // More lines than the window was made for: it grows downwards, the progress bar with it.
+  QWidget* label = state.label->widget();
+  const int line_height = QFontMetrics(label->font()).lineSpacing();
+  const int needed = line_height * (static_cast<int>(lines.size()) + 1);
+  if (needed > label->height()) {
+    const int grow = needed - label->height();
+    const int bottom = label->y() + label->height();
+    for (QWidget* child : window->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+      if (child != label && child->y() >= bottom) child->move(child->x(), child->y() + grow);
+    }
+    label->resize(label->width(), needed);
+    window->resize(window->width(), window->height() + grow);
+  }
+  state.label->label()->setText(text);
+}
+
+}  // namespace
+
 void WAITSAY(const QString& text_in) {
   WaitState& state = State();
-  if (state.form && state.label && state.label->label() != nullptr) {
-    const QString text = text_in.trimmed();
-    const QStringList lines = text.split(QLatin1Char('\n'));
-    QWidget* window = state.form->widget();
-    const int width = WidestLine(QFontMetrics(window->font()), lines) + 60;
-    const int height = static_cast<int>(QFontMetrics(QApplication::font()).boundingRect(text).height() * 1.2);
-    if (width > window->width()) {
-      state.label->SetBounds(state.label->widget()->x(), state.label->widget()->y(), width,
-                             height * static_cast<int>(lines.size()));
-      window->resize(width, window->height());
-      state.form->LayoutDocked();
-      window->update();
-    }
-    // More lines than the window was made for: it grows downwards, the progress bar with it.
-    QWidget* label = state.label->widget();
-    const int line_height = QFontMetrics(label->font()).lineSpacing();
-    const int needed = line_height * (static_cast<int>(lines.size()) + 1);
-    if (needed > label->height()) {
-      const int grow = needed - label->height();
-      const int bottom = label->y() + label->height();
-      for (QWidget* child : window->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
-        if (child != label && child->y() >= bottom) child->move(child->x(), child->y() + grow);
+  if (state.form && state.label) {
+    // A wait window closed under us (or one that cannot take the text) shows nothing: the text
+    // goes to the debug output instead.
+    bool shown = false;
+    if (state.label->label() != nullptr) {
+      try {
+        ShowWaitText(state, text_in);
+        shown = true;
+      } catch (const std::exception&) {
       }
-      label->resize(label->width(), needed);
-      window->resize(window->width(), window->height() + grow);
     }
-    state.label->label()->setText(text);
+    if (!shown) os::DebugOutput("no mostr\xF3 mensaje" + kit::ToCp1252(text_in));
   }
   QApplication::processEvents();
 }

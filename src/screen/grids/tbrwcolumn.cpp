@@ -42,6 +42,12 @@ void RegisterColumnFunctions() {
   xbase::RegisterFunction("VHEADALIGNMENT", 1, xbase::Safety::kSafe, [](Call& call) {
     call.result() = xbase::Value::Integer(VHEADALIGNMENT(call.arg(0).is_number() ? int(call.arg(0).number()) : 0));
   });
+  xbase::RegisterFunction("SAMEDATASETS", 2, xbase::Safety::kSafe, [](Call& call) {
+    auto dataset = [&](std::size_t n) {
+      return call.arg(n).is_object() ? dynamic_cast<const TDataSet*>(&call.arg(n).object()) : nullptr;
+    };
+    call.result() = xbase::Value::Logical(SAMEDATASETS(dataset(0), dataset(1)));
+  });
 }
 
 TBrwColumn::TBrwColumn(std::shared_ptr<const xbase::ClassInfo> info) : XBrwColumn(std::move(info)) {}

@@ -15,7 +15,7 @@ int VALIGNMENT(int nAlign);
 // The title alignment coded in an alignment value: no title bits, the value itself; 16 left (0),
 // 32 right (2), 64 centre (6); any other combination of title bits, those bits as they are.
 int VHEADALIGNMENT(int nValue);
-// Registers VALIGNMENT and VHEADALIGNMENT (safe functions).
+// Registers VALIGNMENT, VHEADALIGNMENT and the grids' SAMEDATASETS (safe functions).
 void RegisterColumnFunctions();
 
 // The system's grid column: how it follows the grid's width (TBrowse::ReSize): nResizeStyle 2

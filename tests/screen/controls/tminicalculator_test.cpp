@@ -371,6 +371,18 @@ TEST_F(TMiniCalculatorTest, MembersAndMethodsAreReachableByName) {
   EXPECT_EQ(calculator->Send("SetDisplay", value).number(), 2.25);
   EXPECT_EQ(calculator->Get("nDisplay").number(), 2.25);
   EXPECT_ANY_THROW(calculator->Set("nMemory", xbase::Value::Number(1)));
+  // The working state reads by name: 7 + 3. leaves 3 being typed, 7 pending with "+".
+  for (const char* key : {"C", "7", "+", "3", "."}) {
+    const xbase::Value pressed[] = {xbase::Value::Text(key)};
+    calculator->Send("Process", pressed);
+  }
+  EXPECT_EQ(calculator->Get("nValue").number(), 3);
+  EXPECT_EQ(calculator->Get("nAcumulator").number(), 7);
+  EXPECT_EQ(calculator->Get("cOperation").text(), "+");
+  EXPECT_EQ(calculator->Get("cLastOper").text(), " ");
+  EXPECT_EQ(calculator->Get("nDecPos").number(), 1);
+  EXPECT_FALSE(calculator->Get("lClear").logical());
+  EXPECT_ANY_THROW(calculator->Set("nValue", xbase::Value::Number(1)));
 }
 
 }  // namespace

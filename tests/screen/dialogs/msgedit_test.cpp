@@ -1,5 +1,6 @@
 #include "screen/dialogs/msgedit.h"
 
+#include <filesystem>
 #include <functional>
 #include <vector>
 
@@ -288,6 +289,40 @@ TEST_F(MsgEditTest, DateRangeCancelledKeepsBothDates) {
                       QStringLiteral("HASTA:"), QString(), true));
   EXPECT_FALSE(has_cancel);
   EXPECT_TRUE(from.empty() && to.empty());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MsgEditTest, ScreenshotsOfTheEditAndDateDialogsWithTheirButtonPictures) {
+  const std::filesystem::path folder = std::filesystem::path(FONDO_BINARY_DIR) / "screenshots";
+  std::filesystem::create_directories(folder);
+  auto shoot = [&](const char* file) {
+    return [&folder, file](QWidget* box) {
+      for (const QString& caption : {QStringLiteral("&Aceptar"), QStringLiteral("Aceptar"), QStringLiteral("Cancelar")}) {
+        if (QPushButton* button = Button(box, caption)) {
+          EXPECT_FALSE(button->icon().isNull()) << caption.toStdString();
+        }
+      }
+      // A whole date fits its box beside the calendar button.
+      for (auto* line : box->findChildren<QLineEdit*>()) {
+        EXPECT_LE(line->fontMetrics().horizontalAdvance(line->text()) + 20, line->width()) << line->text().toStdString();
+      }
+      EXPECT_TRUE(box->grab().save(QString::fromStdString((folder / file).string())));
+      PressEsc(box);
+    };
+  };
+  {
+    BoxDriver driver(shoot("msgedit.png"));
+    Value value = Value::Text("ABC");
+    MSGEDIT(QStringLiteral("Clave"), QStringLiteral("Introduzca un valor"), value);
+  }
+  {
+    BoxDriver driver(shoot("msgdate.png"));
+    xbase::Date from = Day(2026, 12, 1), to = Day(2026, 12, 15);
+    MSGDATE(QStringLiteral("Periodo"), QStringLiteral("Fechas"), from, to);
+  }
 }
 
 }  // namespace

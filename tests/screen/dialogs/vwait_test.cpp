@@ -6,9 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/os/debug_output.h"
 #include "screen/controls/tprogressbar.h"
 #include "screen/forms/tform.h"
+#include "support/file_bytes.h"
 #include "support/qt_application.h"
+#include "support/temp_folder.h"
 
 namespace {
 
@@ -66,6 +69,18 @@ TEST_F(VWaitTest, TotalValueGivesAProgressBarAndWaitSayAloneIsHarmless) {
   EXPECT_EQ(bar->value(), 0);
   EXPECT_EQ(bar->widget()->window(), WaitWindow());
   WAITOFF();
+}
+
+TEST_F(VWaitTest, WaitSayOnAWindowClosedUnderItWritesTheTextToTheDebugOutput) {
+  testing_support::TempFolder folder;
+  const std::string log = folder.File("debug.log");
+  os::SetDebugFile(log);
+  WAITON(QStringLiteral("Copiando"));
+  delete WaitWindow();
+  WAITSAY(QStringLiteral("archivo 3"));
+  WAITOFF();
+  os::SetDebugFile("");
+  EXPECT_NE(testing_support::ReadWholeFile(log).find("no mostr\xF3 mensaje" "archivo 3"), std::string::npos);
 }
 
 }  // namespace

@@ -18,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/xbase/call_by_name.h"
+
 #include "platform/dbf/field_codec.h"
 #include "platform/dbf/indexed_table.h"
 #include "platform/dbf/table.h"
@@ -463,6 +465,24 @@ TEST_F(XDBBrowseTest, AGridGoneFirstLeavesTheDataSetItsFilterAndNoLink) {
   EXPECT_EQ(dataset_->oDbBrowse(), nullptr);
   EXPECT_EQ(dataset_->engine().FilterText(), "Caja = '0001'");
   dataset_->engine().GoBottom();  // tells nobody
+}
+
+TEST_F(XDBBrowseTest, SameDataSetsComparesFieldNamesInOrderAndIsCallableByName) {
+  auto make = [](std::initializer_list<const char*> names) {
+    auto memory = std::make_shared<TMemDataSet>("T");
+    for (const char* name : names) EXPECT_TRUE(memory->Field(name, Value::Text("  ")));
+    return memory;
+  };
+  auto first = make({"CLAVE", "DESCRIP"});
+  EXPECT_TRUE(SAMEDATASETS(first.get(), make({"CLAVE", "DESCRIP"}).get()));
+  EXPECT_FALSE(SAMEDATASETS(first.get(), make({"DESCRIP", "CLAVE"}).get()));
+  EXPECT_FALSE(SAMEDATASETS(first.get(), make({"CLAVE"}).get()));
+  EXPECT_FALSE(SAMEDATASETS(first.get(), nullptr));
+  RegisterColumnFunctions();
+  std::vector<Value> args{Value::FromObject(first), Value::FromObject(make({"CLAVE", "DESCRIP"}))};
+  EXPECT_TRUE(xbase::CallFunction("SAMEDATASETS", args).logical());
+  args[1] = Value::Text("CLAVE");
+  EXPECT_FALSE(xbase::CallFunction("SAMEDATASETS", args).logical());
 }
 
 TEST_F(XDBBrowseTest, AMemoryDataSetBrowsesSortsFiltersAndSeeks) {

@@ -4,8 +4,11 @@
 
 #include <QAction>
 #include <QCalendarWidget>
+#include <QEvent>
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QRegularExpression>
 #include <QStyle>
 #include <QTextCharFormat>
 
@@ -38,6 +41,46 @@ void MarkTrailingDays(QCalendarWidget& calendar, const QColor& colour, int year,
   }
 }
 
+// Keeps a whole date readable in a narrow box: when "00/00/0000" does not fit beside the
+// calendar button at the box's font, the font steps down (half a point at a time, not below 6
+// points) until it does; a wider box gives the font back.
+class DateFitter final : public QObject {
+ public:
+  explicit DateFitter(QLineEdit* line) : QObject(line), line_(line), font_(line->font()) {}
+
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched != line_ || fitting_) return false;
+    if (event->type() == QEvent::FontChange) {
+      font_ = line_->font();  // the program set a font of its own: fit from that one
+      Fit();
+    } else if (event->type() == QEvent::Resize) {
+      Fit();
+    }
+    return false;
+  }
+
+ private:
+  void Fit() {
+    const QString sample = FromCp1252(std::string(xbase::kDateFormat)).replace(QRegularExpression(QStringLiteral("[dmy]")),
+                                                                                QStringLiteral("0"));
+    const int button = line_->style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, line_) + 8;
+    const QMargins margins = line_->textMargins() + line_->contentsMargins();
+    const int room = line_->width() - margins.left() - margins.right() - button - 6;
+    QFont font = font_;
+    while (QFontMetrics(font).horizontalAdvance(sample) > room && font.pointSizeF() > 6.0) {
+      font.setPointSizeF(font.pointSizeF() - 0.5);
+    }
+    if (font == line_->font()) return;
+    fitting_ = true;
+    line_->setFont(font);
+    fitting_ = false;
+  }
+
+  QLineEdit* line_;
+  QFont font_;
+  bool fitting_ = false;
+};
+
 }  // namespace
 
 XDatePicker::XDatePicker(std::shared_ptr<const xbase::ClassInfo> info) : XEdit(std::move(info)) {}
@@ -52,6 +95,7 @@ void XDatePicker::Create(XControl& parent) {
   auto* line = qobject_cast<QLineEdit*>(widget());
   if (line == nullptr) return;
   line->setMaxLength(int(xbase::kDateFormat.size()));
+  line->installEventFilter(new DateFitter(line));
   QAction* button = line->addAction(line->style()->standardIcon(QStyle::SP_ArrowDown), QLineEdit::TrailingPosition);
   std::weak_ptr<xbase::Object> weak_self = weak_from_this();
   QObject::connect(button, &QAction::triggered, line, [weak_self] {

@@ -1,5 +1,6 @@
 #include "platform/kit/print/print_files.h"
 
+#include <atomic>
 #include <string>
 
 #include "platform/os/codepage.h"
@@ -30,8 +31,17 @@ QString PdfFileName(std::string_view folder, std::string_view name) {
   return NativeFileName(path + base + ".PDF");
 }
 
+namespace {
+
+std::atomic<int> pdf_failures_said{0};
+
+}  // namespace
+
 QString PdfFailureText(const QString& file, const QString& reason) {
+  ++pdf_failures_said;
   return QStringLiteral("No se pudo generar el archivo PDF ") + file + QStringLiteral(": ") + reason;
 }
+
+int PdfFailuresSaid() { return pdf_failures_said.load(); }
 
 }  // namespace kit

@@ -18,7 +18,10 @@ QString PdfFileName(std::string_view name);
 // so "Vale", "Vale.pdf" and "Vale.Pdf" all give "Vale.PDF", and "a.pdf.pdf" gives "a.pdf.PDF".
 QString PdfFileName(std::string_view folder, std::string_view name);
 // The one text for a PDF file that could not be made: "No se pudo generar el archivo PDF ", the
-// file, ": " and the reason.
+// file, ": " and the reason. It is made only to be said, so each text made counts as said.
 QString PdfFailureText(const QString& file, const QString& reason);
+// How many failure texts were made so far: a caller that runs a PDF writer tells by it whether
+// the failure was said already.
+int PdfFailuresSaid();
 
 }  // namespace kit

@@ -7,13 +7,27 @@
 #include <cstdlib>
 
 #include "platform/kit/app/qt_text.h"
-#include "platform/kit/print/x_canvas.h"
-#include "platform/kit/print/x_recorded_page.h"
 
 namespace kit {
 namespace {
 
 constexpr int kMaxRichDepth = 100;
+
+// Plain text (code page 1252) as runs, its line ends (CR LF, LF or CR) as line breaks and its tabs
+// as four blanks.
+void AddPlainRuns(std::vector<RichRun>& runs, std::string_view text) {
+  size_t start = 0;
+  while (start <= text.size()) {
+    size_t end = text.find_first_of("\r\n", start);
+    if (end == std::string_view::npos) end = text.size();
+    QString line = FromCp1252(text.substr(start, end - start));
+    line.replace(QLatin1Char('\t'), QStringLiteral("    "));
+    if (!line.isEmpty()) runs.push_back(RichRun{line, false, false, false, 0, QColor()});
+    if (end >= text.size()) break;
+    runs.push_back(RichRun{QStringLiteral("\n"), false, false, false, 0, QColor()});
+    start = end + (text.compare(end, 2, "\r\n") == 0 ? 2 : 1);
+  }
+}
 
 struct RichState {
   bool bold = false;
@@ -64,9 +78,7 @@ class RichReader {
  private:
   // From `from` on, the rest as plain text.
   std::vector<RichRun> Plain(size_t from) {
-    RichRun run;
-    run.text = FromCp1252(rtf_.substr(std::min(from, rtf_.size())));
-    runs_.push_back(run);
+    AddPlainRuns(runs_, rtf_.substr(std::min(from, rtf_.size())));
     return runs_;
   }
 
@@ -135,7 +147,11 @@ class RichReader {
     } else if (word == "tab") {
       if (!state.skip && !table_) Add(state, QStringLiteral("    "));
     } else if (word == "u" && has_number) {
-      if (!state.skip && !table_) Add(state, QString(QChar(char16_t(number < 0 ? number + 65536 : number))));
+      // A signed 16-bit code; anything else is no character.
+      const long code = number < 0 ? number + 65536 : number;
+      if (!state.skip && !table_ && code > 0) {
+        Add(state, QString(code <= 0xFFFF ? QChar(char16_t(code)) : QChar(QChar::ReplacementCharacter)));
+      }
       if (end < rtf_.size() && rtf_[end] != '\\' && rtf_[end] != '{' && rtf_[end] != '}') ++end;  // the replacement
     } else if (word == "fonttbl" || word == "stylesheet" || word == "info" || word == "pict" || word == "header" ||
                word == "footer") {
@@ -155,15 +171,19 @@ class RichReader {
 }  // namespace
 
 std::vector<RichRun> ParseRichText(std::string_view rtf) {
-  if (rtf.substr(0, 5) != "{\\rtf") return {RichRun{FromCp1252(rtf), false, false, false, 0, QColor()}};
+  if (rtf.substr(0, 5) != "{\\rtf") {
+    std::vector<RichRun> runs;
+    AddPlainRuns(runs, rtf);
+    return runs;
+  }
   return RichReader(rtf).Read();
 }
 
-bool DrawRichText(XCanvas& canvas, const QRectF& box, std::string_view rtf, const QColor& default_color) {
-  XRecordedPage* page = canvas.page();
-  if (page == nullptr) return false;
-  const QRectF clip(canvas.RectToPixels(box.left(), box.top(), box.right(), box.bottom()));
-  const QFont base = canvas.font();
+std::vector<XRecordedPage::Text> LayOutRichText(std::string_view rtf, const QFont& base, const QRectF& box,
+                                                const QColor& default_color) {
+  std::vector<XRecordedPage::Text> out;
+  if (box.isEmpty()) return out;
+  QPaintDevice* device = const_cast<QPaintDevice*>(&LayoutDevice());
   // Words of every run, placed left to right and wrapped at the box's right edge.
   struct Piece {
     QString text;
@@ -184,13 +204,13 @@ bool DrawRichText(XCanvas& canvas, const QRectF& box, std::string_view rtf, cons
     font.setItalic(run.italic);
     font.setUnderline(run.underline);
     if (run.points > 0) font.setPointSizeF(run.points);
-    const QFontMetricsF metrics(font, const_cast<QPaintDevice*>(&LayoutDevice()));
+    const QFontMetricsF metrics(font, device);
     const QStringList words = run.text.split(QLatin1Char(' '));
     for (qsizetype w = 0; w < words.size(); ++w) {
       const QString word = words[w] + (w + 1 < words.size() ? QStringLiteral(" ") : QString());
       if (word.isEmpty()) continue;
       const double width = metrics.horizontalAdvance(word);
-      if (x > 0 && x + metrics.horizontalAdvance(words[w]) > clip.width()) {
+      if (x > 0 && x + metrics.horizontalAdvance(words[w]) > box.width()) {
         lines.emplace_back();
         x = 0;
       }
@@ -198,25 +218,26 @@ bool DrawRichText(XCanvas& canvas, const QRectF& box, std::string_view rtf, cons
       x += width;
     }
   }
-  double top = clip.top();
+  const QFontMetricsF base_metrics(base, device);
+  double top = box.top();
   for (const auto& line : lines) {
-    double ascent = QFontMetricsF(base, const_cast<QPaintDevice*>(&LayoutDevice())).ascent();
-    double height = QFontMetricsF(base, const_cast<QPaintDevice*>(&LayoutDevice())).lineSpacing();
+    if (top >= box.bottom()) break;
+    double ascent = base_metrics.ascent();
+    double height = base_metrics.lineSpacing();
     for (const Piece& piece : line) {
-      const QFontMetricsF metrics(piece.font, const_cast<QPaintDevice*>(&LayoutDevice()));
+      const QFontMetricsF metrics(piece.font, device);
       ascent = std::max(ascent, metrics.ascent());
       height = std::max(height, metrics.lineSpacing());
     }
-    if (top >= clip.bottom()) break;
-    double left = clip.left();
+    double left = box.left();
     for (const Piece& piece : line) {
-      page->Add(XRecordedPage::Text{QPointF(left, top + ascent), piece.text, piece.font, piece.color, QRectF(), QColor(),
-                                    clip});
+      out.push_back(XRecordedPage::Text{QPointF(left, top + ascent), piece.text, piece.font, piece.color, QRectF(),
+                                        QColor(), box});
       left += piece.width;
     }
     top += height;
   }
-  return true;
+  return out;
 }
 
 }  // namespace kit

@@ -4,12 +4,13 @@
 #include <vector>
 
 #include <QColor>
+#include <QFont>
 #include <QRectF>
 #include <QString>
 
-namespace kit {
+#include "platform/kit/print/x_recorded_page.h"
 
-class XCanvas;
+namespace kit {
 
 // A run of rich text: its characters and how they look.
 struct RichRun {
@@ -26,11 +27,15 @@ struct RichRun {
 // (with its one replacement character skipped) and \'hh (code page 1252); other destinations
 // (\fonttbl, \stylesheet, \info, \*...) are skipped. Groups nested deeper than 100, or braces that
 // do not balance, leave the rest as plain text. A text that does not start with "{\rtf" is plain
-// text (code page 1252) as a whole.
+// text (code page 1252) as a whole. Plain text keeps its line ends (CR LF, LF or CR) as line
+// breaks.
 std::vector<RichRun> ParseRichText(std::string_view rtf);
 
-// Draws rich text on the canvas's page, word-wrapped to the box (canvas units) and clipped to it,
-// in the canvas font changed run by run; answers false between pages.
-bool DrawRichText(XCanvas& canvas, const QRectF& box, std::string_view rtf, const QColor& default_color);
+// The text runs of rich text laid out in `box` (layout pixels): the base font changed run by run,
+// words wrapped at the box's right edge, lines from its top, each run clipped to the box; lines
+// that would start at or below its bottom are left out, and an empty box holds nothing. Runs
+// without a colour of their own take `default_color`. XCanvas::DrawRichEdit records them.
+std::vector<XRecordedPage::Text> LayOutRichText(std::string_view rtf, const QFont& base, const QRectF& box,
+                                                const QColor& default_color);
 
 }  // namespace kit

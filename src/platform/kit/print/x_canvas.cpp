@@ -7,6 +7,7 @@
 #include "platform/kit/app/qt_text.h"
 #include "platform/kit/app/windows_color.h"
 #include "platform/kit/print/print_files.h"
+#include "platform/kit/print/rich_text.h"
 #include "platform/os/debug_output.h"
 #include "platform/xbase/error.h"
 
@@ -273,6 +274,12 @@ bool XCanvas::RoundRect(const QRectF& units, double corner_width, double corner_
 bool XCanvas::DrawPicture(const QRectF& units, const QImage& image) {
   if (!page_ || image.isNull()) return false;
   page_->Add(XRecordedPage::Picture{UnitsToPixels(units), image});
+  return true;
+}
+
+bool XCanvas::DrawRichEdit(const QRectF& units, std::string_view rtf, const QColor& color) {
+  if (!page_) return false;
+  for (XRecordedPage::Text& run : LayOutRichText(rtf, font(), UnitsToPixels(units), color)) page_->Add(std::move(run));
   return true;
 }
 

@@ -3,6 +3,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <string_view>
 
 #include <QColor>
 #include <QFont>
@@ -86,6 +87,10 @@ class XCanvas : public xbase::Object {
   bool RoundRect(const QRectF& units, double corner_width, double corner_height,
                  std::optional<QColor> fill = std::nullopt);
   bool DrawPicture(const QRectF& units, const QImage& image);
+  // Rich text (the RTF subset of ParseRichText, or plain text) in the box, word-wrapped and
+  // clipped to it, in the canvas font changed run by run; runs without a colour of their own in
+  // `color` (LayOutRichText).
+  bool DrawRichEdit(const QRectF& units, std::string_view rtf, const QColor& color);
 
  private:
   QRectF UnitsToPixels(const QRectF& units) const;

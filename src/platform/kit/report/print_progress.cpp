@@ -15,8 +15,8 @@ namespace {
 
 class WindowProgress final : public ReportProgress {
  public:
-  WindowProgress(std::shared_ptr<XControl> parent, QString picture, std::function<void()> on_stop)
-      : parent_(std::move(parent)), picture_(std::move(picture)), on_stop_(std::move(on_stop)) {}
+  WindowProgress(std::shared_ptr<XControl> parent, QString picture, std::function<void()> on_stop, bool page_line)
+      : parent_(std::move(parent)), picture_(std::move(picture)), on_stop_(std::move(on_stop)), page_line_(page_line) {}
   ~WindowProgress() override { Close(); }
 
   void Open(const QString& job_title) override {
@@ -27,7 +27,8 @@ class WindowProgress final : public ReportProgress {
       parent_window->setEnabled(false);
     }
     const ProgressWindow::Texts texts{QStringLiteral("Imprimiendo"), QStringLiteral("Documento:"),
-                                      QString::fromUtf8("Página actual:"), QString::fromUtf8("Parar impresión")};
+                                      page_line_ ? QString::fromUtf8("Página actual:") : QString(),
+                                      QString::fromUtf8("Parar impresión")};
     window_ = std::make_unique<ProgressWindow>(parent_, QGuiApplication::applicationDisplayName(), picture_, job_title,
                                                texts, on_stop_);
     window_->Show();
@@ -52,6 +53,7 @@ class WindowProgress final : public ReportProgress {
   std::shared_ptr<XControl> parent_;
   QString picture_;
   std::function<void()> on_stop_;
+  bool page_line_;
   std::unique_ptr<ProgressWindow> window_;
   QPointer<QWidget> parent_window_;
   bool parent_was_enabled_ = true;
@@ -61,8 +63,8 @@ class WindowProgress final : public ReportProgress {
 }  // namespace
 
 std::unique_ptr<ReportProgress> MakeWindowProgress(const std::shared_ptr<XControl>& parent, const QString& picture,
-                                                   std::function<void()> on_stop) {
-  return std::make_unique<WindowProgress>(parent, picture, std::move(on_stop));
+                                                   std::function<void()> on_stop, bool page_line) {
+  return std::make_unique<WindowProgress>(parent, picture, std::move(on_stop), page_line);
 }
 
 }  // namespace kit

@@ -26,6 +26,8 @@ TEST(RichTextTest, TheSubsetDocumentsUse) {
   const std::string deep = std::string("{\\rtf1 a") + std::string(120, '{') + "b" + std::string(120, '}') + "}";
   for (const Case& c : std::vector<Case>{
            {"Texto sin formato", {"Texto sin formato|---|0|none"}},
+           {"uno\r\ndos\rtres\n", {"uno|---|0|none", "\n|---|0|none", "dos|---|0|none", "\n|---|0|none",
+                                   "tres|---|0|none", "\n|---|0|none"}},
            {"{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0 Uno \\b dos\\b0  tres}", {"Uno |---|0|none", "dos|b--|0|none",
                                                                              " tres|---|0|none"}},
            {"{\\rtf1 {\\i cursiva} \\ul sub\\ulnone ya}", {"cursiva|-i-|0|none", " |---|0|none", "sub|--u|0|none",
