@@ -1,7 +1,8 @@
 // The cost of waiting for a PDF print queue that never writes its file: ten seconds of waiting
-// (looking every 100 ms while events run) should cost the processor next to nothing. The
-// benchmark reports the wall time (about ten seconds) and the processor time of the wait
-// (expected well under 50 ms).
+// (events running, the folder watched, a look once a second) should cost the processor next to
+// nothing. The benchmark reports the wall time (about ten seconds) and the processor time of the
+// wait (expected well under 50 ms; on a virtual machine each wake-up alone costs a fraction of a
+// millisecond, so a look every 100 ms could not stay under it).
 
 #include <chrono>
 #include <filesystem>

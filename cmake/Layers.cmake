@@ -73,13 +73,15 @@ function(fondo_layer_tests name dir)
   # One CTest entry per suite (test_NAME.Suite), its cases run in one process: the start of a
   # sanitized program and its exit cost more than most cases. The suites listed in
   # FONDO_SUITES_PER_CASE (tests/CMakeLists.txt) run each case in a process of its own. The leak
-  # scan at exit is left to the whole run below, which runs every case again.
+  # scan at exit is left to the whole run below, which runs every case again. Every entry, and the
+  # programs the tests start, write password records with the fewest rounds a reader accepts
+  # (FONDOFIJO_TEST_PASSWORD_ROUNDS, which only a sanitized build heeds).
   set(suite_include "${CMAKE_CURRENT_BINARY_DIR}/test_${name}_suites.cmake")
   file(GENERATE OUTPUT "${suite_include}" CONTENT
 "set(FONDO_SUITE_PROGRAM \"$<TARGET_FILE:test_${name}>\")
 set(FONDO_SUITE_PREFIX \"test_${name}\")
 set(FONDO_SUITE_PER_CASE \"${FONDO_SUITES_PER_CASE}\")
-set(FONDO_SUITE_ENV \"QT_QPA_PLATFORM=offscreen;ASAN_OPTIONS=detect_leaks=0\")
+set(FONDO_SUITE_ENV \"QT_QPA_PLATFORM=offscreen;ASAN_OPTIONS=detect_leaks=0;FONDOFIJO_TEST_PASSWORD_ROUNDS=1000\")
 include(\"${CMAKE_SOURCE_DIR}/cmake/SuiteTests.cmake\")
 ")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${suite_include}")
@@ -89,7 +91,7 @@ include(\"${CMAKE_SOURCE_DIR}/cmake/SuiteTests.cmake\")
     TIMEOUT 1800
     COST 100000
     LABELS whole
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;FONDOFIJO_TEST_PASSWORD_ROUNDS=1000")
   # Where tests find the source tree (shipped files under share/) and the build.
   target_compile_definitions(test_${name} PRIVATE
     FONDO_SOURCE_DIR="${CMAKE_SOURCE_DIR}" FONDO_BINARY_DIR="${CMAKE_BINARY_DIR}")

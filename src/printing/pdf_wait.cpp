@@ -6,6 +6,8 @@
 #include <vector>
 
 #include <QEventLoop>
+#include <QFileSystemWatcher>
+#include <QStringList>
 #include <QTimer>
 
 #include "admin/form_parts.h"
@@ -13,6 +15,9 @@
 namespace printing {
 
 namespace {
+
+// How far apart the looks are while nothing has come into a folder whose changes are reported.
+constexpr std::chrono::milliseconds kQuietStep{1000};
 
 bool SameIgnoringCase(const std::string& a, const std::string& b) {
   if (a.size() != b.size()) return false;
@@ -72,7 +77,15 @@ std::optional<std::filesystem::path> WaitForPdf(const PdfArrival& arrival, std::
   std::uintmax_t seen_size = 0;
   Clock::time_point seen_at;
 
+  // The folder and the older files are watched: a file made, renamed into place or rewritten is
+  // looked at at once. Until one comes the looks are far apart, for a writer whose changes go
+  // unreported (a folder another machine writes through a network mount); then every `step`.
   QEventLoop loop;
+  QFileSystemWatcher watcher;
+  QStringList watched{QString::fromStdString(arrival.path.parent_path().string())};
+  for (const PdfStamp& before : arrival.before) watched << QString::fromStdString(before.path.string());
+  const bool reported = watcher.addPaths(watched).isEmpty();
+  const std::chrono::milliseconds quiet = reported ? std::max(step, kQuietStep) : step;
   QTimer ticks;
   const auto look = [&] {
     if (const std::optional<std::filesystem::path> fresh = FreshPdf(arrival)) {
@@ -91,10 +104,18 @@ std::optional<std::filesystem::path> WaitForPdf(const PdfArrival& arrival, std::
         seen_at = now;
       }
     }
-    if (Clock::now() >= deadline) loop.quit();
+    const Clock::time_point now = Clock::now();
+    if (now >= deadline) {
+      loop.quit();
+      return;
+    }
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - now);
+    ticks.start(int(std::min(seen.empty() ? quiet : step, left).count()));
   };
+  ticks.setSingleShot(true);
   QObject::connect(&ticks, &QTimer::timeout, &loop, look);
-  ticks.start(int(step.count()));
+  QObject::connect(&watcher, &QFileSystemWatcher::directoryChanged, &loop, look);
+  QObject::connect(&watcher, &QFileSystemWatcher::fileChanged, &loop, look);
   look();
   if (!complete && Clock::now() < deadline) loop.exec();
   return complete;

@@ -33,8 +33,11 @@ std::vector<PdfStamp> PdfStamps(const std::filesystem::path& path);
 // The first new file of `arrival`, or nothing.
 std::optional<std::filesystem::path> FreshPdf(const PdfArrival& arrival);
 
-// Waits, letting events run and looking every `step`, until the file of `arrival` is complete or
-// `limit` has passed; shows the busy cursor meanwhile. Answers the complete file, or nothing.
+// Waits, letting events run, until the file of `arrival` is complete or `limit` has passed; shows
+// the busy cursor meanwhile. Answers the complete file, or nothing. It looks whenever the folder
+// or an older file changes, every `step` once a new file has shown, and otherwise once a second
+// (a writer whose changes are not reported, as through a network mount): a wait for a queue that
+// never writes wakes ten times in ten seconds, not a hundred.
 std::optional<std::filesystem::path> WaitForPdf(const PdfArrival& arrival, std::chrono::milliseconds limit,
                                                 std::chrono::milliseconds step = std::chrono::milliseconds(100));
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include <openssl/crypto.h>
@@ -47,8 +49,24 @@ std::optional<std::string> DecodeExact(std::string_view text, size_t size) {
   return bytes;
 }
 
+// The rounds a program starts with: kPasswordIterations; in a sanitized test build, those of
+// FONDOFIJO_TEST_PASSWORD_ROUNDS when the environment gives a number (kept within the range every
+// reader accepts).
+int StartingIterations() {
+#ifdef FONDO_PASSWORD_ROUNDS_FROM_ENV
+  if (const char* text = std::getenv("FONDOFIJO_TEST_PASSWORD_ROUNDS"); text != nullptr && *text != '\0') {
+    int rounds = 0;
+    const char* end = text + std::strlen(text);
+    if (const auto [stop, error] = std::from_chars(text, end, rounds); error == std::errc() && stop == end) {
+      return std::clamp(rounds, kMinPasswordIterations, kMaxPasswordIterations);
+    }
+  }
+#endif
+  return kPasswordIterations;
+}
+
 int& IterationsSetting() {
-  static int iterations = kPasswordIterations;
+  static int iterations = StartingIterations();
   return iterations;
 }
 
@@ -75,6 +93,8 @@ int PasswordIterations() { return IterationsSetting(); }
 void SetPasswordIterations(int iterations) {
   IterationsSetting() = std::clamp(iterations, kMinPasswordIterations, kMaxPasswordIterations);
 }
+
+void ResetPasswordIterations() { IterationsSetting() = StartingIterations(); }
 
 std::optional<std::string> MakePasswordRecord(std::string_view password, PasswordMode mode,
                                               std::optional<int> rounds) {

@@ -41,9 +41,13 @@ struct PasswordRecord {
 };
 
 // The rounds of the records written from now on: kPasswordIterations unless changed. Tests
-// lower it to kMinPasswordIterations, which every reader accepts, to stay quick.
+// lower it to kMinPasswordIterations, which every reader accepts, to stay quick; the programs of a
+// sanitized test build start with the rounds their environment gives in
+// FONDOFIJO_TEST_PASSWORD_ROUNDS (a build for use ignores it). ResetPasswordIterations goes back
+// to the rounds the program started with.
 int PasswordIterations();
 void SetPasswordIterations(int iterations);
+void ResetPasswordIterations();
 
 // A new record for `password` (code-page 1252 bytes) with a fresh random salt, of
 // PasswordIterations() rounds unless given. nullopt only when the system's random source fails.

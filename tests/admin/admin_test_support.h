@@ -241,27 +241,34 @@ inline void Restore(const std::string& folder, const std::map<std::string, std::
   for (const auto& [name, bytes] : files) WriteFile(folder + name, bytes);
 }
 
-// Runs `work` in a child killed at its first, second, ... write, flush, rename or removal (through
-// the killing environment it is given), each time from the files `start` of `folder`, and after
-// each kill calls `after_kill` in the test (which checks what the kill left and may run the work
-// again to its end). Answers the step at which the child first finished (`work` true), 0 when
-// none did.
+// Runs `work` in a child killed at each of its cut points (testing_support::CutPoints of the steps
+// it takes, recorded once here), each time from the files `start` of `folder`, and after each kill
+// calls `after_kill` in the test (which checks what the kill left and may run the work again to
+// its end); then lets a child run it whole. Answers the number of steps after which the child
+// finished (`work` true), 0 when it did not.
 inline int KillAtEveryStep(const std::string& folder, const std::map<std::string, std::string>& start,
                            const std::function<bool(os::Env* env)>& work, const std::function<void()>& after_kill) {
-  for (int kill_at = 1; kill_at < 400; ++kill_at) {
+  Restore(folder, start);
+  const std::vector<testing_support::FileStep> steps = testing_support::RecordSteps([&](os::Env* env) { work(env); });
+  for (const int kill_at : testing_support::CutPoints(steps)) {
     SCOPED_TRACE(kill_at);
     Restore(folder, start);
     const int code = testing_support::RunInChild([&] {
       testing_support::KillingEnv env(os::Env::Default(), kill_at);
       return work(&env) ? 0 : 1;
     });
-    if (code == 0) return kill_at;
     EXPECT_EQ(code, -SIGKILL);
     if (code != -SIGKILL) return 0;
     after_kill();
     if (::testing::Test::HasFatalFailure()) return 0;
   }
-  return 0;
+  Restore(folder, start);
+  const int code = testing_support::RunInChild([&] {
+    testing_support::KillingEnv env(os::Env::Default(), int(steps.size()) + 1);
+    return work(&env) ? 0 : 1;
+  });
+  EXPECT_EQ(code, 0);
+  return code == 0 ? int(steps.size()) : 0;
 }
 
 }  // namespace admin_testing

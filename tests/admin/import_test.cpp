@@ -343,8 +343,9 @@ TEST_F(ImportTest, ShowsItsWindow) {
   window->Close(true);
 }
 
-// A child killed at each write, flush, rename and removal of an import that replaces a table with
-// memos and deleted records leaves the old table or the finished one; the next run finishes.
+// A child killed at each kind of write, flush, rename and removal, in each phase (the cut points),
+// of an import that replaces a table with memos and deleted records leaves the old table or the
+// finished one; the next run finishes.
 TEST(ImportCrashTest, EveryInterruptionLeavesTheOldTableOrTheNew) {
   admin_testing::Home home;
   admin::SetRetryPause([] {});

@@ -281,8 +281,9 @@ TEST_F(TNormalizeTest, InstallationWindowNormalisesTheFolder) {
   }
 }
 
-// A child killed at each write, flush, rename and removal of the normalisation of a table with
-// memos, deleted records and a widened key leaves the old table or the finished one.
+// A child killed at each kind of write, flush, rename and removal, in each phase (the cut points),
+// of the normalisation of a table with memos, deleted records and a widened key leaves the old
+// table or the finished one.
 TEST(NormalizeCrashTest, EveryInterruptionLeavesTheOldTableOrTheNew) {
   admin_testing::Home home;
   InstallWithRecords(home);

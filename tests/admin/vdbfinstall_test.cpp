@@ -254,8 +254,8 @@ TEST_F(VDBFInstallTest, TheHeartbeatPausesWhileTheWindowIsOpen) {
   EXPECT_NE(rows[0].find("|F|"), std::string::npos) << "the last beat says the station left: " << rows[0];
 }
 
-// A child killed at every write, flush, rename and removal of a replacing installation leaves
-// each table whole, old or new; the next run finishes.
+// A child killed at each kind of write, flush, rename and removal, in each phase (the cut points),
+// of a replacing installation leaves each table whole, old or new; the next run finishes.
 TEST(InstallCrashTest, EveryInterruptionLeavesTheOldTableOrTheNew) {
   admin_testing::Home home;
   admin::Dictionary dictionary;

@@ -76,7 +76,7 @@ class FirstStart {
     kit::ResetApplication();
     ResetAppData();
     kit::ResetPrinter();
-    shell::SetPasswordIterations(shell::kPasswordIterations);
+    shell::ResetPasswordIterations();
     QLocale::setDefault(locale_);
     std::filesystem::current_path(previous_);
   }

@@ -34,7 +34,7 @@ class StartLogInTest : public ::testing::Test {
     std::filesystem::create_directories(users());
     AppData().AddData("DIR_Usuarios", Value::Text("Usuarios\\"));
   }
-  void TearDown() override { shell::SetPasswordIterations(shell::kPasswordIterations); }
+  void TearDown() override { shell::ResetPasswordIterations(); }
 
   std::filesystem::path users() const { return home_.path() / "Usuarios"; }
   void AddUser(const std::string& name, const std::string& password, int level) {

@@ -26,7 +26,8 @@ struct Outcome {
   std::string err;
 };
 
-// Runs the built tool with `args`, `input` on its standard input (a pipe, not a terminal).
+// Runs the built tool with `args`, `input` on its standard input (a pipe, not a terminal). The
+// tool of the test build hashes new passwords with the fewest rounds a reader accepts.
 class UserToolTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -36,7 +37,8 @@ class UserToolTest : public ::testing::Test {
 
   Outcome Run(const std::string& args, const std::string& input) {
     WriteBytes(home_.File("in.txt"), input);
-    const std::string command = std::string("'") + FONDO_USER_TOOL + "' " + args + " < '" + home_.File("in.txt") +
+    const std::string command = std::string("FONDOFIJO_TEST_PASSWORD_ROUNDS=1000 '") + FONDO_USER_TOOL + "' " + args +
+                                " < '" + home_.File("in.txt") +
                                 "' > '" + home_.File("out.txt") + "' 2> '" + home_.File("err.txt") + "'";
     const int status = std::system(command.c_str());
     Outcome outcome;

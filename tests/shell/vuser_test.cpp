@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -31,7 +32,7 @@ class VUserTest : public ::testing::Test {
  protected:
   // Records written here take the fewest rounds a reader accepts; one test checks the default.
   void SetUp() override { shell::SetPasswordIterations(shell::kMinPasswordIterations); }
-  void TearDown() override { shell::SetPasswordIterations(shell::kPasswordIterations); }
+  void TearDown() override { shell::ResetPasswordIterations(); }
   std::shared_ptr<VUser> NewUser(os::Env* env = os::Env::Default()) {
     auto user = std::make_shared<VUser>(env);
     user->New();
@@ -95,9 +96,16 @@ TEST_F(VUserTest, SavedFileHasTheLayoutAndReadsBackWithBothOptionalFields) {
   EXPECT_EQ(read->Get("cVendedor").text(), "V07");
   EXPECT_EQ(read->Get("cPassWord").text(), "") << "the stored form stays inside the object";
   EXPECT_TRUE(read->PassWOk("Clave \xD1" "1"));
-  EXPECT_TRUE(read->PassWOk("Clave \xD1" "1     "));
-  EXPECT_FALSE(read->PassWOk("clave \xF1" "1"));
-  EXPECT_FALSE(read->PassWOk(""));
+  // The rules for a typed password on a record of the fewest rounds: each look at the record of
+  // the full count costs seconds under the sanitizers.
+  const std::optional<shell::PasswordRecord> quick = shell::ParsePasswordRecord(
+      shell::MakePasswordRecord("Clave \xD1" "1  ", shell::PasswordMode::kTrimmed, shell::kMinPasswordIterations)
+          .value_or(""));
+  ASSERT_TRUE(quick.has_value());
+  EXPECT_TRUE(shell::PasswordRecordMatches(*quick, "Clave \xD1" "1"));
+  EXPECT_TRUE(shell::PasswordRecordMatches(*quick, "Clave \xD1" "1     "));
+  EXPECT_FALSE(shell::PasswordRecordMatches(*quick, "clave \xF1" "1"));
+  EXPECT_FALSE(shell::PasswordRecordMatches(*quick, ""));
 }
 
 // Files of the older versions, built byte by byte: each verifies by its own rule, and after a

@@ -65,7 +65,7 @@ class VUserControlTest : public ::testing::Test {
   void TearDown() override {
     kit::XForm::SetMainForm(nullptr);
     frame_->Close(true);
-    shell::SetPasswordIterations(shell::kPasswordIterations);
+    shell::ResetPasswordIterations();
     os::SetDebugFile("");
   }
 

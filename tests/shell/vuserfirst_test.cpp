@@ -29,7 +29,7 @@ using xbase::Value;
 class VUserFirstTest : public ::testing::Test {
  protected:
   void SetUp() override { shell::SetPasswordIterations(shell::kMinPasswordIterations); }
-  void TearDown() override { shell::SetPasswordIterations(shell::kPasswordIterations); }
+  void TearDown() override { shell::ResetPasswordIterations(); }
 
   // Once the dialog is up, fills it and presses a button for each entry {name, password,
   // confirmation, button}; each message box met on the way is answered.

@@ -46,7 +46,7 @@ class VUserLogInTest : public ::testing::Test {
  protected:
   void SetUp() override { shell::SetPasswordIterations(shell::kMinPasswordIterations); }
   void TearDown() override {
-    shell::SetPasswordIterations(shell::kPasswordIterations);
+    shell::ResetPasswordIterations();
     os::SetDebugFile("");
   }
 
@@ -263,7 +263,8 @@ TEST_F(VUserLogInTest, TheToolsSupervisorLogsIn) {
   const std::string input = (folder_.root() / "clave.txt").string();
   WriteBytes(input, "Primera\n");
   WriteBytes(folder_.root() / "FondoFijoV.Ini", "[DIR]\r\nUsuarios=Usuarios\\\r\n");
-  const std::string command = std::string("'") + FONDO_USER_TOOL + "' --carpeta '" + folder_.root().string() +
+  const std::string command = std::string("FONDOFIJO_TEST_PASSWORD_ROUNDS=1000 '") + FONDO_USER_TOOL +
+                              "' --carpeta '" + folder_.root().string() +
                               "' < '" + input + "' > /dev/null 2>&1";
   ASSERT_EQ(std::system(command.c_str()), 0);
   auto driver = AnswerMessages();

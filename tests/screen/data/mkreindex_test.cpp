@@ -160,14 +160,28 @@ TEST_F(MkReindexTest, ABadKeyOrConditionRaisesBeforeTheIndexIsTouched) {
   EXPECT_EQ(movs->GetTags()[0].name, "VIEJO");
 }
 
+// Stopped at each cut point of its writes (every kind of step on every file, at the edges of each
+// run of writes), the rebuild leaves the old index or the whole new one; run whole, the new one.
 TEST_F(MkReindexTest, AStopAtAnyPointLeavesTheOldIndexOrTheWholeNewOne) {
-  for (int kill_at = 1;; ++kill_at) {
-    SCOPED_TRACE("stopped at step " + std::to_string(kill_at));
-    const std::string folder = folder_.File("run" + std::to_string(kill_at));
+  const auto fresh_folder = [&](const std::string& name) {
+    const std::string folder = folder_.File(name);
     std::filesystem::create_directory(folder);
     testing_support::MovementTableOptions movements;
     movements.tags = {{"VIEJO", "Importe", "", false, false}};
-    ASSERT_NO_FATAL_FAILURE(testing_support::MakeMovementTable(folder + "/Movs.dbf", movements));
+    testing_support::MakeMovementTable(folder + "/Movs.dbf", movements);
+    return folder;
+  };
+  const std::string traced = fresh_folder("traced");
+  ASSERT_FALSE(HasFatalFailure());
+  const std::vector<testing_support::FileStep> steps = testing_support::RecordSteps(
+      [&](os::Env* env) { MKREINDEX(*Declaration(), std::make_shared<TCdxDataSource>(traced, env)); });
+  std::vector<int> stops = testing_support::CutPoints(steps);
+  ASSERT_GT(stops.size(), 5u);
+  stops.push_back(int(steps.size()) + 1);  // not stopped
+  for (const int kill_at : stops) {
+    SCOPED_TRACE("stopped at step " + std::to_string(kill_at) + " of " + std::to_string(steps.size()));
+    const std::string folder = fresh_folder("run" + std::to_string(kill_at));
+    ASSERT_FALSE(HasFatalFailure());
     const int result = testing_support::RunInChild([&] {
       testing_support::KillingEnv env(os::Env::Default(), kill_at);
       try {
@@ -177,7 +191,7 @@ TEST_F(MkReindexTest, AStopAtAnyPointLeavesTheOldIndexOrTheWholeNewOne) {
       }
       return 0;
     });
-    ASSERT_TRUE(result == 0 || result == -SIGKILL) << result;
+    ASSERT_EQ(result, kill_at > int(steps.size()) ? 0 : -SIGKILL);
     std::unique_ptr<kit::XDbfDataSet> movs;
     const dbf::Status opened = TCdxDataSource(folder).kit_source().OpenDataSet("Movs", {}, movs);
     ASSERT_TRUE(opened.ok()) << opened.ToString();
@@ -187,9 +201,7 @@ TEST_F(MkReindexTest, AStopAtAnyPointLeavesTheOldIndexOrTheWholeNewOne) {
     EXPECT_TRUE(names == std::vector<std::string>{"VIEJO"} || names == declared) << testing::PrintToString(names);
     if (result == 0) {
       EXPECT_EQ(names, declared);
-      break;
     }
-    ASSERT_LT(kill_at, 300);
   }
 }
 
