@@ -1,7 +1,7 @@
 // Evaluation speed of compiled expressions over record buffers, the work of building an index
 // or running a filter. A tiny WorkAreas reads fields straight from a DBF-like record buffer.
 // The counter "allocations" is the number of heap allocations per evaluation after warm-up;
-// the common case makes none.
+// the common case makes none (building arrays makes them, and releasing them makes none).
 
 #include <cstdlib>
 #include <cstring>
@@ -134,6 +134,12 @@ void BM_ContainsFilter(benchmark::State& state) { Evaluate(state, "\"CAFE\" $ Up
 
 BENCHMARK(BM_IndexKey);
 BENCHMARK(BM_TagCondition);
+// Builds nested arrays and a hash per record and releases those of the record before.
+void BM_NestedArrays(benchmark::State& state) {
+  Evaluate(state, "{Caja, {Fecha, {Tipo, Concepto}}, HB_Hash(\"k\", {Almacen, {}})}");
+}
+
 BENCHMARK(BM_ContainsFilter);
+BENCHMARK(BM_NestedArrays);
 
 }  // namespace

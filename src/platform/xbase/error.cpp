@@ -91,6 +91,14 @@ void Raise(ErrorCode code, std::string_view description, std::string_view operat
 
 void Raise(ErrorRef object) { throw Error(std::move(object)); }
 
+ErrorRef NewMemoryError() {
+  ErrorRef error = NewError(ErrorCode::kMemory, "Memory exhausted");
+  error->severity = Severity::kCatastrophic;
+  return error;
+}
+
+void RaiseMemoryExhausted() { Raise(NewMemoryError()); }
+
 FrameGuard::FrameGuard(std::string_view procedure, int line)
     : procedure_(procedure), line_(line), outer_(innermost_frame) {
   innermost_frame = this;
@@ -123,8 +131,7 @@ ErrorRef TrapCurrentException(std::string_view heading) {
   } catch (const Error& raised) {
     error = raised.ref();
   } catch (const std::bad_alloc&) {
-    error = NewError(ErrorCode::kMemory, "Memory exhausted");
-    error->severity = Severity::kCatastrophic;
+    error = NewMemoryError();
   } catch (const std::exception& other) {
     error = NewError(ErrorCode::kUnsupported, other.what());
   } catch (...) {

@@ -108,6 +108,10 @@ ErrorRef NewError(ErrorCode code, std::string_view description, std::string_view
 [[noreturn]] void Raise(ErrorCode code, std::string_view description, std::string_view operation = {},
                         std::vector<Value> arguments = {}, int sub_code = 0);
 [[noreturn]] void Raise(ErrorRef object);
+// The error of memory running out (kMemory "Memory exhausted", catastrophic): what a
+// std::bad_alloc becomes when it reaches the run time's boundary.
+ErrorRef NewMemoryError();
+[[noreturn]] void RaiseMemoryExhausted();
 
 // Marks one active call level for the error cargo while it lives (per thread). Script
 // interpreters keep the line up to date with set_line; native code may pass __LINE__.

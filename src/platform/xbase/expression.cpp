@@ -1,5 +1,7 @@
 #include "platform/xbase/expression.h"
 
+#include <new>
+
 #include "platform/xbase/codegen.h"
 #include "platform/xbase/error.h"
 #include "platform/xbase/parser.h"
@@ -22,12 +24,16 @@ void Variables::Set(std::string_view name, const Value& value) {
 }
 
 Expression Expression::Compile(std::string_view text, const CompileOptions& options) {
-  const NodePtr tree = Parse(text);
-  CompileOptions resolved = options;
-  if (resolved.registry == nullptr) resolved.registry = &SafeRegistry();
-  Expression expression;
-  expression.program_ = Generate(*tree, text, resolved);
-  return expression;
+  try {
+    const NodePtr tree = Parse(text);
+    CompileOptions resolved = options;
+    if (resolved.registry == nullptr) resolved.registry = &SafeRegistry();
+    Expression expression;
+    expression.program_ = Generate(*tree, text, resolved);
+    return expression;
+  } catch (const std::bad_alloc&) {
+    RaiseMemoryExhausted();
+  }
 }
 
 const std::string& Expression::text() const {

@@ -51,7 +51,8 @@ struct EvalContext {
 //   key.Evaluate({}, out);   // out's text buffer is reused from call to call
 //
 // Compile raises xbase::Error (kSyntax, kComplexity, kNoFunction, ...) for a text that is not a
-// well-formed expression; Evaluate raises xbase::Error for run-time failures.
+// well-formed expression; Evaluate raises xbase::Error for run-time failures. Memory running out
+// while compiling or evaluating raises kMemory "Memory exhausted" (never std::bad_alloc).
 class Expression {
  public:
   Expression() = default;

@@ -2,6 +2,7 @@
 
 #include "platform/xbase/convert.h"
 #include "platform/xbase/error.h"
+#include "platform/xbase/value_walk.h"
 
 namespace xbase {
 namespace {
@@ -94,6 +95,12 @@ void Object::Set(std::string_view name, const Value& value) {
   added_[found->second].second = value;
 }
 
+void Object::Assign(std::string_view name, const Value& value) {
+  const MemberInfo* member = class_->FindMember(name);
+  if (member == nullptr || !member->get) RefuseSelfHolding(*this, value, "member assignment");
+  Set(name, value);
+}
+
 void Object::AddData(std::string_view name, const Value& value) {
   if (HasMember(name)) {
     Set(name, value);
@@ -115,7 +122,7 @@ Value Object::Send(std::string_view name, std::span<const Value> args) {
   }
   if (name.size() > 1 && name[0] == '_' && HasMember(name.substr(1))) {
     const Value value = args.empty() ? Value() : args[0];
-    Set(name.substr(1), value);
+    Assign(name.substr(1), value);
     return value;
   }
   Raise(ErrorCode::kNoMethod, "No exported method", UpperName(name), {}, 1004);
@@ -133,6 +140,11 @@ std::vector<std::string> Object::MemberNames() const {
   for (const MemberInfo& member : class_->members()) names.push_back(member.name);
   for (const auto& [name, value] : added_) names.push_back(name);
   return names;
+}
+
+void Object::ForEachHeld(const std::function<void(const Value&)>& visit) const {
+  for (const Value& slot : slots_) visit(slot);
+  for (const auto& [name, value] : added_) visit(value);
 }
 
 ObjectRef NewObject() { return std::make_shared<Object>(); }

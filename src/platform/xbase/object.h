@@ -113,6 +113,11 @@ class Object : public std::enable_shared_from_this<Object> {
   // Converts the value to the member's declared type; raises when the member does not exist,
   // is read-only or the value cannot be converted.
   virtual void Set(std::string_view name, const Value& value);
+  // A store from the language (obj:name := value, the message "_name"): as Set, but first
+  // refuses (see RefuseSelfHolding) a value that would make this object hold itself through a
+  // member stored in the object. A member backed by C++ accessors is not searched: what its
+  // setter keeps is the class's own affair.
+  void Assign(std::string_view name, const Value& value);
   // Adds a member of type kAny to this object and assigns `value`; when a member of that name
   // exists already, assigns to it instead.
   void AddData(std::string_view name, const Value& value);
@@ -125,6 +130,11 @@ class Object : public std::enable_shared_from_this<Object> {
 
   // Declared members in declaration order, then added members in the order added.
   std::vector<std::string> MemberNames() const;
+
+  // The values kept in the object's stored members (declared or added), for the walks that look
+  // for a value holding itself. A class that keeps values of the language in C++ fields may
+  // show them too.
+  virtual void ForEachHeld(const std::function<void(const Value&)>& visit) const;
 
  private:
   std::shared_ptr<const ClassInfo> class_;

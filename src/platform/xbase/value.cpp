@@ -6,32 +6,96 @@
 #include "platform/xbase/object.h"
 
 namespace xbase {
-namespace {
 
-// Containers released while another release is under way wait here, so that dropping an
-// array nested a million levels deep takes a loop, not a million nested destructor calls.
-thread_local std::vector<std::shared_ptr<void>>* pending_releases = nullptr;
+// Releases the last reference to an array, hash or block. Dropping a container drops the
+// containers inside it (a block's captured values), and so on: done by the destructors, a
+// million nested levels would take a million nested calls, and a list of containers still to
+// release would have to grow, which fails when memory has run out (and a destructor must not
+// fail). So the walk allocates nothing and keeps its way back in the containers it takes
+// apart: it empties the current container from its end; entering an element that is a
+// container nothing else holds, it moves that container's first element into the slot the
+// container leaves in the current one, and keeps the current container in that first slot
+// instead. A container emptied down to that slot hands the walk back to its parent.
+struct ContainerRelease {
+  static bool IsContainer(Type type) { return type == Type::kArray || type == Type::kHash || type == Type::kBlock; }
 
-void ReleaseContainer(std::shared_ptr<void>& container) {
-  if (pending_releases != nullptr) {
-    pending_releases->push_back(std::move(container));
-    return;
+  // A block's captured values; nullptr for an array or hash, and for a block that keeps none.
+  static std::vector<Value>* Captured(const Value& container) {
+    if (container.type_ != Type::kBlock) return nullptr;
+    return static_cast<Block*>(container.ref_.get())->captured_values();
   }
-  std::vector<std::shared_ptr<void>> pending;
-  pending_releases = &pending;
-  container.reset();
-  while (!pending.empty()) {
-    std::shared_ptr<void> next = std::move(pending.back());
-    pending.pop_back();
-    next.reset();
-  }
-  pending_releases = nullptr;
-}
 
-}  // namespace
+  static size_t SlotCount(const Value& container) {
+    switch (container.type_) {
+      case Type::kArray: return static_cast<const Array*>(container.ref_.get())->size();
+      case Type::kHash: return static_cast<const Hash*>(container.ref_.get())->entries_.size();
+      default: {
+        const std::vector<Value>* captured = Captured(container);
+        return captured == nullptr ? 0 : captured->size();
+      }
+    }
+  }
+
+  static Value& Slot(Value& container, size_t index) {
+    switch (container.type_) {
+      case Type::kArray: return (*static_cast<Array*>(container.ref_.get()))[index];
+      case Type::kHash: return static_cast<Hash*>(container.ref_.get())->entries_[index].second;
+      default: return (*Captured(container))[index];
+    }
+  }
+
+  static void DropLastSlot(Value& container) {
+    switch (container.type_) {
+      case Type::kArray: static_cast<Array*>(container.ref_.get())->pop_back(); return;
+      case Type::kHash: static_cast<Hash*>(container.ref_.get())->entries_.pop_back(); return;
+      default: Captured(container)->pop_back(); return;
+    }
+  }
+
+  // A container with elements that only this value holds: the walk may take it apart.
+  static bool OwnsContainerWithElements(const Value& value) {
+    return IsContainer(value.type_) && value.ref_.use_count() == 1 && SlotCount(value) > 0;
+  }
+
+  static void Release(Type type, std::shared_ptr<void>& container) noexcept {
+    if (container.use_count() != 1) {
+      container.reset();  // others still hold it
+      return;
+    }
+    Value current;
+    current.type_ = type;
+    current.ref_ = std::move(container);
+    if (type == Type::kHash) static_cast<Hash*>(current.ref_.get())->index_.clear();
+    size_t depth = 0;  // the containers above `current`, each kept in the first slot of the one below
+    for (;;) {
+      const size_t kept = depth > 0 ? 1 : 0;
+      const size_t count = SlotCount(current);
+      if (count > kept) {
+        Value& last = Slot(current, count - 1);
+        if (!OwnsContainerWithElements(last)) {
+          DropLastSlot(current);  // a plain value, an object, a shared or empty container
+          continue;
+        }
+        Value inner = std::move(last);
+        if (inner.type_ == Type::kHash) static_cast<Hash*>(inner.ref_.get())->index_.clear();
+        Value& first = Slot(inner, 0);
+        last = std::move(first);
+        first = std::move(current);
+        current = std::move(inner);
+        ++depth;
+        continue;
+      }
+      if (depth == 0) break;
+      Value parent = std::move(Slot(current, 0));
+      current = std::move(parent);  // drops the emptied container
+      --depth;
+    }
+    current.ref_.reset();  // empty: its destruction releases nothing more
+  }
+};
 
 Value::~Value() {
-  if (ref_ && (type_ == Type::kArray || type_ == Type::kHash)) ReleaseContainer(ref_);
+  if (ref_ && ContainerRelease::IsContainer(type_)) ContainerRelease::Release(type_, ref_);
 }
 
 Value::Value(const Value& other)

@@ -65,7 +65,8 @@ class Value {
   Value(Value&& other) noexcept;
   Value& operator=(const Value& other);
   Value& operator=(Value&& other) noexcept;
-  // Releasing a deeply nested array or hash does not recurse once per level.
+  // Releasing deeply nested arrays, hashes and blocks (through their captured values) neither
+  // recurses once per level nor allocates, so it is safe when memory has run out.
   ~Value();
   static Value Nil() { return Value(); }
   static Value Text(std::string_view text);
@@ -131,6 +132,7 @@ class Value {
   bool Identical(const Value& other) const;
 
  private:
+  friend struct ContainerRelease;
   Type type_ = Type::kNil;
   uint8_t decimals_ = 0;
   uint16_t width_ = 0;
@@ -165,6 +167,7 @@ class Hash {
   HashRef Clone() const { return std::make_shared<Hash>(*this); }
 
  private:
+  friend struct ContainerRelease;
   struct KeyHash {
     using is_transparent = void;
     size_t operator()(std::string_view key) const { return std::hash<std::string_view>()(key); }
@@ -182,6 +185,15 @@ class Block {
   virtual Value Call(std::span<const Value> args) const = 0;
   // The text that compiles back to this block ("{|a| a + 1}"), or "" for a native block.
   virtual std::string_view source() const { return {}; }
+  // The values the block keeps (a compiled block's captured variables), for the walks that look
+  // for a value holding itself. A native block shows none.
+  virtual void ForEachHeld(const std::function<void(const Value&)>& visit) const { (void)visit; }
+
+ private:
+  friend struct ContainerRelease;
+  // The captured values, which the release of the last reference to the block takes apart
+  // the way it takes arrays apart; nullptr when the block keeps none.
+  virtual std::vector<Value>* captured_values() { return nullptr; }
 };
 
 // A block that runs a C++ callable; lets native code hand a handler to the language.

@@ -8,20 +8,26 @@
 
 namespace xbase {
 
-// Arrays and hashes are shared by reference, so a container could hold itself, directly or
-// through the containers inside it. Such a value would make every recursive walk endless and,
-// held by reference counts, would never be released. The run time keeps it from forming: every
-// store of a value into an array or hash (element assignment, AAdd, AFill, HB_HSet and the
-// helpers that append to a caller's array) goes through RefuseSelfHolding. Recursive walks
-// keep a NestingPath all the same, so a cycle that C++ code might build still ends in an error
-// instead of a stack overflow.
+// Arrays, hashes, blocks and objects are shared by reference, so an array could hold itself,
+// directly or through what it keeps: the arrays and hashes inside it, the variables a block
+// inside it captured, the stored members of an object inside it; and so could an object. Such
+// a value would make every recursive walk endless and, held by reference counts, would never be
+// released. The run time keeps it from forming: every store of a value into an array or hash
+// (element assignment, AAdd, AFill, HB_HSet and the helpers that append to a caller's array)
+// and every store of the language into an object's member (Object::Assign) goes through
+// RefuseSelfHolding. A block cannot close a cycle by itself: what it captures is fixed when it
+// is made, and it keeps its context object and variables weakly. Recursive walks keep a
+// NestingPath all the same, so a cycle that C++ code might build still ends in an error instead
+// of a stack overflow.
 
-// Raises kArgument "Array holds itself" (naming `operation`) when `stored` is `container` or
-// holds it in any array or hash nested inside it. Scalars and other types pass at once; a
-// stored container is searched once per distinct array or hash it reaches.
-// requires: container is an array or a hash.
+// Raises kArgument "Array holds itself" ("Object holds itself" for an object), naming
+// `operation`, when `stored` is `container` or reaches it through the values kept inside it
+// (see above). Scalars and texts pass at once; a stored value is searched once per distinct
+// array, hash, block or object it reaches.
+// requires: container is an array, a hash or an object.
 void RefuseSelfHolding(const Value& container, const Value& stored, std::string_view operation);
 void RefuseSelfHolding(const Array& container, const Value& stored, std::string_view operation);
+void RefuseSelfHolding(const Object& container, const Value& stored, std::string_view operation);
 
 // The containers a recursive walk is inside of, outermost first. Enter raises kArgument "Array
 // holds itself" when the container is already open on the path, and kComplexity when the path

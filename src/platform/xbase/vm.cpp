@@ -1,6 +1,8 @@
 #include "platform/xbase/vm.h"
 
 #include <cmath>
+#include <functional>
+#include <new>
 
 #include "platform/xbase/error.h"
 #include "platform/xbase/object.h"
@@ -63,7 +65,14 @@ class CompiledBlock final : public Block {
 
   std::string_view source() const override { return program_->protos[proto_].source; }
 
+  void ForEachHeld(const std::function<void(const Value&)>& visit) const override {
+    for (const Value& value : captured_) visit(value);
+    visit(self_value_);
+  }
+
  private:
+  std::vector<Value>* captured_values() override { return &captured_; }
+
   std::shared_ptr<const Program> program_;
   size_t proto_;
   std::vector<Value> captured_;
@@ -116,7 +125,7 @@ void StoreName(const std::string& name, const EvalContext& context, const Value&
   if (context.variables && context.variables->Find(name)) {
     context.variables->Set(name, value);
   } else if (context.self.is_object() && context.self.object().HasMember(name)) {
-    context.self.object().Set(name, value);
+    context.self.object().Assign(name, value);
   } else if (context.variables) {
     context.variables->Set(name, value);
   } else {
@@ -185,6 +194,13 @@ void Execute(const std::shared_ptr<const Program>& program_ref, size_t proto_ind
   int sp = 0;
   const Instruction* const code = proto.code.data();
   size_t pc = 0;
+  auto unwind = [&] {
+    while (area_count > 0) program.work_areas->RestoreArea(area_tokens[--area_count]);
+    ReleaseSlots(locals, frame_size);
+    machine.top = base;
+    --machine.depth;
+    safe_depth -= safe_step;
+  };
   try {
     for (;;) {
       const Instruction& in = code[pc++];
@@ -210,7 +226,7 @@ void Execute(const std::shared_ptr<const Program>& program_ref, size_t proto_ind
         }
         case Op::kStoreMember: {
           const std::string& name = program.names[size_t(in.a)];
-          ObjectOf(stack[sp - 2], name).Set(name, stack[sp - 1]);
+          ObjectOf(stack[sp - 2], name).Assign(name, stack[sp - 1]);
           stack[sp - 2] = stack[sp - 1];
           --sp;
           break;
@@ -317,12 +333,12 @@ void Execute(const std::shared_ptr<const Program>& program_ref, size_t proto_ind
           return;
       }
     }
+  } catch (const std::bad_alloc&) {
+    // Memory ran out while building a value: the run time's error, which guarded steps report.
+    unwind();
+    RaiseMemoryExhausted();
   } catch (...) {
-    while (area_count > 0) program.work_areas->RestoreArea(area_tokens[--area_count]);
-    ReleaseSlots(locals, frame_size);
-    machine.top = base;
-    --machine.depth;
-    safe_depth -= safe_step;
+    unwind();
     throw;
   }
 }

@@ -192,6 +192,9 @@ TEST(ExpressionErrorsTest, DroppingDeeplyNestedArraysDoesNotExhaustTheStack) {
   context.variables = std::make_shared<Variables>();
   EvaluateText("a := {}, AEval(Array(300000), {|| a := {a, HB_Hash(\"k\", a)}}), Len(a)", {}, context);
   context.variables->Set("a", Value());
+  // Each block captures the array that holds the block before it.
+  EvaluateText("v := {}, AEval(Array(100000), {|x, y| y := v, v := {{|| y}}}), Len(v)", {}, context);
+  context.variables->Set("v", Value());
   SUCCEED();
 }
 

@@ -8,6 +8,7 @@
 #include "platform/xbase/error.h"
 #include "platform/xbase/expression.h"
 #include "platform/xbase/expression_text.h"
+#include "platform/xbase/object.h"
 #include "support/error_code.h"
 #include "support/leak_check.h"
 
@@ -40,6 +41,53 @@ TEST(ValueWalkTest, StoresThatWouldMakeAContainerHoldItselfAreRefused) {
     EXPECT_EQ(ErrorCodeOf([&] { RunScript(text); }), ErrorCode::kArgument);
   }
   // The values the refused scripts made were all released.
+  EXPECT_TRUE(testing_support::NothingLeaked());
+}
+
+// A block keeps what it captured and an object what its members hold, so a store that would
+// close a cycle through them is refused as well, and all that the refused texts made is released.
+TEST(ValueWalkTest, CyclesThroughBlocksAndObjectsAreRefused) {
+  const ObjectRef self = NewObject();
+  self->AddData("x", Value());
+  const ObjectRef other = NewObject();
+  other->AddData("y", Value::FromObject(self));
+  const ObjectRef loose = NewObject();
+  loose->AddData("z", Value());
+  EvalContext context;
+  context.variables = std::make_shared<Variables>();
+  context.variables->Set("oOther", Value::FromObject(other));
+  context.variables->Set("oLoose", Value::FromObject(loose));
+  context.self = Value::FromObject(self);
+  const struct {
+    const char* text;
+    const char* refusal;  // nullptr: stored
+  } cases[] = {
+      {"Eval({|a, b| b := {|| a}, AAdd(a, b)}, {})", "Array holds itself"},
+      {"Eval({|a, b| b := {|| {1, a}}, a[1] := {b}}, {NIL})", "Array holds itself"},
+      {"Eval({|h, b| b := {|| h}, h[\"k\"] := b}, HB_Hash())", "Array holds itself"},
+      {"Eval({|a| oLoose:z := a, AAdd(a, oLoose)}, {})", "Array holds itself"},
+      {":x := {oSelf}", "Object holds itself"},
+      {"x := oSelf", "Object holds itself"},
+      {":x := oOther", "Object holds itself"},
+      {"Eval({|o, b| b := {|| o}, :x := {b}}, oSelf)", "Object holds itself"},
+      {"oLoose:_z({|| oLoose})", nullptr},  // the block looks the variable up when it runs
+      {"Eval({|o| o:_z({o})}, oLoose)", "Object holds itself"},
+      {":x := {|| oSelf}", nullptr},  // a block keeps its context object weakly
+      {":x := {oOther:y == oSelf, {|| 1}}", nullptr},
+      {"Eval({|a, b| b := {|| a}, AAdd({}, b)}, {})", nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    std::string refusal;
+    try {
+      EvaluateText(c.text, {}, context);
+    } catch (const Error& error) {
+      refusal = error.object().description;
+    }
+    EXPECT_EQ(refusal, c.refusal ? c.refusal : "");
+  }
+  self->Set("x", Value());
+  loose->Set("z", Value());
   EXPECT_TRUE(testing_support::NothingLeaked());
 }
 
