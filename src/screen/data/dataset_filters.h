@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -61,6 +62,20 @@ struct ColumnFilter {
 // - logicals: true unless the typed text begins with "N" (any case).
 // Other columns add nothing.
 std::string BuildColumnFilter(std::string_view org_filter, const std::vector<ColumnFilter>& columns);
+
+// A condition of the filter bar that a scope of the order can stand for: the keys from `top` to
+// `bottom`, each compared over its own length.
+struct BarScope {
+  size_t column = 0;  // the column's index in the list
+  std::string top, bottom;
+};
+// The first column whose condition a scope of an order on `key_expression` holds exactly: a text
+// field ordered by "Upper(F)" (any case and spacing) with a typed "x%" (begins with x: x to x) or
+// a range "a:m" leading the typed text (A to M). Both are upper-cased as the condition is;
+// a bound that is empty, holds a byte below the blank or ends with a blank does not fit, nor does
+// a prefix holding a ";", "," or ":", nor a column with its own pattern. A key of the bare field
+// compares case and does not fit. None: nullopt, every condition stays a filter.
+std::optional<BarScope> OrderedColumnScope(const std::vector<ColumnFilter>& columns, std::string_view key_expression);
 
 // The sort key expression of a field, by its type: "Upper( F )" (text, memo, general),
 // "StrZero( F, len, dec )" (number), "Dtos( F )" (date), "HB_TtoS( F )" (timestamp),

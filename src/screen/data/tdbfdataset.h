@@ -129,6 +129,8 @@ class TDBFDataSet : public TDataSet, public kit::DataSourceClient {
   // The expression of a grid's column filters (the linked grid when null); see
   // BuildColumnFilter. Column types come from this dataset's fields.
   std::string GetFilterExp(DataSetGrid* oDbBrowse = nullptr);
+  // That grid's column filters, with the types of this dataset's fields.
+  std::vector<ColumnFilter> FilterColumns(DataSetGrid* oDbBrowse = nullptr);
   // Without cSeek the sort key expression of the field; with it the seek value or search
   // expression for the typed text (see SeekKeyExpression, SeekValueText). "" for no such field.
   std::string GetSeekExp(std::string_view field, std::optional<std::string_view> cSeek = {});

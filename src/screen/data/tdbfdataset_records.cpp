@@ -237,16 +237,22 @@ void TDBFDataSet::CommitTrans() {
 
 bool TDBFDataSet::Commit() { return engine_ && engine_->Commit(); }
 
-std::string TDBFDataSet::GetFilterExp(DataSetGrid* oDbBrowse) {
+std::vector<ColumnFilter> TDBFDataSet::FilterColumns(DataSetGrid* oDbBrowse) {
   DataSetGrid* grid = oDbBrowse != nullptr ? oDbBrowse : this->oDbBrowse();
-  if (grid == nullptr) return "";
+  if (grid == nullptr) return {};
   std::vector<ColumnFilter> columns = grid->ColumnFilters();
   if (engine_) {
     for (ColumnFilter& column : columns) {
       if (column.field_type == 0 && !column.field.empty()) column.field_type = engine_->FieldType(column.field);
     }
   }
-  return BuildColumnFilter(grid->cOrgFilter(), columns);
+  return columns;
+}
+
+std::string TDBFDataSet::GetFilterExp(DataSetGrid* oDbBrowse) {
+  DataSetGrid* grid = oDbBrowse != nullptr ? oDbBrowse : this->oDbBrowse();
+  if (grid == nullptr) return "";
+  return BuildColumnFilter(grid->cOrgFilter(), FilterColumns(grid));
 }
 
 bool TDBFDataSet::Sort(std::string_view cExp, bool) {

@@ -125,6 +125,9 @@ class XDBBrowse : public TBrowse, public DataSetGrid {
   // A filter expression applied to the dataset without telling the grid and without touching
   // cOrgFilter; false when it does not compile.
   bool ApplyFilter(const std::string& expression);
+  // The filter bar's expression, with the condition on the ordered column (when it fits) as a
+  // scope of the order, so that counts and places under it are the tag's.
+  bool ApplyBarFilter(const std::string& expression);
   // The filter of the filter bar joined to cOrgFilter (the table's GetFilterExp for a DBF
   // dataset); "" when the bar holds nothing.
   std::string FilterBarExpression();

@@ -13,6 +13,7 @@
 #include "platform/kit/app/busy_cursor.h"
 #include "platform/kit/app/error_handler.h"
 #include "platform/kit/app/qt_text.h"
+#include "platform/kit/data/dbf_dataset.h"
 #include "platform/kit/data/x_mem_dataset.h"
 #include "platform/kit/grid/browse_model.h"
 #include "platform/kit/grid/x_gridedit.h"
@@ -69,13 +70,31 @@ void XDBBrowse::SetFilter(int trigger) {
     ~Reset() { flag = false; }
   } reset{on_filter_};
   const std::string expression = FilterBarExpression();
-  if (ApplyFilter(expression.empty() ? *org_filter_ : expression)) {
+  if (expression.empty() ? ApplyFilter(*org_filter_) : ApplyBarFilter(expression)) {
     (void)RaiseEvent("OnFilterChange", std::span<const Value>(&trigger_value, 1));
     RaiseChange(true);
   } else {
     FilterRefused(trigger, *org_filter_);
   }
   Refresh(true);
+}
+
+bool XDBBrowse::ApplyBarFilter(const std::string& expression) {
+  auto* table = dynamic_cast<TDBFDataSet*>(dataset_.get());
+  auto* engine = dynamic_cast<kit::XDbfDataSet*>(data());
+  if (table == nullptr || engine == nullptr) return ApplyFilter(expression);
+  std::vector<ColumnFilter> columns = table->FilterColumns(this);
+  const std::optional<BarScope> scope = OrderedColumnScope(columns, engine->IndexKey());
+  if (!scope) return ApplyFilter(expression);
+  // The ordered column's condition stands as a scope of the order; the others stay the filter.
+  columns[scope->column].typed.clear();
+  const std::string rest = BuildColumnFilter(cOrgFilter(), columns);
+  const bool linked = engine->lUpdLinked();
+  engine->set_lUpdLinked(false);
+  const bool applied =
+      engine->SetFilterScope(expression, rest, Value::Text(scope->top), Value::Text(scope->bottom));
+  engine->set_lUpdLinked(linked);
+  return applied;
 }
 
 std::string XDBBrowse::FilterBarExpression() {

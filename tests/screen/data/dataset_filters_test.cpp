@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -122,6 +123,40 @@ TEST_F(DatasetFiltersTest, ColumnFiltersSelectTheTypedValues) {
   for (const Case& test : cases) {
     grid_.columns = {{test.typed, "", test.field, 0}};
     EXPECT_EQ(Matches(), test.names) << test.field << " " << test.typed << ": " << dataset_->GetFilterExp();
+  }
+}
+
+TEST(OrderedColumnScope, OnlyConditionsTheOrdersKeyHoldsExactly) {
+  struct Case {
+    const char* key;
+    ColumnFilter column;
+    bool fits;
+    const char* top;
+    const char* bottom;
+  };
+  const Case cases[] = {
+      {"Upper( NOMBRE )", {"ab%", "", "Nombre", 'C'}, true, "AB", "AB"},
+      {"UPPER(nombre)", {"b:dz;x", "", "NOMBRE", 'C'}, true, "B", "DZ"},
+      {"Upper(Nombre)", {"ab %", "", "NOMBRE", 'C'}, true, "AB ", "AB "},
+      {"NOMBRE", {"ab%", "", "NOMBRE", 'C'}, false, "", ""},          // the key compares case
+      {"Upper(Nombre)+Caja", {"ab%", "", "NOMBRE", 'C'}, false, "", ""},
+      {"Upper(Nombre)", {"ab", "", "NOMBRE", 'C'}, false, "", ""},    // contains
+      {"Upper(Nombre)", {"%ab", "", "NOMBRE", 'C'}, false, "", ""},   // ends with
+      {"Upper(Nombre)", {"a,b%", "", "NOMBRE", 'C'}, false, "", ""},  // alternatives
+      {"Upper(Nombre)", {"x;a:b", "", "NOMBRE", 'C'}, false, "", ""},
+      {"Upper(Nombre)", {"a :b", "", "NOMBRE", 'C'}, false, "", ""},  // a bound ending blank
+      {"Upper(Nombre)", {":b", "", "NOMBRE", 'C'}, false, "", ""},
+      {"Upper(Nombre)", {"ab%", "'%' $ Nombre", "NOMBRE", 'C'}, false, "", ""},
+      {"Upper(Caja)", {"ab%", "", "NOMBRE", 'C'}, false, "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.key) + " " + c.column.typed);
+    const std::optional<BarScope> scope = OrderedColumnScope({{"", "", "CAJA", 'C'}, c.column}, c.key);
+    ASSERT_EQ(scope.has_value(), c.fits);
+    if (!scope) continue;
+    EXPECT_EQ(scope->column, 1u);
+    EXPECT_EQ(scope->top, c.top);
+    EXPECT_EQ(scope->bottom, c.bottom);
   }
 }
 

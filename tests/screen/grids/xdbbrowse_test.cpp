@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,10 +21,12 @@
 
 #include "platform/xbase/call_by_name.h"
 
+#include "platform/dbf/cdx_tag.h"
 #include "platform/dbf/field_codec.h"
 #include "platform/dbf/indexed_table.h"
 #include "platform/dbf/table.h"
 #include "platform/kit/app/beep.h"
+#include "platform/kit/data/dbf_dataset.h"
 #include "platform/kit/forms/pictures.h"
 #include "platform/kit/forms/x_form.h"
 #include "platform/kit/forms/x_imagelist.h"
@@ -303,6 +306,110 @@ TEST_F(XDBBrowseTest, FilterBarTakesTypedTextOnlyAsAValue) {
   EXPECT_TRUE(name->cFilter.isEmpty());
   EXPECT_EQ(dataset_->engine().FilterText(), "Caja = '0002'");
   EXPECT_EQ(grid->nLen, uint64_t(kRecords / 3));
+}
+
+// Rows, count and places of a dataset walked in its order.
+struct Walked {
+  std::vector<uint32_t> rows;
+  std::vector<uint64_t> places;
+  uint64_t count = 0;
+  bool operator==(const Walked&) const = default;
+};
+Walked WalkOf(kit::XDbfDataSet& engine) {
+  Walked walked;
+  walked.count = engine.KeyCount();
+  for (engine.GoTop(); !engine.Eof(); engine.Skip()) {
+    walked.rows.push_back(engine.RecNo());
+    walked.places.push_back(engine.KeyNo());
+  }
+  engine.GoTop();
+  return walked;
+}
+
+TEST_F(XDBBrowseTest, FilterBarOnTheOrderedColumnNarrowsTheOrdersScope) {
+  dataset_->OrdSetFocus(Value::Text("NOMBRE"));
+  kit::XDbfDataSet& engine = dataset_->engine();
+  dbf::CdxTag* tag = engine.indexed_table().index()->FindTag("NOMBRE");
+  ASSERT_NE(tag, nullptr);
+  auto grid = MakeGrid(dataset_);
+  grid->SetFilterBar(true);
+  // The same filter on a plain open of the table, with the program's own scope (if any).
+  auto plain = [&](const std::optional<std::string>& own) {
+    std::unique_ptr<kit::XDbfDataSet> copy;
+    EXPECT_TRUE(engine.OpenAgain(copy).ok());
+    (void)copy->OrdSetFocus(engine.OrdName());
+    if (own) copy->SetScope(Value::Text(*own));
+    EXPECT_TRUE(copy->SetFilter(engine.FilterText()));
+    return WalkOf(*copy);
+  };
+  auto type = [&](int column, const char* text) {
+    QLineEdit* cell = grid->header()->FilterCell(column);
+    cell->setText(QString::fromUtf8(text));
+    emit cell->editingFinished();
+  };
+  struct Case {
+    const char* own_scope;  // the program's, set before the bar; "" none
+    int column;
+    const char* typed;
+    bool scoped;
+    uint64_t rows;
+  };
+  const Case cases[] = {
+      {"", 2, "b%", true, 2},      // begins with: a prefix
+      {"", 2, "bx1%", true, 2},    // a longer one
+      {"", 2, "a:c", true, 7},     // a range of first letters
+      {"", 2, "%b", false, 0},     // ends with: a filter
+      {"", 2, "b", false, 3},      // contains: a filter (O'BRIEN)
+      {"", 2, "b%;x", false, 0},   // two conditions: a filter
+      {"", 3, ">=50", false, 31},  // another column: a filter
+      {"B", 2, "bx1%", true, 2},   // inside the program's scope
+      {"BX1", 2, "b%", true, 2},   // around it: the program's scope holds it
+      {"B", 2, "c%", false, 0},    // apart from it: a filter within the program's scope
+      {"B", 2, "a:c", false, 2},   // a range and a scope: a filter within the scope
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    SCOPED_TRACE(c.own_scope);
+    const std::optional<std::string> own =
+        *c.own_scope != 0 ? std::optional<std::string>(c.own_scope) : std::nullopt;
+    if (own) {
+      dataset_->SetScope(Value::Text(*own));
+    } else {
+      (void)dataset_->ClearScope();
+    }
+    type(c.column, c.typed);
+    EXPECT_EQ(engine.filter_scoped(), c.scoped);
+    const Walked walked = WalkOf(engine);
+    EXPECT_EQ(walked.count, c.rows);
+    EXPECT_EQ(walked, plain(own));
+    EXPECT_EQ(grid->nLen, c.rows);
+    // Cleared: the program's own scope exactly as it was, and its own filter.
+    type(c.column, "");
+    EXPECT_FALSE(engine.filter_scoped());
+    EXPECT_EQ(tag->scope_top(), own);
+    EXPECT_EQ(tag->scope_bottom(), own);
+    EXPECT_EQ(engine.FilterText(), "");
+  }
+  // Another order while the bar narrows: the whole filter on the new order, the scope given back.
+  dataset_->SetScope(Value::Text("B"));
+  type(2, "bx1%");
+  ASSERT_TRUE(engine.filter_scoped());
+  const std::string whole = engine.FilterText();
+  dataset_->OrdSetFocus(Value::Text("IMPORTE"));
+  EXPECT_FALSE(engine.filter_scoped());
+  EXPECT_EQ(engine.FilterText(), whole);
+  EXPECT_EQ(WalkOf(engine), plain(std::nullopt));
+  EXPECT_EQ(WalkOf(engine).count, 2u);
+  EXPECT_EQ(tag->scope_top(), std::optional<std::string>("B"));
+  EXPECT_EQ(tag->scope_bottom(), std::optional<std::string>("B"));
+  // The program's own scope set meanwhile replaces the narrowing, and the bar stays a filter.
+  dataset_->OrdSetFocus(Value::Text("NOMBRE"));
+  (void)dataset_->ClearScope();
+  type(2, "a%");
+  ASSERT_TRUE(engine.filter_scoped());
+  dataset_->SetScope(Value::Text("AX1"));
+  EXPECT_FALSE(engine.filter_scoped());
+  EXPECT_EQ(WalkOf(engine), plain(std::string("AX1")));
 }
 
 TEST_F(XDBBrowseTest, FilterEditRefusesAColumnThatCannotBeFiltered) {

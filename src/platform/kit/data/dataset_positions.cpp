@@ -108,7 +108,7 @@ const XDbfDataSet::KeyRanks* XDbfDataSet::CurrentRanks() {
   if (!ranks_.valid) return nullptr;
   const dbf::CdxTag* tag = CurrentTag();
   std::vector<uint64_t> stamp;
-  const bool same = ranks_.tag == tag && ranks_.hide_deleted == hide_deleted_ && ranks_.filter == FilterText() &&
+  const bool same = ranks_.tag == tag && ranks_.hide_deleted == hide_deleted_ && ranks_.filter == (filter_.empty() ? std::string() : filter_.text()) &&
                     (tag == nullptr || (ranks_.top == tag->scope_top() && ranks_.bottom == tag->scope_bottom())) &&
                     PositionStamp(stamp) && stamp == ranks_.stamp;
   if (!same) {
@@ -137,7 +137,7 @@ const XDbfDataSet::KeyRanks& XDbfDataSet::LearnRanks() {
     ranks_.valid = true;
     ranks_.tag = tag;
     ranks_.hide_deleted = hide_deleted_;
-    ranks_.filter = FilterText();
+    ranks_.filter = filter_.empty() ? std::string() : filter_.text();
     if (tag != nullptr) {
       ranks_.top = tag->scope_top();
       ranks_.bottom = tag->scope_bottom();

@@ -100,6 +100,7 @@ dbf::Status XDbfDataSet::AttachIndex(const std::string& index_path, bool tempora
 
 bool XDbfDataSet::AddTag(std::string_view tag, std::string_view key, const TagOptions& options) {
   Notice notice(*this, NavigateOp::kRefreshReload);
+  DropFilterScope();
   const dbf::TagDefinition definition{std::string(tag), std::string(key), options.for_expression,
                                       options.descending, options.unique};
   if (options.temporary && options.index_file.empty()) {
@@ -194,6 +195,7 @@ std::string XDbfDataSet::IndexKey(size_t order) {
 
 void XDbfDataSet::ClearIndex() {
   Notice notice(*this, NavigateOp::kRefreshReload);
+  DropFilterScope();
   for (ExtraIndex& extra : extra_indexes_) table_->table().RemoveObserver(extra.index.get());
   extra_indexes_.clear();
   production_closed_ = true;
@@ -204,6 +206,7 @@ void XDbfDataSet::ClearIndex() {
 
 bool XDbfDataSet::OpenIndex(std::string_view file) {
   Notice notice(*this, NavigateOp::kRefreshReload);
+  DropFilterScope();
   const std::string index_path = IndexPath(file);
   dbf::CdxTag* current = CurrentTag();
   const std::string production = dbf::IndexedTable::FindProductionIndex(env_, path());
@@ -238,6 +241,7 @@ void XDbfDataSet::ReorderToTop() {
 
 bool XDbfDataSet::Reindex() {
   Notice notice(*this, NavigateOp::kRefreshReload);
+  DropFilterScope();
   dbf::Status status;
   // The production index is rebuilt even while closed: it is still kept right.
   if (table_->index() != nullptr) status = table_->index()->Rebuild(table_->records());
@@ -251,6 +255,7 @@ bool XDbfDataSet::Reindex() {
 
 bool XDbfDataSet::Pack() {
   Notice notice(*this, NavigateOp::kRefreshReload);
+  DropFilterScope();
   EndFast();
   DoCancel();
   dbf::Status status = table_->table().Pack();
@@ -261,6 +266,7 @@ bool XDbfDataSet::Pack() {
 
 bool XDbfDataSet::Zap() {
   Notice notice(*this, NavigateOp::kRefreshReload);
+  DropFilterScope();
   EndFast();
   DoCancel();
   dbf::Status status = table_->table().Zap();

@@ -326,6 +326,7 @@ std::string XDbfDataSet::OrdName() {
 
 std::string XDbfDataSet::OrdSetFocus(std::string_view tag) {
   Notice notice(*this, NavigateOp::kRefreshReload);
+  DropFilterScope();
   std::string before = OrdName();
   size_t order = 0;
   if (!tag.empty()) {
@@ -342,6 +343,7 @@ std::string XDbfDataSet::OrdSetFocus(std::string_view tag) {
 
 std::string XDbfDataSet::OrdSetFocus(int order) {
   Notice notice(*this, NavigateOp::kRefreshReload);
+  DropFilterScope();
   if (order <= 0) return OrdSetFocus(std::string_view());
   if (size_t(order) > TagCount()) {
     std::string before = OrdName();
@@ -361,6 +363,7 @@ std::string XDbfDataSet::OrdSetFocus(int order) {
 
 std::string XDbfDataSet::OrdSetFocus(std::string_view tag, std::string_view index_file) {
   Notice notice(*this, NavigateOp::kRefreshReload);
+  DropFilterScope();
   const std::string index_path = IndexPath(index_file);
   const std::string production = dbf::IndexedTable::FindProductionIndex(env_, path());
   dbf::CdxIndex* index = FindIndex(index_path);
@@ -380,6 +383,7 @@ std::string XDbfDataSet::OrdSetFocus(std::string_view tag, std::string_view inde
 
 void XDbfDataSet::SetScope(const xbase::Value& top, const xbase::Value& bottom, bool go_top) {
   Notice notice(*this, NavigateOp::kRefreshReload);
+  DropFilterScope();
   dbf::CdxTag* tag = CurrentTag();
   if (tag == nullptr) return;
   tag->SetScope(KeyFor(top, *tag), KeyFor(bottom, *tag));
@@ -388,6 +392,7 @@ void XDbfDataSet::SetScope(const xbase::Value& top, const xbase::Value& bottom, 
 
 void XDbfDataSet::ClearScope() {
   Notice notice(*this, NavigateOp::kRefreshReload);
+  DropFilterScope();
   if (dbf::CdxTag* tag = CurrentTag()) tag->ClearScope();
 }
 

@@ -175,6 +175,21 @@ class XDbfDataSet final : public XDataSet {
   void SetScope(const xbase::Value& top) { SetScope(top, top); }
   void ClearScope() override;
 
+  // A filter with one of its conditions standing as a scope of the current order
+  // (dataset_filter_scope.cpp): `rest` becomes the filter and the current tag's scope narrows to
+  // the keys from `top` to `bottom` (texts, each compared over its own length), which must hold
+  // exactly the records the left-out condition passes; FilterText() still answers `whole`. The
+  // narrowing is taken only where it is sure: an ascending character tag with no scope of its
+  // own, or a scope of one prefix that is a prefix of the narrowing's or the other way round.
+  // Elsewhere `whole` becomes the filter as SetFilter does. Either way on the top afterwards.
+  // The tag's own scope comes back as it was, and `whole` back as the filter, when the filter,
+  // the scope or the order changes (or the indexes are opened, closed or rebuilt). False, nothing
+  // changed, when `whole` or `rest` does not compile.
+  bool SetFilterScope(std::string_view whole, std::string_view rest, const xbase::Value& top,
+                      const xbase::Value& bottom);
+  // Whether a condition of the filter stands as a scope now.
+  bool filter_scoped() const { return filter_scope_.has_value(); }
+
   void SetHideDeleted(bool hide) { hide_deleted_ = hide; }
   bool hide_deleted() const { return hide_deleted_; }
 
@@ -298,6 +313,9 @@ class XDbfDataSet final : public XDataSet {
   void SeekVisible(bool forward);
   std::string KeyFor(const xbase::Value& value, dbf::CdxTag& tag);
   bool CompileCondition(std::string_view text, const char* what, xbase::Expression& compiled) override;
+  void FilterChanging() override;
+  // Gives the tag its own scope back and `whole` back as the filter (SetFilterScope).
+  void DropFilterScope(bool restore_filter = true);
   // Whether the condition is true for the cursor's record; an error counts as false.
   bool Holds(const xbase::Expression& condition);
   bool Filtering() const { return !filter_.empty() || hide_deleted_; }
@@ -402,6 +420,14 @@ class XDbfDataSet final : public XDataSet {
   bool following_ = false;
 
   KeyRanks ranks_;
+
+  // The tag whose scope stands for a condition of the filter, its own scope, and the whole filter.
+  struct FilterScope {
+    dbf::CdxTag* tag = nullptr;
+    std::optional<std::string> top, bottom;
+    xbase::Expression whole;
+  };
+  std::optional<FilterScope> filter_scope_;
 
   std::function<void(const std::string&, const std::string&)> append_alert_;
 };

@@ -248,9 +248,15 @@ bool XDataSet::SetFilter(std::string_view text, bool go_top) {
     notice.Withdraw();
     return false;
   }
+  FilterChanging();
   filter_ = std::move(filter);
   if (go_top) GoTop();
   return true;
+}
+
+std::string XDataSet::FilterText() const {
+  if (whole_filter_) return *whole_filter_;
+  return filter_.empty() ? "" : filter_.text();
 }
 
 bool XDataSet::EvaluateCondition(const xbase::Expression& condition) {

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -111,7 +112,9 @@ class XDataSet {
   std::string Filter(const std::string* text, bool go_top = true);
   bool SetFilter(std::string_view text, bool go_top = true);
   void ClearFilter(bool go_top = true) { (void)SetFilter("", go_top); }
-  std::string FilterText() const { return filter_.empty() ? "" : filter_.text(); }
+  // The filter in force as it was set (with a condition a dataset narrowed to a scope of its
+  // order still in it).
+  std::string FilterText() const;
   virtual bool Locate(std::string_view condition) = 0;
   virtual bool Continue() = 0;
 
@@ -260,6 +263,10 @@ class XDataSet {
   std::string alias_;
   std::string last_error_;
   xbase::Expression filter_;  // empty when there is none
+  // While a condition of the filter stands as a scope of the order: the whole filter as set.
+  std::optional<std::string> whole_filter_;
+  // Called by SetFilter once the new filter compiled, before it takes the former one's place.
+  virtual void FilterChanging() {}
   xbase::Expression locate_;  // the last Locate condition, which Continue searches for again
 
  private:
