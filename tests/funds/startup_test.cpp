@@ -18,6 +18,7 @@
 #include "platform/kit/app/qt_text.h"
 #include "platform/kit/app/x_application.h"
 #include "platform/kit/data/data_source.h"
+#include "platform/kit/forms/x_form.h"
 #include "platform/xbase/registry.h"
 #include "screen/data/tdbfdataset.h"
 #include "screen/data/vdbuse.h"
@@ -27,6 +28,29 @@
 
 namespace funds {
 namespace {
+
+// Runs a start in `home` as the current folder, from a fresh application and settings, and goes
+// back (resetting both again) however the test ends, so that a failed check leaves no state and
+// no vanished current folder to the tests that follow.
+class StartInHome {
+ public:
+  explicit StartInHome(const std::filesystem::path& home) : previous_(std::filesystem::current_path()) {
+    std::filesystem::current_path(home);
+    kit::ResetApplication();
+    ResetAppData();
+  }
+  ~StartInHome() {
+    kit::XForm::SetMainForm(nullptr);
+    kit::ResetApplication();
+    ResetAppData();
+    std::filesystem::current_path(previous_);
+  }
+  StartInHome(const StartInHome&) = delete;
+  StartInHome& operator=(const StartInHome&) = delete;
+
+ private:
+  std::filesystem::path previous_;
+};
 
 TEST(StartupTest, ScriptsReachTheHelpersButNotTheFunctionsWithEffects) {
   RegisterSystemFunctions();
@@ -47,10 +71,7 @@ TEST(StartupTest, ScriptsReachTheHelpersButNotTheFunctionsWithEffects) {
 TEST(StartupTest, TheMainWindowLoadsTheProductsSettingsAndCreatesItsFoldersInTheHomeFolder) {
   testing_support::QtApplication app;
   testing_support::TempFolder home;
-  const auto previous = std::filesystem::current_path();
-  std::filesystem::current_path(home.path());
-  kit::ResetApplication();
-  ResetAppData();
+  StartInHome in_home(home.path());
   RegisterSystemFunctions();
   PrepareSettings();
   // The frame loads the INI and makes the folders, once, while it is built.
@@ -77,10 +98,6 @@ TEST(StartupTest, TheMainWindowLoadsTheProductsSettingsAndCreatesItsFoldersInThe
     EXPECT_EQ(window->caption(), QStringLiteral("Gesti\u00f3n Fondo Fijo"));
     EXPECT_TRUE(window->Close(true));
   }
-  kit::XForm::SetMainForm(nullptr);
-  kit::ResetApplication();
-  ResetAppData();
-  std::filesystem::current_path(previous);
 }
 
 // The [Claves] block as the README shows it starts the program with those keys; the same block
@@ -136,8 +153,7 @@ TEST(StartupTest, CipherKeysOfTheIniAreCheckedAtStart) {
 TEST(StartupTest, FirstStartInstallsTheProductTablesOnce) {
   testing_support::QtApplication app;
   testing_support::TempFolder home;
-  const auto previous = std::filesystem::current_path();
-  std::filesystem::current_path(home.path());
+  StartInHome in_home(home.path());
   RegisterSystemFunctions();
   int first_user_calls = 0;
   PrepareSettings();
@@ -202,11 +218,6 @@ TEST(StartupTest, FirstStartInstallsTheProductTablesOnce) {
   EXPECT_EQ(first_user_calls, 1);
   EXPECT_EQ(AppData().Get("oDBF").array().size(), 10u);  // the closed tables of the first start, and five more
   EXPECT_TRUE(window->Close(true));
-  window.reset();
-  kit::XForm::SetMainForm(nullptr);
-  kit::ResetApplication();
-  ResetAppData();
-  std::filesystem::current_path(previous);
 }
 
 }  // namespace
