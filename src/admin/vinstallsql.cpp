@@ -16,6 +16,16 @@
 
 namespace {
 
+// Whether the server can take every table and field name of the dictionary; the first it cannot
+// is named to the user.
+bool SqlNamesAcceptedOrSay(const admin::Dictionary& dictionary) {
+  const std::string bad = admin::BadSqlName(dictionary);
+  if (bad.empty()) return true;
+  VMSGSTOP(kit::FromCp1252("El diccionario de tablas tiene un nombre que el servidor SQL no admite: " + bad),
+           QStringLiteral("Error de Sistema"));
+  return false;
+}
+
 using xbase::Value;
 
 constexpr std::string_view kNoConnection = "No hay conexi\xF3n con el servidor SQL.";
@@ -47,11 +57,7 @@ void _INSTALARSQL(VDBFInstall& oWindow) {
                                   QStringLiteral("Error de Sistema"))) {
     return;
   }
-  if (const std::string bad = admin::BadSqlName(dictionary); !bad.empty()) {
-    VMSGSTOP(kit::FromCp1252("El diccionario de tablas tiene un nombre que el servidor SQL no admite: " + bad),
-             QStringLiteral("Error de Sistema"));
-    return;
-  }
+  if (!SqlNamesAcceptedOrSay(dictionary)) return;
   const std::shared_ptr<TSqlDataSource> source = ConnectedSqlSource();
   if (!source) return;
   admin::SqlRunOutcome outcome;
@@ -69,11 +75,7 @@ void _IMPORTSQL(VDBFInstall& oWindow) {
   admin::SqlRunOutcome outcome;
   if (admin::ReadDictionaryOrSay(*env, dictionary,
                                  QStringLiteral("Error de Sistema\r\nArchivo de Estructuras no Existe."))) {
-    if (const std::string bad = admin::BadSqlName(dictionary); !bad.empty()) {
-      VMSGSTOP(kit::FromCp1252("El diccionario de tablas tiene un nombre que el servidor SQL no admite: " + bad),
-               QStringLiteral("Error de Sistema"));
-      return;
-    }
+    if (!SqlNamesAcceptedOrSay(dictionary)) return;
     const std::shared_ptr<TSqlDataSource> source = ConnectedSqlSource();
     if (!source) return;
     oWindow.Log("\r\nPreparando Informaci\xF3n... ");
