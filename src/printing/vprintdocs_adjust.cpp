@@ -1,8 +1,11 @@
 // The column layout of a structure, and the texts and paper names the layout reads.
 
 #include <algorithm>
+#include <array>
 #include <exception>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "helpers/vtoolsstring.h"
 #include "platform/xbase/convert.h"
@@ -33,27 +36,55 @@ void RemoveAll(std::string& text, std::string_view what) {
   }
 }
 
+// The members of a column that the layout reads on every row, found once by name: a column
+// keeps its members while it is laid out, and a place that no longer holds the name is looked
+// up again (a missing member still raises as a lookup by name does).
+enum ColumnSlot { kSlotFix, kSlotType, kSlotField, kSlotTotal, kSlotLeft, kSlotPicture, kSlotBlankZero, kSlotSize, kSlots };
+constexpr std::array<std::string_view, kSlots> kSlotNames{"lFix",  "cType",    "cField",     "lTotal",
+                                                         "nLeft", "cPicture", "lBlankZero", "nSize"};
+
+class ColumnView {
+ public:
+  explicit ColumnView(kit::XStruct& column) : column_(&column) {}
+  kit::XStruct& column() { return *column_; }
+  const Value& Get(ColumnSlot slot) {
+    size_t& position = positions_[slot];
+    const auto& members = column_->members();
+    if (position == 0 || position > members.size() || members[position - 1].name != kSlotNames[slot]) {
+      position = column_->Position(kSlotNames[slot]);
+      if (position == 0) return column_->Get(kSlotNames[slot]);
+    }
+    return members[position - 1].value;
+  }
+
+ private:
+  kit::XStruct* column_;
+  std::array<size_t, kSlots> positions_{};
+};
+
 // Lays out one column of a row; false when the row has no value for it.
-bool AdjustColumn(kit::XStruct& column, const kit::XStruct& row, double unit, double& running, bool& totals) {
-  const Value& field = column.Get("cField");
+bool AdjustColumn(ColumnView& view, const kit::XStruct& row, double unit, double& running, bool& totals) {
+  kit::XStruct& column = view.column();
+  const Value& field = view.Get(kSlotField);
   const size_t position = field.is_text() ? row.Position(field.text()) : 0;
   if (position == 0 || row.members()[position - 1].value.is_nil()) return false;
   const Value& value = row.members()[position - 1].value;
   try {
-    totals = totals || IsTrue(column.Get("lTotal"));
-    const double left = NumberOf(column.Get("nLeft"));
+    totals = totals || IsTrue(view.Get(kSlotTotal));
+    const double left = NumberOf(view.Get(kSlotLeft));
     const double x = left != 0 ? left : running;
-    const Value& picture_value = column.Get("cPicture");
-    if (IsText(column.Get("cType"), "R") || IsText(field, "OffSet") || !picture_value.is_text() ||
+    const Value& picture_value = view.Get(kSlotPicture);
+    if (IsText(view.Get(kSlotType), "R") || IsText(field, "OffSet") || !picture_value.is_text() ||
         picture_value.text().empty()) {
       return true;
     }
     std::string picture = picture_value.text();
     RemoveAll(picture, "@z");
-    const Value formatted = IsTrue(column.Get("lBlankZero")) ? VTRANSFORM(Value::Integer(0), picture)
+    const bool blank_zero = IsTrue(view.Get(kSlotBlankZero));
+    const Value formatted = blank_zero ? VTRANSFORM(Value::Integer(0), picture)
                                                                : VTRANSFORM(value, picture);
     if (!formatted.is_text()) return true;
-    std::string text = IsTrue(column.Get("lBlankZero")) ? std::string(formatted.text().size(), ' ') : formatted.text();
+    std::string text = blank_zero ? std::string(formatted.text().size(), ' ') : formatted.text();
     int wrap = VPICSCRLLNUM(picture, "@s");
     std::string_view function = "@s";
     if (wrap == 0) {
@@ -67,7 +98,7 @@ bool AdjustColumn(kit::XStruct& column, const kit::XStruct& row, double unit, do
     }
     if (left == 0) column.Set("nLeft", Value::Number(x));
     const double characters =
-        std::max({NumberOf(column.Get("nSize")), double(text.size()), double(picture.size())});
+        std::max({NumberOf(view.Get(kSlotSize)), double(text.size()), double(picture.size())});
     const double width = characters * unit;
     column.Set("nWidth", Value::Number(width));
     running += width + 1;
@@ -103,16 +134,18 @@ void VPrintDocs::Adjust(Structure& structure) {
   const double unit = MeasureB().width;
   SetNumber("nWidthCol", unit);
 
+  std::vector<ColumnView> columns;
+  columns.reserve(structure.columns.size());
+  for (const Record& column_object : structure.columns) columns.emplace_back(column_object->record());
   bool totals = false;
   for (const Record& row : structure.rows) {
-    double running = NumberOf(structure.columns.front()->record().Get("nLeft"));
+    double running = NumberOf(columns.front().Get(kSlotLeft));
     bool complete = true;
-    for (const Record& column_object : structure.columns) {
-      kit::XStruct& column = column_object->record();
-      if (IsTrue(column.Get("lFix")) || IsText(column.Get("cType"), "T") || IsText(column.Get("cField"), "CR")) {
+    for (ColumnView& view : columns) {
+      if (IsTrue(view.Get(kSlotFix)) || IsText(view.Get(kSlotType), "T") || IsText(view.Get(kSlotField), "CR")) {
         continue;
       }
-      if (!AdjustColumn(column, row->record(), unit, running, totals)) {
+      if (!AdjustColumn(view, row->record(), unit, running, totals)) {
         complete = false;
         break;
       }
