@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/xbase/value.h"
+
 // Filter and search expressions built from what a user types into a grid: column filters,
 // lists of values and ranges, sort keys and search values.
 //
@@ -47,6 +49,8 @@ struct ColumnFilter {
   std::string filter_eval;  // the column's own pattern (kFilterPlaceholder for the text), or ""
   std::string field;        // the column's field name, or "" for a column without one
   char field_type = 0;      // the field's DBF type letter (C M N F D L ...), 0 for none
+  int length = 0;           // the field's width and decimals, 0 when not known
+  int decimals = 0;
 };
 
 // The expression of a grid's column filters: `org_filter` in parentheses (when not empty), then
@@ -64,17 +68,26 @@ struct ColumnFilter {
 std::string BuildColumnFilter(std::string_view org_filter, const std::vector<ColumnFilter>& columns);
 
 // A condition of the filter bar that a scope of the order can stand for: the keys from `top` to
-// `bottom`, each compared over its own length.
+// `bottom` (texts compared over their own length, or numbers or dates; NIL an open end).
 struct BarScope {
   size_t column = 0;  // the column's index in the list
-  std::string top, bottom;
+  xbase::Value top, bottom;
 };
-// The first column whose condition a scope of an order on `key_expression` holds exactly: a text
-// field ordered by "Upper(F)" (any case and spacing) with a typed "x%" (begins with x: x to x) or
-// a range "a:m" leading the typed text (A to M). Both are upper-cased as the condition is;
-// a bound that is empty, holds a byte below the blank or ends with a blank does not fit, nor does
-// a prefix holding a ";", "," or ":", nor a column with its own pattern. A key of the bare field
-// compares case and does not fit. None: nullopt, every condition stays a filter.
+// The first column whose condition a scope of an order on `key_expression` holds exactly:
+// - a text field ordered by "Upper(F)" (any case and spacing) with a typed "x%" (begins with x:
+//   x to x) or a range "a:m" leading the typed text (A to M). Both are upper-cased as the
+//   condition is; a bound that is empty, holds a byte below the blank or ends with a blank does
+//   not fit, nor does a prefix holding a ";", "," or ":". A key of the bare field compares case
+//   and does not fit.
+// - a number field ordered by "StrZero(F, len, dec)" (its own width and decimals) or by the bare
+//   field, and a date field ordered by "DtoS(F)" or by the bare field, with a typed "=", "<",
+//   "<=", ">" or ">=" comparison (one end open but for "="). Under StrZero a negative number's
+//   key sorts before the others and the further from zero the later, so a bound only fits where
+//   the keys of the wanted numbers lie together: ">=" and ">" from zero up, "<=" and "<" any,
+//   "=" any; a bound with more decimals than the field's, or wider than it, does not fit. A
+//   strict bound becomes the next value the field can hold (the next day for dates). The empty
+//   date does not fit.
+// A column with its own pattern never fits. None: nullopt, every condition stays a filter.
 std::optional<BarScope> OrderedColumnScope(const std::vector<ColumnFilter>& columns, std::string_view key_expression);
 
 // The sort key expression of a field, by its type: "Upper( F )" (text, memo, general),

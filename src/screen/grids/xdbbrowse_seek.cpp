@@ -92,7 +92,7 @@ bool XDBBrowse::ApplyBarFilter(const std::string& expression) {
   const bool linked = engine->lUpdLinked();
   engine->set_lUpdLinked(false);
   const bool applied =
-      engine->SetFilterScope(expression, rest, Value::Text(scope->top), Value::Text(scope->bottom));
+      engine->SetFilterScope(expression, rest, scope->top, scope->bottom);
   engine->set_lUpdLinked(linked);
   return applied;
 }
