@@ -9,7 +9,7 @@ export CCACHE_NOHASHDIR := 1
 # as what they include exists; a folder keeps the generator it was made with.
 generator = $(if $(wildcard $(1)/CMakeCache.txt),,$(if $(shell command -v ninja),-G Ninja))
 
-.PHONY: deps run test bench build clang-check
+.PHONY: deps run test bench build syntax-check
 
 deps:
 	@bash scripts/install-deps.sh
@@ -23,14 +23,17 @@ build: deps
 run: build
 	./build/src/app/fondofijo
 
-# The test build keeps line tables only (-g1): all the sanitizers' reports need, at a fraction of
-# the time and size of full debug information. It is not optimised (-O0): with both sanitizers
+# The test build is compiled by clang, in a third of the time GCC takes over the same sources with
+# both sanitizers; its AddressSanitizer also finds a use of a stack frame after its function has
+# returned. It keeps line tables only (-g1): all the sanitizers' reports need, at a fraction of the
+# time and size of full debug information. It is not optimised (-O0): with both sanitizers
 # instrumenting every function, optimising doubles the compile time and the tests run no faster.
-# The benchmarks are built by `make bench` alone.
+# The program itself is built by GCC (`make run`, `make bench`), so the syntax check then runs
+# GCC over the product's sources. The benchmarks are built by `make bench` alone.
 test: deps
-	cmake -S . -B build-test $(call generator,build-test) -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g1 -O0" -DFONDO_SANITIZE=ON -DFONDO_BENCH=OFF
+	cmake -S . -B build-test $(call generator,build-test) -DCMAKE_CXX_COMPILER=clang++-16 -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g1 -O0" -DFONDO_SANITIZE=ON -DFONDO_BENCH=OFF
 	cmake --build build-test -j $(JOBS)
-	python3 scripts/clang-check.py build-test -j $(JOBS)
+	python3 scripts/syntax-check.py build-test -j $(JOBS)
 	cd build-test && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
 
 bench: deps
@@ -38,7 +41,8 @@ bench: deps
 	cmake --build build-bench -j $(JOBS)
 	@for program in build-bench/bench/*_bench; do echo "== $$program"; $$program; done
 
-# The sources also compile with clang: a syntax-only pass with -Werror over the batches of the
-# test build's libraries, a few minutes with two jobs; `make test` runs it before the tests.
-clang-check: deps
-	python3 scripts/clang-check.py build-test -j $(JOBS)
+# The sources also compile with the other compiler: a syntax-only pass with -Werror over the
+# batches of the test build's libraries, run by GCC over a clang build (a minute or two with two
+# jobs); `make test` runs it before the tests.
+syntax-check: deps
+	python3 scripts/syntax-check.py build-test -j $(JOBS)

@@ -80,7 +80,7 @@ TEST_F(CatalogueFunctionsTest, AnswersEveryFunctionAsItsRulesSay) {
     bool caps;
     const char* expected;
   };
-  const Value nil;
+  const Value nil{};
   const Case cases[] = {
       // Pairs of lists: blank entries, keys in front, split.
       {"SQLPAISCARGA", {}, false, "[[   ]|[   |Argentina|Canad\xE1|M\xE9xico|Estados Unidos (los)]]"},

@@ -65,7 +65,7 @@ inline std::string Upper1252(std::string text) {
 
 inline std::vector<Movement> RandomMovements(size_t count) {
   std::mt19937 random(20241201);
-  static const char* const kConceptos[] = {"caja", "Banco", "\xF1" "ata", "ZETA", "abono", "Nomina", "otro", "A"};
+  static const char* const kConceptos[] = {"caja", "Banco", "\361ata", "ZETA", "abono", "Nomina", "otro", "A"};
   static const char* const kTipos[] = {"E", "S", "T"};
   std::vector<Movement> movements;
   for (size_t i = 0; i < count; ++i) {

@@ -137,16 +137,18 @@ TEST_F(TEditTest, SetValueCutsTrailingBlanksQuietlyUnlessWithEvent) {
 
 TEST_F(TEditTest, TypingIntoAMaskedEditSetsLChangedAndRaisesOnChange) {
   auto form = Open("%");
-  int changes = 0;
-  form->amount->SetEvent("OnChange", kit::Handler::Block(Block([&](std::span<const xbase::Value>) {
-                           ++changes;
+  // The form closes after this body has returned (the fixture's TearDown), and its edit commits
+  // on losing the focus then, raising OnChange once more: the count must outlive the body.
+  auto changes = std::make_shared<int>(0);
+  form->amount->SetEvent("OnChange", kit::Handler::Block(Block([changes](std::span<const xbase::Value>) {
+                           ++*changes;
                            return xbase::Value();
                          })));
   EXPECT_FALSE(form->amount->Get("lChanged").logical());
   Focus(*form->amount);
   QTest::keyClicks(form->amount->widget(), QStringLiteral("7"));
   EXPECT_TRUE(form->amount->Get("lChanged").logical());
-  EXPECT_GE(changes, 1);
+  EXPECT_GE(*changes, 1);
 }
 
 TEST_F(TEditTest, ABoundFieldShownAgainIsNoChange) {
