@@ -179,7 +179,7 @@ TEST(OrderedColumnScope, NumberAndDateComparisonsBecomeKeyRanges) {
     return column;
   };
   const ColumnFilter fecha{"", "", "FECHA", 'D', 8, 0};
-  const Value none;
+  const Value none{};
   const Case cases[] = {
       {"StrZero( IMPORTE, 10, 2 )", typed(amount, ">=10"), true, Value::Text("0000010.00"), none},
       {"STRZERO(Importe,10,2)", typed(amount, "10.5"), true, Value::Text("0000010.50"), Value::Text("0000010.50")},
