@@ -173,9 +173,9 @@ class RightText final : public Shape {
 };
 
 // RTrim() and Trim(): the trailing blanks removed.
-class TrimmedText final : public Shape {
+class RTrimmedText final : public Shape {
  public:
-  explicit TrimmedText(ShapePtr inner) : Shape(Kind::kText), inner_(std::move(inner)) {}
+  explicit RTrimmedText(ShapePtr inner) : Shape(Kind::kText), inner_(std::move(inner)) {}
   bool Append(std::string_view record, std::string& text) const override {
     const size_t start = text.size();
     if (!inner_->Append(record, text)) return false;
@@ -323,7 +323,7 @@ class ShapeCompiler {
     if ((IsFunction(node, "RTrim") || IsFunction(node, "Trim")) && args.size() == 1) {
       ShapePtr text = Compile(*args[0]);
       if (!text || text->kind() != Kind::kText) return nullptr;
-      return std::make_unique<TrimmedText>(std::move(text));
+      return std::make_unique<RTrimmedText>(std::move(text));
     }
     return nullptr;
   }

@@ -21,6 +21,7 @@
 #include "platform/os/debug_output.h"
 #include "platform/xbase/error.h"
 #include "platform/xbase/expression_text.h"
+#include "screen/data/bar_scope.h"
 #include "screen/data/dataset_filters.h"
 #include "screen/data/tdbfdataset.h"
 #include "screen/data/tmemdataset.h"

@@ -1,3 +1,4 @@
+#include "screen/data/bar_scope.h"
 #include "screen/data/dataset_filters.h"
 
 #include <gtest/gtest.h>

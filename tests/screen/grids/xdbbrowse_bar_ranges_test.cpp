@@ -17,6 +17,7 @@
 #include "platform/kit/data/dbf_dataset.h"
 #include "platform/kit/forms/x_form.h"
 #include "platform/kit/grid/x_header.h"
+#include "screen/data/bar_scope.h"
 #include "screen/data/dataset_filters.h"
 #include "screen/data/tdatasource.h"
 #include "screen/data/tdbfdataset.h"
