@@ -11,8 +11,8 @@
 
 #include "platform/dbf/field_codec.h"
 #include "platform/dbf/table.h"
-#include "platform/xbase/error.h"
 #include "platform/xbase/dates.h"
+#include "platform/xbase/error.h"
 #include "platform/xbase/expression.h"
 #include "platform/xbase/expression_text.h"
 #include "screen/data/tdatasource.h"
