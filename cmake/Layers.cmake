@@ -73,15 +73,16 @@ function(fondo_layer_tests name dir)
   # One CTest entry per suite (test_NAME.Suite), its cases run in one process: the start of a
   # sanitized program and its exit cost more than most cases. The suites listed in
   # FONDO_SUITES_PER_CASE (tests/CMakeLists.txt) run each case in a process of its own. The leak
-  # scan at exit is left to the whole run below, which runs every case again. Every entry, and the
-  # programs the tests start, write password records with the fewest rounds a reader accepts
-  # (FONDOFIJO_TEST_PASSWORD_ROUNDS, which only a sanitized build heeds).
+  # scan at exit, and clang's watch for stack frames used after their function returned (a tenth
+  # of a run's time), are left to the whole run below, which runs every case again. Every entry,
+  # and the programs the tests start, write password records with the fewest rounds a reader
+  # accepts (FONDOFIJO_TEST_PASSWORD_ROUNDS, which only a sanitized build heeds).
   set(suite_include "${CMAKE_CURRENT_BINARY_DIR}/test_${name}_suites.cmake")
   file(GENERATE OUTPUT "${suite_include}" CONTENT
 "set(FONDO_SUITE_PROGRAM \"$<TARGET_FILE:test_${name}>\")
 set(FONDO_SUITE_PREFIX \"test_${name}\")
 set(FONDO_SUITE_PER_CASE \"${FONDO_SUITES_PER_CASE}\")
-set(FONDO_SUITE_ENV \"QT_QPA_PLATFORM=offscreen;ASAN_OPTIONS=detect_leaks=0;FONDOFIJO_TEST_PASSWORD_ROUNDS=1000\")
+set(FONDO_SUITE_ENV \"QT_QPA_PLATFORM=offscreen;ASAN_OPTIONS=detect_leaks=0:detect_stack_use_after_return=0;FONDOFIJO_TEST_PASSWORD_ROUNDS=1000\")
 include(\"${CMAKE_SOURCE_DIR}/cmake/SuiteTests.cmake\")
 ")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${suite_include}")

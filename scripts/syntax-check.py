@@ -30,7 +30,19 @@ def is_clang(compiler):
     return "clang" in os.path.basename(compiler)
 
 
-def check_command(entry, checker):
+def precompiled_header(entry):
+    """The precompiled header a build command includes (either compiler's form), or None."""
+    words = shlex.split(entry["command"])
+    for index, word in enumerate(words[:-1]):
+        if word == "-include" or (word == "-Xclang" and index >= 2 and words[index - 1] == "-include"):
+            if words[index + 1].endswith("cmake_pch.hxx"):
+                return words[index + 1]
+    return None
+
+
+def check_command(entry, checker, header=None):
+    """The checker's syntax-only command for a build command, including `header` (a copy of the
+    build's precompiled header that the checker has precompiled beside it) when given."""
     words = shlex.split(entry["command"])
     words = words[1:]  # the compiler
     kept = []
@@ -42,7 +54,7 @@ def check_command(entry, checker):
             index += 2
             continue
         if word == "-include" and following.endswith("cmake_pch.hxx"):
-            # GCC's precompiled header: its header text is what the sources include anyway.
+            # GCC's precompiled header: the build's own cannot be read by the other compiler.
             index += 2
             continue
         if word == "-Xclang":
@@ -56,7 +68,24 @@ def check_command(entry, checker):
         kept.append(word)
         index += 1
     extra = ["-Wno-unknown-warning-option"] if is_clang(checker) else []
-    return [checker, "-fsyntax-only"] + extra + kept
+    included = ["-include", header] if header else []
+    return [checker, "-fsyntax-only"] + extra + included + kept
+
+
+def precompile(entry, checker, header, folder):
+    """Precompiles a copy of the build's `header` in `folder` with the checker, with the flags of
+    one of its users: both compilers then load `folder`/cmake_pch.hxx precompiled. Returns the
+    copy's path, or None when it cannot be made (the batches then read the headers as text)."""
+    os.makedirs(folder, exist_ok=True)
+    copy = os.path.join(folder, "cmake_pch.hxx")
+    with open(header) as source, open(copy, "w") as target:
+        # The build's header marks itself a system header in its own compiler's words.
+        target.writelines(line for line in source if not line.startswith("#pragma"))
+    output = copy + (".pch" if is_clang(checker) else ".gch")
+    flags = [word for word in check_command(entry, checker) if word not in ("-fsyntax-only", entry["file"])]
+    command = flags + ["-x", "c++-header", copy, "-o", output]
+    run = subprocess.run(command, cwd=entry["directory"], capture_output=True, text=True)
+    return copy if run.returncode == 0 else None
 
 
 def wanted(entry, source_root):
@@ -89,9 +118,26 @@ def main():
         return 2
     name = os.path.basename(checker)
     started = time.monotonic()
+    # clang parses the standard library, Qt and GoogleTest once per precompiled header of the build
+    # (one per kind of target) instead of once per batch, which halves its pass. GCC's syntax-only
+    # pass loads its own precompiled headers hardly faster than it reads the headers.
+    users = {}
+    for entry in entries if is_clang(checker) else []:
+        header = precompiled_header(entry)
+        if header:
+            users.setdefault(header, entry)
+    folder = os.path.join(os.path.abspath(args.build), "syntax-check")
+    def make(numbered):
+        number, (header, entry) = numbered
+        return header, precompile(entry, checker, header, os.path.join(folder, str(number)))
+
+    with concurrent.futures.ThreadPoolExecutor(max_workers=max(1, args.j)) as pool:
+        made = dict(pool.map(make, enumerate(users.items())))
 
     def check(entry):
-        run = subprocess.run(check_command(entry, checker), cwd=entry["directory"], capture_output=True, text=True)
+        header = made.get(precompiled_header(entry))
+        run = subprocess.run(check_command(entry, checker, header), cwd=entry["directory"], capture_output=True,
+                             text=True)
         return entry["file"], run.returncode, run.stderr
 
     failed = 0
