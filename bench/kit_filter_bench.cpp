@@ -1,7 +1,7 @@
 // Speed of a dataset's filtered positions on 1,000,000 records with a filter that keeps 1 % of
 // them, as a list window asks them on every refresh: the first count, the count again with
-// nothing changed, the place of the last record and the jump to the last place; and the first
-// GoBottom of an exclusive open. Shared and exclusive opens. The reads that reach the operating
+// nothing changed, the place of the last record and the jump to the last place; the first
+// GoBottom of an exclusive open; and the same under the filter bar of a grid ordered by date. Shared and exclusive opens. The reads that reach the operating
 // system are counted per file (dbf_reads, cdx_reads), with the bytes read of the table
 // (dbf_bytes), and per record of the table.
 
@@ -12,18 +12,21 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "bench_tables.h"
 #include "platform/dbf/field_codec.h"
 #include "platform/dbf/table.h"
 #include "platform/kit/data/dbf_dataset.h"
+#include "platform/xbase/dates.h"
+#include "platform/xbase/value.h"
 
 namespace {
 
 constexpr uint32_t kRecords = 1000000;
-// The records the filter keeps (i % 101 == 7).
-constexpr uint32_t kKept = (kRecords - 8) / 101 + 1;
+// The records the filter keeps (i % 101 == 0).
+constexpr uint32_t kKept = (kRecords - 1) / 101 + 1;
 
 // Counts the reads each open file makes of the operating system.
 struct ReadCounts {
@@ -77,43 +80,11 @@ CountingEnv& Env() {
   return env;
 }
 
-// Movements of 50 funds, interleaved, with the tag CAJA (Caja+Folio): the tag's order jumps
-// about the file. One record in 101 has the status 'C', in every fund.
+// The funds' movements, one in 101 closed, with the tags IMPORTE (the bare amount) and FECHA
+// (as a grid sorts a date column).
 const std::string& TablePath() {
-  static const std::string path = [] {
-    const auto folder = bench::NewFolder("fondofijo-filter-bench-");
-    const std::string table_path = (folder / "movs.dbf").string();
-    const std::vector<dbf::FieldSpec> fields = {
-        {"CAJA", dbf::FieldType::kCharacter, 4, 0},
-        {"FOLIO", dbf::FieldType::kCharacter, 8, 0},
-        {"IMPORTE", dbf::FieldType::kNumeric, 12, 2},
-        {"STATUS", dbf::FieldType::kCharacter, 1, 0},
-    };
-    std::unique_ptr<dbf::Table> table = bench::CreateForFilling(table_path, fields);
-    std::string record = dbf::BlankRecord(table->header());
-    char caja[8];
-    char folio[16];
-    for (uint32_t i = 0; i < kRecords; ++i) {
-      std::snprintf(caja, sizeof caja, "%04u", i % 50);
-      std::snprintf(folio, sizeof folio, "%08u", i);
-      dbf::PutFieldBytes(table->fields()[0], record, caja);
-      dbf::PutFieldBytes(table->fields()[1], record, folio);
-      (void)dbf::WriteNumber(table->fields()[2], record, (i % 1000) * 1.5);
-      dbf::PutFieldBytes(table->fields()[3], record, i % 101 == 7 ? "C" : "A");
-      uint32_t number = 0;
-      if (!table->AppendRecord(record, number).ok()) std::abort();
-    }
-    table.reset();
-    std::unique_ptr<kit::XDbfDataSet> dataset;
-    kit::DbfDataSetOptions options;
-    options.shared = false;
-    if (!kit::XDbfDataSet::Open(os::Env::Default(), table_path, options, dataset).ok()) std::abort();
-    if (!dataset->AddTag("CAJA", "Caja+Folio")) std::abort();
-    if (!dataset->AddTag("IMPORTE", "Importe")) std::abort();
-    static const std::filesystem::path made = folder;
-    std::atexit([] { std::filesystem::remove_all(made); });
-    return table_path;
-  }();
+  static const std::string path = bench::MakeFundMovements(
+      {"fondofijo-filter-bench-", kRecords, 101, {{"IMPORTE", "Importe"}, {"FECHA", "Dtos( FECHA )"}}});
   return path;
 }
 
@@ -199,6 +170,119 @@ void BM_FirstGoBottom(benchmark::State& state) {
   }
 }
 
+// The same count with a filter the compiled readers do not know: the evaluator judges it.
+void BM_FirstKeyCountEvaluated(benchmark::State& state) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto dataset = OpenFiltered(state);
+    if (!dataset->SetFilter("AllTrim(Status) == 'C'")) std::abort();
+    StartCounting();
+    state.ResumeTiming();
+    if (dataset->KeyCount() != kKept) std::abort();
+    state.PauseTiming();
+    ReportReads(state);
+    dataset.reset();
+    state.ResumeTiming();
+  }
+}
+
+// The filter bar of a grid ordered by its date column: ">=" the day that starts the last tenth
+// of the movements typed on FECHA, and "77" (contained) on FOLIO, as the bar builds them. The
+// date stands as the scope of the tag FECHA, the contains test as the filter over it.
+constexpr uint32_t kBarFrom = kRecords / 10 * 9;
+
+const std::string& BarDay() {
+  static const std::string day = xbase::DateToKey(bench::MovementDay(kBarFrom));
+  return day;
+}
+
+std::string BarFilter() { return "('77' $ Upper(FOLIO)) .AND. FECHA >= StoD(\"" + BarDay() + "\")"; }
+
+uint64_t BarKept() {
+  static const uint64_t kept = [] {
+    uint64_t count = 0;
+    char folio[16];
+    for (uint32_t i = kBarFrom; i < kRecords; ++i) {
+      std::snprintf(folio, sizeof folio, "%08u", i);
+      if (std::string_view(folio).find("77") != std::string_view::npos) ++count;
+    }
+    return count;
+  }();
+  return kept;
+}
+
+// The bar's filter in the order FECHA: as the bar sets it (`scoped`), or all of it a filter.
+std::unique_ptr<kit::XDbfDataSet> OpenBar(const benchmark::State& state, bool scoped = true) {
+  auto dataset = OpenFiltered(state, "FECHA");
+  if (!scoped) {
+    if (!dataset->SetFilter(BarFilter())) std::abort();
+    return dataset;
+  }
+  if (!dataset->SetFilterScope(BarFilter(), "('77' $ Upper(FOLIO))", xbase::Value::Text(BarDay()), xbase::Value()) ||
+      !dataset->filter_scoped()) {
+    std::abort();
+  }
+  return dataset;
+}
+
+void BM_BarFirstKeyCount(benchmark::State& state) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto dataset = OpenBar(state);
+    StartCounting();
+    state.ResumeTiming();
+    if (dataset->KeyCount() != BarKept()) std::abort();
+    state.PauseTiming();
+    ReportReads(state);
+    dataset.reset();
+    state.ResumeTiming();
+  }
+}
+
+// The same first count with the date range a filter too: the whole order is walked.
+void BM_BarFirstKeyCountUnscoped(benchmark::State& state) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto dataset = OpenBar(state, false);
+    StartCounting();
+    state.ResumeTiming();
+    if (dataset->KeyCount() != BarKept()) std::abort();
+    state.PauseTiming();
+    ReportReads(state);
+    dataset.reset();
+    state.ResumeTiming();
+  }
+}
+
+void BM_BarKeyCountAgain(benchmark::State& state) {
+  auto dataset = OpenBar(state);
+  (void)dataset->KeyCount();
+  StartCounting();
+  for (auto _ : state) benchmark::DoNotOptimize(dataset->KeyCount());
+  ReportReads(state, state.iterations());
+}
+
+void BM_BarKeyNoAtBottom(benchmark::State& state) {
+  auto dataset = OpenBar(state);
+  (void)dataset->KeyCount();
+  dataset->GoBottom();
+  StartCounting();
+  for (auto _ : state) {
+    if (dataset->KeyNo() != BarKept()) std::abort();
+  }
+  ReportReads(state, state.iterations());
+}
+
+void BM_BarKeyGotoLast(benchmark::State& state) {
+  auto dataset = OpenBar(state);
+  const uint64_t last = dataset->KeyCount();
+  StartCounting();
+  for (auto _ : state) {
+    if (!dataset->KeyGoto(last)) std::abort();
+  }
+  ReportReads(state, state.iterations());
+}
+
 void Modes(benchmark::internal::Benchmark* benchmark) {
   benchmark->ArgName("exclusive")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
 }
@@ -208,5 +292,11 @@ BENCHMARK(BM_KeyCountAgain)->Apply(Modes);
 BENCHMARK(BM_KeyNoAtBottom)->Apply(Modes);
 BENCHMARK(BM_KeyGotoLast)->Apply(Modes);
 BENCHMARK(BM_FirstGoBottom)->Apply(Modes);
+BENCHMARK(BM_FirstKeyCountEvaluated)->Apply(Modes);
+BENCHMARK(BM_BarFirstKeyCount)->Apply(Modes);
+BENCHMARK(BM_BarFirstKeyCountUnscoped)->Apply(Modes);
+BENCHMARK(BM_BarKeyCountAgain)->Apply(Modes);
+BENCHMARK(BM_BarKeyNoAtBottom)->Apply(Modes);
+BENCHMARK(BM_BarKeyGotoLast)->Apply(Modes);
 
 }  // namespace

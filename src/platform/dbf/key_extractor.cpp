@@ -1,323 +1,14 @@
 #include "platform/dbf/key_extractor.h"
 
-#include <algorithm>
-#include <cmath>
-#include <optional>
-
-#include "platform/dbf/field_codec.h"
-#include "platform/dbf/work_area.h"
-#include "platform/xbase/dates.h"
-#include "platform/xbase/error.h"
-#include "platform/xbase/names.h"
-#include "platform/xbase/numbers.h"
-#include "platform/xbase/parser.h"
-#include "platform/xbase/registry.h"
-#include "platform/xbase/text1252.h"
+#include "platform/dbf/key_shapes.h"
+#include "platform/xbase/ast.h"
 
 namespace dbf {
 namespace {
 
-using xbase::Node;
-using xbase::NodeKind;
-
-enum class Kind { kText, kNumber, kDate, kLogical };
-
-// What a scalar shape gives: the parts of a value the key encodings read.
-struct Scalar {
-  double number = 0;
-  int32_t julian = 0;
-  bool logical = false;
-};
-
-// One node of a compiled shape. Text shapes append their text; the others fill a Scalar. Every
-// answer of false hands the record to the evaluator.
-class Shape {
- public:
-  explicit Shape(Kind kind) : kind_(kind) {}
-  virtual ~Shape() = default;
-  Kind kind() const { return kind_; }
-  virtual bool Append(std::string_view /*record*/, std::string& /*text*/) const { return false; }
-  virtual bool Read(std::string_view /*record*/, Scalar& /*value*/) const { return false; }
-
- private:
-  Kind kind_;
-};
-
-using ShapePtr = std::unique_ptr<Shape>;
-
-class TextField final : public Shape {
- public:
-  explicit TextField(const Field& field) : Shape(Kind::kText), field_(field) {}
-  bool Append(std::string_view record, std::string& text) const override {
-    text.append(FieldBytes(field_, record));
-    return true;
-  }
-
- private:
-  Field field_;
-};
-
-// A date field as the evaluator reads it: blanks are the empty date, a valid YYYYMMDD its day,
-// anything else an error (left to the evaluator to raise).
-bool ReadDateField(const Field& field, std::string_view record, CalendarDate& date) {
-  return ReadDate(field, record, date).ok();
-}
-
-class DateField final : public Shape {
- public:
-  explicit DateField(const Field& field) : Shape(Kind::kDate), field_(field) {}
-  const Field& field() const { return field_; }
-  bool Read(std::string_view record, Scalar& value) const override {
-    CalendarDate date;
-    if (!ReadDateField(field_, record, date)) return false;
-    value.julian = date.empty() ? 0 : xbase::MakeDate(date.year, date.month, date.day).julian;
-    return true;
-  }
-
- private:
-  Field field_;
-};
-
-class NumberField final : public Shape {
- public:
-  explicit NumberField(const Field& field) : Shape(Kind::kNumber), field_(field) {}
-  const Field& field() const { return field_; }
-  bool Read(std::string_view record, Scalar& value) const override {
-    return ReadNumber(field_, record, value.number).ok();
-  }
-
- private:
-  Field field_;
-};
-
-class LogicalField final : public Shape {
- public:
-  explicit LogicalField(const Field& field) : Shape(Kind::kLogical), field_(field) {}
-  bool Read(std::string_view record, Scalar& value) const override {
-    value.logical = ReadLogical(field_, record).value_or(false);
-    return true;
-  }
-
- private:
-  Field field_;
-};
-
-// DtoS(): eight digits, or eight blanks for the empty date.
-class DateText final : public Shape {
- public:
-  explicit DateText(const Field& field) : Shape(Kind::kText), field_(field) {}
-  bool Append(std::string_view record, std::string& text) const override {
-    CalendarDate date;
-    if (!ReadDateField(field_, record, date)) return false;
-    if (date.empty()) {
-      text.append(8, ' ');
-      return true;
-    }
-    char digits[8];
-    const int parts[] = {date.year / 100, date.year % 100, date.month, date.day};
-    for (int i = 0; i < 4; ++i) {
-      digits[2 * i] = static_cast<char>('0' + parts[i] / 10);
-      digits[2 * i + 1] = static_cast<char>('0' + parts[i] % 10);
-    }
-    text.append(digits, 8);
-    return true;
-  }
-
- private:
-  Field field_;
-};
-
-// Str() of a numeric field: with no width, the field's own width and decimals.
-class NumberText final : public Shape {
- public:
-  NumberText(const Field& field, int width, int decimals)
-      : Shape(Kind::kText), field_(field), width_(width), decimals_(decimals) {}
-  bool Append(std::string_view record, std::string& text) const override {
-    double number = 0;
-    if (!ReadNumber(field_, record, number).ok()) return false;
-    if (width_ > 0) {
-      text.append(xbase::FormatNumber(number, width_, decimals_));
-    } else {
-      xbase::Value value;
-      value.SetNumber(number, int(field_.decimals), int(field_.length));
-      text.append(xbase::FormatNumber(value));
-    }
-    return true;
-  }
-
- private:
-  Field field_;
-  int width_;  // 0: the field's own
-  int decimals_;
-};
-
-class UpperText final : public Shape {
- public:
-  explicit UpperText(ShapePtr inner) : Shape(Kind::kText), inner_(std::move(inner)) {}
-  bool Append(std::string_view record, std::string& text) const override {
-    const size_t start = text.size();
-    if (!inner_->Append(record, text)) return false;
-    for (size_t i = start; i < text.size(); ++i)
-      text[i] = static_cast<char>(xbase::UpperByte(static_cast<unsigned char>(text[i])));
-    return true;
-  }
-
- private:
-  ShapePtr inner_;
-};
-
-class LeftText final : public Shape {
- public:
-  LeftText(ShapePtr inner, size_t count) : Shape(Kind::kText), inner_(std::move(inner)), count_(count) {}
-  bool Append(std::string_view record, std::string& text) const override {
-    const size_t start = text.size();
-    if (!inner_->Append(record, text)) return false;
-    text.resize(start + std::min(count_, text.size() - start));
-    return true;
-  }
-
- private:
-  ShapePtr inner_;
-  size_t count_;
-};
-
-class TextLiteral final : public Shape {
- public:
-  explicit TextLiteral(std::string text) : Shape(Kind::kText), text_(std::move(text)) {}
-  bool Append(std::string_view, std::string& text) const override {
-    text.append(text_);
-    return true;
-  }
-
- private:
-  std::string text_;
-};
-
-class JoinedText final : public Shape {
- public:
-  explicit JoinedText(std::vector<ShapePtr> parts) : Shape(Kind::kText), parts_(std::move(parts)) {}
-  bool Append(std::string_view record, std::string& text) const override {
-    for (const ShapePtr& part : parts_) {
-      if (!part->Append(record, text)) return false;
-    }
-    return true;
-  }
-
- private:
-  std::vector<ShapePtr> parts_;
-};
-
-// Reads the tree the parser makes and builds the shape, or gives up (null) at the first node
-// that is not one of the compiled forms.
-class ShapeCompiler {
- public:
-  ShapeCompiler(const std::vector<Field>& fields, std::string_view alias) : fields_(fields), alias_(alias) {}
-
-  ShapePtr Compile(const Node& node) {
-    switch (node.kind) {
-      case NodeKind::kName:
-      case NodeKind::kAliasField: return FieldShape(node);
-      case NodeKind::kText: return std::make_unique<TextLiteral>(node.text);
-      case NodeKind::kCall: return CallShape(node);
-      case NodeKind::kBinary: return node.token == xbase::Token::kPlus ? JoinShape(node) : nullptr;
-      case NodeKind::kList: return node.children.size() == 1 ? Compile(*node.children[0]) : nullptr;
-      default: return nullptr;
-    }
-  }
-
-  // Deleted() (negated: !Deleted()), or null.
-  std::optional<bool> DeletedTest(const Node& node) {
-    if (node.kind == NodeKind::kList && node.children.size() == 1) return DeletedTest(*node.children[0]);
-    if (node.kind == NodeKind::kUnary && node.token == xbase::Token::kNot) {
-      std::optional<bool> inner = DeletedTest(*node.children[0]);
-      if (inner) return !*inner;
-      return std::nullopt;
-    }
-    if (node.kind == NodeKind::kCall && node.children.empty() && IsFunction(node, "Deleted")) return true;
-    return std::nullopt;
-  }
-
- private:
-  const Field* FindNamedField(const Node& node) const {
-    if (node.kind == NodeKind::kAliasField) {
-      const std::string alias = xbase::UpperName(node.alias);
-      if (alias != "FIELD" && !xbase::NameEqual()(alias_, node.alias)) return nullptr;
-    }
-    const int index = FindFieldIndex(fields_, node.text);
-    return index < 0 ? nullptr : &fields_[size_t(index)];
-  }
-
-  ShapePtr FieldShape(const Node& node) const {
-    const Field* field = FindNamedField(node);
-    if (!field) return nullptr;
-    switch (field->type) {
-      case FieldType::kCharacter: return std::make_unique<TextField>(*field);
-      case FieldType::kDate: return std::make_unique<DateField>(*field);
-      case FieldType::kNumeric:
-      case FieldType::kFloat: return std::make_unique<NumberField>(*field);
-      case FieldType::kLogical: return std::make_unique<LogicalField>(*field);
-      default: return nullptr;
-    }
-  }
-
-  // The same function the evaluator calls for this name (abbreviations included).
-  static bool IsFunction(const Node& node, std::string_view name) {
-    const xbase::FunctionEntry* wanted = xbase::SafeRegistry().Find(name);
-    return wanted != nullptr && xbase::SafeRegistry().Find(node.text) == wanted;
-  }
-
-  static std::optional<double> Literal(const Node& node) {
-    if (node.kind != NodeKind::kNumber) return std::nullopt;
-    return std::trunc(node.number);
-  }
-
-  ShapePtr CallShape(const Node& node) {
-    const auto& args = node.children;
-    if (IsFunction(node, "DtoS") && args.size() == 1) {
-      ShapePtr date = Compile(*args[0]);
-      if (!date || date->kind() != Kind::kDate) return nullptr;
-      return std::make_unique<DateText>(static_cast<const DateField&>(*date).field());
-    }
-    if (IsFunction(node, "Str") && !args.empty() && args.size() <= 3) {
-      ShapePtr number = Compile(*args[0]);
-      if (!number || number->kind() != Kind::kNumber) return nullptr;
-      const Field& field = static_cast<const NumberField&>(*number).field();
-      if (args.size() == 1) return std::make_unique<NumberText>(field, 0, 0);
-      const std::optional<double> width = Literal(*args[1]);
-      const std::optional<double> decimals = args.size() == 3 ? Literal(*args[2]) : std::optional<double>(0);
-      if (!width || !decimals) return nullptr;
-      // Out-of-range widths fall back to the number's own, as Str() does.
-      if (*width < 1 || *width > 255 || *decimals < 0 || *decimals > 30)
-        return std::make_unique<NumberText>(field, 0, 0);
-      return std::make_unique<NumberText>(field, int(*width), int(*decimals));
-    }
-    if (IsFunction(node, "Upper") && args.size() == 1) {
-      ShapePtr text = Compile(*args[0]);
-      if (!text || text->kind() != Kind::kText) return nullptr;
-      return std::make_unique<UpperText>(std::move(text));
-    }
-    if (IsFunction(node, "Left") && args.size() == 2) {
-      ShapePtr text = Compile(*args[0]);
-      const std::optional<double> count = Literal(*args[1]);
-      if (!text || text->kind() != Kind::kText || !count) return nullptr;
-      return std::make_unique<LeftText>(std::move(text), *count <= 0 ? 0 : size_t(std::min(*count, 65536.0)));
-    }
-    return nullptr;
-  }
-
-  ShapePtr JoinShape(const Node& node) {
-    std::vector<ShapePtr> parts;
-    for (const auto& child : node.children) {
-      ShapePtr part = Compile(*child);
-      if (!part || part->kind() != Kind::kText) return nullptr;
-      parts.push_back(std::move(part));
-    }
-    return std::make_unique<JoinedText>(std::move(parts));
-  }
-
-  const std::vector<Field>& fields_;
-  std::string_view alias_;
-};
+using shapes::Kind;
+using shapes::Scalar;
+using shapes::ShapePtr;
 
 class ShapeKey final : public KeyExtractor {
  public:
@@ -368,30 +59,22 @@ Kind KindOf(KeyType type) {
   return Kind::kText;
 }
 
-xbase::NodePtr ParseOrNull(std::string_view text) {
-  try {
-    return xbase::Parse(text);
-  } catch (const xbase::Error&) {
-    return nullptr;
-  }
-}
-
 }  // namespace
 
 std::unique_ptr<KeyExtractor> CompileKeyExtractor(std::string_view text, const std::vector<Field>& fields,
                                                   std::string_view alias, KeyType type, size_t length) {
-  xbase::NodePtr tree = ParseOrNull(text);
+  xbase::NodePtr tree = shapes::ParseExpressionOrNull(text);
   if (!tree) return nullptr;
-  ShapePtr shape = ShapeCompiler(fields, alias).Compile(*tree);
+  ShapePtr shape = shapes::CompileShape(*tree, fields, alias);
   if (!shape || shape->kind() != KindOf(type)) return nullptr;
   return std::make_unique<ShapeKey>(std::move(shape), type, length);
 }
 
-std::unique_ptr<ConditionExtractor> CompileConditionExtractor(std::string_view text, const std::vector<Field>& fields,
-                                                              std::string_view alias) {
-  xbase::NodePtr tree = ParseOrNull(text);
+std::unique_ptr<ConditionExtractor> CompileConditionExtractor(std::string_view text, const std::vector<Field>& /*fields*/,
+                                                              std::string_view /*alias*/) {
+  xbase::NodePtr tree = shapes::ParseExpressionOrNull(text);
   if (!tree) return nullptr;
-  const std::optional<bool> deleted = ShapeCompiler(fields, alias).DeletedTest(*tree);
+  const std::optional<bool> deleted = shapes::DeletedTest(*tree);
   if (!deleted) return nullptr;
   return std::make_unique<DeletedCondition>(*deleted);
 }

@@ -1,6 +1,5 @@
 #include "screen/data/dataset_filters.h"
 
-#include <algorithm>
 #include <utility>
 
 #include "platform/xbase/dates.h"
@@ -67,16 +66,6 @@ std::string PieceCondition(std::string_view field, std::string_view pattern, std
   return FillPattern(pattern, piece);
 }
 
-// The comparison sign at the start of a typed text: "<", "<=", "<>" (when `allow_unequal`),
-// ">", ">=", or "" for none.
-std::string LeadingSign(std::string_view typed, bool allow_unequal) {
-  if (typed.empty() || (typed[0] != '<' && typed[0] != '>')) return "";
-  std::string sign(1, typed[0]);
-  if (typed.size() > 1 && (typed[1] == '=' || (allow_unequal && typed[0] == '<' && typed[1] == '>'))) {
-    sign += typed[1];
-  }
-  return sign;
-}
 
 std::string TextColumnCondition(const ColumnFilter& column) {
   std::string text = UpperFilterText(column.typed);
@@ -97,14 +86,14 @@ std::string TextColumnCondition(const ColumnFilter& column) {
 }
 
 std::string NumberColumnCondition(const ColumnFilter& column) {
-  std::string sign = LeadingSign(column.typed, true);
+  std::string sign = FilterCellSign(column.typed, true);
   std::string_view rest = std::string_view(column.typed).substr(sign.size());
   if (sign.empty()) sign = "=";
   return column.field + " " + sign + " " + Operand(xbase::TextToNumber(rest));
 }
 
 std::string DateColumnCondition(const ColumnFilter& column) {
-  std::string sign = LeadingSign(column.typed, false);
+  std::string sign = FilterCellSign(column.typed, false);
   std::string_view rest = std::string_view(column.typed).substr(sign.size());
   if (sign.empty()) sign = "=";
   return column.field + " " + sign + " " + Operand(xbase::Value::FromDate(xbase::TextToDate(rest)));
@@ -138,44 +127,18 @@ std::string ColumnCondition(const ColumnFilter& column) {
   }
 }
 
-// The expression without blanks, upper-cased.
-std::string SqueezedUpper(std::string_view text) {
-  std::string squeezed;
-  for (char c : text) {
-    if (c != ' ') squeezed += c;
-  }
-  xbase::UpperInPlace(squeezed);
-  return squeezed;
-}
-
-// A bound a scope compares as the condition does: the condition compares the field's first
-// characters, as many as the bound has, also with the trailing blanks trimmed.
-bool ScopeBound(std::string_view bound, bool trailing_blank_allowed) {
-  if (bound.empty() || (!trailing_blank_allowed && bound.back() == ' ')) return false;
-  return std::none_of(bound.begin(), bound.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; });
-}
-
-std::optional<BarScope> TextColumnScope(const ColumnFilter& column) {
-  std::string text = UpperFilterText(column.typed);
-  const bool leading = !text.empty() && text.front() == '%';
-  const bool trailing = text.size() > 1 && text.back() == '%';
-  if (leading) text.erase(0, 1);
-  if (trailing && !text.empty()) text.pop_back();
-  const std::string_view first = SplitAt(text, ";").front();
-  if (size_t colon = first.find(':'); colon != std::string_view::npos) {
-    BarScope scope{0, std::string(first.substr(0, colon)), std::string(first.substr(colon + 1))};
-    if (!ScopeBound(scope.top, false) || !ScopeBound(scope.bottom, false)) return std::nullopt;
-    return scope;
-  }
-  if (!trailing || leading || text.find_first_of(";,") != std::string::npos || !ScopeBound(text, true)) {
-    return std::nullopt;
-  }
-  return BarScope{0, text, text};
-}
-
 bool IsTimestamp(char type) { return type == 'T' || type == '@'; }
 
 }  // namespace
+
+std::string FilterCellSign(std::string_view typed, bool allow_unequal) {
+  if (typed.empty() || (typed[0] != '<' && typed[0] != '>')) return "";
+  std::string sign(1, typed[0]);
+  if (typed.size() > 1 && (typed[1] == '=' || (allow_unequal && typed[0] == '<' && typed[1] == '>'))) {
+    sign += typed[1];
+  }
+  return sign;
+}
 
 std::string ContainsPattern(std::string_view field) {
   return std::string(kFilterPlaceholder) + " $ Upper(" + std::string(field) + ")";
@@ -234,20 +197,6 @@ std::string BuildColumnFilter(std::string_view org_filter, const std::vector<Col
     JoinTo(expression, ".AND.", ColumnCondition(column));
   }
   return expression;
-}
-
-std::optional<BarScope> OrderedColumnScope(const std::vector<ColumnFilter>& columns, std::string_view key_expression) {
-  const std::string key = SqueezedUpper(key_expression);
-  for (size_t i = 0; i < columns.size(); ++i) {
-    const ColumnFilter& column = columns[i];
-    if (column.typed.empty() || !column.filter_eval.empty() || column.field_type != 'C') continue;
-    if (key != "UPPER(" + SqueezedUpper(column.field) + ")") continue;
-    std::optional<BarScope> scope = TextColumnScope(column);
-    if (!scope) continue;
-    scope->column = i;
-    return scope;
-  }
-  return std::nullopt;
 }
 
 std::string SeekKeyExpression(std::string_view field, char type, int length, int decimals) {

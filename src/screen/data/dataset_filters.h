@@ -1,6 +1,5 @@
 #pragma once
 
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -47,6 +46,8 @@ struct ColumnFilter {
   std::string filter_eval;  // the column's own pattern (kFilterPlaceholder for the text), or ""
   std::string field;        // the column's field name, or "" for a column without one
   char field_type = 0;      // the field's DBF type letter (C M N F D L ...), 0 for none
+  int length = 0;           // the field's width and decimals, 0 when not known
+  int decimals = 0;
 };
 
 // The expression of a grid's column filters: `org_filter` in parentheses (when not empty), then
@@ -63,19 +64,9 @@ struct ColumnFilter {
 // Other columns add nothing.
 std::string BuildColumnFilter(std::string_view org_filter, const std::vector<ColumnFilter>& columns);
 
-// A condition of the filter bar that a scope of the order can stand for: the keys from `top` to
-// `bottom`, each compared over its own length.
-struct BarScope {
-  size_t column = 0;  // the column's index in the list
-  std::string top, bottom;
-};
-// The first column whose condition a scope of an order on `key_expression` holds exactly: a text
-// field ordered by "Upper(F)" (any case and spacing) with a typed "x%" (begins with x: x to x) or
-// a range "a:m" leading the typed text (A to M). Both are upper-cased as the condition is;
-// a bound that is empty, holds a byte below the blank or ends with a blank does not fit, nor does
-// a prefix holding a ";", "," or ":", nor a column with its own pattern. A key of the bare field
-// compares case and does not fit. None: nullopt, every condition stays a filter.
-std::optional<BarScope> OrderedColumnScope(const std::vector<ColumnFilter>& columns, std::string_view key_expression);
+// The comparison sign at the start of a typed text: "<", "<=", "<>" (when `allow_unequal`),
+// ">", ">=", or "" for none.
+std::string FilterCellSign(std::string_view typed, bool allow_unequal);
 
 // The sort key expression of a field, by its type: "Upper( F )" (text, memo, general),
 // "StrZero( F, len, dec )" (number), "Dtos( F )" (date), "HB_TtoS( F )" (timestamp),

@@ -224,6 +224,8 @@ void TDBFDataSet::SetScope(const xbase::Value& xTop, std::optional<xbase::Value>
   if (!engine_) return;
   const std::string tag = engine_->OrdName();
   if (tag.empty()) return;
+  // A scope from a script always has a top: the engine's open end is the program's own.
+  if (xTop.is_nil()) xbase::Raise(xbase::ErrorCode::kDataType, "Value of another type than the key of tag " + tag);
   const xbase::Value bottom = xBottom && !xBottom->is_nil() ? *xBottom : xTop;
   WithUpdates(lUpd.value_or(engine_->lUpdLinked()), [&] { engine_->SetScope(xTop, bottom, lGoTop); });
   auto same = [&](const SavedScope& entry) { return xbase::NameEqual()(entry.tag, tag); };

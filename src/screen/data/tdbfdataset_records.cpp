@@ -243,7 +243,13 @@ std::vector<ColumnFilter> TDBFDataSet::FilterColumns(DataSetGrid* oDbBrowse) {
   std::vector<ColumnFilter> columns = grid->ColumnFilters();
   if (engine_) {
     for (ColumnFilter& column : columns) {
-      if (column.field_type == 0 && !column.field.empty()) column.field_type = engine_->FieldType(column.field);
+      if (column.field.empty()) continue;
+      if (column.field_type == 0) column.field_type = engine_->FieldType(column.field);
+      if (const int position = engine_->FieldPos(column.field); position > 0) {
+        const kit::FieldInfo& info = engine_->FieldAt(size_t(position) - 1).info();
+        column.length = int(info.len);
+        column.decimals = int(info.dec);
+      }
     }
   }
   return columns;

@@ -21,6 +21,7 @@
 #include "platform/os/debug_output.h"
 #include "platform/xbase/error.h"
 #include "platform/xbase/expression_text.h"
+#include "screen/data/bar_scope.h"
 #include "screen/data/dataset_filters.h"
 #include "screen/data/tdbfdataset.h"
 #include "screen/data/tmemdataset.h"
@@ -92,7 +93,7 @@ bool XDBBrowse::ApplyBarFilter(const std::string& expression) {
   const bool linked = engine->lUpdLinked();
   engine->set_lUpdLinked(false);
   const bool applied =
-      engine->SetFilterScope(expression, rest, Value::Text(scope->top), Value::Text(scope->bottom));
+      engine->SetFilterScope(expression, rest, scope->top, scope->bottom);
   engine->set_lUpdLinked(linked);
   return applied;
 }

@@ -8,6 +8,7 @@
 
 #include "platform/dbf/expression_key.h"
 #include "platform/dbf/field_codec.h"
+#include "platform/dbf/record_condition.h"
 #include "platform/dbf/table.h"
 #include "platform/dbf/table_test_support.h"
 #include "platform/dbf/table_work_areas.h"
@@ -128,7 +129,9 @@ TEST_F(KeyExtractorTest, CompiledKeysAreTheEvaluatorsByteForByte) {
       {"Caja+'-'+upper(nombre)", "", true},
       {"movs->Caja+FIELD->Nombre", "!Deleted()", true},
       {"dtos(FECHA)", "!Deleted() .AND. Monto > 0", true},
-      {"Trim(Nombre)+Caja", "", false},
+      {"Trim(Nombre)+Caja", "", true},
+      {"Right(Nombre, 3)+Caja", "", true},
+      {"LTrim(Nombre)+Caja", "", false},
       {"Caja-Nombre", "", false},
       {"Str(Monto*2, 12, 2)", "", false},
       {"DtoS(Fecha+1)", "", false},
@@ -177,6 +180,81 @@ TEST_F(KeyExtractorTest, OnlyDeletedAndItsNegationAreCompiledConditions) {
       EXPECT_EQ(condition->Holds(deleted), c.holds_for_deleted);
     }
   }
+}
+
+// A list's filter judged from the record buffer: every answer the compiled conditions give is
+// the evaluator's (a record the evaluator cannot judge is not shown), and the common shapes of
+// the filter bar give one for every record whose bytes are well formed.
+TEST_F(KeyExtractorTest, CompiledFilterConditionsAnswerAsTheEvaluator) {
+  using Verdict = RecordCondition::Verdict;
+  struct Case {
+    const char* filter;
+    bool whole;  // every condition compiled
+  };
+  const Case kCases[] = {
+      {"'A' $ Upper(Nombre)", true},
+      {"'\xD1O' $ Upper(NOMBRE)", true},  // the small letter upper-cased by code page 1252
+      {"'\xF1o' $ Nombre", true},
+      {"'' $ Upper(Nombre)", true},
+      {"Nombre $ 'caja chica y m\xE1s'", true},
+      {"Left(Upper(Nombre), Len('\xC1R')) == '\xC1R'", true},
+      {"Right(RTrim(Upper(Nombre)), Len('ITO')) == 'ITO'", true},
+      {"Right(Trim(Nombre), 2) = 'a'", true},
+      {"(Upper(Left(Nombre, 1)) >= 'A' .And. Upper(Left(Nombre, 2)) <= 'NI')", true},
+      {"Upper(Left(Nombre, 1)) >= '\xC1'", true},  // the collation, not the bytes
+      {"Upper(Left(Nombre, 3)) < 'CAJ'", true},
+      {"Caja = '0'", true},   // with exact off, a prefix
+      {"Caja == '01'", true},
+      {"Caja = ''", true},
+      {"Caja <> '01'", true},
+      {"Caja # '01' .And. Caja != 'zz'", true},
+      {"Monto = 10", true},
+      {"Monto == 10.00", true},
+      {"Monto >= -0.01", true},
+      {"Monto < 0", true},
+      {"Monto <> 0", true},
+      {"Monto = 0", true},  // blank amounts too
+      {"Monto <= 1234.5 .And. Monto > -1234.56", true},
+      {"Monto >= +10", true},
+      {"Fecha >= StoD(\"20240101\")", true},
+      {"Fecha < StoD(\"20240101\")", true},  // the empty date is before every other
+      {"Fecha = StoD(\"\")", true},
+      {"Fecha > StoD('20231231') .And. Fecha <= StoD('20240301')", true},
+      {"Activo", true},
+      {"!Activo .Or. Deleted()", true},
+      {"(Caja = '01') .AND. Monto >= 10 .AND. DtoS(Fecha) <= '20241231'", true},
+      {"!Deleted() .And. ('A' $ Upper(Nombre) .Or. 'E' $ Upper(Nombre))", true},
+      {"Str(Monto, 12, 2) >= '     1000.00'", true},
+      {"MOVS->Caja = '01' .And. FIELD->Monto > 0", true},
+      {"Monto >= 10 .And. Len(Trim(Nombre)) > 3", false},  // Len() of a field: the evaluator's
+      {"Upper(Nombre) = 'CAJA' .And. Monto * 2 > 100", false},
+      {"Monto > 0 .And. Caja = 1", false},  // a type mismatch stays an error of the evaluator
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.filter);
+    const std::unique_ptr<RecordCondition> condition = CompileRecordCondition(c.filter, table_->fields(), "MOVS");
+    ASSERT_NE(condition, nullptr);
+    EXPECT_EQ(condition->whole(), c.whole);
+    for (uint32_t number = 1; number <= std::size(kSampleRows); ++number) {
+      SCOPED_TRACE("record " + std::to_string(number));
+      std::string record;
+      ASSERT_TRUE(table_->ReadRecord(number, record).ok());
+      const Outcome expected = Evaluated("Caja", c.filter, KeyType::kCharacter, 2, record);
+      const bool shown = expected.ok && expected.included;
+      const Verdict verdict = condition->Judge(record);
+      if (verdict != Verdict::kAsk) {
+        EXPECT_EQ(verdict == Verdict::kYes, shown);
+      }
+      // Only a damaged date or amount is left to the evaluator by a whole compiled filter.
+      const bool damaged = number >= 6 && number <= 8;
+      if (c.whole && !damaged) {
+        EXPECT_NE(verdict, Verdict::kAsk);
+      }
+    }
+  }
+  EXPECT_EQ(CompileRecordCondition("Len(Nombre) > 3", table_->fields(), "MOVS"), nullptr);
+  EXPECT_EQ(CompileRecordCondition("Otro = 1", table_->fields(), "MOVS"), nullptr);
+  EXPECT_EQ(CompileRecordCondition("Caja = '01' .Or. Monto * 2 > 100", table_->fields(), "MOVS"), nullptr);
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
+#include "screen/data/bar_scope.h"
 #include "screen/data/dataset_filters.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <optional>
 #include <string>
@@ -9,8 +11,10 @@
 
 #include "platform/dbf/field_codec.h"
 #include "platform/dbf/table.h"
+#include "platform/xbase/dates.h"
 #include "platform/xbase/error.h"
 #include "platform/xbase/expression.h"
+#include "platform/xbase/expression_text.h"
 #include "screen/data/tdatasource.h"
 #include "screen/data/tdbfdataset.h"
 #include "support/temp_folder.h"
@@ -155,8 +159,60 @@ TEST(OrderedColumnScope, OnlyConditionsTheOrdersKeyHoldsExactly) {
     ASSERT_EQ(scope.has_value(), c.fits);
     if (!scope) continue;
     EXPECT_EQ(scope->column, 1u);
-    EXPECT_EQ(scope->top, c.top);
-    EXPECT_EQ(scope->bottom, c.bottom);
+    EXPECT_EQ(scope->top.text(), c.top);
+    EXPECT_EQ(scope->bottom.text(), c.bottom);
+  }
+}
+
+// Numbers and dates: the keys of StrZero() and DtoS(), or the values on a bare field's key;
+// "" an open end. Under StrZero a negative key begins with "-" and sorts by its figures.
+TEST(OrderedColumnScope, NumberAndDateComparisonsBecomeKeyRanges) {
+  struct Case {
+    const char* key;
+    ColumnFilter column;
+    bool fits;
+    xbase::Value top, bottom;
+  };
+  using xbase::Value;
+  const ColumnFilter amount{"", "", "Importe", 'N', 10, 2};
+  auto typed = [](ColumnFilter column, const char* text) {
+    column.typed = text;
+    return column;
+  };
+  const ColumnFilter fecha{"", "", "FECHA", 'D', 8, 0};
+  const Value none{};
+  const Case cases[] = {
+      {"StrZero( IMPORTE, 10, 2 )", typed(amount, ">=10"), true, Value::Text("0000010.00"), none},
+      {"STRZERO(Importe,10,2)", typed(amount, "10.5"), true, Value::Text("0000010.50"), Value::Text("0000010.50")},
+      {"StrZero(Importe,10,2)", typed(amount, ">10"), true, Value::Text("0000010.01"), none},
+      {"StrZero(Importe,10,2)", typed(amount, "<=500"), true, none, Value::Text("0000500.00")},
+      {"StrZero(Importe,10,2)", typed(amount, "<0"), true, Value::Text("-000000.01"), Value::Text("-")},
+      {"StrZero(Importe,10,2)", typed(amount, "<=-3"), true, Value::Text("-000003.00"), Value::Text("-")},
+      {"StrZero(Importe,10,2)", typed(amount, "-3"), true, Value::Text("-000003.00"), Value::Text("-000003.00")},
+      {"StrZero(Importe,10,2)", typed(amount, ">-0.01"), true, Value::Text("0000000.00"), none},
+      {"StrZero(Importe,10,2)", typed(amount, ">=-3"), false, none, none},  // keys apart
+      {"StrZero(Importe,10,2)", typed(amount, "<>5"), false, none, none},
+      {"StrZero(Importe,10,2)", typed(amount, ">=10.005"), false, none, none},  // finer than the field
+      {"StrZero(Importe,10,2)", typed(amount, ">=99999999"), false, none, none},  // wider
+      {"StrZero(Importe,12,2)", typed(amount, ">=10"), false, none, none},  // not the field's own
+      {"Str(Importe,10,2)", typed(amount, ">=10"), false, none, none},
+      {"Importe", typed(amount, "<=-3"), true, none, Value::Number(-3)},
+      {"Importe", typed(amount, ">2"), true, Value::Number(std::nextafter(2.0, 3.0)), none},
+      {"DtoS(Fecha)", typed(fecha, ">=01/12/2026"), true, Value::Text("20261201"), none},
+      {"DTOS( FECHA )", typed(fecha, "<01/12/2026"), true, none, Value::Text("20261130")},
+      {"DtoS(Fecha)", typed(fecha, "15/11/2026"), true, Value::Text("20261115"), Value::Text("20261115")},
+      {"Fecha", typed(fecha, ">31/12/2026"), true, Value::FromDate(xbase::MakeDate(2027, 1, 1)), none},
+      {"DtoS(Fecha)", typed(fecha, "no es fecha"), false, none, none},  // the empty date
+      {"DtoS(Fecha)+Caja", typed(fecha, ">=01/12/2026"), false, none, none},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.key) + " " + c.column.typed);
+    const std::optional<BarScope> scope = OrderedColumnScope({{"", "", "CAJA", 'C'}, c.column}, c.key);
+    ASSERT_EQ(scope.has_value(), c.fits);
+    if (!scope) continue;
+    EXPECT_EQ(scope->column, 1u);
+    EXPECT_TRUE(scope->top.Identical(c.top)) << xbase::ToExpressionText(scope->top);
+    EXPECT_TRUE(scope->bottom.Identical(c.bottom)) << xbase::ToExpressionText(scope->bottom);
   }
 }
 

@@ -2,6 +2,7 @@
 // and places under it are the tag's.
 
 #include "platform/kit/data/dbf_dataset.h"
+#include "platform/xbase/error.h"
 
 namespace kit {
 
@@ -25,32 +26,41 @@ bool XDbfDataSet::SetFilterScope(std::string_view whole, std::string_view rest, 
   DropFilterScope(false);
   dbf::CdxTag* tag = CurrentTag();
   std::optional<std::string> own_top, own_bottom, narrow_top, narrow_bottom;
-  bool fits = tag != nullptr && tag->key_type() == dbf::KeyType::kCharacter && !tag->definition().descending &&
-              top.is_text() && bottom.is_text() && top.text().size() <= tag->key_length() &&
-              bottom.text().size() <= tag->key_length();
+  bool fits = tag != nullptr && !tag->definition().descending && (!top.is_nil() || !bottom.is_nil());
   if (fits) {
     own_top = tag->scope_top();
     own_bottom = tag->scope_bottom();
-    narrow_top = top.text();
-    narrow_bottom = bottom.text();
-    if (own_top || own_bottom) {
-      // Only one prefix inside another is sure to be the intersection of the two.
-      fits = own_top && own_bottom && *own_top == *own_bottom && top.text() == bottom.text();
-      if (fits && StartsWith(*own_top, top.text())) {
-        narrow_top = narrow_bottom = own_top;
-      } else if (fits && !StartsWith(top.text(), *own_top)) {
-        fits = false;
-      }
+    try {
+      narrow_top = ScopeEnd(top, *tag);
+      narrow_bottom = ScopeEnd(bottom, *tag);
+    } catch (const xbase::Error&) {
+      fits = false;  // a value of another type than the key
+    }
+  }
+  if (fits && tag->key_type() == dbf::KeyType::kCharacter) {
+    fits = (!narrow_top || narrow_top->size() == top.text().size()) &&
+           (!narrow_bottom || narrow_bottom->size() == bottom.text().size());
+  }
+  if (fits && (own_top || own_bottom)) {
+    // Only one prefix inside another is sure to be the intersection of the two.
+    fits = tag->key_type() == dbf::KeyType::kCharacter && own_top && own_bottom && *own_top == *own_bottom &&
+           narrow_top && narrow_top == narrow_bottom;
+    if (fits && StartsWith(*own_top, *narrow_top)) {
+      narrow_top = narrow_bottom = own_top;
+    } else if (fits && !StartsWith(*narrow_top, *own_top)) {
+      fits = false;
     }
   }
   if (!fits) {
     FilterChanging();
     filter_ = std::move(whole_filter);
+    FilterChanged();
     GoTop();
     return true;
   }
   FilterChanging();
   filter_ = std::move(rest_filter);
+  FilterChanged();
   filter_scope_ = FilterScope{tag, own_top, own_bottom, std::move(whole_filter)};
   whole_filter_ = std::string(whole);
   tag->SetScope(narrow_top, narrow_bottom);
@@ -66,7 +76,15 @@ void XDbfDataSet::DropFilterScope(bool restore_filter) {
   filter_scope_.reset();
   whole_filter_.reset();
   dropped.tag->SetScope(dropped.top, dropped.bottom);
-  if (restore_filter) filter_ = std::move(dropped.whole);
+  if (restore_filter) {
+    filter_ = std::move(dropped.whole);
+    FilterChanged();
+  }
+}
+
+void XDbfDataSet::FilterChanged() {
+  filter_reader_.reset();
+  if (!filter_.empty()) filter_reader_ = dbf::CompileRecordCondition(filter_.text(), table_->table().fields(), alias_);
 }
 
 }  // namespace kit

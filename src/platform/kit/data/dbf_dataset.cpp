@@ -107,8 +107,13 @@ bool XDbfDataSet::Visible() {
   if (!cursor_->Valid()) return false;
   std::string_view record = cursor_->record();
   if (hide_deleted_ && !record.empty() && record[0] == '*') return false;
+  if (filter_.empty()) return true;
+  if (filter_reader_) {
+    const dbf::RecordCondition::Verdict verdict = filter_reader_->Judge(record);
+    if (verdict != dbf::RecordCondition::Verdict::kAsk) return verdict == dbf::RecordCondition::Verdict::kYes;
+  }
   // A record the filter cannot judge (a damaged field) is not shown.
-  return filter_.empty() || Holds(filter_);
+  return Holds(filter_);
 }
 
 bool XDbfDataSet::Holds(const xbase::Expression& condition) {
@@ -280,6 +285,11 @@ std::string XDbfDataSet::KeyFor(const xbase::Value& value, dbf::CdxTag& tag) {
   xbase::Raise(xbase::ErrorCode::kDataType, "Value of another type than the key of tag " + tag.name());
 }
 
+std::optional<std::string> XDbfDataSet::ScopeEnd(const xbase::Value& value, dbf::CdxTag& tag) {
+  if (value.is_nil()) return std::nullopt;
+  return KeyFor(value, tag);
+}
+
 bool XDbfDataSet::Seek(const xbase::Value& value, bool soft, bool last) {
   Notice notice(*this, NavigateOp::kSeek);
   dbf::CdxTag* tag = CurrentTag();
@@ -386,7 +396,7 @@ void XDbfDataSet::SetScope(const xbase::Value& top, const xbase::Value& bottom, 
   DropFilterScope();
   dbf::CdxTag* tag = CurrentTag();
   if (tag == nullptr) return;
-  tag->SetScope(KeyFor(top, *tag), KeyFor(bottom, *tag));
+  tag->SetScope(ScopeEnd(top, *tag), ScopeEnd(bottom, *tag));
   if (go_top) GoTop();
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/dbf/indexed_table.h"
+#include "platform/dbf/record_condition.h"
 #include "platform/dbf/record_cursor.h"
 #include "platform/dbf/status.h"
 #include "platform/dbf/table_work_areas.h"
@@ -169,18 +170,20 @@ class XDbfDataSet final : public XDataSet {
   // The current order's number (0 natural).
   size_t OrdNumber() const { return order_; }
 
-  // The current tag's scope: keys from `top` to `bottom`, each compared over its own length.
-  // No effect in natural order. Goes to the top when asked.
+  // The current tag's scope: keys from `top` to `bottom`, each compared over its own length; a
+  // NIL end is open (every key from the first, or to the last). No effect in natural order.
+  // Goes to the top when asked.
   void SetScope(const xbase::Value& top, const xbase::Value& bottom, bool go_top = true) override;
   void SetScope(const xbase::Value& top) { SetScope(top, top); }
   void ClearScope() override;
 
   // A filter with one of its conditions standing as a scope of the current order
   // (dataset_filter_scope.cpp): `rest` becomes the filter and the current tag's scope narrows to
-  // the keys from `top` to `bottom` (texts, each compared over its own length), which must hold
-  // exactly the records the left-out condition passes; FilterText() still answers `whole`. The
-  // narrowing is taken only where it is sure: an ascending character tag with no scope of its
-  // own, or a scope of one prefix that is a prefix of the narrowing's or the other way round.
+  // the keys from `top` to `bottom` (values of the tag's key type, texts compared over their own
+  // length; NIL an open end), which must hold exactly the records the left-out condition passes;
+  // FilterText() still answers `whole`. The narrowing is taken only where it is sure: an
+  // ascending tag with no scope of its own, or, on a character tag, a scope of one prefix that is
+  // a prefix of the narrowing's or the other way round.
   // Elsewhere `whole` becomes the filter as SetFilter does. Either way on the top afterwards.
   // The tag's own scope comes back as it was, and `whole` back as the filter, when the filter,
   // the scope or the order changes (or the indexes are opened, closed or rebuilt). False, nothing
@@ -312,8 +315,12 @@ class XDbfDataSet final : public XDataSet {
   // Skips from the cursor's record, in the given direction, to the first visible one.
   void SeekVisible(bool forward);
   std::string KeyFor(const xbase::Value& value, dbf::CdxTag& tag);
+  // An end of a scope: NIL open, else the key of the value.
+  std::optional<std::string> ScopeEnd(const xbase::Value& value, dbf::CdxTag& tag);
   bool CompileCondition(std::string_view text, const char* what, xbase::Expression& compiled) override;
   void FilterChanging() override;
+  // Compiles the filter's common conditions into direct reads of the record (filter_reader_).
+  void FilterChanged() override;
   // Gives the tag its own scope back and `whole` back as the filter (SetFilterScope).
   void DropFilterScope(bool restore_filter = true);
   // Whether the condition is true for the cursor's record; an error counts as false.
@@ -428,6 +435,8 @@ class XDbfDataSet final : public XDataSet {
     xbase::Expression whole;
   };
   std::optional<FilterScope> filter_scope_;
+  // The filter's conditions that read the record buffer directly; null when none compiled.
+  std::unique_ptr<dbf::RecordCondition> filter_reader_;
 
   std::function<void(const std::string&, const std::string&)> append_alert_;
 };

@@ -250,6 +250,7 @@ bool XDataSet::SetFilter(std::string_view text, bool go_top) {
   }
   FilterChanging();
   filter_ = std::move(filter);
+  FilterChanged();
   if (go_top) GoTop();
   return true;
 }

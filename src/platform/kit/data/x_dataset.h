@@ -267,6 +267,8 @@ class XDataSet {
   std::optional<std::string> whole_filter_;
   // Called by SetFilter once the new filter compiled, before it takes the former one's place.
   virtual void FilterChanging() {}
+  // Called once `filter_` holds a new filter.
+  virtual void FilterChanged() {}
   xbase::Expression locate_;  // the last Locate condition, which Continue searches for again
 
  private:
