@@ -2,6 +2,8 @@
 // ToExcel (typed cells, grouped totals, the .xlsx written under a temporary name), with the peak
 // memory as a counter (MB); and the same number of rows read back from a workbook into a DBF
 // table with a tag through AppendFromXLS (every row sought by its key, then appended).
+// ToExcel's target is under 5 s. BM_BareWriter is the writer's own floor: the same cells put
+// straight through libxlsxwriter (argument 1: its constant-memory mode), no report, no model.
 
 #include <cstdio>
 #include <filesystem>
@@ -9,6 +11,7 @@
 #include <string>
 
 #include <benchmark/benchmark.h>
+#include <xlsxwriter.h>
 
 #include "offscreen_app.h"
 #include "platform/dbf/indexed_table.h"
@@ -108,6 +111,40 @@ void BM_ToExcel(benchmark::State& state) {
   std::filesystem::remove_all(folder);
 }
 BENCHMARK(BM_ToExcel)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_BareWriter(benchmark::State& state) {
+  const auto folder = std::filesystem::temp_directory_path() / "fondofijo-bare-bench";
+  std::filesystem::create_directories(folder);
+  const std::string path = (folder / "celdas.xlsx").string();
+  for (auto _ : state) {
+    lxw_workbook_options options{};
+    options.constant_memory = state.range(0) != 0 ? LXW_TRUE : LXW_FALSE;
+    options.use_zip64 = LXW_TRUE;
+    lxw_workbook* workbook = workbook_new_opt(path.c_str(), &options);
+    lxw_worksheet* sheet = workbook_add_worksheet(workbook, "Hoja1");
+    lxw_format* bold = workbook_add_format(workbook);
+    format_set_bold(bold);
+    lxw_format* amount = workbook_add_format(workbook);
+    format_set_align(amount, LXW_ALIGN_RIGHT);
+    format_set_num_format(amount, "#,##0.00");
+    for (int index = 0; index < kRows; ++index) {
+      const auto row = lxw_row_t(index + 5);
+      worksheet_write_blank(sheet, row, 0, bold);
+      for (int field = 0; field < kColumns; ++field) {
+        const Value value = Field(index, field);
+        if (value.is_text()) {
+          worksheet_write_string(sheet, row, lxw_col_t(field + 1), value.text().c_str(), nullptr);
+        } else {
+          worksheet_write_number(sheet, row, lxw_col_t(field + 1), value.number(), amount);
+        }
+      }
+    }
+    if (workbook_close(workbook) != LXW_NO_ERROR) state.SkipWithError("workbook_close failed");
+  }
+  state.counters["rows"] = kRows;
+  std::filesystem::remove_all(folder);
+}
+BENCHMARK(BM_BareWriter)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_AppendFromXLS(benchmark::State& state) {
   bench::App();

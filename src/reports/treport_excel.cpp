@@ -10,6 +10,7 @@
 #include "platform/kit/report/report_fields.h"
 #include "platform/kit/sheet/desktop_opener.h"
 #include "platform/kit/sheet/workbook_files.h"
+#include "platform/os/codepage.h"
 #include "platform/xbase/error.h"
 #include "platform/xbase/numbers.h"
 #include "reports/treport.h"
@@ -57,7 +58,12 @@ void SendToDataset(const Value& object, std::string_view message) {
   }
 }
 
-std::string Utf8(const std::string& cp1252) { return kit::FromCp1252(cp1252).toStdString(); }
+// A report text as UTF-8; plain ASCII is the same in both and goes through untouched.
+std::string Utf8(std::string cp1252) {
+  const bool ascii =
+      std::all_of(cp1252.begin(), cp1252.end(), [](char c) { return (static_cast<unsigned char>(c) & 0x80) == 0; });
+  return ascii ? cp1252 : os::Cp1252ToUtf8(cp1252);
+}
 
 std::string RightTrimmed(std::string text) {
   text.erase(text.find_last_not_of(' ') + 1);

@@ -84,12 +84,14 @@ uint8_t VerticalOf(VAlign align) {
   return LXW_ALIGN_NONE;
 }
 
-// A text cut to the longest a cell takes, on a character boundary.
-std::string CellText(const std::string& text) {
-  if (text.size() <= kMaxTextBytes) return text;
+// A text cut to the longest a cell takes, on a character boundary: the text itself when it
+// fits, else its cut copy kept in `cut`.
+const char* CellText(const std::string& text, std::string& cut) {
+  if (text.size() <= kMaxTextBytes) return text.c_str();
   size_t end = kMaxTextBytes;
   while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
-  return text.substr(0, end);
+  cut = text.substr(0, end);
+  return cut.c_str();
 }
 
 // The libxlsxwriter formats of one workbook, made when first used: one per model format, and
@@ -207,7 +209,7 @@ class SheetWriter {
         if (format != nullptr) Keep(worksheet_write_blank(worksheet_, r, c, format));
         break;
       case Cell::Kind::kText:
-        Keep(worksheet_write_string(worksheet_, r, c, CellText(cell.text).c_str(), format));
+        Keep(worksheet_write_string(worksheet_, r, c, CellText(cell.text, cut_), format));
         break;
       case Cell::Kind::kNumber:
         Keep(worksheet_write_number(worksheet_, r, c, cell.number, format));
@@ -219,7 +221,7 @@ class SheetWriter {
         Keep(worksheet_write_number(worksheet_, r, c, cell.number, formats_.ForDate(cell.format)));
         break;
       case Cell::Kind::kFormula:
-        Keep(worksheet_write_formula(worksheet_, r, c, CellText(cell.text).c_str(), format));
+        Keep(worksheet_write_formula(worksheet_, r, c, CellText(cell.text, cut_), format));
         break;
     }
   }
@@ -227,6 +229,7 @@ class SheetWriter {
   lxw_worksheet* worksheet_;
   const Sheet& sheet_;
   FormatTable& formats_;
+  std::string cut_;
   lxw_error error_ = LXW_NO_ERROR;
 };
 
