@@ -37,6 +37,15 @@ inline std::unique_ptr<dbf::Table> CreateForFilling(const std::string& path, con
   return table;
 }
 
+// The table at `path` as a dataset opened alone, for making its tags.
+inline std::unique_ptr<kit::XDbfDataSet> OpenExclusiveDataSet(const std::string& path) {
+  std::unique_ptr<kit::XDbfDataSet> dataset;
+  kit::DbfDataSetOptions options;
+  options.shared = false;
+  if (!kit::XDbfDataSet::Open(os::Env::Default(), path, options, dataset).ok()) std::abort();
+  return dataset;
+}
+
 // The funds' movements table: CAJA C4 (50 funds, interleaved, so a fund's order jumps about the
 // file), FOLIO C8 (the movement's number), IMPORTE N12,2, STATUS C1 ("C" for one movement in
 // `closed_every`, "A" the others) and FECHA D (a thousand movements a day from 1 January 2024).
@@ -80,10 +89,7 @@ inline std::string MakeFundMovements(const FundMovements& table_spec) {
     if (!table->AppendRecord(record, number).ok()) std::abort();
   }
   table.reset();
-  std::unique_ptr<kit::XDbfDataSet> dataset;
-  kit::DbfDataSetOptions options;
-  options.shared = false;
-  if (!kit::XDbfDataSet::Open(os::Env::Default(), table_path, options, dataset).ok()) std::abort();
+  std::unique_ptr<kit::XDbfDataSet> dataset = OpenExclusiveDataSet(table_path);
   if (!dataset->AddTag("CAJA", "Caja+Folio")) std::abort();
   for (const auto& [name, key] : table_spec.tags) {
     if (!dataset->AddTag(name, key)) std::abort();

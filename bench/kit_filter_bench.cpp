@@ -1,9 +1,10 @@
 // Speed of a dataset's filtered positions on 1,000,000 records with a filter that keeps 1 % of
 // them, as a list window asks them on every refresh: the first count, the count again with
 // nothing changed, the place of the last record and the jump to the last place; the first
-// GoBottom of an exclusive open; and the same under the filter bar of a grid ordered by date. Shared and exclusive opens. The reads that reach the operating
-// system are counted per file (dbf_reads, cdx_reads), with the bytes read of the table
-// (dbf_bytes), and per record of the table.
+// GoBottom of an exclusive open; the first count with the filter judged by the evaluator; and the
+// same under the filter bar of a grid ordered by date. Shared and exclusive opens. The reads that
+// reach the operating system are counted per file (dbf_reads, cdx_reads), with the bytes read of
+// the table (dbf_bytes), and per record of the table.
 
 #include <benchmark/benchmark.h>
 
@@ -109,13 +110,19 @@ void ReportReads(benchmark::State& state, uint64_t calls = 1) {
   state.counters["reads_per_record"] = double(Counts().dbf + Counts().cdx) / double(calls) / kRecords;
 }
 
-void BM_FirstKeyCount(benchmark::State& state) {
+// A filtered dataset to measure: how it is opened, and the records it keeps.
+struct Filtered {
+  std::unique_ptr<kit::XDbfDataSet> (*open)(const benchmark::State& state);
+  uint64_t (*kept)();
+};
+
+void BM_FirstKeyCount(benchmark::State& state, Filtered filtered) {
   for (auto _ : state) {
     state.PauseTiming();
-    auto dataset = OpenFiltered(state);
+    auto dataset = filtered.open(state);
     StartCounting();
     state.ResumeTiming();
-    if (dataset->KeyCount() != kKept) std::abort();
+    if (dataset->KeyCount() != filtered.kept()) std::abort();
     state.PauseTiming();
     ReportReads(state);
     dataset.reset();
@@ -123,27 +130,27 @@ void BM_FirstKeyCount(benchmark::State& state) {
   }
 }
 
-void BM_KeyCountAgain(benchmark::State& state) {
-  auto dataset = OpenFiltered(state);
+void BM_KeyCountAgain(benchmark::State& state, Filtered filtered) {
+  auto dataset = filtered.open(state);
   (void)dataset->KeyCount();
   StartCounting();
   for (auto _ : state) benchmark::DoNotOptimize(dataset->KeyCount());
   ReportReads(state, state.iterations());
 }
 
-void BM_KeyNoAtBottom(benchmark::State& state) {
-  auto dataset = OpenFiltered(state);
+void BM_KeyNoAtBottom(benchmark::State& state, Filtered filtered) {
+  auto dataset = filtered.open(state);
   (void)dataset->KeyCount();
   dataset->GoBottom();
   StartCounting();
   for (auto _ : state) {
-    if (dataset->KeyNo() != kKept) std::abort();
+    if (dataset->KeyNo() != filtered.kept()) std::abort();
   }
   ReportReads(state, state.iterations());
 }
 
-void BM_KeyGotoLast(benchmark::State& state) {
-  auto dataset = OpenFiltered(state);
+void BM_KeyGotoLast(benchmark::State& state, Filtered filtered) {
+  auto dataset = filtered.open(state);
   const uint64_t last = dataset->KeyCount();
   StartCounting();
   for (auto _ : state) {
@@ -170,20 +177,16 @@ void BM_FirstGoBottom(benchmark::State& state) {
   }
 }
 
-// The same count with a filter the compiled readers do not know: the evaluator judges it.
-void BM_FirstKeyCountEvaluated(benchmark::State& state) {
-  for (auto _ : state) {
-    state.PauseTiming();
-    auto dataset = OpenFiltered(state);
-    if (!dataset->SetFilter("AllTrim(Status) == 'C'")) std::abort();
-    StartCounting();
-    state.ResumeTiming();
-    if (dataset->KeyCount() != kKept) std::abort();
-    state.PauseTiming();
-    ReportReads(state);
-    dataset.reset();
-    state.ResumeTiming();
-  }
+// The status filter in the order CAJA.
+std::unique_ptr<kit::XDbfDataSet> OpenStatus(const benchmark::State& state) { return OpenFiltered(state); }
+
+uint64_t StatusKept() { return kKept; }
+
+// The same filter in words the compiled readers do not know: the evaluator judges it.
+std::unique_ptr<kit::XDbfDataSet> OpenEvaluated(const benchmark::State& state) {
+  auto dataset = OpenFiltered(state);
+  if (!dataset->SetFilter("AllTrim(Status) == 'C'")) std::abort();
+  return dataset;
 }
 
 // The filter bar of a grid ordered by its date column: ">=" the day that starts the last tenth
@@ -211,13 +214,9 @@ uint64_t BarKept() {
   return kept;
 }
 
-// The bar's filter in the order FECHA: as the bar sets it (`scoped`), or all of it a filter.
-std::unique_ptr<kit::XDbfDataSet> OpenBar(const benchmark::State& state, bool scoped = true) {
+// The bar's filter in the order FECHA as the bar sets it: the date a scope, the rest a filter.
+std::unique_ptr<kit::XDbfDataSet> OpenBar(const benchmark::State& state) {
   auto dataset = OpenFiltered(state, "FECHA");
-  if (!scoped) {
-    if (!dataset->SetFilter(BarFilter())) std::abort();
-    return dataset;
-  }
   if (!dataset->SetFilterScope(BarFilter(), "('77' $ Upper(FOLIO))", xbase::Value::Text(BarDay()), xbase::Value()) ||
       !dataset->filter_scoped()) {
     std::abort();
@@ -225,78 +224,32 @@ std::unique_ptr<kit::XDbfDataSet> OpenBar(const benchmark::State& state, bool sc
   return dataset;
 }
 
-void BM_BarFirstKeyCount(benchmark::State& state) {
-  for (auto _ : state) {
-    state.PauseTiming();
-    auto dataset = OpenBar(state);
-    StartCounting();
-    state.ResumeTiming();
-    if (dataset->KeyCount() != BarKept()) std::abort();
-    state.PauseTiming();
-    ReportReads(state);
-    dataset.reset();
-    state.ResumeTiming();
-  }
+// The same with the date range a filter too: a count walks the whole order.
+std::unique_ptr<kit::XDbfDataSet> OpenBarUnscoped(const benchmark::State& state) {
+  auto dataset = OpenFiltered(state, "FECHA");
+  if (!dataset->SetFilter(BarFilter())) std::abort();
+  return dataset;
 }
 
-// The same first count with the date range a filter too: the whole order is walked.
-void BM_BarFirstKeyCountUnscoped(benchmark::State& state) {
-  for (auto _ : state) {
-    state.PauseTiming();
-    auto dataset = OpenBar(state, false);
-    StartCounting();
-    state.ResumeTiming();
-    if (dataset->KeyCount() != BarKept()) std::abort();
-    state.PauseTiming();
-    ReportReads(state);
-    dataset.reset();
-    state.ResumeTiming();
-  }
-}
-
-void BM_BarKeyCountAgain(benchmark::State& state) {
-  auto dataset = OpenBar(state);
-  (void)dataset->KeyCount();
-  StartCounting();
-  for (auto _ : state) benchmark::DoNotOptimize(dataset->KeyCount());
-  ReportReads(state, state.iterations());
-}
-
-void BM_BarKeyNoAtBottom(benchmark::State& state) {
-  auto dataset = OpenBar(state);
-  (void)dataset->KeyCount();
-  dataset->GoBottom();
-  StartCounting();
-  for (auto _ : state) {
-    if (dataset->KeyNo() != BarKept()) std::abort();
-  }
-  ReportReads(state, state.iterations());
-}
-
-void BM_BarKeyGotoLast(benchmark::State& state) {
-  auto dataset = OpenBar(state);
-  const uint64_t last = dataset->KeyCount();
-  StartCounting();
-  for (auto _ : state) {
-    if (!dataset->KeyGoto(last)) std::abort();
-  }
-  ReportReads(state, state.iterations());
-}
+constexpr Filtered kStatus{OpenStatus, StatusKept};
+constexpr Filtered kEvaluated{OpenEvaluated, StatusKept};
+constexpr Filtered kBar{OpenBar, BarKept};
+constexpr Filtered kBarUnscoped{OpenBarUnscoped, BarKept};
 
 void Modes(benchmark::internal::Benchmark* benchmark) {
   benchmark->ArgName("exclusive")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
 }
 
-BENCHMARK(BM_FirstKeyCount)->Apply(Modes);
-BENCHMARK(BM_KeyCountAgain)->Apply(Modes);
-BENCHMARK(BM_KeyNoAtBottom)->Apply(Modes);
-BENCHMARK(BM_KeyGotoLast)->Apply(Modes);
+BENCHMARK_CAPTURE(BM_FirstKeyCount, status, kStatus)->Apply(Modes);
+BENCHMARK_CAPTURE(BM_KeyCountAgain, status, kStatus)->Apply(Modes);
+BENCHMARK_CAPTURE(BM_KeyNoAtBottom, status, kStatus)->Apply(Modes);
+BENCHMARK_CAPTURE(BM_KeyGotoLast, status, kStatus)->Apply(Modes);
 BENCHMARK(BM_FirstGoBottom)->Apply(Modes);
-BENCHMARK(BM_FirstKeyCountEvaluated)->Apply(Modes);
-BENCHMARK(BM_BarFirstKeyCount)->Apply(Modes);
-BENCHMARK(BM_BarFirstKeyCountUnscoped)->Apply(Modes);
-BENCHMARK(BM_BarKeyCountAgain)->Apply(Modes);
-BENCHMARK(BM_BarKeyNoAtBottom)->Apply(Modes);
-BENCHMARK(BM_BarKeyGotoLast)->Apply(Modes);
+BENCHMARK_CAPTURE(BM_FirstKeyCount, evaluated, kEvaluated)->Apply(Modes);
+BENCHMARK_CAPTURE(BM_FirstKeyCount, bar, kBar)->Apply(Modes);
+BENCHMARK_CAPTURE(BM_FirstKeyCount, bar_unscoped, kBarUnscoped)->Apply(Modes);
+BENCHMARK_CAPTURE(BM_KeyCountAgain, bar, kBar)->Apply(Modes);
+BENCHMARK_CAPTURE(BM_KeyNoAtBottom, bar, kBar)->Apply(Modes);
+BENCHMARK_CAPTURE(BM_KeyGotoLast, bar, kBar)->Apply(Modes);
 
 }  // namespace

@@ -62,10 +62,7 @@ const std::string& Folder() {
       if (!table->AppendRecord(record, number).ok()) std::abort();
     }
     table.reset();
-    std::unique_ptr<kit::XDbfDataSet> dataset;
-    kit::DbfDataSetOptions options;
-    options.shared = false;
-    if (!kit::XDbfDataSet::Open(os::Env::Default(), table_path, options, dataset).ok()) std::abort();
+    std::unique_ptr<kit::XDbfDataSet> dataset = bench::OpenExclusiveDataSet(table_path);
     if (!dataset->AddTag("FOLIO", "Folio")) std::abort();
     return path.string();
   }();
