@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -105,10 +106,14 @@ class BarRangesTest : public ::testing::Test {
 TEST_F(BarRangesTest, ComparisonsOnTheOrderedColumnShowTheFiltersRecordsThroughTheScope) {
   kit::XDbfDataSet& engine = dataset_->engine();
   auto grid = MakeGrid();
+  // As the user does: the cell's text selected and typed over (or erased), then Enter.
   auto type = [&](int column, const char* text) {
     QLineEdit* cell = grid->header()->FilterCell(column);
-    cell->setText(QString::fromUtf8(text));
-    emit cell->editingFinished();
+    cell->setFocus();
+    QTest::keyClick(cell, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(cell, Qt::Key_Backspace);
+    QTest::keyClicks(cell, QString::fromUtf8(text));
+    QTest::keyClick(cell, Qt::Key_Return);
   };
   struct Case {
     const char* order;
