@@ -9,10 +9,14 @@ export CCACHE_NOHASHDIR := 1
 # as what they include exists; a folder keeps the generator it was made with.
 generator = $(if $(wildcard $(1)/CMakeCache.txt),,$(if $(shell command -v ninja),-G Ninja))
 
-.PHONY: deps run test bench build syntax-check
+.PHONY: deps deps-test run test bench build syntax-check
 
+# What the program needs to build and run; the tests and benchmarks need more.
 deps:
-	@bash scripts/install-deps.sh
+	@bash scripts/install-deps.sh run
+
+deps-test:
+	@bash scripts/install-deps.sh test
 
 # The program is optimised and keeps line tables only (-g1): enough for a backtrace to name
 # functions and lines, at a fraction of the compile time of full debug information.
@@ -30,13 +34,13 @@ run: build
 # instrumenting every function, optimising doubles the compile time and the tests run no faster.
 # The program itself is built by GCC (`make run`, `make bench`), so the syntax check then runs
 # GCC over the product's sources. The benchmarks are built by `make bench` alone.
-test: deps
+test: deps-test
 	cmake -S . -B build-test $(call generator,build-test) -DCMAKE_CXX_COMPILER=clang++-16 -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g1 -O0" -DFONDO_SANITIZE=ON -DFONDO_BENCH=OFF
 	cmake --build build-test -j $(JOBS)
 	python3 scripts/syntax-check.py build-test -j $(JOBS)
 	cd build-test && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
 
-bench: deps
+bench: deps-test
 	cmake -S . -B build-bench $(call generator,build-bench) -DCMAKE_BUILD_TYPE=Release -DFONDO_TESTS=OFF
 	cmake --build build-bench -j $(JOBS)
 	@for program in build-bench/bench/*_bench; do echo "== $$program"; $$program; done
@@ -44,5 +48,5 @@ bench: deps
 # The sources also compile with the other compiler: a syntax-only pass with -Werror over the
 # batches of the test build's libraries, run by GCC over a clang build (a minute or two with two
 # jobs); `make test` runs it before the tests.
-syntax-check: deps
+syntax-check: deps-test
 	python3 scripts/syntax-check.py build-test -j $(JOBS)

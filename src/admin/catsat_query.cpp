@@ -8,6 +8,7 @@
 #include "helpers/verrormanager.h"
 #include "platform/kit/app/caps_lock.h"
 #include "platform/os/debug_output.h"
+#include "platform/xbase/blanks.h"
 #include "platform/xbase/dates.h"
 #include "platform/xbase/error.h"
 #include "platform/xbase/text1252.h"
@@ -85,13 +86,7 @@ std::string AsText(const Value& value) {
   return "";
 }
 
-std::string Trimmed(const Value& value) {
-  std::string text = AsText(value);
-  const size_t start = text.find_first_not_of(' ');
-  if (start == std::string::npos) return "";
-  const size_t end = text.find_last_not_of(' ');
-  return text.substr(start, end - start + 1);
-}
+std::string Trimmed(const Value& value) { return std::string(xbase::TrimBlanks(AsText(value))); }
 
 bool ValidOnWorkingDay(std::string_view start, std::string_view end) {
   const xbase::Date day = WorkingDay();

@@ -9,6 +9,7 @@
 #include "helpers/printer_assignment.h"
 #include "helpers/vappdata.h"
 #include "platform/kit/app/qt_text.h"
+#include "platform/xbase/blanks.h"
 #include "platform/xbase/dates.h"
 #include "platform/xbase/numbers.h"
 #include "platform/xbase/registry.h"
@@ -113,27 +114,21 @@ bool Compares(const T& left, std::string_view sign, const T& right) {
   return left == right;
 }
 
-std::string TrimmedBlanks(std::string_view text) {
-  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
-  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
-  return std::string(text);
-}
-
 }  // namespace
 
 bool ShownValueMatches(const Value& shown, std::string_view typed) {
-  const std::string wanted = TrimmedBlanks(typed);
+  const std::string wanted(xbase::TrimBlanks(typed));
   if (wanted.empty()) return true;
   if (shown.is_number()) {
     const std::string_view sign = TypedSign(wanted, true);
-    const Value number = xbase::TextToNumber(TrimmedBlanks(std::string_view(wanted).substr(sign.size())));
+    const Value number = xbase::TextToNumber(xbase::TrimBlanks(std::string_view(wanted).substr(sign.size())));
     const double right = number.is_number() ? number.number() : 0;
     const double left = std::isfinite(shown.number()) ? shown.number() : 0;
     return Compares(std::llround(left * 1e6), sign, std::llround(right * 1e6));
   }
   if (shown.is_date()) {
     const std::string_view sign = TypedSign(wanted, false);
-    const xbase::Date date = xbase::TextToDate(TrimmedBlanks(std::string_view(wanted).substr(sign.size())));
+    const xbase::Date date = xbase::TextToDate(xbase::TrimBlanks(std::string_view(wanted).substr(sign.size())));
     return Compares(shown.date(), sign, date);
   }
   if (shown.is_logical()) {

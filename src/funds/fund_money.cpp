@@ -2,6 +2,8 @@
 
 #include <limits>
 
+#include "platform/xbase/blanks.h"
+
 namespace funds {
 
 namespace {
@@ -58,13 +60,6 @@ bool ParseNumber(std::string_view text, int decimals, bool allow_commas, int64_t
   return true;
 }
 
-std::string Trimmed(std::string_view text) {
-  const size_t begin = text.find_first_not_of(' ');
-  if (begin == std::string_view::npos) return {};
-  const size_t end = text.find_last_not_of(' ');
-  return std::string(text.substr(begin, end - begin + 1));
-}
-
 // The digits of |cents| with the point before the last two: "1249.50", "0.05".
 std::string PlainText(int64_t cents) {
   // The magnitude as unsigned, so that the lowest int64 has one.
@@ -79,7 +74,7 @@ std::string PlainText(int64_t cents) {
 bool ParseCents(std::string_view text, int decimals, int64_t& cents) {
   cents = 0;
   if (decimals < 0 || decimals > 2) return false;
-  const std::string trimmed = Trimmed(text);
+  const std::string trimmed(xbase::TrimBlanks(text));
   if (trimmed.empty()) return true;
   if (!ParseNumber(trimmed, decimals, false, cents)) {
     cents = 0;
@@ -113,7 +108,7 @@ bool FitsField(int64_t cents, uint32_t width, uint32_t decimals) {
 }
 
 bool ParseAmountText(std::string_view text, int64_t& cents) {
-  const std::string trimmed = Trimmed(text);
+  const std::string trimmed(xbase::TrimBlanks(text));
   if (trimmed.empty()) {
     cents = 0;
     return false;

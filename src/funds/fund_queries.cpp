@@ -8,6 +8,7 @@
 #include "funds/fund_period.h"
 #include "helpers/vtoolsdate.h"
 #include "platform/kit/data/dbf_dataset.h"
+#include "platform/xbase/blanks.h"
 #include "platform/xbase/dates.h"
 #include "platform/xbase/names.h"
 #include "screen/data/tdbfdataset.h"
@@ -19,11 +20,7 @@ using xbase::Value;
 std::string QueryText(const Value& value) { return value.is_text() ? value.text() : std::string(); }
 
 // The text without its trailing blanks (Trim).
-std::string TrimmedRight(const Value& value) {
-  std::string text = QueryText(value);
-  text.erase(text.find_last_not_of(' ') + 1);
-  return text;
-}
+std::string TrimmedRight(const Value& value) { return std::string(xbase::TrimRightBlanks(QueryText(value))); }
 
 // Puts the movements on the tag Fecha, scoped to the range, on the first row. False when the
 // range is empty (an end before the start) or the order cannot be had.

@@ -8,6 +8,7 @@
 #include "helpers/vappdata.h"
 #include "platform/kit/controls/x_radiomenu.h"
 #include "platform/kit/data/dbf_dataset.h"
+#include "platform/xbase/blanks.h"
 #include "platform/xbase/error.h"
 #include "platform/xbase/registry.h"
 #include "screen/data/tdbfdataset.h"
@@ -22,11 +23,6 @@ int PositionIn(const Value& value, std::string_view codes) {
   if (!value.is_text() || value.text().empty()) return 1;
   const size_t found = codes.find(value.text());
   return found == std::string_view::npos ? 1 : int(found) + 1;
-}
-
-std::string TrimRight(std::string text) {
-  text.erase(text.find_last_not_of(' ') + 1);
-  return text;
 }
 
 // Closes the dataset when the walk ends, however it ends.
@@ -69,7 +65,7 @@ Value VENDEDORESARRAY() {
     const Value key = rows.FieldGet("CLAVE");
     const Value name = rows.FieldGet("NOMBRE");
     list.array().push_back(Value::Text((key.is_text() ? key.text() : std::string()) + ": " +
-                                       TrimRight(name.is_text() ? name.text() : std::string())));
+                                       std::string(xbase::TrimRightBlanks(name.is_text() ? name.text() : std::string()))));
   }
   return list;
 }

@@ -19,6 +19,7 @@
 #include "platform/kit/app/qt_text.h"
 #include "platform/kit/controls/x_edit.h"
 #include "platform/kit/forms/x_container.h"
+#include "platform/xbase/blanks.h"
 #include "platform/xbase/convert.h"
 #include "platform/xbase/error.h"
 #include "screen/controls/tcheckbox.h"
@@ -107,7 +108,7 @@ std::shared_ptr<TMaskEdit> AmountEdit(kit::XControl& parent, const char* name, c
 }
 
 std::string Trimmed(const Value& value) {
-  return value.is_text() ? std::string(helpers::TrimBlanks(value.text())) : std::string();
+  return value.is_text() ? std::string(xbase::TrimBlanks(value.text())) : std::string();
 }
 
 // A concept key as stored: two characters, blank-filled.

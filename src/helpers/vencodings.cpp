@@ -6,6 +6,7 @@
 #include "helpers/vtoolsstring.h"
 #include "helpers/vtoolsstring_utils.h"
 #include "platform/os/codepage.h"
+#include "platform/xbase/blanks.h"
 #include "platform/xbase/convert.h"
 #include "platform/xbase/dates.h"
 
@@ -58,17 +59,11 @@ int HexDigitOf(char c) {
   return -1;
 }
 
-std::string Trim(std::string_view text) {
-  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
-  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
-  return std::string(text);
-}
-
 
 std::string TwoDigitText(int number) { return std::string(1, char('0' + number / 10 % 10)) + char('0' + number % 10); }
 
 int NumberOf(std::string_view digits) {
-  const std::string trimmed = Trim(digits);
+  const std::string trimmed(xbase::TrimBlanks(digits));
   if (trimmed.empty() || trimmed.size() > 6 || trimmed.find_first_not_of("0123456789") != std::string::npos) return 0;
   return std::stoi(trimmed);
 }
@@ -138,7 +133,7 @@ std::string VSTR2BASE64(std::string_view cText) { return helpers::Base64Encode(c
 std::string VBASE64TOSTR(std::string_view cText) { return helpers::Base64Decode(cText); }
 
 std::string XMLVALID(std::string_view cXml) {
-  std::string text = Trim(cXml);
+  std::string text(xbase::TrimBlanks(cXml));
   std::string once;
   for (size_t i = 0; i < text.size(); ++i) {
     once += text[i];
@@ -166,10 +161,10 @@ std::string X509TOSTRDATETIME(std::string_view cDate) {
     return from - 1 < text.size() ? text.substr(from - 1, length) : std::string_view();
   };
   const int day = NumberOf(part(5, 2));
-  const std::string year = Trim(part(17, 4));
+  const std::string year(xbase::TrimBlanks(part(17, 4)));
   if (month == 0 || day == 0 || NumberOf(year) == 0) return NowAsCertificateDate();
-  return year + TwoDigitText(month) + TwoDigitText(day) + " - " + Trim(part(8, 2)) + ":" + Trim(part(11, 2)) + ":" +
-         Trim(part(14, 2));
+  return year + TwoDigitText(month) + TwoDigitText(day) + " - " + std::string(xbase::TrimBlanks(part(8, 2))) + ":" +
+         std::string(xbase::TrimBlanks(part(11, 2))) + ":" + std::string(xbase::TrimBlanks(part(14, 2)));
 }
 
 std::shared_ptr<kit::XmlNode> NEWNODE(std::string_view cName, const xbase::Value& aAttributes,
@@ -191,6 +186,6 @@ std::shared_ptr<kit::XmlNode> NEWNODE(std::string_view cName, const xbase::Value
       }
     }
   }
-  const std::string data = cData.is_nil() ? std::string() : Trim(text_of(cData));
+  const std::string data = cData.is_nil() ? std::string() : std::string(xbase::TrimBlanks(text_of(cData)));
   return std::make_shared<kit::XmlNode>(cName, std::move(attributes), data);
 }

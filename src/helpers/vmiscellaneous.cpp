@@ -13,6 +13,7 @@
 #include "helpers/vtoolsdisk.h"
 #include "platform/os/codepage.h"
 #include "platform/os/path.h"
+#include "platform/xbase/blanks.h"
 #include "platform/xbase/registry.h"
 #include "platform/xbase/text1252.h"
 
@@ -40,12 +41,6 @@ constexpr std::array<Colour, 9> kColours = {{
 
 bool IsNameByte(char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
-}
-
-std::string_view Trimmed(std::string_view text) {
-  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
-  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
-  return text;
 }
 
 // The key a control character stands for; 0 for a printable one.
@@ -134,7 +129,7 @@ Value VCOLOR(std::string_view cColor, int nOption) {
     for (const Colour& colour : kColours) names.array().push_back(Value::Text(colour.name));
     return names;
   }
-  std::string upper(Trimmed(cColor));
+  std::string upper(xbase::TrimBlanks(cColor));
   xbase::UpperInPlace(upper);
   size_t position = 0;
   for (size_t i = 0; i < kColours.size(); ++i) {
@@ -150,7 +145,7 @@ Value VCOLOR(std::string_view cColor, int nOption) {
 bool ISLINKED(std::string_view cExpression, const xbase::Registry& registry) {
   std::vector<std::string> names;
   if (cExpression.find('(') == std::string_view::npos) {
-    names.emplace_back(Trimmed(cExpression));
+    names.emplace_back(xbase::TrimBlanks(cExpression));
   } else {
     for (size_t open = 0; (open = cExpression.find('(', open)) != std::string_view::npos; ++open) {
       size_t end = open;

@@ -28,12 +28,6 @@ std::string ReplaceAll(std::string_view text, std::string_view search, std::stri
   return result;
 }
 
-std::string_view TrimBlanks(std::string_view text) {
-  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
-  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
-  return text;
-}
-
 std::string DropDecimalZeros(std::string_view text) {
   if (text.find('.') == std::string_view::npos) return std::string(text);
   while (!text.empty() && text.back() == '0') text.remove_suffix(1);

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/xbase/blanks.h"
 #include "platform/xbase/value.h"
 
 // The main text functions of the application: numbers as text, the application's own picture
@@ -74,7 +75,7 @@ namespace helpers {
 std::string ReplaceAll(std::string_view text, std::string_view search, std::string_view replacement);
 
 // The text without blanks at both ends (AllTrim).
-std::string_view TrimBlanks(std::string_view text);
+using xbase::TrimBlanks;
 
 // The trailing "0"s and then a bare "." removed, when the text holds a ".": 12.50 -> 12.5,
 // 12.00 -> 12, 100 -> 100.

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "platform/os/debug_output.h"
+#include "platform/xbase/blanks.h"
 
 namespace printing {
 namespace {
@@ -15,12 +16,6 @@ constexpr std::string_view kCode39Set = "1234567890ABCDEFGHIJKLMNOPQRSTUVWXYZ-. 
 constexpr size_t kCode39MaxCharacters = 32;
 
 bool IsBlank(std::string_view value) { return value.find_first_not_of(' ') == std::string_view::npos; }
-
-std::string_view Trimmed(std::string_view value) {
-  const size_t first = value.find_first_not_of(' ');
-  if (first == std::string_view::npos) return {};
-  return value.substr(first, value.find_last_not_of(' ') - first + 1);
-}
 
 char DigitOf(char c) { return c >= '0' && c <= '9' ? c : '0'; }
 
@@ -33,7 +28,7 @@ std::string Digits(std::string_view value) {
 
 // The first `count` digits of the trimmed value, completed on the right with "0".
 std::string FixedDigits(std::string_view value, size_t count) {
-  std::string digits = Digits(Trimmed(value).substr(0, count));
+  std::string digits = Digits(xbase::TrimBlanks(value).substr(0, count));
   digits.resize(count, '0');
   return digits;
 }

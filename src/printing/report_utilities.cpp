@@ -9,6 +9,7 @@
 #include "platform/kit/app/qt_text.h"
 #include "platform/kit/forms/x_form.h"
 #include "platform/os/debug_output.h"
+#include "platform/xbase/blanks.h"
 #include "platform/xbase/convert.h"
 #include "platform/xbase/dates.h"
 #include "platform/xbase/error.h"
@@ -66,12 +67,7 @@ Value ValueOf(const Value& control) {
   return value;
 }
 
-std::string Trimmed(const Value& value) {
-  std::string text = value.is_text() ? value.text() : std::string();
-  const size_t first = text.find_first_not_of(' ');
-  if (first == std::string::npos) return {};
-  return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
+std::string Trimmed(const Value& value) { return value.is_text() ? std::string(xbase::TrimBlanks(value.text())) : std::string(); }
 
 std::string DateText(const Value& value) { return value.is_date() ? xbase::DateToText(value.date()) : std::string(); }
 

@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "platform/kit/app/qt_text.h"
+#include "platform/xbase/blanks.h"
 #include "platform/xbase/error.h"
 #include "platform/xbase/expression_text.h"
 #include "platform/xbase/numbers.h"
@@ -39,17 +40,6 @@ constexpr Operator kOperators[] = {
     {"No termine en", Shape::kEnds, "!=", "Termine por/No termine por"},
 };
 
-std::string_view TrimRight(std::string_view text) {
-  const size_t last = text.find_last_not_of(' ');
-  return last == std::string_view::npos ? std::string_view() : text.substr(0, last + 1);
-}
-
-std::string_view Trim(std::string_view text) {
-  text = TrimRight(text);
-  const size_t first = text.find_first_not_of(' ');
-  return first == std::string_view::npos ? std::string_view() : text.substr(first);
-}
-
 std::string Upper(std::string_view text) {
   std::string upper(text);
   xbase::UpperInPlace(upper);
@@ -65,7 +55,7 @@ const Operator* FindOperator(std::string_view text) {
 
 std::optional<size_t> FindField(const std::vector<std::string>& aHead, std::string_view field) {
   for (size_t i = 0; i < aHead.size(); ++i) {
-    if (!field.empty() && Upper(Trim(aHead[i])) == Upper(field)) return i;
+    if (!field.empty() && Upper(xbase::TrimBlanks(aHead[i])) == Upper(field)) return i;
   }
   return std::nullopt;
 }
@@ -114,22 +104,22 @@ FilterResult BuildFilter(const std::vector<FilterCondition>& rows, const std::ve
   for (const FilterCondition& row : rows) {
     ++row_number;
     auto refuse = [&](QString message) { result.refused.push_back({row_number, std::move(message)}); };
-    const std::string_view typed_field = Trim(row.field);
+    const std::string_view typed_field = xbase::TrimBlanks(row.field);
     const std::optional<size_t> at = FindField(aHead, typed_field);
     if (!at) {
       refuse(QStringLiteral("El campo ") + kit::FromCp1252(typed_field) + QStringLiteral(" no existe en la tabla."));
       continue;
     }
-    const Operator* op = FindOperator(Trim(row.op));
-    const std::string_view junction = Trim(row.junction);
+    const Operator* op = FindOperator(xbase::TrimBlanks(row.op));
+    const std::string_view junction = xbase::TrimBlanks(row.junction);
     if (op == nullptr || !(junction.empty() || junction == "Y" || junction == "O")) {
       refuse(QStringLiteral("Condición no válida en el renglón %1.").arg(row_number));
       continue;
     }
-    const std::string field = Upper(Trim(aHead[*at]));
+    const std::string field = Upper(xbase::TrimBlanks(aHead[*at]));
     char type = *at < aType.size() ? aType[*at] : 0;
     if (type == 'A') type = 'C';
-    const std::string value(TrimRight(row.value));
+    const std::string value(xbase::TrimRightBlanks(row.value));
 
     std::string operand = field;
     std::string literal;

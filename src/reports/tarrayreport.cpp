@@ -9,6 +9,7 @@
 #include "platform/kit/report/report_fields.h"
 #include "platform/os/codepage.h"
 #include "platform/os/debug_output.h"
+#include "platform/xbase/blanks.h"
 #include "platform/xbase/error.h"
 #include "reports/trptcolumn.h"
 #include "screen/data/tdataset.h"
@@ -20,12 +21,6 @@ namespace {
 using xbase::Value;
 
 TArrayReport& ArrayReportOf(xbase::Object& self) { return static_cast<TArrayReport&>(self); }
-
-std::string TrimmedText(const std::string& text) {
-  const size_t first = text.find_first_not_of(' ');
-  if (first == std::string::npos) return {};
-  return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
 
 // A picture whose template only lays out digits (after any "@" functions).
 bool NumericPicture(const std::string& picture) {
@@ -176,12 +171,12 @@ void TArrayReport::InitArray() {
         return Value::Text(source != nullptr ? kit::ToCp1252(source->cHeader) : std::string());
       });
       auto column = AddReportColumn(std::move(title), element_block(element), picture, grid_column->nAlignment, position);
-      size_t longest = std::max(TrimmedText(kit::ToCp1252(grid_column->cHeader)).size(), TrimmedText(picture).size());
+      size_t longest = std::max(xbase::TrimBlanks(kit::ToCp1252(grid_column->cHeader)).size(), xbase::TrimBlanks(picture).size());
       // A value that fails to read keeps the longest found so far.
       for (uint64_t key = 1; key <= rows; ++key) {
         const std::vector<Value>* row = grid->RowOf(grid->RowAtKey(key));
         if (row == nullptr || element < 1 || size_t(element) > row->size()) continue;
-        longest = std::max(longest, TrimmedText(kit::ReportText((*row)[size_t(element) - 1])).size());
+        longest = std::max(longest, xbase::TrimBlanks(kit::ReportText((*row)[size_t(element) - 1])).size());
       }
       column->nCharSize = int(std::min<size_t>(longest, 1000));
       column->nWidth = grid_column->nWidth * 6;
@@ -204,7 +199,7 @@ void TArrayReport::InitArray() {
     auto column = AddReportColumn(Value::Text(title), element_block(element), picture, alignment, element);
     size_t longest = 0;
     if (!picture.empty()) {
-      longest = std::max(TrimmedText(title).size(), TrimmedText(picture).size());
+      longest = std::max(xbase::TrimBlanks(title).size(), xbase::TrimBlanks(picture).size());
       for (size_t row = 1; row < rows.size(); ++row) {
         if (!rows[row].is_array() || index >= rows[row].array().size()) continue;
         longest = std::max(longest, kit::ReportText(rows[row].array()[index]).size());
@@ -234,7 +229,7 @@ void TArrayReport::InitDataBase() {
       return self != nullptr ? static_cast<TArrayReport&>(*self).Element(position) : Value();
     });
     auto column = AddReportColumn(std::move(title), std::move(data), picture, grid_column->nAlignment, position);
-    column->nCharSize = int(std::max(TrimmedText(kit::ToCp1252(grid_column->cHeader)).size(), TrimmedText(picture).size()));
+    column->nCharSize = int(std::max(xbase::TrimBlanks(kit::ToCp1252(grid_column->cHeader)).size(), xbase::TrimBlanks(picture).size()));
     column->nWidth = grid_column->nWidth * 6;
     static_cast<TRptColumn&>(*column).Create();
   }

@@ -3,6 +3,7 @@
 #include "helpers/vappdata.h"
 #include "helpers/vtoolsdate.h"
 #include "platform/kit/report/report_fields.h"
+#include "platform/xbase/blanks.h"
 #include "platform/xbase/dates.h"
 #include "platform/xbase/registry.h"
 #include "reports/trptcolumn.h"
@@ -20,12 +21,6 @@ int IntArg(std::span<const Value> args, size_t index, int fallback) {
 }
 bool BoolArg(std::span<const Value> args, size_t index, bool fallback) {
   return index < args.size() && args[index].is_logical() ? args[index].logical() : fallback;
-}
-
-std::string Trimmed(const std::string& text) {
-  const size_t first = text.find_first_not_of(' ');
-  if (first == std::string::npos) return {};
-  return text.substr(first, text.find_last_not_of(' ') - first + 1);
 }
 
 // The working date as "dd-mmm-yyyy", a blank and the time of day.
@@ -162,7 +157,7 @@ void TReport::New(const Value& parent) {
   aHeader = Value::NewArray();
   aHeader.array().push_back(TextBlock([] {
     const Value name = OptionalSetting("EMPRESA_Nombre");
-    return Trimmed(name.is_text() ? name.text() : std::string());
+    return std::string(xbase::TrimBlanks(name.is_text() ? name.text() : std::string()));
   }));
 }
 

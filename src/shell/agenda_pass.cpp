@@ -6,6 +6,7 @@
 #include "platform/dbf/table.h"
 #include "platform/kit/data/dbf_dataset.h"
 #include "platform/os/debug_output.h"
+#include "platform/xbase/blanks.h"
 #include "platform/xbase/dates.h"
 #include "platform/xbase/error.h"
 
@@ -18,14 +19,6 @@ using xbase::Value;
 std::string AgendaText(kit::XDbfDataSet& calendar, std::string_view field) {
   const Value value = calendar.FieldGet(field);
   return value.is_text() ? value.text() : std::string();
-}
-
-std::string Trimmed(std::string text) {
-  const size_t first = text.find_first_not_of(' ');
-  if (first == std::string::npos) return "";
-  text.erase(0, first);
-  text.erase(text.find_last_not_of(' ') + 1);
-  return text;
 }
 
 bool IsTag(std::string_view name, std::string_view upper) {
@@ -82,7 +75,7 @@ std::optional<AgendaPassResult> RunAgendaPass(kit::XDbfDataSet& calendar, xbase:
             }
             (void)file.UnlockRecord(task.record);
           } else if (std::string_view(task.starts) <= time_of_day) {
-            pass.band += Trimmed(task.subject) + " ";
+            pass.band += std::string(xbase::TrimBlanks(task.subject)) + " ";
           }
         }
         result = pass;

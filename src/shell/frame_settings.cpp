@@ -10,6 +10,7 @@
 #include "platform/os/codepage.h"
 #include "platform/os/debug_output.h"
 #include "platform/os/path.h"
+#include "platform/xbase/blanks.h"
 #include "platform/xbase/convert.h"
 #include "platform/xbase/error.h"
 #include "platform/xbase/registry.h"
@@ -32,11 +33,7 @@ std::string SettingText(std::string_view member) {
 
 std::string TrimmedText(const Value& value) {
   if (value.is_nil()) return {};
-  std::string text = value.is_text() ? value.text() : xbase::TextForm(value);
-  const size_t first = text.find_first_not_of(' ');
-  if (first == std::string::npos) return {};
-  const size_t last = text.find_last_not_of(' ');
-  return text.substr(first, last - first + 1);
+  return std::string(xbase::TrimBlanks(value.is_text() ? value.text() : xbase::TextForm(value)));
 }
 
 void RunInitSystem() {

@@ -7,6 +7,7 @@
 #include "platform/dbf/table.h"
 #include "platform/kit/data/dbf_dataset.h"
 #include "platform/os/debug_output.h"
+#include "platform/xbase/blanks.h"
 #include "platform/xbase/error.h"
 #include "shell/presence_records.h"
 #include "shell/user_password.h"
@@ -21,13 +22,7 @@ using xbase::Value;
 constexpr int kNoteLockTries = 100;
 constexpr std::chrono::milliseconds kNoteLockPause{20};
 
-std::string TrimmedValue(const Value& value) {
-  if (!value.is_text()) return "";
-  const std::string& text = value.text();
-  const size_t first = text.find_first_not_of(' ');
-  if (first == std::string::npos) return "";
-  return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
+std::string TrimmedValue(const Value& value) { return value.is_text() ? std::string(xbase::TrimBlanks(value.text())) : std::string(); }
 
 }  // namespace
 

@@ -9,6 +9,7 @@
 #include "platform/kit/app/x_application.h"
 #include "platform/kit/data/ini_file.h"
 #include "platform/os/debug_output.h"
+#include "platform/xbase/blanks.h"
 #include "platform/xbase/error.h"
 #include "platform/xbase/names.h"
 #include "shell/frame_settings.h"
@@ -19,7 +20,6 @@ namespace {
 
 constexpr int64_t kMaxDescriptor = 64 * 1024;
 
-std::string Trimmed(std::string_view text) { return std::string(helpers::TrimBlanks(text)); }
 
 std::optional<std::vector<long long>> VersionNumbers(std::string_view version) {
   std::vector<long long> numbers;
@@ -51,10 +51,10 @@ UpdateServerSettings ReadUpdateServerSettings() {
   const auto path = helpers::SettingsFilePath(helpers::SettingsFile::kApplication);
   if (!path) return settings;
   const kit::IniFile ini(*path);
-  settings.server = Trimmed(ini.ReadString("Actualizar", "Servidor", ""));
-  settings.user = Trimmed(ini.ReadString("Actualizar", "Usuario", ""));
+  settings.server = std::string(xbase::TrimBlanks(ini.ReadString("Actualizar", "Servidor", "")));
+  settings.user = std::string(xbase::TrimBlanks(ini.ReadString("Actualizar", "Usuario", "")));
   settings.password = ini.ReadString("Actualizar", "Clave", "");
-  const std::string tls = Trimmed(ini.ReadString("Actualizar", "TLS", "Intentar"));
+  const std::string tls = std::string(xbase::TrimBlanks(ini.ReadString("Actualizar", "TLS", "Intentar")));
   if (xbase::NameEqual{}(tls, "Exigir")) settings.tls = kit::FtpTls::kRequire;
   else if (xbase::NameEqual{}(tls, "No")) settings.tls = kit::FtpTls::kNone;
   return settings;
@@ -172,7 +172,7 @@ void CheckForUpdate() {
       [] {
         const Value check = OptionalSetting("CONFIG_VerificaActualizar");
         if (!check.is_nil() && !(check.is_logical() && check.logical())) return;
-        const std::string name = Trimmed(SettingText("cAppRegister")) + ".udv";
+        const std::string name = std::string(xbase::TrimBlanks(SettingText("cAppRegister"))) + ".udv";
         AppData().Set("cUpdateFile", Value::Text(name));
         UpdateSysDisable();
 
@@ -186,7 +186,7 @@ void CheckForUpdate() {
         const std::string local = HomePath(SettingText("DIR_Sistema") + name);
         if (preset->file(remote, true) && preset->download(remote, local, true)) {
           // Only a descriptor downloaded whole in this run counts.
-          const std::string announced = Trimmed(kit::IniFile(local).ReadString("Update", "version", ""));
+          const std::string announced = std::string(xbase::TrimBlanks(kit::IniFile(local).ReadString("Update", "version", "")));
           const auto newer = CompareVersions(announced, kit::Application().version());
           if (!newer) {
             os::DebugOutput("UpdateCheck: versi\xF3n no v\xE1lida en " + name);

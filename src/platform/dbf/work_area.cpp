@@ -4,6 +4,7 @@
 
 #include "platform/dbf/field_codec.h"
 #include "platform/dbf/table.h"
+#include "platform/xbase/blanks.h"
 #include "platform/xbase/dates.h"
 #include "platform/xbase/error.h"
 #include "platform/xbase/names.h"
@@ -33,12 +34,6 @@ const WorkArea& CurrentOf(const Call& call) {
   const WorkArea* area = areas ? areas->CurrentArea() : nullptr;
   if (!area) RaiseNotInUse(call);
   return *area;
-}
-
-std::string_view TrimBlanks(std::string_view text) {
-  const size_t begin = text.find_first_not_of(' ');
-  if (begin == std::string_view::npos) return {};
-  return text.substr(begin, text.find_last_not_of(' ') - begin + 1);
 }
 
 void Register() {
@@ -84,7 +79,7 @@ void Register() {
   add("Select", 1, [](Call& c) {
     const RecordAreas* areas = AreasOf(c);
     if (!areas) RaiseNotInUse(c);
-    const WorkArea* area = c.arg(0).is_nil() ? areas->CurrentArea() : areas->AreaByAlias(TrimBlanks(c.Text(0)));
+    const WorkArea* area = c.arg(0).is_nil() ? areas->CurrentArea() : areas->AreaByAlias(xbase::TrimBlanks(c.Text(0)));
     c.result() = xbase::Value::Integer(area ? area->number : 0);
   });
   add("FieldName", 1, [](Call& c) {
@@ -96,7 +91,7 @@ void Register() {
   });
   add("FieldPos", 1, [](Call& c) {
     const WorkArea& area = CurrentOf(c);
-    c.result() = xbase::Value::Integer(FindFieldIndex(*area.fields, TrimBlanks(c.Text(0))) + 1);
+    c.result() = xbase::Value::Integer(FindFieldIndex(*area.fields, xbase::TrimBlanks(c.Text(0))) + 1);
   });
   add("FCount", 0, [](Call& c) { c.result() = xbase::Value::Integer(int64_t(CurrentOf(c).fields->size())); });
 }

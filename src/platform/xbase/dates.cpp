@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <ctime>
 
+#include "platform/xbase/blanks.h"
+
 namespace xbase {
 namespace {
 
@@ -31,12 +33,6 @@ int Digits(std::string_view text, size_t position, size_t count) {
     number = number * 10 + (text[i] - '0');
   }
   return number;
-}
-
-std::string_view Trim(std::string_view text) {
-  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
-  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
-  return text;
 }
 
 // Reads a run of 1 or 2 digits (or up to 4 when `max_digits` says so) at `position`.
@@ -91,7 +87,7 @@ std::string DateToText(Date date) {
 }
 
 Date TextToDate(std::string_view text) {
-  text = Trim(text);
+  text = TrimBlanks(text);
   size_t position = 0;
   int day, month, year;
   size_t digits;
@@ -176,12 +172,12 @@ std::string TimestampToText(Timestamp timestamp) {
 }
 
 Timestamp TextToTimestamp(std::string_view text) {
-  text = Trim(text);
+  text = TrimBlanks(text);
   const size_t blank = text.find(' ');
   const Date date = TextToDate(text.substr(0, blank));
   if (date.empty()) return Timestamp{};
   if (blank == std::string_view::npos) return MakeTimestamp(date, 0);
-  std::string_view time = Trim(text.substr(blank));
+  std::string_view time = TrimBlanks(text.substr(blank));
   int hour = Digits(time, 0, 2), minute = Digits(time, 3, 2), second = 0, millis = 0;
   if (hour < 0 || minute < 0 || time[2] != ':') return Timestamp{};
   if (time.size() > 5) {
@@ -267,7 +263,7 @@ std::string FormatDate(Date date, std::string_view pattern) {
 
 Date ParseDate(std::string_view text, std::string_view pattern) {
   int64_t numbers[26] = {};
-  if (!ReadByPattern(Trim(text), pattern, false, numbers)) return Date{};
+  if (!ReadByPattern(TrimBlanks(text), pattern, false, numbers)) return Date{};
   return MakeDate(int(numbers['y' - 'a']), int(numbers['m' - 'a']), int(numbers['d' - 'a']));
 }
 
@@ -291,7 +287,7 @@ std::string FormatTime(int64_t millis_of_day, std::string_view pattern) {
 
 int64_t ParseTime(std::string_view text, std::string_view pattern) {
   int64_t numbers[26] = {};
-  if (!ReadByPattern(Trim(text), pattern, true, numbers)) return -1;
+  if (!ReadByPattern(TrimBlanks(text), pattern, true, numbers)) return -1;
   const int64_t hours = numbers['h' - 'a'], minutes = numbers['m' - 'a'], seconds = numbers['s' - 'a'];
   if (hours > 23 || minutes > 59 || seconds > 59) return -1;
   return ((hours * 60 + minutes) * 60 + seconds) * 1000 + numbers['f' - 'a'];

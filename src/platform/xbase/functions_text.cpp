@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/xbase/blanks.h"
 #include "platform/xbase/convert.h"
 #include "platform/xbase/error.h"
 #include "platform/xbase/standard_functions.h"
@@ -17,16 +18,6 @@ size_t Length(Call& call, size_t index) {
   const double length = std::trunc(call.Number(index));
   if (length > kMaxTextLength) Raise(ErrorCode::kStringOverflow, "String overflow", UpperName(call.name()), {}, 1234);
   return length < 0 ? 0 : size_t(length);
-}
-
-std::string_view TrimLeft(std::string_view text) {
-  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
-  return text;
-}
-
-std::string_view TrimRight(std::string_view text) {
-  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
-  return text;
 }
 
 // The text a padding function pads: texts as they are, other scalars by their text form.
@@ -72,10 +63,10 @@ void AddTextFunctions(StandardFunctions& f) {
     c.result().SetText(c.Text(0));
     LowerInPlace(c.result().text_buffer());
   });
-  f.Add("Trim", 1, [](Call& c) { c.result().SetText(TrimRight(c.Text(0))); });
-  f.Add("RTrim", 1, [](Call& c) { c.result().SetText(TrimRight(c.Text(0))); });
-  f.Add("LTrim", 1, [](Call& c) { c.result().SetText(TrimLeft(c.Text(0))); });
-  f.Add("AllTrim", 1, [](Call& c) { c.result().SetText(TrimLeft(TrimRight(c.Text(0)))); });
+  f.Add("Trim", 1, [](Call& c) { c.result().SetText(TrimRightBlanks(c.Text(0))); });
+  f.Add("RTrim", 1, [](Call& c) { c.result().SetText(TrimRightBlanks(c.Text(0))); });
+  f.Add("LTrim", 1, [](Call& c) { c.result().SetText(TrimLeftBlanks(c.Text(0))); });
+  f.Add("AllTrim", 1, [](Call& c) { c.result().SetText(TrimLeftBlanks(TrimRightBlanks(c.Text(0)))); });
   f.Add("SubStr", 3, [](Call& c) {
     const std::string& text = c.Text(0);
     double start = std::trunc(c.Number(1));

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "platform/xbase/blanks.h"
 #include "platform/xbase/transform.h"
 #include "platform/xbase/value.h"
 
@@ -66,13 +67,6 @@ bool IsOverflow(const std::string& text) {
     }
   }
   return any_star;
-}
-
-std::string Trim(const std::string& text) {
-  size_t first = text.find_first_not_of(' ');
-  if (first == std::string::npos) return {};
-  size_t last = text.find_last_not_of(' ');
-  return text.substr(first, last - first + 1);
 }
 
 }  // namespace
@@ -268,5 +262,5 @@ std::string CalculatorEngine::DisplayText() const {
     picture = std::move(wider);
     text = xbase::Transform(xbase::Value::Number(display_, kMaxDecimals), picture);
   }
-  return Trim(text);
+  return std::string(xbase::TrimBlanks(text));
 }

@@ -9,6 +9,7 @@
 #include "helpers/vtoolsdisk.h"
 #include "platform/os/codepage.h"
 #include "platform/os/debug_output.h"
+#include "platform/xbase/blanks.h"
 #include "platform/xbase/error.h"
 #include "platform/xbase/registry.h"
 #include "screen/data/connect.h"
@@ -34,11 +35,6 @@ std::string UpperAsciiName(std::string_view text) {
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
   }
   return upper;
-}
-
-std::string TrimRight(std::string_view text) {
-  const size_t end = text.find_last_not_of(' ');
-  return end == std::string_view::npos ? std::string() : std::string(text.substr(0, end + 1));
 }
 
 // The back end named by AppData:RDD, or "" when the name is unknown.
@@ -181,7 +177,7 @@ std::shared_ptr<TDBFDataSet> NetUse(const std::string& back_end, std::string_vie
                                     std::shared_ptr<TDataSource> oDataSource, bool lOpen,
                                     const OpenRequestPlace& where) {
   if (back_end != "DBFCDX") return nullptr;
-  const std::string table = TrimRight(cDbFile);
+  const std::string table(xbase::TrimRightBlanks(cDbFile));
   const std::shared_ptr<TDataSource> data_source = DefaultDataSource(std::move(oDataSource));
   if (!data_source) {
     LogUnreadable("", table, "Sin fuente de datos", int(xbase::ErrorCode::kOpen), 0, 0, "Open");
