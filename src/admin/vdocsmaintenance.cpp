@@ -270,7 +270,7 @@ bool VDocsMaintenance::StatusBarFormatEdit() {
   const QString shown =
       oStatusBar1 && oStatusBar1->panels().size() > kFormatPanel ? oStatusBar1->panels()[kFormatPanel].text : QString();
   const std::string name = kit::ToCp1252(shown.trimmed());
-  if (!admin::IsPlainFormatName(name)) {
+  if (admin::FormatFilePath(name).empty()) {
     VMSGSTOP(QStringLiteral("Nombre de formato no válido."));
     return false;
   }

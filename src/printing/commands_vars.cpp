@@ -135,7 +135,7 @@ std::string CommandsVarsPath(os::FileStamp& stamp, os::Env& env) {
   return NativeFile(VPATHOK(drivers) + std::string(kCommandsVarsFileName), stamp, env);
 }
 
-bool ReadWholeFile(os::Env& env, const std::string& path, std::string& bytes) {
+bool ReadWholeFile(os::Env& env, const std::string& path, std::string& bytes, uint64_t max_bytes) {
   std::unique_ptr<os::File> file;
   if (!env.OpenFile(path, {os::Access::kRead, os::Share::kDenyNone, os::Create::kOpenExisting}, file).ok()) {
     return false;
@@ -148,6 +148,7 @@ bool ReadWholeFile(os::Env& env, const std::string& path, std::string& bytes) {
     if (got == 0) return true;
     bytes.append(buffer, got);
     offset += got;
+    if (offset > max_bytes) return false;
   }
 }
 

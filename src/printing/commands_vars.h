@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+#include <limits>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -59,7 +61,9 @@ std::string CommandsVarsPath(os::FileStamp& stamp, os::Env& env = *os::Env::Defa
 std::shared_ptr<const ScriptAliases> LoadCommandsVars(const std::string& path, os::FileStamp& stamp,
                                                       os::Env& env = *os::Env::Default());
 
-// The whole content of a file, or false when it cannot be read.
-bool ReadWholeFile(os::Env& env, const std::string& path, std::string& bytes);
+// The whole content of a file, or false when it cannot be read or holds more than `max_bytes`
+// (then `bytes` holds more than `max_bytes`, and no more than a read's buffer beyond).
+bool ReadWholeFile(os::Env& env, const std::string& path, std::string& bytes,
+                   uint64_t max_bytes = std::numeric_limits<uint64_t>::max());
 
 }  // namespace printing

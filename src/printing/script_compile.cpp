@@ -1,6 +1,5 @@
 // The walk over a script's lines: comments, section keywords and the filing of statements.
 
-#include <cctype>
 #include <optional>
 
 #include "platform/xbase/error.h"
@@ -98,36 +97,13 @@ std::string CompileFaultReason(const xbase::ErrorObject& error) {
     case xbase::ErrorCode::kNoFunction:
       return "la funci\xF3n " + error.operation + " no existe o no est\xE1 permitida en un formato";
     case xbase::ErrorCode::kComplexity: return "instrucci\xF3n demasiado compleja";
+    case xbase::ErrorCode::kNoVarMethod:
+      if (error.sub_code == xbase::kRefusedNameSubCode) {
+        return "el miembro " + error.operation + " no est\xE1 permitido en un formato";
+      }
+      return "instrucci\xF3n mal escrita";
     default: return "instrucci\xF3n mal escrita";
   }
-}
-
-// The first member of the document that a statement may not reach (its device, parent and
-// barcode objects) named after a ":" outside quoted text; empty when none.
-std::string HiddenMemberReached(std::string_view text) {
-  static constexpr std::string_view kHidden[] = {"ODEVICE", "OPARENT", "OBARLABEL", "OCODEBAR"};
-  char quote = 0;
-  for (size_t at = 0; at < text.size(); ++at) {
-    const char c = text[at];
-    if (quote != 0) {
-      if (c == quote) quote = 0;
-      continue;
-    }
-    if (c == '"' || c == '\'') {
-      quote = c;
-      continue;
-    }
-    if (c != ':') continue;
-    size_t start = at + 1;
-    while (start < text.size() && (text[start] == ' ' || text[start] == '\t')) ++start;
-    size_t end = start;
-    while (end < text.size() && (std::isalnum(static_cast<unsigned char>(text[end])) != 0 || text[end] == '_')) ++end;
-    const std::string name = xbase::UpperName(text.substr(start, end - start));
-    for (std::string_view hidden : kHidden) {
-      if (name == hidden) return std::string(text.substr(start, end - start));
-    }
-  }
-  return {};
 }
 
 class Walker {
@@ -210,7 +186,7 @@ class Walker {
       blocks[index].condition = std::move(*condition);
       ScriptStatement run = Origin();
       run.text = VTRANSCOMMAND((is_if ? ":RunIf(" : ":RunWhile(") + std::to_string(index + 1) + ")", comm_repl_);
-      run.code = xbase::Expression::Compile(run.text, {&xbase::SafeRegistry(), nullptr});
+      run.code = CompileFormatText(run.text);
       File(std::move(run));
     } else {
       blocks[index].condition = Origin();
@@ -267,14 +243,10 @@ class Walker {
       if (condition) Fault(line_, "falta la condici\xF3n");
       return std::nullopt;
     }
-    if (const std::string hidden = HiddenMemberReached(translation.text); !hidden.empty()) {
-      Fault(line_, "el miembro " + hidden + " no est\xE1 permitido en un formato");
-      return std::nullopt;
-    }
     ScriptStatement statement = Origin();
     statement.text = std::move(translation.text);
     xbase::GuardedStep(
-        [&] { statement.code = xbase::Expression::Compile(statement.text, {&xbase::SafeRegistry(), nullptr}); },
+        [&] { statement.code = CompileFormatText(statement.text); },
         [&](const xbase::ErrorRef& error) { Fault(line_, CompileFaultReason(*error)); });
     if (statement.code.empty()) return std::nullopt;
     return statement;

@@ -1,12 +1,12 @@
 #include "printing/vcompiler.h"
 
 #include <algorithm>
-#include <filesystem>
 #include <functional>
 #include <map>
 #include <mutex>
 #include <string_view>
 
+#include "admin/format_file.h"
 #include "helpers/vappdata.h"
 #include "helpers/vfile.h"
 #include "helpers/vfiledebuger.h"
@@ -50,17 +50,8 @@ constexpr int kMaxIncludeDepth = 16;
 // A script's whole include tree: past either cap nothing of it prints.
 constexpr size_t kMaxFilesRead = 2'000;
 constexpr size_t kMaxLinesRead = 200'000;
-
-// Whether the file `path` (links followed) lies inside the folder `folder`.
-bool RealPathInside(const std::string& path, const std::string& folder) {
-  std::error_code error;
-  const std::filesystem::path real = std::filesystem::canonical(path, error);
-  if (error) return false;
-  const std::filesystem::path base = std::filesystem::canonical(folder.empty() ? "." : folder, error);
-  if (error) return false;
-  const auto [inside, rest] = std::mismatch(base.begin(), base.end(), real.begin(), real.end());
-  return inside == base.end() && rest != real.end();
-}
+// The bytes of a script's whole include tree, checked before each file is read.
+constexpr uint64_t kMaxBytesRead = 16u << 20;
 
 // A file's name for messages (code page 1252).
 std::string DisplayName(std::string_view path) { return os::Utf8ToCp1252(os::FileNameOf(path)); }
@@ -128,6 +119,13 @@ Value PairList(const std::vector<std::pair<std::string, Value>>& pairs) {
 vProgram& Program(xbase::Object& o) { return static_cast<vProgram&>(o); }
 vCompiler& Compiler(xbase::Object& o) { return static_cast<vCompiler&>(o); }
 
+// A print format's statements (its procedures included, where oSelf is the program) may run the
+// program's procedures, never load, compile or show it: those read files.
+void RefuseInFormat(std::string_view operation) {
+  if (!xbase::EvaluatingSafeText()) return;
+  xbase::Raise(xbase::ErrorCode::kNoMethod, "Not allowed in a print format", xbase::UpperName(operation), {}, 1004);
+}
+
 std::string TextArgument(Args args, size_t index) {
   if (index >= args.size() || !args[index].is_text()) {
     xbase::Raise(xbase::ErrorCode::kArgument, "Argument error", "VCOMPILER",
@@ -192,6 +190,7 @@ std::shared_ptr<const xbase::ClassInfo> vProgram::Class() {
                     nullptr)
           .Property("cFile", MemberType::kText, [](const P& p) { return Value::Text(p.cFile()); }, nullptr)
           .Method("New", [](xbase::Object& o, Args a) {
+            RefuseInFormat("New");
             Program(o).New(a.empty() || !a[0].is_text() ? std::string() : a[0].text());
             return Value::FromObject(o.shared_from_this());
           })
@@ -283,13 +282,30 @@ std::shared_ptr<const xbase::ClassInfo> vCompiler::Class() {
                     },
                     nullptr)
           .Method("New", [](xbase::Object& o, Args a) {
+            RefuseInFormat("New");
             Compiler(o).New(TextArgument(a, 0));
             return Value::FromObject(o.shared_from_this());
           })
-          .Method("Load", [](xbase::Object& o, Args) { Compiler(o).Load(); return Value(); })
-          .Method("LoadCommVars", [](xbase::Object& o, Args) { Compiler(o).LoadCommVars(); return Value(); })
-          .Method("Run", [](xbase::Object& o, Args) { Compiler(o).Run(); return Value(); })
-          .Method("Compile", [](xbase::Object& o, Args) { Compiler(o).Compile(); return Value(); })
+          .Method("Load", [](xbase::Object& o, Args) {
+            RefuseInFormat("Load");
+            Compiler(o).Load();
+            return Value();
+          })
+          .Method("LoadCommVars", [](xbase::Object& o, Args) {
+            RefuseInFormat("LoadCommVars");
+            Compiler(o).LoadCommVars();
+            return Value();
+          })
+          .Method("Run", [](xbase::Object& o, Args) {
+            RefuseInFormat("Run");
+            Compiler(o).Run();
+            return Value();
+          })
+          .Method("Compile", [](xbase::Object& o, Args) {
+            RefuseInFormat("Compile");
+            Compiler(o).Compile();
+            return Value();
+          })
           .Method("CallProcedure", [](xbase::Object& o, Args a) {
             Compiler(o).CallProcedure(TextArgument(a, 0));
             return Value();
@@ -303,7 +319,8 @@ void vCompiler::New(std::string_view cFile) {
   path_ = printing::NativeFile(cFile, main_stamp_, *env_);
   file_object_.reset();
   // A missing script is left behind empty, but only in the formats folder.
-  if (main_stamp_ == printing::kAbsentStamp && os::FolderOf(path_) == printing::FormatsFolder()) {
+  if (main_stamp_ == printing::kAbsentStamp && os::FolderOf(path_) == printing::FormatsFolder() &&
+      !admin::FormatFilePath(os::FileNameOf(path_), *env_).empty()) {
     CreateEmpty(*env_, path_);
     main_stamp_ = StampOf(*env_, path_);
   }
@@ -334,26 +351,36 @@ struct vCompiler::LoadedFiles {
   std::vector<printing::ScriptFileMark> stamps;
   size_t files_read = 0;
   size_t lines_read = 0;
-  bool too_many = false;  // the tree passed a cap: reading stopped
+  uint64_t bytes_read = 0;
+  bool too_many = false;   // the tree passed the cap of files or lines: reading stopped
+  bool too_large = false;  // the tree passed the cap of bytes: reading stopped
 
   void Read(os::Env& env, const std::string& path) {
-    if (too_many) return;
+    if (too_many || too_large) return;
     if (++files_read > kMaxFilesRead) {
       too_many = true;
       return;
     }
     const os::FileStamp stamp = StampOf(env, path);
+    const uint64_t room = kMaxBytesRead - bytes_read;
+    if (!(stamp == printing::kAbsentStamp) && stamp.size > room) {
+      too_large = true;
+      return;
+    }
     std::string bytes;
-    if (!printing::ReadWholeFile(env, path, bytes)) {
+    if (!printing::ReadWholeFile(env, path, bytes, room)) {
+      too_large = bytes.size() > room;  // grown since its size was taken
       stamps.push_back({path, stamp, 0});
       return;
     }
+    bytes_read += bytes.size();
     stamps.push_back({path, stamp, ContentHash(bytes)});
     chain.push_back(path);
     const std::string name = DisplayName(path);
     int number = 0;
     for (std::string_view line : printing::SplitLines(bytes)) {
       ++number;
+      if (too_large) break;
       if (too_many || ++lines_read > kMaxLinesRead) {
         too_many = true;
         break;
@@ -373,11 +400,13 @@ struct vCompiler::LoadedFiles {
       script.load_faults.push_back({file, line, std::move(reason), std::string(printing::TrimBlanks(text))});
     };
     if (include.empty()) return fault("falta el nombre del archivo incluido");
-    if (include.find("..") != std::string::npos || include.find(':') != std::string::npos ||
-        include.front() == '\\' || include.front() == '/') {
-      return fault("el archivo incluido " + include + " est\xE1 fuera de la carpeta de formatos");
+    // A plain name whose real path lies in the formats folder; a link that leads out, or to
+    // nothing, is neither read nor created.
+    const std::string path = admin::FormatFilePath(include + ".v", env);
+    if (path.empty()) {
+      const std::string named = admin::IsPlainFormatName(include) ? include + ".v" : include;
+      return fault("el archivo incluido " + named + " est\xE1 fuera de la carpeta de formatos");
     }
-    const std::string path = helpers::NativeFileName(formats + include + ".v", env);
     if (std::find(chain.begin(), chain.end(), path) != chain.end()) {
       return fault("el archivo " + include + ".v ya se est\xE1 leyendo: se incluye a s\xED mismo");
     }
@@ -387,10 +416,6 @@ struct vCompiler::LoadedFiles {
       if (os::FolderOf(path) == formats) CreateEmpty(env, path);
       stamps.push_back({path, StampOf(env, path), ContentHashOf(env, path)});
       return;
-    }
-    // A link in the formats folder that points outside it is never read.
-    if (!RealPathInside(path, formats)) {
-      return fault("el archivo incluido " + include + ".v est\xE1 fuera de la carpeta de formatos");
     }
     Read(env, path);
   }
@@ -430,10 +455,11 @@ void vCompiler::Load() {
   loaded.stamps.push_back({aliases_path_, aliases_stamp_, ContentHashOf(*env_, aliases_path_)});
   loaded.Read(*env_, path_);
   ui_->WaitOff();
-  if (loaded.too_many) {
+  if (loaded.too_many || loaded.too_large) {
     // Nothing of an overgrown tree prints.
     loaded.script = CompiledScript();
-    loaded.script.too_many_files = true;
+    loaded.script.too_many_files = loaded.too_many;
+    loaded.script.too_large = loaded.too_large;
   }
 
   if (loaded.script.program.empty()) {
@@ -446,20 +472,28 @@ void vCompiler::Load() {
     ScriptCache()[key] = {std::move(loaded.stamps), script};
     return;
   }
-  SetScript(std::make_shared<const CompiledScript>(std::move(loaded.script)));
-  Compile();
+  CompileLines(std::move(loaded.script));
   std::lock_guard lock(compiled_cache_mutex);
   ScriptCache()[key] = {std::move(loaded.stamps), shared_script()};
 }
 
 void vCompiler::Compile() {
+  CompiledScript lines;
+  lines.program = script().program;
+  lines.origins = script().origins;
+  lines.load_faults = script().load_faults;
+  lines.error = script().error;
+  CompileLines(std::move(lines));
+}
+
+void vCompiler::CompileLines(CompiledScript lines) {
   ui_->WaitOn("Formatos de Impresi\xF3n", "Compilando Formato\nEspere...\n");
   auto fresh = std::make_shared<CompiledScript>();
-  fresh->program = script().program;
-  fresh->origins = script().origins;
-  fresh->load_faults = script().load_faults;
+  fresh->program = std::move(lines.program);
+  fresh->origins = std::move(lines.origins);
+  fresh->load_faults = std::move(lines.load_faults);
   fresh->faults = fresh->load_faults;
-  fresh->error = script().error;
+  fresh->error = lines.error;
   printing::CompileScript(fresh->program, fresh->origins, *aliases_, comm_repl_, *fresh);
   ui_->WaitOff();
   SetScript(fresh);
@@ -472,9 +506,11 @@ void vCompiler::ShowMessages(const CompiledScript& script) {
     DebugOut({Value::Text("Formato " + name + ", l\xEDnea " + std::to_string(fault.line) + " de " + fault.file + ": " +
                           fault.reason + ": " + fault.text)});
   }
-  if (script.too_many_files) {
-    DebugOut({Value::Text("El formato " + name + " incluye demasiados archivos.")});
-    ui_->Info("El formato " + name + " incluye demasiados archivos.", kTitle);
+  if (script.too_many_files || script.too_large) {
+    const std::string text = "El formato " + name +
+                             (script.too_large ? " con sus archivos incluidos pasa de 16 MB." : " incluye demasiados archivos.");
+    DebugOut({Value::Text(text)});
+    ui_->Info(text, kTitle);
   } else if (script.error == 1) {
     ui_->Info(kEmptyScript, "");
   } else if (!script.faults.empty()) {
@@ -492,9 +528,7 @@ void vCompiler::CallProcedure(std::string_view cName) {
   for (const auto& [name, statements] : script().procedures) {
     if (name != cName) continue;
     const std::shared_ptr<const CompiledScript> keep = shared_script();
-    xbase::EvalContext context;
-    context.self = Value::FromObject(shared_from_this());
-    printing::RunScriptStatements(statements, context);
+    printing::RunScriptStatements(statements, printing::FormatContext(Value::FromObject(shared_from_this()), nullptr));
     return;
   }
   xbase::Raise(xbase::ErrorCode::kArgument, "Argument error", "CallProcedure", {Value::Text(cName)});

@@ -22,7 +22,9 @@
 // ... "*/" over whole lines, nesting) and section keywords: Plantillas, Encabezado, Partidas and
 // PieDocumento replace the current section; Procedimiento, the line-item sections (Productos
 // ... ImpuestosLocalesCFD), Si and Mientras open a section that their closer leaves.
-// "#incluye name" takes the lines of name + ".v" from the formats folder.
+// "#incluye name" takes the lines of name + ".v" from the formats folder, under the include rule
+// (admin::FormatFilePath): a plain name whose real path lies in the formats folder. A script's
+// include tree stops at 2,000 files, 200,000 lines or 16 MB (checked before each file is read).
 //
 // Every statement is compiled once, when filed, against the safe registry (no work areas): it
 // reaches only the current object, the variables its runner passes and safe functions. A line
@@ -73,7 +75,8 @@ struct CompiledScript {
   std::vector<ScriptFault> load_faults;  // include lines that were refused
   std::vector<ScriptFault> faults;       // load_faults, then the faults of compiling
   int error = 0;                         // nError
-  bool too_many_files = false;           // the include tree passed its caps: nothing prints
+  bool too_many_files = false;           // the include tree passed its caps of files or lines: nothing prints
+  bool too_large = false;                // the include tree passed its cap of bytes: nothing prints
 };
 
 // Walks the raw lines and fills the lists (the compiler's Compile).
@@ -125,7 +128,10 @@ class vProgram : public xbase::Object {
 };
 
 // The compiler: adds oFile, nError, aCommRepl, aDefVars and aDefCommands; methods New, Load,
-// LoadCommVars, Run, Compile and CallProcedure.
+// LoadCommVars, Run, Compile and CallProcedure. A print format's statements (its procedures
+// included, where oSelf is the program) reach only CallProcedure and the lists: New, Load,
+// LoadCommVars, Compile and Run (and vProgram's New) fail with kNoMethod "Not allowed in a print
+// format", and oFile is a name a format may not use (FormatRefusedNames).
 class vCompiler : public vProgram {
  public:
   explicit vCompiler(ScriptUi* ui = &ScreenScriptUi(), os::Env* env = os::Env::Default());
@@ -157,6 +163,8 @@ class vCompiler : public vProgram {
 
  private:
   struct LoadedFiles;
+  // Compiles the lines read (taken, not copied) into fresh lists and reports faults.
+  void CompileLines(printing::CompiledScript lines);
   void ShowMessages(const printing::CompiledScript& script);
 
   ScriptUi* ui_;

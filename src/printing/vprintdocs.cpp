@@ -196,6 +196,10 @@ void VPrintDocs::Create() {
   RaiseEvent("OnCreate");
   SetNumber("nPagoActual", 1);
   SetNumber("nImpuestos", 0);
+  if (begun_) {
+    os::DebugOutput("CREATE: el documento se est\xE1 imprimiendo; sus estructuras se conservan");
+    xbase::Raise(xbase::ErrorCode::kUnsupported, "Document is printing", "CREATE", {}, 1132);
+  }
   structures_.clear();
   for (size_t i = 0; i < kCreatedStructures; ++i) AddStru();
 }
@@ -222,8 +226,9 @@ size_t VPrintDocs::AddStru() {
     os::DebugOutput("ADDSTRU: el documento ya tiene " + std::to_string(kMaxStructures) + " estructuras");
     xbase::Raise(xbase::ErrorCode::kLimit, "Too many structures", "ADDSTRU", {}, 1132);
   }
-  structures_.emplace_back();
-  return structures_.size();
+  Structure& added = structures_.emplace_back();
+  added.number = structures_.size();
+  return added.number;
 }
 
 void VPrintDocs::set_program(std::shared_ptr<vProgram> program, std::shared_ptr<xbase::Variables> variables) {

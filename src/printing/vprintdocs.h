@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <span>
@@ -35,7 +36,9 @@ class vProgram;
 //
 // A structure number that is not a whole number from 1 to the count names no structure: NumDatas
 // answers 0, GetStru nil, and the operations that need one raise (their statement fails with a
-// debug line). A document holds at most kMaxStructures structures.
+// debug line). A document holds at most kMaxStructures structures. A structure stays at its
+// address for the document's life (AddStru while a structure is printed moves none), and Create
+// refuses to start the structures afresh while a document is printed.
 class VPrintDocs : public xbase::Object {
  public:
   static constexpr size_t kCreatedStructures = 19;
@@ -49,6 +52,7 @@ class VPrintDocs : public xbase::Object {
   enum TitlesPosition { kRulesActive = 1, kRulesFrom, kRulesTo, kHasTotals, kTitlesRow, kFirstDataRow, kLastDataRow };
 
   struct Structure {
+    size_t number = 0;  // 1-based, as scripts name it
     std::vector<Record> columns;
     std::vector<Record> rows;
     bool has_row_list = true;  // ClearDatas without argument keeps row lists for the first 19 only
@@ -141,11 +145,12 @@ class VPrintDocs : public xbase::Object {
   // Raises the event `name` (a block member) with the printer; nil when none is assigned.
   xbase::Value RaiseEvent(std::string_view name);
 
-  const std::vector<Structure>& structures() const { return structures_; }
+  const std::deque<Structure>& structures() const { return structures_; }
 
   // Printing a document (Begin, Print, End) and its page flow. Begin answers whether the device
   // opened; after a failed Begin, Print and End do nothing.
   static constexpr int kMaxPages = 5'000;
+  // A ticket grows to this length (5 m) at most; output past it is said once per document.
   static constexpr double kMaxTicketLength = 50'000;
   bool Begin(const xbase::Value& copies = {});
   void Print(const xbase::Value& number = {});
@@ -155,6 +160,9 @@ class VPrintDocs : public xbase::Object {
   void PrintFooter();
   void PrintHeaders(Structure& structure);
   void PrintTitles(Structure& structure);
+  // Prints the rows of a structure under its headers and titles, then its totals. A structure
+  // already being printed (a tax column or PrintTaxs naming it, directly or through others) is
+  // refused like a missing member.
   void PrintBody(Structure& structure, bool taxes = false);
   void PrintTotals(Structure& structure);
   void Skip(double rows = 1, bool from_user = true, bool templates = true);
@@ -169,6 +177,8 @@ class VPrintDocs : public xbase::Object {
   // whether the file was written; a failure is said once.
   bool GenPDF(const xbase::Value& file, const xbase::Value& folder);
   bool ticket() const { return Number("nPaperSizeType") == 2; }
+  // Lengthens the ticket's page and paper to `bottom`, up to kMaxTicketLength.
+  void GrowTicket(double bottom);
   int pages() const { return pages_; }
   bool page_checks() const { return page_checks_; }
 
@@ -191,11 +201,10 @@ class VPrintDocs : public xbase::Object {
   template <class F>
   void WithoutPageChecks(F&& draw);
   bool BeyondPage(double y) const;
-  void GrowTicket(double bottom);
   void FreshLists();
   xbase::Value View(xbase::Value (*element)(const Structure&)) const;
 
-  std::vector<Structure> structures_;
+  std::deque<Structure> structures_;
   std::shared_ptr<kit::XPrinter> device_;
   ScriptUi* ui_ = nullptr;
   std::shared_ptr<vProgram> program_;
@@ -203,6 +212,11 @@ class VPrintDocs : public xbase::Object {
   bool begun_ = false;
   bool page_checks_ = true;
   bool page_limit_said_ = false;
+  bool ticket_limit_said_ = false;
+  // The structures whose rows are being printed, outermost first: a tax column or a statement
+  // that names one of them is refused (said once per document) instead of printing it again.
+  std::vector<const Structure*> printing_;
+  bool reentry_said_ = false;
   int pages_ = 0;
   int saved_printer_ = 0;
   bool busy_cursor_ = false;

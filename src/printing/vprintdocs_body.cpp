@@ -6,6 +6,7 @@
 #include <cmath>
 #include <exception>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "helpers/vappdata.h"
@@ -18,6 +19,7 @@
 #include "printing/script_ui.h"
 #include "printing/vprintdocs.h"
 #include "printing/vprintdocs_output.h"
+#include "printing/vtranscommand.h"
 #include "reports/tcanvas.h"
 
 namespace {
@@ -31,6 +33,9 @@ bool Blank(const Value& value) {
 bool Is(const Value& value, std::string_view text) { return value.is_text() && value.text() == text; }
 
 double Num(const Value& value) { return value.is_number() ? value.number() : 0; }
+
+// The sub-code of the refusal to print a structure inside its own printing.
+constexpr int kReentrySubCode = 1133;
 
 // The line-item font of the script: font, style and size when set.
 void SelectItemFont(VPrintDocs& document) {
@@ -50,7 +55,17 @@ void SelectItemFont(VPrintDocs& document) {
 }  // namespace
 
 void VPrintDocs::PrintBody(Structure& structure, bool taxes) {
-  const size_t number = size_t(&structure - structures_.data()) + 1;
+  const size_t number = structure.number;
+  if (std::find(printing_.begin(), printing_.end(), &structure) != printing_.end()) {
+    os::DebugOutput("PrintBody: la estructura " + std::to_string(number) + " ya se est\xE1 imprimiendo");
+    xbase::Raise(xbase::ErrorCode::kArgument, "Structure is being printed", "PRINTTAXS",
+                 {Value::Number(double(number))}, kReentrySubCode);
+  }
+  printing_.push_back(&structure);
+  struct Leave {
+    std::vector<const Structure*>& printing;
+    ~Leave() { printing.pop_back(); }
+  } leave{printing_};
   if (structure.rows.empty() || structure.columns.empty()) {
     os::DebugOutput("PrintBody: la estructura " + std::to_string(number) + " no tiene partidas o columnas");
     return;
@@ -73,24 +88,26 @@ void VPrintDocs::PrintBody(Structure& structure, bool taxes) {
 
   std::string field_name;
   try {
-    for (const Record& column : structure.columns) column->record().Set("nTotal", Value::Integer(0));
+    // Statements run between the columns (conditions, templates of a new page) may add or clear
+    // rows and columns: the columns are the ones laid out, and each row is held while it prints.
+    const std::vector<Record> columns = structure.columns;
+    for (const Record& column : columns) column->record().Set("nTotal", Value::Integer(0));
     // Each column's condition is compiled once, against the safe functions.
     std::vector<xbase::Expression> conditions;
-    for (const Record& column : structure.columns) {
+    for (const Record& column : columns) {
       const Value& when = column->record().Get("bWhen");
       const std::string source = when.is_text() && !when.text().empty() ? when.text() : ".t.";
-      conditions.push_back(xbase::Expression::Compile(source, {&xbase::SafeRegistry(), nullptr}));
+      conditions.push_back(printing::CompileFormatText(source));
     }
-    xbase::EvalContext context;
-    context.self = Value::FromObject(shared_from_this());
-    context.variables = StatementVariables();
+    const xbase::EvalContext context = printing::FormatContext(Value::FromObject(shared_from_this()), StatementVariables());
     double page_row = 1;
     double advance = 1;
     for (size_t r = 0; r < structure.rows.size(); ++r) {
-      const kit::XStruct& row = structure.rows[r]->record();
+      const Record row_record = structure.rows[r];
+      const kit::XStruct& row = row_record->record();
       double offset = 0;
-      for (size_t c = 0; c < structure.columns.size(); ++c) {
-        kit::XStruct& column = structure.columns[c]->record();
+      for (size_t c = 0; c < columns.size(); ++c) {
+        kit::XStruct& column = columns[c]->record();
         const Value field = column.Get("cField");
         const Value type = column.Get("cType");
         field_name = field.is_text() ? field.text() : std::string();
@@ -110,7 +127,7 @@ void VPrintDocs::PrintBody(Structure& structure, bool taxes) {
         const Value& row_bold = row.Position("lBold") != 0 ? row.Get("lBold") : Value();
         const bool bold = row_bold.is_logical() && row_bold.logical();
         if (bold) font.Set("lBold", Value::Logical(true));
-        context.variables->Set("VPRINTDOCS_ROW", Value::FromObject(structure.rows[r]));
+        context.variables->Set("VPRINTDOCS_ROW", Value::FromObject(row_record));
         const Value shown = conditions[c].Evaluate(context);
         if (shown.is_logical() && !shown.logical()) {
           if (bold) font.Set("lBold", bold_before);
@@ -217,6 +234,11 @@ void VPrintDocs::PrintBody(Structure& structure, bool taxes) {
   } catch (const xbase::Error& error) {
     const std::string text = ERRORCATCH(Value::FromObject(error.ref()));
     os::DebugOutput(text);
+    const bool reentry = error.object().sub_code == kReentrySubCode;
+    if (reentry && std::exchange(reentry_said_, true)) {
+      PrintTotals(structure);
+      return;
+    }
     ui().Info(text + "\r\n" + field_name + " no Existe.\r\nCorrija su archivo Formato y reintente.", "");
   } catch (const std::exception& error) {
     os::DebugOutput(std::string("PrintBody: ") + error.what());

@@ -7,6 +7,7 @@
 #include "platform/xbase/error.h"
 #include "platform/xbase/expression.h"
 #include "printing/vprintdocs.h"
+#include "printing/vtranscommand.h"
 
 namespace {
 
@@ -98,11 +99,9 @@ void VPrintDocs::ClearDatas(const Value& number) {
 
 double VPrintDocs::SumDatas(std::string_view operation, Structure& structure) {
   if (structure.rows.empty()) return 0;
-  const xbase::Expression code =
-      xbase::Expression::Compile(RowReferences(operation), {&xbase::SafeRegistry(), nullptr});
-  xbase::EvalContext context;
-  context.variables = std::make_shared<xbase::Variables>();
-  context.self = Value::FromObject(shared_from_this());
+  const xbase::Expression code = printing::CompileFormatText(RowReferences(operation));
+  const xbase::EvalContext context =
+      printing::FormatContext(Value::FromObject(shared_from_this()), std::make_shared<xbase::Variables>());
   double sum = 0;
   Value result;
   for (size_t i = 0; i < structure.rows.size(); ++i) {

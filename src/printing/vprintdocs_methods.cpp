@@ -16,8 +16,8 @@ using xbase::Value;
 using D = VPrintDocs;
 using Args = std::span<const Value>;
 
-size_t Number1(const D::Structure* structure, const D& document) {
-  return structure == nullptr ? 0 : size_t(structure - document.structures().data()) + 1;
+size_t Number1(const D::Structure* structure) {
+  return structure == nullptr ? 0 : structure->number;
 }
 
 // A copy of a payment record: a record or object with its members, an array element by element.
@@ -138,8 +138,8 @@ void AddData(xbase::ClassBuilder<D>& builder) {
       .Method("AddData",
               [](xbase::Object& self, Args args) {
                 D& d = static_cast<D&>(self);
-                const size_t from = Number1(&d.StructureFor(MethodArg(args, 0), "AddData"), d);
-                const size_t to = Number1(&d.StructureFor(MethodArg(args, 1), "AddData", from), d);
+                const size_t from = Number1(&d.StructureFor(MethodArg(args, 0), "AddData"));
+                const size_t to = Number1(&d.StructureFor(MethodArg(args, 1), "AddData", from));
                 return Value::FromObject(d.AddData(from, to));
               })
       .Method("ClearDatas",

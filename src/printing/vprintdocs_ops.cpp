@@ -157,9 +157,7 @@ Value DocOut(D& d, Args args) {
 
 Value RunBlock(D& d, Args args, bool loop) {
   if (d.Get("lCompile").logical() || !d.program()) return {};
-  xbase::EvalContext context;
-  context.self = Value::FromObject(d.shared_from_this());
-  context.variables = d.StatementVariables();
+  const xbase::EvalContext context = FormatContext(Value::FromObject(d.shared_from_this()), d.StatementVariables());
   const double n = OpNumber(args, 0, 0);
   if (loop) {
     d.program()->RunWhile(n, context);
@@ -201,9 +199,7 @@ void AddPrintDocsOutputMethods(xbase::ClassBuilder<D>& builder) {
   plain("RunBody", [](D& d, Args a) {
     const double n = OpNumber(a, 0, 0);
     if (!d.program() || n < 1 || n > double(kBodyStructures) || n != std::floor(n)) return;
-    xbase::EvalContext context;
-    context.self = Value::FromObject(d.shared_from_this());
-    context.variables = d.StatementVariables();
+    const xbase::EvalContext context = FormatContext(Value::FromObject(d.shared_from_this()), d.StatementVariables());
     for (const BodyEntry& entry : d.program()->script().body[size_t(n) - 1]) {
       if (entry.is_sublist) {
         RunScriptStatements(entry.sublist, context);

@@ -134,8 +134,7 @@ bool ImgPaint(VPrintDocs& document, const std::string& file, const Value& x, con
   const Value page_height = document.Get("nPageHeight");
   if (jump && document.page_checks() && page_height.is_number() && top + h > page_height.number()) {
     if (document.ticket()) {
-      document.SetNumber("nPageHeight", std::min(top + h, VPrintDocs::kMaxTicketLength));
-      document.device()->Set("nPaperLength", Value::Number(std::min(top + h, VPrintDocs::kMaxTicketLength)));
+      document.GrowTicket(top + h);
     } else {
       document.NextPage(true);
       top = document.Number("nYPos");

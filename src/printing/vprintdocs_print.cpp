@@ -60,6 +60,10 @@ bool VPrintDocs::BeyondPage(double y) const {
 }
 
 void VPrintDocs::GrowTicket(double bottom) {
+  if (bottom > kMaxTicketLength && !ticket_limit_said_) {
+    ticket_limit_said_ = true;
+    ui().Info("El ticket excede 5 metros de largo; se imprimi\xF3 su principio.", "");
+  }
   bottom = std::min(bottom, kMaxTicketLength);
   SetNumber("nPageHeight", bottom);
   const QPoint offset = device()->PhysicalOffset();
@@ -126,6 +130,8 @@ bool VPrintDocs::Begin(const Value& copies) {
   begun_ = true;
   pages_ = 0;
   page_limit_said_ = false;
+  ticket_limit_said_ = false;
+  reentry_said_ = false;
   SetNumber("nWidth", printer->PaperSize().width());
   SetNumber("nXOffSet", LayoutToUnits(printer->PhysicalOffset().x()));
   canvas().SetMapMode(int(Number("nMapMode")));

@@ -63,7 +63,7 @@ Value ColumnCondition(const Value& when) {
     return Value::Text(".t.");
   }
   if (when.text().empty()) return Value::Text(".t.");
-  (void)xbase::Expression::Compile(when.text(), {&xbase::SafeRegistry(), nullptr});  // raises when it does not compile
+  (void)printing::CompileFormatText(when.text());  // raises when it does not compile
   return when;
 }
 
@@ -91,6 +91,11 @@ std::shared_ptr<const xbase::ClassInfo> VPrintDocsForm::Class() {
     builder
         .Property("oProgram", MemberType::kAny, [](const D& d) { return Value::FromObject(d.program()); },
                   [](D& d, const Value& v) {
+                    // A format's statements never replace the program they run from.
+                    if (xbase::EvaluatingSafeText()) {
+                      xbase::Raise(xbase::ErrorCode::kNoVarMethod, "Not allowed in a print format", "_OPROGRAM", {},
+                                   1005);
+                    }
                     auto program = v.is_object() ? std::dynamic_pointer_cast<vProgram>(v.object_ref()) : nullptr;
                     if (!v.is_nil() && !program) {
                       xbase::Raise(xbase::ErrorCode::kDataType, "Argument error", "_OPROGRAM", {v}, 1005);
@@ -157,15 +162,15 @@ void VPrintDocsForm::LoadForm(const Value& file, Value* cache) {
     }
   }
   const std::string name = FormatName(file);
-  if (!admin::IsPlainFormatName(name)) {
+  const std::string path = admin::FormatFilePath(name, *env_);
+  if (path.empty()) {
     os::DebugOutput("LoadForm: nombre de formato no v\xE1lido: " + name);
     ui().Stop(kBadFormatName);
     Set("nError", Value::Integer(1));
     return;
   }
-  const Value formats = OptionalSetting("DIR_Formatos");
   auto loaded = std::make_shared<vCompiler>(&ui(), env_);
-  loaded->New((formats.is_text() ? formats.text() : std::string()) + name);
+  loaded->New(path);
   loaded->Load();
   Set("nError", Value::Integer(loaded->nError()));
   set_program(loaded, variables_);
@@ -174,9 +179,7 @@ void VPrintDocsForm::LoadForm(const Value& file, Value* cache) {
 
 void VPrintDocsForm::RunStatements(std::span<const ScriptStatement> statements) {
   if (statements.empty()) return;
-  xbase::EvalContext context;
-  context.self = Value::FromObject(shared_from_this());
-  context.variables = variables_;
+  const xbase::EvalContext context = printing::FormatContext(Value::FromObject(shared_from_this()), variables_);
   {
     printing::BudgetScope scope(budget_);
     printing::RunScriptStatements(statements, context);
@@ -193,7 +196,9 @@ void VPrintDocsForm::TellSpent() {
     const size_t folder_end = name.find_last_of("/\\");
     if (folder_end != std::string::npos) name.erase(0, folder_end + 1);
   }
-  ui().Info("El formato " + name + " se detuvo: demasiadas instrucciones.", "");
+  ui().Info("El formato " + name +
+                (budget_.out_of_memory ? " se detuvo: se agot\xF3 la memoria." : " se detuvo: demasiadas instrucciones."),
+            "");
 }
 
 void VPrintDocsForm::CompileForm() {

@@ -23,9 +23,11 @@ class vCompiler;
 // CompileForm, the data, Begin, Print, End. Data filled after CompileForm is therefore read by
 // the template, header and footer statements only.
 //
-// A document runs at most StatementBudget::kDocumentStatements statements in its life; past
-// them the rest are refused, and the box "El formato X se detuvo: demasiadas instrucciones."
-// says so once. The document still ends and prints what it has.
+// A document spends at most StatementBudget::kDocumentStatements units of work in its life (a
+// statement, a loop turn, a code block call each take one); past them the rest are refused, and
+// the box "El formato X se detuvo: demasiadas instrucciones." says so once. Memory running out in
+// a statement ends the format the same way, with "El formato X se detuvo: se agotó la memoria.".
+// The document still ends and prints what it has.
 //
 // xbase members: oProgram, cFileFormat, nColumn; methods CreateForm, LoadForm (the program cache
 // by reference), CompileForm, DataHeader, DataFooter, DataTemplates, Depart, Departs.
@@ -43,8 +45,9 @@ class VPrintDocsForm : public VPrintDocs {
   void CreateForm() override;
   // Gives the document its program: kept when it has one; else the cache's (read from no file);
   // else the script `file` (nil: cFileFormat) of the formats folder, loaded and compiled, with
-  // its nError, and stored into the cache. A name that is not a plain file name gets the stop
-  // box kBadFormatName and nError 1, and no file is read or created. `cache` may be null.
+  // its nError, and stored into the cache. A name that breaks the include rule (a name that is
+  // not plain, a link that leads out of the formats folder or to nothing, admin::FormatFilePath)
+  // gets the stop box kBadFormatName and nError 1, and no file is read or created. `cache` may be null.
   void LoadForm(const xbase::Value& file, xbase::Value* cache);
   // Runs the global statements, then the column definitions of the 19 line-item sections, under
   // the wait window "Compilador Formatos".
@@ -61,6 +64,8 @@ class VPrintDocsForm : public VPrintDocs {
   // The name LoadForm would compile (cFileFormat when `file` is nil).
   std::string FormatName(const xbase::Value& file) const;
   const printing::StatementBudget& budget() const { return budget_; }
+  // The units of work left to this document (kDocumentStatements at first; tests give fewer).
+  void set_budget(uint64_t units) { budget_.left = units; }
   // The program as the compiler that loaded it (null when it came otherwise or not at all).
   std::shared_ptr<vCompiler> compiler() const;
 

@@ -53,6 +53,25 @@ const std::vector<std::string>& DefaultCommRepl() {
   return list;
 }
 
+const std::vector<std::string>& FormatRefusedNames() {
+  static const std::vector<std::string> names = {"ODEVICE", "OPARENT", "OBARLABEL", "OCODEBAR", "OFILE"};
+  return names;
+}
+
+xbase::Expression CompileFormatText(std::string_view text) {
+  xbase::CompileOptions options{&xbase::SafeRegistry(), nullptr};
+  options.refused_names = &FormatRefusedNames();
+  return xbase::Expression::Compile(text, options);
+}
+
+xbase::EvalContext FormatContext(const Value& self, std::shared_ptr<xbase::Variables> variables) {
+  xbase::EvalContext context;
+  context.self = self;
+  context.variables = std::move(variables);
+  context.refused_names = &FormatRefusedNames();
+  return context;
+}
+
 Translation Translate(std::string_view command, const std::vector<std::string>& comm_repl) {
   Translation translation;
   std::string params;
@@ -105,10 +124,11 @@ bool RunScriptStatement(const ScriptStatement& statement, const xbase::EvalConte
     out.SetNil();
     return false;
   }
-  if (StatementBudget* budget = current_budget) {
-    if (budget->left == 0) {
-      if (!budget->spent) {
-        budget->spent = true;
+  StatementBudget* budget = current_budget;
+  if (budget != nullptr) {
+    const bool refused_before = budget->spent;
+    if (!xbase::TakeWork()) {
+      if (!refused_before) {
         DebugOut({Value::Text("Formato detenido: demasiadas instrucciones (" +
                               std::to_string(StatementBudget::kDocumentStatements) + ")")});
         DebugOut({Value::Text(statement.text)});
@@ -116,7 +136,6 @@ bool RunScriptStatement(const ScriptStatement& statement, const xbase::EvalConte
       out.SetNil();
       return false;
     }
-    --budget->left;
   }
   RunDepth depth;
   return xbase::GuardedStep(
@@ -126,8 +145,15 @@ bool RunScriptStatement(const ScriptStatement& statement, const xbase::EvalConte
       },
       [&](const xbase::ErrorRef& error) {
         out.SetNil();
-        // Too deep: unwind every nested run and report once, at the top.
-        if (error->general_code == xbase::ErrorCode::kComplexity && run_depth > 1) xbase::Raise(error);
+        const bool memory = error->general_code == xbase::ErrorCode::kMemory;
+        if (memory && budget != nullptr) {
+          // Memory ran out: the format ends here, whatever it would try next.
+          budget->left = 0;
+          budget->spent = true;
+          budget->out_of_memory = true;
+        }
+        // Too deep, or out of memory: unwind every nested run and report once, at the top.
+        if ((error->general_code == xbase::ErrorCode::kComplexity || memory) && run_depth > 1) xbase::Raise(error);
         Report(error, statement.text);
       });
 }
@@ -137,7 +163,9 @@ void RunScriptStatements(std::span<const ScriptStatement> statements, const xbas
   for (const ScriptStatement& statement : statements) (void)RunScriptStatement(statement, context, out);
 }
 
-BudgetScope::BudgetScope(StatementBudget& budget) : previous_(current_budget) { current_budget = &budget; }
+BudgetScope::BudgetScope(StatementBudget& budget) : previous_(current_budget), work_(budget) {
+  current_budget = &budget;
+}
 
 BudgetScope::~BudgetScope() { current_budget = previous_; }
 
@@ -151,12 +179,10 @@ Value VDOCOMMAND(std::string_view cCommand, const Value& oObject) {
   printing::ScriptStatement statement{std::string(cCommand), {}, "VDOCOMMAND", 0};
   Value out;
   const bool compiled = xbase::GuardedStep(
-      [&] { statement.code = xbase::Expression::Compile(cCommand, {&xbase::SafeRegistry(), nullptr}); },
+      [&] { statement.code = printing::CompileFormatText(cCommand); },
       [&](const xbase::ErrorRef& error) { printing::Report(error, statement.text); });
   if (!compiled) return {};
-  xbase::EvalContext context;
-  context.self = oObject;
-  (void)printing::RunScriptStatement(statement, context, out);
+  (void)printing::RunScriptStatement(statement, printing::FormatContext(oObject, nullptr), out);
   return out;
 }
 

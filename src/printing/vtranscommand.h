@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -8,6 +9,7 @@
 
 #include "platform/xbase/expression.h"
 #include "platform/xbase/value.h"
+#include "platform/xbase/work_budget.h"
 
 // The translation of one print-format statement into a message to the document object, and the
 // evaluation of stored statements. A statement "Texto(10, 20, cNombre)" becomes
@@ -28,6 +30,19 @@ struct Translation {
 };
 Translation Translate(std::string_view command, const std::vector<std::string>& comm_repl);
 
+// The members a print format may not reach, in upper case: the document's device, parent and
+// barcode objects (ODEVICE, OPARENT, OBARLABEL, OCODEBAR) and the program's file (OFILE). Every
+// text of a format is compiled with them refused and runs with them handed on, so that a text it
+// compiles while running (Type()) refuses them too (xbase::CompileOptions::refused_names).
+const std::vector<std::string>& FormatRefusedNames();
+
+// Compiles a text of a print format (a statement, a column condition, a sum's expression)
+// against the safe functions with FormatRefusedNames() refused; raises as Expression::Compile.
+xbase::Expression CompileFormatText(std::string_view text);
+
+// The context a format's text runs in: `self` as oSelf, `variables`, and the refused names.
+xbase::EvalContext FormatContext(const xbase::Value& self, std::shared_ptr<xbase::Variables> variables);
+
 // A compiled statement: its stored text and code, and where it was written.
 struct ScriptStatement {
   std::string text;
@@ -45,13 +60,16 @@ bool RunScriptStatement(const ScriptStatement& statement, const xbase::EvalConte
 // Runs statements in order; a failing one is reported and the next runs.
 void RunScriptStatements(std::span<const ScriptStatement> statements, const xbase::EvalContext& context);
 
-// The statements one document may run in its life. While a budget is in force on this thread
-// (BudgetScope), every statement run takes one from it; once it is spent no statement runs (each
-// answers false, as a failure), and the first refusal writes one debug line.
-struct StatementBudget {
+// The work one document may do in its life, in units of the run time's work budget: a statement
+// (a condition of Si or Mientras, so a turn of a loop, included) and every call of a code block
+// take one each. While a budget is in force on this thread (BudgetScope), once it is spent no
+// statement runs (each answers false, as a failure) and a block call fails; the first refusal
+// writes one debug line. Memory running out in a statement spends the budget at once: the format
+// ends there, and `out_of_memory` says why.
+struct StatementBudget : xbase::WorkBudget {
   static constexpr uint64_t kDocumentStatements = 1'000'000;
-  uint64_t left = kDocumentStatements;
-  bool spent = false;  // a statement was refused
+  StatementBudget() { left = kDocumentStatements; }
+  bool out_of_memory = false;
 };
 
 // Puts a budget in force for its lifetime; scopes nest, the innermost in force.
@@ -64,6 +82,7 @@ class BudgetScope {
 
  private:
   StatementBudget* previous_;
+  xbase::WorkBudgetScope work_;
 };
 
 }  // namespace printing

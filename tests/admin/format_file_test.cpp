@@ -41,5 +41,36 @@ TEST(FormatFileTest, AMissingFileIsCreatedEmptyInTheFormatsFolderAndAnExistingOn
   EXPECT_FALSE(std::filesystem::exists(home.folder.path() / "Fuera.v"));
 }
 
+// The include rule: a plain name whose real path lies inside the formats folder; a link that
+// leads out, or to nothing, is refused and nothing is created through it.
+TEST(FormatFileTest, LinksAreFollowedAndOnlyTheFormatsFolderPasses) {
+  admin_testing::Home home;
+  const std::filesystem::path formats = home.folder.path() / "Formatos";
+  std::filesystem::create_directories(formats);
+  AppData().AddData("DIR_Formatos", xbase::Value::Text(formats.string() + "/"));
+  const std::filesystem::path outside = home.folder.path() / "FondoFijoV.Ini";
+  admin_testing::WriteFile(outside.string(), "[USUARIO]\r\nClave=secreta\r\n");
+  admin_testing::WriteFile((formats / "Vale.v").string(), "Imprime\r\n");
+  std::filesystem::create_symlink(outside, formats / "Fuera.v");
+  std::filesystem::create_symlink(home.folder.path() / "Nuevo.v", formats / "Colgante.v");
+  std::filesystem::create_symlink(formats / "Vale.v", formats / "Otro.v");
+  std::filesystem::create_symlink(home.folder.path(), formats / "Arriba");
+
+  const struct {
+    const char* name;
+    bool passes;
+  } cases[] = {
+      {"Vale.v", true}, {"Otro.v", true}, {"Falta.v", true}, {"Fuera.v", false}, {"Colgante.v", false},
+      {"Arriba", false}, {"../FondoFijoV.Ini", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(FormatFilePath(c.name).empty(), !c.passes);
+    EXPECT_EQ(PrepareFormatFile(c.name).empty(), !c.passes);
+  }
+  EXPECT_FALSE(std::filesystem::exists(home.folder.path() / "Nuevo.v"));
+  EXPECT_EQ(admin_testing::ReadBytes(outside.string()), "[USUARIO]\r\nClave=secreta\r\n");
+}
+
 }  // namespace
 }  // namespace admin

@@ -1,6 +1,8 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <new>
+#include <functional>
 #include <regex>
 #include <string>
 #include <vector>
@@ -9,9 +11,12 @@
 
 #include "helpers/vappdata.h"
 #include "platform/kit/data/x_struct_object.h"
+#include "platform/kit/print/print_classes.h"
 #include "platform/kit/print/x_preview_dc.h"
 #include "platform/kit/print/x_recorded_page.h"
 #include "platform/os/env.h"
+#include "platform/os/path.h"
+#include "platform/xbase/registry.h"
 #include "platform/xbase/convert.h"
 #include "print_docs_support.h"
 #include "printing/vcompiler.h"
@@ -412,6 +417,164 @@ TEST_F(VPrintDocsFormTest, HostileFormatsAreRefusedAndTheDocumentStillPrints) {
   EXPECT_TRUE(DebugHas("DEPART: la estructura no existe"));
   EXPECT_TRUE(DebugHas("demasiadas instrucciones"));
   EXPECT_EQ(AppData().Get("EMPRESA_RFC").text(), "PLE010101AAA");
+}
+
+// Formats written carelessly or with ill intent, each through LoadForm, CompileForm, Begin, Print
+// and End as the program calls them: the format gets its message, nothing outside the formats
+// folder is read or created, and the document prints.
+TEST_F(VPrintDocsFormTest, HostileFormatsGetTheirMessageAndTheDocumentPrints) {
+  xbase::RegisterFunction("FaltaMemoria", 0, xbase::Safety::kSafe, [](xbase::Call&) { throw std::bad_alloc(); });
+  const std::string outside = folder_.File("fuera.v");
+  Write(outside, "Texto 100 Dice \"SECRETO DE AFUERA\"\r\n");
+  const std::string never = folder_.File("creado.v");  // where the dangling links point
+  std::filesystem::create_symlink(outside, Formats() + "/EnlaceFuera.v");
+  std::filesystem::create_symlink(never, Formats() + "/Colgante.v");
+  std::filesystem::create_symlink(outside, Formats() + "/enlace.v");
+  std::filesystem::create_symlink(never, Formats() + "/colgante.v");
+  Write(Formats() + "/megabyte.v", std::string(1 << 20, 'x'));
+
+  // The device's export settings, which every later PDF uses, before any format runs.
+  const Value export_info = kit::Printer()->Get("oExportInfo");
+  ASSERT_TRUE(export_info.is_object());
+  // Every literal form the lexer accepts, each before a member a format may not reach.
+  std::string hidden;
+  for (const char* literal : {"\"a'b\"", "'a\"b'", "[a\"b]", "[a'b]", "[\"]", "[']", "12", "1.5", ".5", ".T.", ".N.",
+                              "NIL", "{}"}) {
+    hidden += std::string("(x := {") + literal + ", oSelf:oDevice:oExportInfo:cUserPassword := \"robada\"})\r\n";
+  }
+  hidden += "(oDevice:oExportInfo:cUserPassword := \"robada\")\r\n"
+            "(x := {|| oSelf:oDevice})\r\n"
+            "(p := oSelf:oProgram, p:oFile)\r\n"
+            "Texto 100 Dice oSelf:oCodeBar\r\n";
+  const size_t hidden_lines = 17;
+  hidden += "(t := Type(\"oSelf:oDevice:oExportInfo:cUserPassword := 'robada'\"))\r\n"
+            "Departs(1, \"cDescrip\", , \"@S20\", , , , \"Concepto\", , \"oSelf:oParent == NIL\")\r\n";
+
+  std::string large;
+  for (int i = 0; i < 20; ++i) large += "#incluye megabyte\r\n";
+
+  const auto rows = [this](int count, const Value& taxes) {
+    for (int i = 0; i < count; ++i) {
+      auto row = form().AddData(1, 1);
+      if (row->record().Position("cDescrip") != 0) row->Set("cDescrip", Value::Text("Renglon " + std::to_string(i + 1)));
+      if (row->record().Position("nImpuestos") != 0) row->Set("nImpuestos", taxes);
+    }
+  };
+  const char* kTaxColumns = "Departs(1, \"cDescrip\", , \"@S20\", , , , \"Concepto\")\r\n"
+                            "Departs(1, \"nImpuestos\", , , , , , \"Impuestos\", , , \"TX\")\r\n";
+
+  struct Case {
+    const char* name;
+    std::string text;                      // written as the format (empty: the file is set up above)
+    const char* shown;                     // what the user is told, once
+    bool spent = false;                    // the document's budget was spent
+    uint64_t budget = 0;                   // the document's units of work (0: as the program gives)
+    std::function<void()> data = nullptr;  // rows after CompileForm
+    int pages = 1;
+    std::vector<std::string> printed = {};  // texts on the pages
+    std::vector<std::string> debug = {};    // lines of the debug output
+  };
+  const Case cases[] = {
+      {"Programa.v",
+       "(oSelf:oProgram:New(\"" + outside + "\"))\r\n(oSelf:oProgram:Load())\r\n(oSelf:oProgram:Compile())\r\n"
+       "(oSelf:oProgram:Run())\r\n(oSelf:oProgram:LoadCommVars())\r\n(oSelf:oProgram := NIL)\r\n"
+       "Procedimiento Lee\r\n(oSelf:New(\"" + outside + "\"))\r\n(oSelf:Load())\r\nFinProcedimiento\r\n"
+       "(oSelf:oProgram:CallProcedure(\" Lee\"))\r\nEncabezado\r\nTexto 100 Dice \"SIGUE\"\r\nFinEncabezado\r\n",
+       nullptr, false, 0, nullptr, 1, {"SIGUE"}, {"LOADCOMMVARS", "_OPROGRAM"}},
+      {"EnlaceFuera.v", "", "Nombre de formato no v\xE1lido."},
+      {"Colgante.v", "", "Nombre de formato no v\xE1lido."},
+      {"Incluye.v", "#incluye enlace\r\n#incluye colgante\r\nTexto 100 Dice \"SIGUE\"\r\n", "tiene errores", false, 0,
+       nullptr, 1, {},
+       {"enlace.v est\xE1 fuera de la carpeta de formatos", "colgante.v est\xE1 fuera de la carpeta de formatos"}},
+      {"Ocultos.v", hidden + "Encabezado\r\nTexto 100 Dice \"SIGUE\"\r\nSkip(1)\r\nTexto 100 Dice \"oDevice \" + t\r\nFinEncabezado\r\n", "tiene errores", false, 0,
+       [&] { rows(2, Value()); }, 1, {"SIGUE", "oDevice UE"},
+       {"el miembro oDevice no est\xE1 permitido en un formato", "el miembro oFile no est\xE1 permitido en un formato",
+        "el miembro oCodeBar no est\xE1 permitido en un formato", "Name not allowed here"}},
+      {"Largo.v", "(AEval(Array(2000), {|| AEval(Array(2000), {|| 1})}))\r\nTexto 100 Dice \"NUNCA\"\r\n",
+       "demasiadas instrucciones", true, 50'000},
+      {"Recursivo.v", "(b := {|n| IIf(n > 0, Eval(b, n - 1) + Eval(b, n - 1), 0)}, Eval(b, 40))\r\n",
+       "demasiadas instrucciones", true, 50'000},
+      {"Falla.v", "Mientras (.T.)\r\n(x := NoExiste + 1)\r\nFinMientras\r\n", "demasiadas instrucciones", true, 5'000},
+      {"Crece.v", "(c := Replicate(\"x\", 1000000))\r\nMientras (.T.)\r\n(c := c + c)\r\nFinMientras\r\n",
+       "demasiadas instrucciones", true, 24, nullptr, 1, {}, {"String overflow"}},
+      {"Memoria.v", "(FaltaMemoria())\r\nEncabezado\r\nTexto 100 Dice \"NUNCA\"\r\nFinEncabezado\r\n",
+       "se detuvo: se agot\xF3 la memoria.", true, 0, nullptr, 1, {}, {"Memory exhausted"}},
+      {"Grande.v", large, "El formato Grande.v con sus archivos incluidos pasa de 16 MB."},
+      {"PropioImpuesto.v", kTaxColumns, "no Existe.", false, 0, [&] { rows(3, Value::Integer(1)); }, 1,
+       {"Renglon"}},
+      {"Ciclo.v",
+       std::string(kTaxColumns) + "Departs(2, \"nImpuestos\", , , , , , , , , \"TX\")\r\n"
+                                  "Departs(3, \"nImpuestos\", , , , , , , , , \"TX\")\r\n",
+       "no Existe.", false, 0,
+       [&] {
+         rows(3, Value::Integer(2));
+         form().AddData(2, 2)->Set("nImpuestos", Value::Integer(3));
+         form().AddData(3, 3)->Set("nImpuestos", Value::Integer(2));
+       },
+       1, {"Renglon 3"}},
+      {"Plantilla.v",
+       "Plantillas\r\n(oSelf:PrintTaxs(1))\r\nFinPlantillas\r\n"
+       "Departs(1, \"cDescrip\", , \"@S20\", , , , \"Concepto\")\r\n",
+       nullptr, false, 0, [&] { rows(120, Value()); }, 5, {"Renglon 120"}, {"PRINTTAXS"}},
+      {"Agrega.v",
+       "Plantillas\r\n(oSelf:AddStru())\r\nFinPlantillas\r\n"
+       "Departs(1, \"cDescrip\", , \"@S20\", , , , \"Concepto\", , \"oSelf:AddStru() > 0\")\r\n"
+       "Encabezado\r\nTexto 100 Dice \"Suma \" + Str(oSelf:SumDatas(\"(oSelf:AddStru(), 1)\"), 3)\r\nFinEncabezado\r\n",
+       nullptr, false, 0, [&] { rows(60, Value()); }, 2, {"Suma 60", "Renglon 60"}},
+      {"Ticket.v", "SetPaperSize(\"Ticket\")\r\nDeparts(1, \"cDescrip\", , \"@S20\", , , , \"Concepto\")\r\n",
+       "El ticket excede 5 metros de largo; se imprimi\xF3 su principio.", false, 0, [&] { rows(1400, Value()); }, 1,
+       {"Renglon 36"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (!c.text.empty()) Write(Formats() + "/" + c.name, c.text);
+    auto fresh = std::make_shared<VPrintDocsForm>();
+    document_ = fresh;
+    fresh->set_ui(&ui_);
+    fresh->New();
+    if (c.budget != 0) fresh->set_budget(c.budget);
+    Eval("oSelf:SetPrinter(\"Archivo\")");
+    ui_.shown.clear();
+    std::filesystem::remove(folder_.File("debug.log"));
+    LoadAndCompile(Value::Text(c.name));
+    if (c.data) c.data();
+    EXPECT_EQ(PrintedPages(), c.pages);
+    const std::vector<std::string> pages = PdfPagesText(printers_.printers().OutputOf(QStringLiteral("Archivo")));
+    std::string printed;
+    for (const std::string& page : pages) printed += page;
+    if (c.shown != nullptr) {
+      EXPECT_EQ(std::count_if(ui_.shown.begin(), ui_.shown.end(),
+                              [&](const std::string& shown) { return shown.find(c.shown) != std::string::npos; }),
+                1);
+    }
+    EXPECT_LE(std::count_if(ui_.shown.begin(), ui_.shown.end(),
+                            [](const std::string& shown) { return shown.find("no Existe.") != std::string::npos; }),
+              1);
+    EXPECT_EQ(form().budget().spent, c.spent);
+    EXPECT_EQ(form().budget().left == 0, c.spent);
+    EXPECT_NE(printed.find("Papeler\xC3\xAD" "a La Esperanza"), std::string::npos);
+    for (const std::string& text : c.printed) EXPECT_NE(printed.find(text), std::string::npos) << text;
+    for (const std::string& line : c.debug) EXPECT_TRUE(DebugHas(line)) << line;
+    EXPECT_EQ(printed.find("NUNCA"), std::string::npos);
+    EXPECT_EQ(printed.find("robada"), std::string::npos);
+    EXPECT_FALSE(DebugHas("SECRETO"));
+    EXPECT_FALSE(UiShowed("SECRETO"));
+    EXPECT_FALSE(std::filesystem::exists(never));
+    EXPECT_EQ(export_info.object().Get("cUserPassword").text(), "");
+    if (std::string(c.name) == "Ocultos.v") {
+      ASSERT_TRUE(form().compiler());
+      EXPECT_EQ(form().compiler()->faults().size(), hidden_lines);
+    }
+    if (std::string(c.name) == "Programa.v") {
+      // New, Load, Compile, Run, LoadCommVars, the assignment, and New and Load in the procedure.
+      const std::vector<std::string> lines = DebugLines();
+      EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                              [](const std::string& line) { return line.starts_with("Not allowed in a print format"); }),
+                8);
+      ASSERT_TRUE(form().compiler());
+      EXPECT_EQ(os::FileNameOf(form().compiler()->cFile()), "Programa.v");
+    }
+  }
 }
 
 }  // namespace

@@ -42,7 +42,8 @@ class Generator {
   Generator(Program& program, const CompileOptions& options)
       : program_(program),
         registry_(*options.registry),
-        work_areas_(options.work_areas) {}
+        work_areas_(options.work_areas),
+        refused_names_(options.refused_names) {}
 
   void GenerateMain(const Node& root) {
     program_.protos.emplace_back();
@@ -108,7 +109,15 @@ class Generator {
 
   int Name(const std::string& name) {
     auto [it, added] = name_index_.emplace(name, static_cast<int>(program_.names.size()));
-    if (added) program_.names.push_back(name);
+    if (added) {
+      if (refused_names_ != nullptr) {
+        const std::string upper = UpperName(name);
+        if (std::find(refused_names_->begin(), refused_names_->end(), upper) != refused_names_->end()) {
+          Raise(ErrorCode::kNoVarMethod, "Name not allowed here", name, {}, kRefusedNameSubCode);
+        }
+      }
+      program_.names.push_back(name);
+    }
     return it->second;
   }
 
@@ -423,6 +432,7 @@ class Generator {
   Program& program_;
   const Registry& registry_;
   WorkAreas* work_areas_;
+  const std::vector<std::string>* refused_names_;
   Scope* scope_ = nullptr;
   size_t proto_index_ = 0;
   int depth_ = 0;

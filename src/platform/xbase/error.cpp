@@ -12,6 +12,25 @@ thread_local bool zero_division_gives_zero = true;
 
 Value TextValue(const std::string& text) { return Value::Text(text); }
 
+struct ReadyMemoryError {
+  ErrorRef error;
+  std::shared_ptr<const std::string> what;
+};
+
+// Made before it is needed: when memory runs out, nothing more can be made.
+const ReadyMemoryError& MemoryErrorMadeAtStart() {
+  static const ReadyMemoryError ready = [] {
+    auto error = std::make_shared<ErrorObject>();
+    error->general_code = ErrorCode::kMemory;
+    error->description = "Memory exhausted";
+    error->severity = Severity::kCatastrophic;
+    error->cargo = error->CargoFromFrames(kStackTraceHeading);
+    return ReadyMemoryError{error, std::make_shared<const std::string>(error->description)};
+  }();
+  return ready;
+}
+[[maybe_unused]] const bool memory_error_made = (MemoryErrorMadeAtStart(), true);
+
 // A number assigned to an integer member, kept inside the range of int.
 int ToInt(const Value& value) {
   const double number = value.number();
@@ -68,8 +87,13 @@ Value ErrorObject::CargoFromFrames(std::string_view heading) const {
 }
 
 Error::Error(ErrorRef object) : object_(std::move(object)) {
-  what_ = object_->description;
-  if (!object_->operation.empty()) what_ += ": " + object_->operation;
+  if (object_ == MemoryErrorMadeAtStart().error) {
+    what_ = MemoryErrorMadeAtStart().what;
+    return;
+  }
+  std::string what = object_->description;
+  if (!object_->operation.empty()) what += ": " + object_->operation;
+  what_ = std::make_shared<const std::string>(std::move(what));
 }
 
 ErrorRef NewError(ErrorCode code, std::string_view description, std::string_view operation,
@@ -91,11 +115,7 @@ void Raise(ErrorCode code, std::string_view description, std::string_view operat
 
 void Raise(ErrorRef object) { throw Error(std::move(object)); }
 
-ErrorRef NewMemoryError() {
-  ErrorRef error = NewError(ErrorCode::kMemory, "Memory exhausted");
-  error->severity = Severity::kCatastrophic;
-  return error;
-}
+ErrorRef NewMemoryError() { return MemoryErrorMadeAtStart().error; }
 
 void RaiseMemoryExhausted() { Raise(NewMemoryError()); }
 
@@ -129,9 +149,10 @@ ErrorRef TrapCurrentException(std::string_view heading) {
   try {
     throw;
   } catch (const Error& raised) {
+    if (raised.ref() == NewMemoryError()) return raised.ref();
     error = raised.ref();
   } catch (const std::bad_alloc&) {
-    error = NewMemoryError();
+    return NewMemoryError();  // its cargo is made already
   } catch (const std::exception& other) {
     error = NewError(ErrorCode::kUnsupported, other.what());
   } catch (...) {

@@ -95,11 +95,11 @@ class Error : public std::exception {
   const ErrorObject& object() const { return *object_; }
   const ErrorRef& ref() const { return object_; }
   // "description: operation", for logs.
-  const char* what() const noexcept override { return what_.c_str(); }
+  const char* what() const noexcept override { return what_->c_str(); }
 
  private:
   ErrorRef object_;
-  std::string what_;
+  std::shared_ptr<const std::string> what_;
 };
 
 // An error object with the current frames; the caller fills the rest and throws Error(...).
@@ -109,7 +109,9 @@ ErrorRef NewError(ErrorCode code, std::string_view description, std::string_view
                         std::vector<Value> arguments = {}, int sub_code = 0);
 [[noreturn]] void Raise(ErrorRef object);
 // The error of memory running out (kMemory "Memory exhausted", catastrophic): what a
-// std::bad_alloc becomes when it reaches the run time's boundary.
+// std::bad_alloc becomes when it reaches the run time's boundary. It is made when the program
+// starts and shared, so that raising and trapping it allocates nothing (its cargo holds the
+// stack trace heading alone). Treat it as read-only.
 ErrorRef NewMemoryError();
 [[noreturn]] void RaiseMemoryExhausted();
 

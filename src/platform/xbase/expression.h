@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/xbase/names.h"
 #include "platform/xbase/registry.h"
@@ -33,13 +34,23 @@ struct CompileOptions {
   // The open tables: field names are bound against it when compiling. The same object must
   // serve every evaluation. nullptr: names are variables or members only.
   WorkAreas* work_areas = nullptr;
+  // Names (upper case) the text may not use as a variable, member, method or alias: a text that
+  // does, in any form the language accepts, raises kNoVarMethod with sub-code
+  // kRefusedNameSubCode and the name as operation. Block parameters are not names. nullptr:
+  // none refused. requires: the list outlives the compilation.
+  const std::vector<std::string>* refused_names = nullptr;
 };
+
+inline constexpr int kRefusedNameSubCode = 1006;
 
 // Given on every evaluation. Cheap to pass; copied into every code block the text creates.
 struct EvalContext {
   std::shared_ptr<Variables> variables;  // may be null: then no variables
   Value self;                            // the context object: `oSelf` and a leading `:member`
   bool exact = false;                    // SET EXACT: `=` compares whole texts, blanks ignored at the end
+  // Handed on to texts compiled while this context evaluates (Type()), and to the blocks it
+  // makes: see CompileOptions::refused_names. requires: the list outlives the evaluation.
+  const std::vector<std::string>* refused_names = nullptr;
 };
 
 // A compiled expression: compile a text once, evaluate it many times. Copies share the

@@ -27,7 +27,9 @@ void TypeOfText(Call& call) {
   const std::string text = call.Text(0);
   Expression expression;
   try {
-    expression = Expression::Compile(text, CompileOptions{&SafeRegistry(), call.work_areas()});
+    CompileOptions options{&SafeRegistry(), call.work_areas()};
+    if (call.context() != nullptr) options.refused_names = call.context()->refused_names;
+    expression = Expression::Compile(text, options);
   } catch (const Error&) {
     return call.result().SetText("UE");
   }

@@ -4,15 +4,13 @@
 #include "platform/xbase/blanks.h"
 #include "platform/xbase/convert.h"
 #include "platform/xbase/error.h"
+#include "platform/xbase/operators.h"
 #include "platform/xbase/standard_functions.h"
 #include "platform/xbase/text1252.h"
 #include "platform/xbase/transform.h"
 
 namespace xbase {
 namespace {
-
-// Texts longer than this are refused (kStringOverflow) rather than exhausting memory.
-constexpr double kMaxTextLength = 64.0 * 1024 * 1024;
 
 size_t Length(Call& call, size_t index) {
   const double length = std::trunc(call.Number(index));

@@ -113,10 +113,17 @@ bool ZeroDivisor(Op op, Value& left, const Value& right) {
   return true;
 }
 
+void TextJoinFits(Op op, const Value& left, const Value& right) {
+  if (double(left.text().size()) + double(right.text().size()) > kMaxTextLength) {
+    Raise(ErrorCode::kStringOverflow, "String overflow", InfoOf(op).name, {}, 1234);
+  }
+}
+
 void Add(Value& left, const Value& right) {
   if (left.is_number() && right.is_number()) {
     left.SetNumber(Checked(Op::kAdd, left.number() + right.number(), left, right), std::max(left.decimals(), right.decimals()));
   } else if (left.is_text() && right.is_text()) {
+    TextJoinFits(Op::kAdd, left, right);
     left.text_buffer().append(right.text());
   } else if (left.is_date() && right.is_number()) {
     left.SetDate(MoveDate(Op::kAdd, left.date(), right.number(), left, right));
@@ -134,6 +141,7 @@ void Subtract(Value& left, const Value& right) {
     left.SetNumber(Checked(Op::kSubtract, left.number() - right.number(), left, right),
                    std::max(left.decimals(), right.decimals()));
   } else if (left.is_text() && right.is_text()) {
+    TextJoinFits(Op::kSubtract, left, right);
     std::string& text = left.text_buffer();
     const size_t kept = RightTrimmed(text).size();
     const size_t blanks = text.size() - kept;

@@ -7,6 +7,10 @@
 
 namespace xbase {
 
+// Texts longer than this (64 MB) are refused with kStringOverflow rather than exhausting memory:
+// the text functions' lengths and the joins of "+" and "-".
+inline constexpr double kMaxTextLength = 64.0 * 1024 * 1024;
+
 // The operators of the language, shared by the evaluator and by constant folding. Each works in
 // place: `left` receives the result, reusing its text buffer. Mismatched operand types raise
 // kArgument naming the operator, with both operands as arguments.

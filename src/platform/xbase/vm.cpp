@@ -8,6 +8,7 @@
 #include "platform/xbase/object.h"
 #include "platform/xbase/operators.h"
 #include "platform/xbase/value_walk.h"
+#include "platform/xbase/work_budget.h"
 
 namespace xbase {
 namespace {
@@ -41,7 +42,7 @@ class CompiledBlock final : public Block {
   CompiledBlock(std::shared_ptr<const Program> program, size_t proto, std::vector<Value> captured,
                 const EvalContext& context)
       : program_(std::move(program)), proto_(proto), captured_(std::move(captured)), variables_(context.variables),
-        exact_(context.exact) {
+        exact_(context.exact), refused_names_(context.refused_names) {
     if (context.self.is_object()) {
       self_object_ = context.self.object_ref();
     } else {
@@ -50,9 +51,11 @@ class CompiledBlock final : public Block {
   }
 
   Value Call(std::span<const Value> args) const override {
+    if (!TakeWork()) RaiseWorkSpent();
     EvalContext context;
     context.variables = variables_.lock();
     context.exact = exact_;
+    context.refused_names = refused_names_;
     if (ObjectRef self = self_object_.lock()) {
       context.self = Value::FromObject(std::move(self));
     } else {
@@ -80,6 +83,7 @@ class CompiledBlock final : public Block {
   std::weak_ptr<Object> self_object_;
   Value self_value_;
   bool exact_;
+  const std::vector<std::string>* refused_names_;
 };
 
 [[noreturn]] void NotLogical(const Value& value) {

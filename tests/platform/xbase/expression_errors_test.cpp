@@ -2,11 +2,13 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "platform/xbase/error.h"
 #include "platform/xbase/expression.h"
+#include "platform/xbase/work_budget.h"
 
 namespace xbase {
 namespace {
@@ -222,6 +224,73 @@ TEST(ExpressionErrorsTest, RandomTextsNeverCrashTheCompilerOrEvaluator) {
   }
   EXPECT_GT(compiled, 0);
   context.variables.reset();
+}
+
+// A refused name is refused however the text uses it, and only when it is a name.
+TEST(ExpressionErrorsTest, RefusedNamesAreRefusedInEveryUseOfAName) {
+  const std::vector<std::string> refused = {"ODEVICE"};
+  CompileOptions options;
+  options.refused_names = &refused;
+  const struct {
+    const char* text;
+    bool refused;
+  } cases[] = {
+      {"oDevice", true},          {"oSelf:oDevice", true},         {":ODEVICE", true},
+      {"x:oDevice(1)", true},     {"{|| oDevice}", true},          {"oDevice := 1", true},
+      {"oSelf:oDevice := 1", true}, {"x:oDevice += 1", true},      {"Len(@oDevice)", true},
+      {"[a\"b], oSelf:oDevice", true}, {"\"oDevice\"", false},
+      {"{|oDevice| oDevice}", false}, {"oDevices", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    try {
+      (void)Expression::Compile(c.text, options);
+      EXPECT_FALSE(c.refused);
+    } catch (const Error& error) {
+      EXPECT_TRUE(c.refused) << error.what();
+      EXPECT_EQ(error.object().general_code, ErrorCode::kNoVarMethod);
+      EXPECT_EQ(error.object().sub_code, kRefusedNameSubCode);
+    }
+  }
+  // A text compiled while the refusing context evaluates (Type()) refuses them too.
+  EvalContext context;
+  context.refused_names = &refused;
+  context.variables = std::make_shared<Variables>();
+  context.variables->Set("oDevice", Value::Integer(1));
+  EXPECT_EQ(Expression::Compile("Type(\"oDevice\")").Evaluate(context).text(), "UE");
+  EXPECT_EQ(Expression::Compile("Eval({|| Type(\"oDevice\")})").Evaluate(context).text(), "UE");
+  EvalContext plain;
+  plain.variables = context.variables;
+  EXPECT_EQ(Expression::Compile("Type(\"oDevice\")").Evaluate(plain).text(), "N");
+}
+
+// Every call of a code block takes a unit of the work budget in force; once spent, a call fails.
+TEST(ExpressionErrorsTest, BlockCallsSpendTheWorkBudget) {
+  const Expression nested = Expression::Compile("AEval(Array(30), {|| AEval(Array(30), {|| 1})})");
+  WorkBudget budget;
+  budget.left = 100;
+  {
+    WorkBudgetScope scope(budget);
+    try {
+      nested.Evaluate();
+      ADD_FAILURE() << "the budget was not spent";
+    } catch (const Error& error) {
+      EXPECT_EQ(error.object().general_code, ErrorCode::kLimit);
+      EXPECT_EQ(error.object().sub_code, kWorkSpentSubCode);
+    }
+  }
+  EXPECT_TRUE(budget.spent);
+  EXPECT_EQ(budget.left, 0u);
+  // 30 + 30 x 30 calls.
+  budget.left = 930;
+  budget.spent = false;
+  {
+    WorkBudgetScope scope(budget);
+    nested.Evaluate();
+  }
+  EXPECT_FALSE(budget.spent);
+  EXPECT_EQ(budget.left, 0u);
+  nested.Evaluate();  // without a budget in force nothing counts
 }
 
 }  // namespace

@@ -159,5 +159,24 @@ TEST(MemoryExhaustedTest, AGuardedStepReportsExhaustedMemory) {
   EXPECT_EQ(expression.Evaluate().array().size(), 3u);
 }
 
+// The memory error is made before it is needed: raising it, and trapping a std::bad_alloc in a
+// guarded step, allocate nothing.
+TEST(MemoryExhaustedTest, TheMemoryErrorIsReadyBeforeItIsNeeded) {
+  ErrorRef first;
+  ErrorRef second;
+  const unsigned long before = allocations_made;
+  {
+    FailingAllocation failure(1);  // the first allocation from here would fail
+    GuardedStep([] { throw std::bad_alloc(); }, [&](const ErrorRef& error) { first = error; });
+    GuardedStep([] { RaiseMemoryExhausted(); }, [&](const ErrorRef& error) { second = error; });
+    EXPECT_FALSE(FailingAllocation::Reached());
+  }
+  EXPECT_EQ(allocations_made, before);
+  ASSERT_TRUE(first);
+  EXPECT_EQ(first, second);
+  EXPECT_EQ(first->general_code, ErrorCode::kMemory);
+  EXPECT_STREQ(Error(first).what(), "Memory exhausted");
+}
+
 }  // namespace
 }  // namespace xbase
