@@ -66,9 +66,42 @@ std::string FieldName(kit::XDataSet& params, const ClearField& field) {
   return std::string_view(field.field) == "CODPOSTAL" ? PostalField(params) : field.field;
 }
 
-std::string MemberText(std::string_view name) {
-  const Value value = OptionalSetting(name);
-  return value.is_text() ? value.text() : "";
+const CompanyMember kCompanyMembers[] = {
+    {"RFC", "EMPRESA_RFC", &CompanyParameters::rfc},
+    {"NOEXTERIOR", "EMPRESA_NumExterior", &CompanyParameters::num_exterior},
+    {"NOINTERIOR", "EMPRESA_NumInterior", &CompanyParameters::num_interior},
+    {"DIRECCION", "EMPRESA_Direccion", &CompanyParameters::direccion},
+    {"COLONIA", "EMPRESA_Colonia", &CompanyParameters::colonia},
+    {"LOCALIDAD", "EMPRESA_Localidad", &CompanyParameters::localidad},
+    {"CIUDAD", "EMPRESA_Ciudad", &CompanyParameters::ciudad},
+    {"ESTADO", "EMPRESA_Estado", &CompanyParameters::estado},
+    {"PAIS", "EMPRESA_Pais", &CompanyParameters::pais},
+    {"CODPOSTAL", "EMPRESA_CodigoPostal", &CompanyParameters::codigo_postal},
+    {"CURP", "EMPRESA_CURP", &CompanyParameters::curp},
+};
+
+// An entry of the INI's section EMPRESA: its name, the member the start loads it into and the
+// value it keeps.
+struct IniMember {
+  const char* entry;
+  std::string CompanyParameters::*value;
+};
+
+const IniMember kEmpresaEntries[] = {
+    {"Nombre", &CompanyParameters::empresa},
+    {"RazonSocial", &CompanyParameters::razon_social},
+    {"RegimenFiscal", &CompanyParameters::regimen},
+    {"RegistroPatronal", &CompanyParameters::registro_patronal},
+    {"eCorreo", &CompanyParameters::ecorreo},
+    {"URL", &CompanyParameters::web},
+    {"Telefonos", &CompanyParameters::telefonos},
+};
+
+// A value of the INI as the window shows it: what the settings loader makes of it, or the text
+// as written where that is a number or a logical.
+std::string ShownIniValue(const std::string& text) {
+  const Value loaded = ConvertedIniValue(text);
+  return loaded.is_text() ? loaded.text() : text;
 }
 
 }  // namespace
@@ -115,17 +148,32 @@ void LoadParamsRecord(kit::XDataSet& params, CompanyParameters& values) {
   }
 }
 
-void LoadSettingsMembers(CompanyParameters& values) {
-  const std::string name = MemberText("EMPRESA_Nombre");
-  if (!name.empty() && TrimmedValue(name) != values.empresa) values.empresa = TrimmedValue(name);
-  values.razon_social = MemberText("EMPRESA_RazonSocial");
-  values.ecorreo = MemberText("EMPRESA_eCorreo");
-  values.web = MemberText("EMPRESA_URL");
-  values.registro_patronal = MemberText("EMPRESA_RegistroPatronal");
-  values.telefonos = MemberText("EMPRESA_Telefonos");
-  values.regimen = TrimmedValue(MemberText("EMPRESA_RegimenFiscal"));
-  values.image = MemberText("DESKTOP_Image");
-  values.position = std::string(PositionName(PositionIndexOf(MemberText("DESKTOP_Position"))));
+void LoadSettingsEntries(const std::string& path, CompanyParameters& values, os::Env* env) {
+  kit::IniText text;
+  (void)kit::IniFile(path, env).Load(text);
+  auto entry = [&](const char* section, const char* name) {
+    const std::optional<std::string> found = text.Find(section, name);
+    return found ? ShownIniValue(*found) : std::string();
+  };
+  const std::string stored_name = values.empresa;
+  for (const IniMember& member : kEmpresaEntries) values.*member.value = entry("EMPRESA", member.entry);
+  const std::string name = TrimmedValue(values.empresa);
+  values.empresa = name.empty() ? stored_name : name;
+  values.regimen = TrimmedValue(values.regimen);
+  values.image = entry("DESKTOP", "image");
+  values.position = std::string(PositionName(PositionIndexOf(entry("DESKTOP", "position"))));
+}
+
+std::span<const CompanyMember> CompanyMembers() { return kCompanyMembers; }
+
+void SetCompanyMembers(const CompanyParameters& values) {
+  for (const IniMember& member : kEmpresaEntries) {
+    AppData().AddData(std::string("EMPRESA_") + member.entry,
+                      ConvertedIniValue(IniValue(TrimmedValue(values.*member.value))));
+  }
+  for (const CompanyMember& member : kCompanyMembers) {
+    AppData().AddData(member.member, Value::Text(TrimmedValue(values.*member.value)));
+  }
 }
 
 std::optional<std::string> SaveProblem(kit::XDataSet& params, const CompanyParameters& values) {
@@ -155,8 +203,15 @@ bool WriteParamsRecord(kit::XDataSet& params, const CompanyParameters& values) {
   bool written = false;
   xbase::GuardedStep(
       [&] {
-        const bool started = params.RecCount() == 0 ? params.FastAddNew() : params.FastEdit();
-        if (!started) return;
+        // The edit buffer takes every field, and Update writes the record once (a new one with one
+        // append).
+        if (params.editing()) (void)params.Cancel();
+        if (params.RecCount() == 0) {
+          if (!params.AddNew()) return;
+        } else {
+          if (params.Eof()) params.GoTop();
+          if (!params.Edit()) return;
+        }
         for (const ClearField& field : kClearFields) {
           const std::string name = FieldName(params, field);
           const size_t width = params.Struct()[params.FieldPos(name) - 1].len;
@@ -165,29 +220,35 @@ bool WriteParamsRecord(kit::XDataSet& params, const CompanyParameters& values) {
         for (const CodeField& field : kCodeFields) {
           if (const auto& code = values.*field.member) params.FieldPut(field.field, Value::Text(TrimmedValue(*code)));
         }
-        if (!params.FastUpdate()) return;
+        if (!params.Update()) return;
         written = table == nullptr || table->Commit();
       },
       [&](const xbase::ErrorRef&) {
-        if (params.fast()) (void)params.FastUpdate();
+        if (params.editing()) (void)params.Cancel();
       });
   return written;
 }
 
-os::Status WriteSettingsEntries(const std::string& path, const CompanyParameters& values) {
-  kit::IniFile ini(path);
-  const std::vector<kit::IniEntry> empresa = {
-      {"Nombre", IniValue(TrimmedValue(values.empresa))},
-      {"RazonSocial", IniValue(TrimmedValue(values.razon_social))},
-      {"RegimenFiscal", IniValue(TrimmedValue(values.regimen))},
-      {"RegistroPatronal", IniValue(TrimmedValue(values.registro_patronal))},
-      {"eCorreo", IniValue(TrimmedValue(values.ecorreo))},
-      {"URL", IniValue(TrimmedValue(values.web))},
-      {"Telefonos", IniValue(TrimmedValue(values.telefonos))},
-  };
-  os::Status status = ini.WriteEntries("EMPRESA", empresa);
-  if (!status.ok()) return status;
-  return ini.WriteEntries("DESKTOP", {{"image", IniValue(values.image)}, {"position", IniValue(values.position)}});
+os::Status WriteSettingsEntries(const std::string& path, const CompanyParameters& values, os::Env* env) {
+  std::vector<kit::IniEntry> empresa;
+  for (const IniMember& member : kEmpresaEntries) {
+    empresa.push_back({member.entry, IniValue(TrimmedValue(values.*member.value))});
+  }
+  return kit::IniFile(path, env).WriteSections(
+      {{"EMPRESA", std::move(empresa)},
+       {"DESKTOP", {{"image", IniValue(values.image)}, {"position", IniValue(values.position)}}}});
+}
+
+SaveResult SaveCompanyParameters(kit::XDataSet& params, const std::string& ini_path, const CompanyParameters& values,
+                                 os::Env* env) {
+  SaveResult result;
+  if (!WriteParamsRecord(params, values)) {
+    result.outcome = SaveOutcome::kParamsNotWritten;
+  } else if (os::Status status = WriteSettingsEntries(ini_path, values, env); !status.ok()) {
+    result.outcome = SaveOutcome::kIniNotWritten;
+    result.ini_status = std::move(status);
+  }
+  return result;
 }
 
 }  // namespace admin

@@ -1,9 +1,11 @@
 #pragma once
 
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
+#include "platform/os/env.h"
 #include "platform/os/status.h"
 
 namespace kit {
@@ -46,22 +48,49 @@ std::string IniValue(std::string_view text);
 // xbase::Error when a field is missing.
 void LoadParamsRecord(kit::XDataSet& params, CompanyParameters& values);
 
-// Fills the INI part from the settings members: EMPRESA_Nombre (replacing `empresa` when it
-// differs and is given), EMPRESA_RazonSocial, EMPRESA_eCorreo, EMPRESA_URL,
-// EMPRESA_RegistroPatronal, EMPRESA_Telefonos and EMPRESA_RegimenFiscal (each empty when
-// missing), DESKTOP_Image and the name of DESKTOP_Position ("Normal" unless one of the four).
-void LoadSettingsMembers(CompanyParameters& values);
+// Fills the INI part from the INI file `path` as it is now (each value as the settings loader
+// reads it, the raw text where that is no text): [EMPRESA] Nombre (replacing `empresa` when it
+// is given and differs), RazonSocial, eCorreo, URL, RegistroPatronal, Telefonos and RegimenFiscal
+// (each empty when missing), [DESKTOP] image and the name of position ("Normal" unless one of
+// the four). A missing or unreadable file gives empty entries and "Normal".
+void LoadSettingsEntries(const std::string& path, CompanyParameters& values, os::Env* env = os::Env::Default());
+
+// The settings members that the start deciphers from the fields of Params, in the order it
+// reads them (the name is not among them: EMPRESA_Nombre comes from the INI).
+struct CompanyMember {
+  const char* field;   // CODPOSTAL stands for COD_POSTAL in a table that has only that one
+  const char* member;
+  std::string CompanyParameters::*value;
+};
+std::span<const CompanyMember> CompanyMembers();
+
+// After a save: the company members (AppData:EMPRESA_*) take the saved values as the next start
+// would load them, the INI's entries and the Params fields of CompanyMembers alike.
+void SetCompanyMembers(const CompanyParameters& values);
 
 // Why `values` cannot be saved into `params`, as the box says it ("No se puede guardar " + label
 // + ": acórtelo."): the first field whose enciphered value does not fit; nullopt when all fit.
 std::optional<std::string> SaveProblem(kit::XDataSet& params, const CompanyParameters& values);
 
 // Writes the Params part into the current record of `params` (a new record when the table has
-// none) with the record written straight through (fast mode) and flushed. The codes are written
-// only when chosen. requires: SaveProblem answered nullopt. False when a write failed.
+// none): the whole record built in the edit buffer and written once, then flushed, so that a
+// stop at any moment leaves the record of the last save or of this one, never a mix. The codes
+// are written only when chosen. requires: SaveProblem answered nullopt. False when a write
+// failed.
 bool WriteParamsRecord(kit::XDataSet& params, const CompanyParameters& values);
 
-// Writes the sections EMPRESA and DESKTOP of the INI file `path` (each under the file's lock).
-os::Status WriteSettingsEntries(const std::string& path, const CompanyParameters& values);
+// Writes the sections EMPRESA and DESKTOP of the INI file `path` in one locked change
+// (kit::IniFile::WriteSections): the file holds both sections of the last save or of this one.
+os::Status WriteSettingsEntries(const std::string& path, const CompanyParameters& values,
+                                os::Env* env = os::Env::Default());
+
+// The save of the parameters window: Params first, then, only when that was written, the INI.
+enum class SaveOutcome { kSaved, kParamsNotWritten, kIniNotWritten };
+struct SaveResult {
+  SaveOutcome outcome = SaveOutcome::kSaved;
+  os::Status ini_status;  // why the INI was not written
+};
+SaveResult SaveCompanyParameters(kit::XDataSet& params, const std::string& ini_path, const CompanyParameters& values,
+                                 os::Env* env = os::Env::Default());
 
 }  // namespace admin

@@ -193,8 +193,9 @@ void vParameters::FormInitialize() {
     VMSGINFO(QStringLiteral("No se puede usar el archivo de parámetros con otros usuarios en línea."));
     DisableEdits();
   }
+  // What is stored now: another save of this run, or another station's, shows here.
   admin::CompanyParameters values = StoredParameters(oDBFParams);
-  admin::LoadSettingsMembers(values);
+  admin::LoadSettingsEntries(oIni, values);
   LoadValues(values);
   RequestFormState();
 }
@@ -297,20 +298,31 @@ void vParameters::DBComboBox1Change(int) {
 }
 
 void vParameters::BtnCodPostalClick() {
+  const std::string typed = admin::CollapsedBlanks(TextOf(*oCPostal));
+  bool found = false;
   xbase::GuardedStep(
       [&] {
-        const Value postal = Value::Text(TextOf(*oCPostal));
+        const Value postal = Value::Text(typed);
         const Value codes = SQLCODPOSTALLEE(postal);
         const xbase::Array& parts = codes.array();
+        // No such code, or no catalogue to look in: what the user typed stays.
+        if (parts.size() < 3 || !parts[0].is_text() || parts[0].text().empty()) return;
+        found = true;
         // The home country by its code, not by its position in the list; a list without codes
         // keeps "México".
         if (oPais->ScanBound(Value::Text("MEX")) == 0) oPais->SetEditText(QStringLiteral("México"));
-        oEstado->SetEditText(kit::FromCp1252(SQLESTADOLEE(parts[0]).text()));
-        oLocalidad->SetEditText(kit::FromCp1252(SQLLOCALIDADLEE(parts[2], parts[0]).text()));
-        oCiudad->SetEditText(kit::FromCp1252(SQLMUNICIPIOLEE(parts[1], parts[0]).text()));
+        auto show = [](TComboBox& combo, const Value& name) {
+          if (name.is_text() && !name.text().empty()) combo.SetEditText(kit::FromCp1252(name.text()));
+        };
+        show(*oEstado, SQLESTADOLEE(parts[0]));
+        show(*oLocalidad, SQLLOCALIDADLEE(parts[2], parts[0]));
+        show(*oCiudad, SQLMUNICIPIOLEE(parts[1], parts[0]));
         const QString colonia = oColonia->edit_text();
         FillCombo(*oColonia, SQLCOLONIACARGA(postal, {}, {}, Value::Logical(true)));
         oColonia->SetEditText(colonia);
       },
-      [](const xbase::ErrorRef&) {});
+      [](const xbase::ErrorRef& error) { os::DebugOutput("BtnCodPostalClick: " + error->description); });
+  if (found) return;
+  VMSGINFO(QStringLiteral("No se encontró el código postal") +
+           (typed.empty() ? QString() : QStringLiteral(" ") + kit::FromCp1252(typed)) + QStringLiteral("."));
 }

@@ -28,15 +28,24 @@ class XLabel;
 // tax authority's catalogues (names shown, codes bound); the postal-code look-up fills state,
 // municipality, locality and colonias from the typed code.
 //
-// While open the window holds the file lock on Params (tried for 5 seconds); without it the text
-// edits and "Grabar" are disabled. "Grabar" checks every value first, then writes Params (fast
-// mode, flushed), then the INI entries, then the main window's company panel; a failure says what
-// was not written, and a failed Params write leaves the INI untouched.
+// Only a user who holds right 131 opens the window and saves it (admin::ParametersMayChange):
+// for anyone else New builds nothing and "Grabar" writes nothing, each after saying so.
+//
+// The window fills from what is stored when it opens: the Params record and the application
+// INI as they are then, not the settings the start read. While open it holds the file lock on
+// Params (tried for 5 seconds); without it the text edits and "Grabar" are disabled. "Grabar"
+// checks the right, then every value, then writes Params (the whole record once, flushed), then
+// both INI sections in one locked change, then the company members (AppData:EMPRESA_*) and the
+// main window's company panel; a failure says what was not written, and a failed Params write
+// leaves the INI untouched.
 class vParameters : public TForm {
  public:
   explicit vParameters(std::shared_ptr<const xbase::ClassInfo> info = Class());
   static std::shared_ptr<const xbase::ClassInfo> Class();
 
+  // Builds the window unless the user lacks right 131 (then refused() and nothing is shown).
+  void New(const std::shared_ptr<kit::XControl>& parent = nullptr) override;
+  bool refused() const { return refused_; }
   void CreateForm() override;
   // The window closed: Params closes with it, and so its lock ends.
   void Closed() override;
@@ -99,6 +108,7 @@ class vParameters : public TForm {
   static void SelectStartingWith(TComboBox& combo, const std::string& text);
 
   bool locked_ = false;
+  bool refused_ = false;
   std::function<std::string()> picture_chooser_;
   std::function<bool(const std::string&)> url_opener_;
   kit::LockWaiter* lock_waiter_ = nullptr;
@@ -115,6 +125,13 @@ class TParametros : public vParameters {
 };
 
 namespace admin {
+
+// The right that opens the company parameters and saves them.
+inline constexpr int kRightParameters = 131;
+
+// Whether the logged-in user holds right 131; when not (nobody logged in, or any error, counts
+// as not), the stop box "No tiene derecho a modificar los parámetros." and false.
+bool ParametersMayChange();
 
 // The web address a double-click on the company's web field opens: http or https (the scheme
 // added when missing); nullopt for anything else (another scheme, blanks inside, nothing).

@@ -39,6 +39,8 @@ void ShowCompanyName(const std::string& name) {
 }  // namespace
 
 bool vParameters::btnGrabarClick() {
+  // The right comes before anything else the save looks at.
+  if (!admin::ParametersMayChange()) return false;
   if (!locked_ || !oDBFParams || !oDBFParams->lOpen()) return false;
   const admin::CompanyParameters values = Values();
   kit::XDbfDataSet& params = oDBFParams->engine();
@@ -49,16 +51,22 @@ bool vParameters::btnGrabarClick() {
   }
   if (params.editing()) (void)params.Update();
   QString failure;
-  if (!admin::WriteParamsRecord(params, values)) {
-    failure = kSaveFailed + QStringLiteral("\r\nNo se grabaron los datos de la empresa ni el archivo de configuración.");
-  } else if (oIni.empty()) {
-    failure = kSaveFailed + QStringLiteral("\r\nNo se grabó el archivo de configuración: no tiene nombre.");
-  } else if (const os::Status status = admin::WriteSettingsEntries(oIni, values); !status.ok()) {
-    os::DebugOutput("btnGrabarClick: " + status.ToString());
-    failure = kSaveFailed + QStringLiteral("\r\nNo se grabó el archivo de configuración ") + kit::FromCp1252(oIni) +
-              QStringLiteral(".");
-  } else {
-    ShowCompanyName(values.empresa);
+  const admin::SaveResult saved = admin::SaveCompanyParameters(params, oIni, values);
+  switch (saved.outcome) {
+    case admin::SaveOutcome::kParamsNotWritten:
+      failure = kSaveFailed + QStringLiteral("\r\nNo se grabaron los datos de la empresa ni el archivo de configuración.");
+      break;
+    case admin::SaveOutcome::kIniNotWritten:
+      os::DebugOutput("btnGrabarClick: " + saved.ini_status.ToString());
+      failure = oIni.empty() ? kSaveFailed + QStringLiteral("\r\nNo se grabó el archivo de configuración: no tiene nombre.")
+                             : kSaveFailed + QStringLiteral("\r\nNo se grabó el archivo de configuración ") +
+                                   kit::FromCp1252(oIni) + QStringLiteral(".");
+      break;
+    case admin::SaveOutcome::kSaved:
+      // Vouchers, exports and the status bar show the saved company from now on.
+      admin::SetCompanyMembers(values);
+      ShowCompanyName(values.empresa);
+      break;
   }
   if (!failure.isEmpty()) VMSGINFO(failure);
   VMSGINFO(QStringLiteral("Algunas modificaciones requieren que reinicie el programa."));
@@ -112,6 +120,14 @@ void vParameters::WebDblClick() {
   QDesktopServices::openUrl(QUrl(kit::FromCp1252(*address), QUrl::StrictMode));
 }
 
+void vParameters::New(const std::shared_ptr<kit::XControl>& parent) {
+  if (!admin::ParametersMayChange()) {
+    refused_ = true;
+    return;
+  }
+  TForm::New(parent);
+}
+
 TParametros::TParametros() : vParameters(Class()) {}
 
 std::shared_ptr<const xbase::ClassInfo> TParametros::Class() {
@@ -131,6 +147,12 @@ std::shared_ptr<const xbase::ClassInfo> TParametros::Class() {
 }
 
 namespace admin {
+
+bool ParametersMayChange() {
+  if (shell::LoggedUserHoldsRight(kRightParameters)) return true;
+  VMSGSTOP(QStringLiteral("No tiene derecho a modificar los parámetros."));
+  return false;
+}
 
 std::optional<std::string> CompanyWebAddress(std::string_view typed) {
   const size_t start = typed.find_first_not_of(' ');

@@ -21,6 +21,7 @@
 #include <QToolButton>
 
 #include "admin/table_dictionary.h"
+#include "admin/table_work_gate.h"
 #include "admin/tnormalize.h"
 #include "admin/vdbfinstall.h"
 #include "admin/vparameters.h"
@@ -58,6 +59,7 @@
 #include "screen/forms/ttoolbar.h"
 #include "shell/frame_settings.h"
 #include "shell/logged_user.h"
+#include "shell/rights_entries.h"
 #include "shell/vacercade.h"
 #include "shell/vusercontrol.h"
 
@@ -83,6 +85,20 @@ kit::Handler When(std::function<bool()> rule) {
 }
 
 bool Connected() { return SettingIsOn("lConected"); }
+
+// The rights that windows check and no menu entry or button of the rights tree carries, listed
+// in the tree as leaves of "Otros Controles" so that a supervisor grants and withdraws each.
+struct OtherControl {
+  const char* caption;  // code page 1252
+  int right;
+};
+constexpr OtherControl kOtherControls[] = {
+    {"Par\xE1metros", admin::kRightParameters},
+    {"Instalaci\xF3n de Datos", admin::kRightInstall},
+    {"Normalizaci\xF3n de Datos", admin::kRightNormalize},
+    {"Edici\xF3n Directa en Cat\xE1logos (Supervisor)", 229},
+    {"Elegir Impresora en la Vista Previa", 230},
+};
 
 // Whether the logged-in user holds the right `number`; no user, or any error, is false.
 bool HoldsRight(int number) { return shell::LoggedUserHoldsRight(number); }
@@ -111,18 +127,6 @@ bool FinishedAll(const TFormMaintenance& window) {
   }
   return true;
 }
-
-// The company fields of Params and the members they feed, in the table's order.
-struct CompanyField {
-  const char* field;
-  const char* member;
-};
-constexpr CompanyField kCompanyFields[] = {
-    {"RFC", "EMPRESA_RFC"},           {"NOEXTERIOR", "EMPRESA_NumExterior"}, {"NOINTERIOR", "EMPRESA_NumInterior"},
-    {"DIRECCION", "EMPRESA_Direccion"}, {"COLONIA", "EMPRESA_Colonia"},       {"LOCALIDAD", "EMPRESA_Localidad"},
-    {"CIUDAD", "EMPRESA_Ciudad"},     {"ESTADO", "EMPRESA_Estado"},          {"PAIS", "EMPRESA_Pais"},
-    {"CODPOSTAL", "EMPRESA_CodigoPostal"}, {"CURP", "EMPRESA_CURP"},
-};
 
 QIcon ToolIcon(const kit::XImageList& normal, const kit::XImageList& hot, const kit::XImageList& disabled, int number) {
   QIcon icon;
@@ -179,7 +183,16 @@ std::string UpdateAlertText(const std::string& descriptor) {
 
 TFondoFijoMain::TFondoFijoMain()
     : App_VelkoSoftware(Class()),
-      shipped_dictionary_(QCoreApplication::applicationDirPath().toStdString() + "/share/Instalar.Velko") {}
+      shipped_dictionary_(QCoreApplication::applicationDirPath().toStdString() + "/share/Instalar.Velko") {
+  // The application's rights entries (GetItemsFromUser): its root, then the other controls.
+  SetEvent("OnItemsFromUser", kit::Handler::Block(Value::FromBlock(xbase::MakeNativeBlock([](std::span<const Value> args) {
+             Value entries = args.size() > 1 && args[1].is_array() ? args[1] : Value::NewArray();
+             for (const OtherControl& control : kOtherControls) {
+               entries.array().push_back(RightsEntry('i', 2, control.caption, control.right));
+             }
+             return entries;
+           }))));
+}
 
 std::shared_ptr<const xbase::ClassInfo> TFondoFijoMain::Class() {
   static const auto info = [] {
@@ -316,7 +329,7 @@ void TFondoFijoMain::CompanyFields() {
         }
         kit::XDbfDataSet& dataset = table->engine();
         const Value key = Value::Text(CompanyKey());
-        for (const CompanyField& entry : kCompanyFields) {
+        for (const admin::CompanyMember& entry : admin::CompanyMembers()) {
           std::string field = entry.field;
           if (field == "CODPOSTAL" && !dataset.FieldExist(field) && dataset.FieldExist("COD_POSTAL")) field = "COD_POSTAL";
           const Value stored = dataset.FieldGet(field);
@@ -407,7 +420,8 @@ void TFondoFijoMain::BarMenu() {
   auto system = sub(tools, "&Sistema");
   guarded(item(system->submenu(), "Instalación de Datos", modal([] { return VDBFInstall::Make(1); })), 132, false);
   guarded(item(system->submenu(), "Normalización de Datos", modal([] { return VDBFInstall::Make(2); })), 133, false);
-  item(system->submenu(), "Parámetros", modal([] { return std::make_shared<TParametros>(); }));
+  guarded(item(system->submenu(), "Parámetros", modal([] { return std::make_shared<TParametros>(); })),
+          admin::kRightParameters, false);
   item(tools, "&Calculadora", Do([frame] {
          auto owner = frame();
          if (!owner) return;
@@ -493,7 +507,7 @@ std::shared_ptr<kit::XMenu> TFondoFijoMain::SubMenuSistema() {
   auto upkeep = std::make_shared<TMenuItem>();
   upkeep->Create(*menu, QStringLiteral("&Mantenimiento"));
   kit::XMenu& maintenance = upkeep->submenu();
-  item(maintenance, "&Parámetros", modal([] { return std::make_shared<TParametros>(); }), 131);
+  item(maintenance, "&Parámetros", modal([] { return std::make_shared<TParametros>(); }), admin::kRightParameters);
   std::make_shared<TMenuItem>()->Create(maintenance, QString(), true);
   item(maintenance, "&Instalación de Datos", modal([] { return VDBFInstall::Make(1); }), 132);
   item(maintenance, "&Normalización de Datos", modal([] { return std::make_shared<TNormalize>(); }), 133);

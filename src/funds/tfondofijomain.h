@@ -37,7 +37,11 @@ class XMenu;
 //
 // BarMenu builds the menu bar ("&Salir", "&Catálogo", "&Diario", "&Reportes", "&Utilerías",
 // "Ventanas"); ButtonBar the tool bar ("&Fondo Fijo", "S&istema" with its drop-down
-// SubMenuSistema, "&Salir") and the update notice.
+// SubMenuSistema, "&Salir") and the update notice. Every entry that opens the company parameters
+// asks for right 131 (the menu's and the drop-down's are disabled without it, the window itself
+// refuses to open). The application's rights entries (OnItemsFromUser) list under "Otros
+// Controles" the rights that windows check and no menu entry or button of the rights tree
+// carries: 131, 132, 133, 229 and 230.
 class TFondoFijoMain : public App_VelkoSoftware {
  public:
   TFondoFijoMain();

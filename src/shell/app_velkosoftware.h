@@ -26,8 +26,8 @@ class vAcercade;
 // folder), the window and its bars, the splash, the data sources, the desktop picture and the
 // status bar, then raises OnAppInit (bound to UseDataBases; not in multi-company mode) and
 // OnPostAppInit. The first Show runs the start-up (FormShow): connection check, update check,
-// splash held, login (AppData:TAppUser set), BarMenu, ButtonBar, the lock on that user's file,
-// splash released, the tool bar's and menu's enabling, OnUseEnterprise. A failed connection check, login or lock
+// splash held, login (AppData:TAppUser set), the lock on that user's file (its level and rights
+// read again under it), BarMenu, ButtonBar, splash released, the tool bar's and menu's enabling, OnUseEnterprise. A failed connection check, login or lock
 // closes the frame and ends the message loop.
 //
 // xbase members: oReBar1, oToolBar1, oStatusBar1, oMenu, oTBUpdate (the item number of the
@@ -140,7 +140,8 @@ class App_VelkoSoftware : public TForm {
   // The login (after the users folder's check and, without users, the first-user dialog; see
   // UsersReadyForLogIn): true with AppData:TAppUser set and shown in the user panel.
   virtual bool LogIn();
-  // The lock on the file of AppData:TAppUser: false (after telling the user) when it fails.
+  // The lock on the file of AppData:TAppUser: false (after telling the user) when it fails;
+  // the user panel then shows the level the file holds under the lock.
   virtual bool LockUser();
   // Shows the working-date dialog (vSystemDate, modal over the frame); true with `date` set to
   // its calendar's day when the user applied it.
@@ -151,6 +152,7 @@ class App_VelkoSoftware : public TForm {
  private:
   bool CloseChildren();
   void SetToolItemsForChildren();
+  void ShowUser(VUser& user);
   bool started_ = false;
   std::string refusal_;
   bool close_refused_ = false;

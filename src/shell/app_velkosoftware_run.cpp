@@ -71,9 +71,11 @@ void App_VelkoSoftware::FormShow() {
   UpdateCheck();
   HoldSplash();
   if (!LogIn()) return end_run();
+  // The user's file is held from the log-in on: while the menus are built and the update notice
+  // waits, no other station can change what he may do.
+  if (!LockUser()) return end_run();
   BarMenu();
   if (!SettingIsOn("lDashboard")) ButtonBar();
-  if (!LockUser()) return end_run();
   if (SettingIsOn("lUserControlAccess")) shell::StartPresence(ControlOf(Get("oReBar1")));
   if (SettingIsOn("lMessenger")) shell::StartMessenger(ControlOf(Get("oStatusBar1")));
   ReleaseSplash();
@@ -285,10 +287,14 @@ bool App_VelkoSoftware::LogIn() {
   if (ShowUserLogIn(self, logged) != kit::kResultOk || logged == nullptr) return false;
   // The user is the program's from here on: the menus and the tool bar are built for him.
   AppData().AddData("TAppUser", Value::FromObject(logged));
-  // The user panel: the name, and the picture of the user's level.
-  logged->StatusShow();
-  if (kit::XStatusBar* bar = status_bar()) bar->SetPanelImage(StatusPanel(3), logged->level() + 4);
+  ShowUser(*logged);
   return true;
+}
+
+void App_VelkoSoftware::ShowUser(VUser& user) {
+  // The user panel: the name, and the picture of the user's level.
+  user.StatusShow();
+  if (kit::XStatusBar* bar = status_bar()) bar->SetPanelImage(StatusPanel(3), user.level() + 4);
 }
 
 bool App_VelkoSoftware::LockUser() {
@@ -300,6 +306,7 @@ bool App_VelkoSoftware::LockUser() {
     VMSGINFO(shell::LockFailureMessage(user->status()));
     return false;
   }
+  ShowUser(*user);
   return true;
 }
 

@@ -155,13 +155,22 @@ void CheckUpwards(const std::vector<RightsNode>& nodes, std::vector<bool>& check
 }
 
 std::vector<bool> RightsFromChecks(const std::vector<RightsNode>& nodes, const std::vector<bool>& checks,
-                                   std::vector<bool> rights) {
+                                   std::vector<bool> rights, int stored_level, int new_level) {
+  if (stored_level == 5 && new_level < 5) rights.assign(kUserRights, false);
   rights.resize(kUserRights, false);
   for (size_t node = 0; node < nodes.size() && node < checks.size(); ++node) {
     const int right = nodes[node].right;
     if (right >= 1 && right <= kUserRights) rights[size_t(right - 1)] = checks[node];
   }
   return rights;
+}
+
+std::vector<bool> ChecksOfEveryLeaf(const std::vector<RightsNode>& nodes) {
+  std::vector<bool> checks(nodes.size(), false);
+  for (size_t node = 0; node < nodes.size(); ++node) {
+    if (nodes[node].right != 0) CheckUpwards(nodes, checks, node);
+  }
+  return checks;
 }
 
 std::vector<int> OtherUsersLevels(std::string_view except) {

@@ -50,10 +50,15 @@ std::vector<bool> ChecksForRights(const std::vector<RightsNode>& nodes, const st
 // Checking `node` checks its folders up to the top; unchecking changes nothing else.
 void CheckUpwards(const std::vector<RightsNode>& nodes, std::vector<bool>& checks, size_t node);
 
-// The rights to save: `rights` (300 flags, right 1 first) with every right that a node carries
-// set to that node's check. Rights that no node carries keep their value.
+// The rights to save: `rights` (300 flags, right 1 first: what the user's file held, none for a
+// new user) with every right that a node carries set to that node's check. Rights that no node
+// carries keep their value, unless the user goes from supervisor (`stored_level` 5) to a lower
+// `new_level`: then they are all withdrawn, so that what the tree does not show is not kept.
 std::vector<bool> RightsFromChecks(const std::vector<RightsNode>& nodes, const std::vector<bool>& checks,
-                                   std::vector<bool> rights);
+                                   std::vector<bool> rights, int stored_level, int new_level);
+
+// The checks of a new supervisor: every node that carries a right, with its folders.
+std::vector<bool> ChecksOfEveryLeaf(const std::vector<RightsNode>& nodes);
 
 // The level of every readable user file of the users folder, except `except` (compared without
 // regard to case), read without taking the files' share mode, so that the files of logged-in

@@ -95,6 +95,15 @@ os::Status ReplaceWhole(os::Env& env, const std::string& path, const std::string
   return env.SyncFolder(os::FolderOf(path));
 }
 
+// Reads the whole of an open user file (at most kMaxUserFileBytes).
+os::Status ReadWhole(os::File& file, std::string& bytes) {
+  uint64_t size = 0;
+  os::Status read = file.Size(size);
+  if (!read.ok()) return read;
+  bytes.resize(size_t(std::min<uint64_t>(size, kMaxUserFileBytes)));
+  return file.ReadAt(0, {reinterpret_cast<std::byte*>(bytes.data()), bytes.size()});
+}
+
 // The Lock opens, held until the process ends.
 std::vector<std::unique_ptr<os::File>>& LockedUserFiles() {
   static std::vector<std::unique_ptr<os::File>> files;
@@ -247,14 +256,8 @@ void VUser::Open(std::optional<std::string_view> file_user) {
       !opened.ok()) {
     return Fail(WindowsErrorCode(opened));
   }
-  uint64_t size = 0;
   std::string bytes;
-  os::Status read = file->Size(size);
-  if (read.ok()) {
-    bytes.resize(size_t(std::min<uint64_t>(size, kMaxUserFileBytes)));
-    read = file->ReadAt(0, {reinterpret_cast<std::byte*>(bytes.data()), bytes.size()});
-  }
-  if (!read.ok()) return Fail(WindowsErrorCode(read));
+  if (os::Status read = ReadWhole(*file, bytes); !read.ok()) return Fail(WindowsErrorCode(read));
 
   UserFileContent content;
   if (!shell::ParseUserFile(bytes, StationModes(), content)) {
@@ -264,12 +267,7 @@ void VUser::Open(std::optional<std::string_view> file_user) {
   file_ = std::move(file);
   Set("cVersion", Value::Text(content.version));
   Set("lPassWord", Value::Logical(content.version != "3.1"));
-  Set("nLevel", Value::Integer(content.level));
-  Value rights = AllRights(false);
-  for (size_t right = 0; right < content.rights.size(); ++right) rights.array()[right] = Value::Logical(content.rights[right]);
-  Set("aAccess", rights);
-  if (StationModes().multi_branch) Set("cAlmacen", Value::Text(content.branch));
-  if (StationModes().salesman) Set("cVendedor", Value::Text(content.salesman));
+  TakeAccount(content);
   loaded_ = true;
   loaded_version_ = content.version;
   stored_password_ = std::move(content.password);
@@ -280,6 +278,17 @@ void VUser::Open(std::optional<std::string_view> file_user) {
   auto log = std::make_shared<vBitacora>();
   log->New(user);
   Set("oBitacora", Value::FromObject(log));
+}
+
+void EndUserLocks() { LockedUserFiles().clear(); }
+
+void VUser::TakeAccount(const UserFileContent& content) {
+  Set("nLevel", Value::Integer(content.level));
+  Value rights = AllRights(false);
+  for (size_t right = 0; right < content.rights.size(); ++right) rights.array()[right] = Value::Logical(content.rights[right]);
+  Set("aAccess", rights);
+  if (StationModes().multi_branch) Set("cAlmacen", Value::Text(content.branch));
+  if (StationModes().salesman) Set("cVendedor", Value::Text(content.salesman));
 }
 
 void VUser::Close() {
@@ -366,6 +375,15 @@ void VUser::Lock() {
   const os::Status opened = env_->OpenFile(path, {os::Access::kRead, os::Share::kExclusive, os::Create::kOpenExisting}, file);
   Set("nStatus", Value::Integer(opened.ok() ? 0 : WindowsErrorCode(opened)));
   if (!opened.ok()) return;
+  // What the file holds from this moment on is what this run may do: a change another station
+  // saved since the log-in read it counts.
+  std::string bytes;
+  UserFileContent content;
+  if (ReadWhole(*file, bytes).ok() && shell::ParseUserFile(bytes, StationModes(), content)) {
+    TakeAccount(content);
+  } else {
+    os::DebugOutput("VUser: no se pudo leer de nuevo el archivo del usuario " + name());
+  }
   LockedUserFiles().push_back(std::move(file));
   Set("hUser", Value::Integer(int64_t(LockedUserFiles().size()) + 1));
   Set("lOpen", Value::Logical(true));

@@ -10,6 +10,10 @@
 #include "platform/xbase/object.h"
 #include "platform/xbase/value.h"
 
+namespace shell {
+struct UserFileContent;
+}
+
 // A user account: its file in the users folder (user_file.h), its password check, level and
 // rights. The logged-in user lives in AppData:TAppUser for the whole run.
 //
@@ -52,7 +56,9 @@ class VUser : public xbase::Object {
   // Ends the file open of Open; errors are ignored. A Lock stays.
   void Close();
   // Opens the user's file read-only and exclusively for the rest of the process: the mark that
-  // the user is logged in. nStatus and lOpen give the outcome.
+  // the user is logged in. nStatus and lOpen give the outcome. The level, rights, branch and
+  // salesman become those the file holds under the lock (a file that cannot be parsed leaves
+  // them as they were, with a debug line).
   void Lock();
 
   // Whether `typed` is the password of the file the last Open read (or Save wrote); false when
@@ -75,6 +81,8 @@ class VUser : public xbase::Object {
   std::string UserName(std::optional<std::string_view> file_user) const;
   bool WriteUserFile(const std::string& name, const std::string& bytes);
   void Fail(int status);
+  // The level, rights, branch and salesman of a parsed file.
+  void TakeAccount(const shell::UserFileContent& content);
 
   os::Env* env_;
   std::unique_ptr<os::File> file_;  // held by Open until Close
@@ -106,6 +114,10 @@ int VUSERLOGGED(const xbase::Value& aUsers = {});
 // or it cannot be read at all. The probe opens the file in no share mode, so a login trying the
 // file at that instant is never refused because of it.
 bool UserFileHeld(const std::string& path);
+
+// Ends every lock that Lock took, as the end of the process does: for a program run again in
+// the same process (as the tests run it), whose next log-in must find the files free.
+void EndUserLocks();
 
 // Registers VUSER() (a new VUser) and VUSERLOGGED(aUsers), in the full registry only.
 void RegisterUserFunctions();

@@ -33,7 +33,10 @@ class XLabel;
 // salesman lists ("Relacion de Datos", shown only in their modes).
 //
 // A chosen user is read exclusively and released at once; a user whose file a station holds
-// (the logged-in user included) can be seen, not changed. No stored password is ever read back
+// (the logged-in user included) can be seen, not changed. A new user made a supervisor starts
+// with every right of the tree ticked. Saving sets each right a node carries to its tick; the
+// rights no node carries stay as the user's file held them (none for a new user), except for a
+// supervisor saved at a lower level, who loses them (shell::RightsFromChecks). No stored password is ever read back
 // into an edit: a user saved with the password edit empty keeps his password. Saving and
 // deleting refuse what would leave the system without a supervisor, a held file, a new user
 // with the name of an existing one, and say when the file could not be written or erased.
@@ -125,7 +128,8 @@ class VUserControl : public TForm {
   QPointer<QWidget> last_focus_;  // the control of this window that had the focus last
 };
 
-// "Control de &Usuarios": the window, modal over `parent`, for a logged-in supervisor
-// (AppData:TAppUser); anyone else gets "Solo un usuario Supervisor puede administrar los
-// usuarios.".
+// "Control de &Usuarios": the window, modal over `parent`, for a logged-in user (AppData:TAppUser)
+// whose file holds the supervisor level now (not the level read at his log-in); anyone else gets
+// "Solo un usuario Supervisor puede administrar los usuarios.". "Ver Clave" follows the same
+// stored level.
 void OpenUserControl(const std::shared_ptr<kit::XControl>& parent);

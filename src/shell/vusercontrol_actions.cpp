@@ -50,11 +50,13 @@ QString ReasonOf(int status) {
   }
 }
 
+// Whether the logged-in user is a supervisor by his file as it is stored now, not by the level
+// read at the log-in: a user lowered since then administers nothing.
 bool UserLoggedInIsSupervisor() {
   const Value user = Setting("TAppUser");
   if (!user.is_object()) return false;
   auto* logged = dynamic_cast<VUser*>(&user.object());
-  return logged != nullptr && logged->level() == 5;
+  return logged != nullptr && shell::StoredLevel(logged->name()) == 5;
 }
 
 void SetEchoShown(TEdit& edit, bool shown) {
@@ -200,9 +202,10 @@ void VUserControl::Checkbox1Change() {
 }
 
 void VUserControl::CBxLevelChange() {
-  if (const std::shared_ptr<VUser> current = user()) {
-    current->Set("nLevel", Value::Integer(oCBxLevel->selected_index() + 1));
-  }
+  const int level = oCBxLevel->selected_index() + 1;
+  if (const std::shared_ptr<VUser> current = user()) current->Set("nLevel", Value::Integer(level));
+  // A new supervisor starts with every right of the tree; his maker may untick some.
+  if (ChosenIsNew() && level == 5) ApplyChecks(shell::ChecksOfEveryLeaf(nodes_));
   SetFlag("lChanged", true);
   RequestFormState();
 }
@@ -309,14 +312,16 @@ bool VUserControl::BtnGrabarClick() {
     VMSGINFO(problem);
     return false;
   }
-  // Rights that no node carries: an existing user keeps what his file held, a new one has none.
+  // Rights that no node carries: an existing user keeps what his file held (unless he stops being
+  // a supervisor), a new one has none.
   std::vector<bool> rights(shell::kUserRights, false);
   if (!ChosenIsNew() && Flag("lUserOpen")) {
     for (int right = 1; right <= shell::kUserRights; ++right) rights[size_t(right - 1)] = current->ItemEnabled(Value::Integer(right));
   }
   std::vector<bool> checks = TreeChecks();
   checks.resize(nodes_.size(), false);
-  rights = shell::RightsFromChecks(nodes_, checks, std::move(rights));
+  const int stored_level = ChosenIsNew() ? 0 : shell::StoredLevel(name);
+  rights = shell::RightsFromChecks(nodes_, checks, std::move(rights), stored_level, oCBxLevel->selected_index() + 1);
   current->OptionsDisable();
   for (int right = 1; right <= shell::kUserRights; ++right) current->ItemSet(Value::Integer(right), rights[size_t(right - 1)]);
   current->Set("cName", Value::Text(name));

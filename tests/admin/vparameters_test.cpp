@@ -26,7 +26,9 @@
 #include "screen/controls/tedit.h"
 #include "screen/controls/tglassbtn.h"
 #include "screen/forms/ttabctrl.h"
+#include "shell/vuser.h"
 #include "support/cut_texts.h"
+#include "support/killing_env.h"
 #include "support/qt_application.h"
 
 namespace {
@@ -124,6 +126,14 @@ class VParametersTest : public ::testing::Test {
     catsat_testing::UseCatalogueFolder(home_.folder.path() / "SAT");
     AppData().AddData("cFileIni", Value::Text(Ini()));
     CreateParams(ParamsFields());
+    LogInWith(true);
+  }
+  // The logged-in user, holding right 131 or not.
+  static void LogInWith(bool parameters_right) {
+    auto user = std::make_shared<VUser>();
+    user->New();
+    user->ItemSet(Value::Integer(131), parameters_right);
+    AppData().AddData("TAppUser", Value::FromObject(user));
   }
   void TearDown() override { kit::SetCapsLockForTesting(std::nullopt); }
 
@@ -351,6 +361,107 @@ TEST_F(VParametersTest, WebAddressesAreHttpOnly) {
       {"", std::nullopt},
   };
   for (const Case& c : cases) EXPECT_EQ(admin::CompanyWebAddress(c.typed), c.opened) << c.typed;
+}
+
+TEST_F(VParametersTest, ALookUpThatFindsNothingLeavesWhatWasTypedAndSaysSo) {
+  struct Case {
+    const char* what;
+    bool catalogues;
+    const char* postal;
+    const char* said;
+  };
+  const Case cases[] = {
+      {"an unknown code", true, "99999", "No se encontr\xF3 el c\xF3" "digo postal 99999."},
+      {"no catalogue folder", false, "44160", "No se encontr\xF3 el c\xF3" "digo postal 44160."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (!c.catalogues) catsat_testing::UseCatalogueFolder(home_.folder.path() / "sin catalogos");
+    Boxes boxes;
+    auto window = Open();
+    window->oPais->SetEditText(QStringLiteral("Guatemala"));
+    window->oEstado->SetEditText(QStringLiteral("Petén"));
+    window->oCiudad->SetEditText(QStringLiteral("Flores"));
+    window->oLocalidad->SetEditText(QStringLiteral("Santa Elena"));
+    Type(*window->oCPostal, c.postal);
+    boxes.said.clear();
+    window->BtnCodPostalClick();
+    EXPECT_EQ(boxes.said, std::vector<std::string>{c.said});
+    EXPECT_EQ(window->oPais->edit_text(), QStringLiteral("Guatemala"));
+    EXPECT_EQ(window->oEstado->edit_text(), QStringLiteral("Petén"));
+    EXPECT_EQ(window->oCiudad->edit_text(), QStringLiteral("Flores"));
+    EXPECT_EQ(window->oLocalidad->edit_text(), QStringLiteral("Santa Elena"));
+    window->Close(true);
+  }
+}
+
+TEST_F(VParametersTest, WithoutRight131TheWindowDoesNotOpenAndItsSaveWritesNothing) {
+  StoreRecord({{"EMPRESA", "Tl\xE1loc"}});
+  const std::string ini = "[EMPRESA]\r\nNombre=Tl\xE1loc\r\n";
+  admin_testing::WriteFile(Ini(), ini);
+  const std::string params = ReadBytes(ParamsPath());
+  LogInWith(false);
+  const std::string refusal = "No tiene derecho a modificar los par\xE1metros.";
+  Boxes boxes;
+  auto window = Open();
+  EXPECT_TRUE(window->refused());
+  EXPECT_EQ(window->widget(), nullptr) << "nothing is built";
+  EXPECT_EQ(boxes.said, std::vector<std::string>{refusal});
+  // The save's own handler refuses before it looks at anything else.
+  EXPECT_FALSE(window->btnGrabarClick());
+  EXPECT_EQ(boxes.said, (std::vector<std::string>{refusal, refusal}));
+  window->Close(true);
+  EXPECT_EQ(ReadBytes(ParamsPath()), params);
+  EXPECT_EQ(ReadBytes(Ini()), ini);
+}
+
+// The save stopped at each of its writes (a child process killed there): the next start finds
+// Params's record and the INI each whole, of the last save or of this one.
+TEST_F(VParametersTest, ASaveKilledAtAnyWriteLeavesTheRecordAndTheIniOldOrNew) {
+  const std::string folder = (home_.folder.path() / "choque").string() + "/";
+  fs::create_directory(folder);
+  const std::string params_path = folder + "Params.dbf";
+  const std::string ini_path = folder + "FondoFijoV.Ini";
+  ASSERT_TRUE(dbf::Table::Create(os::Env::Default(), params_path, ParamsFields()).ok());
+  admin::CompanyParameters old_values;
+  old_values.empresa = "Antes S.A.";
+  old_values.direccion = "Calle Vieja 1";
+  old_values.rfc = "ANT010101AA1";
+  old_values.telefonos = "5550000";
+  admin::CompanyParameters new_values = old_values;
+  new_values.empresa = "Despu\xE9s S.A.";
+  new_values.direccion = "Avenida Nueva 2";
+  new_values.codigo_postal = "44160";
+  new_values.curp = "DESP010101HDFXXX01";
+  new_values.ecorreo = "caja@despues.mx";
+  new_values.image = "fondo.png";
+  new_values.position = "Mosaico";
+  new_values.id_colonia = "0002";
+  auto save = [&](const admin::CompanyParameters& values, os::Env* env) {
+    std::unique_ptr<kit::XDbfDataSet> params;
+    if (!kit::XDbfDataSet::Open(env, params_path, {}, params).ok()) return false;
+    return admin::SaveCompanyParameters(*params, ini_path, values, env).outcome == admin::SaveOutcome::kSaved;
+  };
+  auto state = [&] { return std::pair{admin_testing::Rows(params_path), ReadBytes(ini_path)}; };
+  ASSERT_TRUE(save(old_values, os::Env::Default()));
+  const auto old_files = admin_testing::Snapshot(folder);
+  const auto old_state = state();
+  ASSERT_TRUE(save(new_values, os::Env::Default()));
+  const auto new_state = state();
+  ASSERT_NE(old_state.first, new_state.first);
+  ASSERT_NE(old_state.second, new_state.second);
+
+  const int finished_at = admin_testing::KillAtEveryStep(
+      folder, old_files, [&](os::Env* env) { return save(new_values, env); },
+      [&] {
+        const auto [rows, ini] = state();
+        EXPECT_TRUE(rows == old_state.first || rows == new_state.first) << ::testing::PrintToString(rows);
+        EXPECT_TRUE(ini == old_state.second || ini == new_state.second) << ini;
+        // The next save after the stop finds what it needs and writes the new values whole.
+        EXPECT_TRUE(save(new_values, os::Env::Default()));
+        EXPECT_EQ(state(), new_state);
+      });
+  EXPECT_GT(finished_at, 3);
 }
 
 // Under a display (xvfb-run with QT_QPA_PLATFORM=xcb) these are the window's two pages as a user

@@ -33,6 +33,7 @@
 #include "platform/kit/print/print_classes.h"
 #include "reports/tprinter.h"
 #include "shell/user_password.h"
+#include "shell/vuser.h"
 #include "shell/vacercade.h"
 #include "support/modal_boxes.h"
 #include "support/temp_folder.h"
@@ -71,6 +72,8 @@ class FirstStart {
     if (ended_) return;
     ended_ = true;
     start_.reset();
+    // The process of the run ends: its user is no longer logged in.
+    EndUserLocks();
     kit::XForm::SetMainForm(nullptr);
     VDATASOURCECLOSEALL();
     kit::ResetApplication();
@@ -98,6 +101,8 @@ class FirstStart {
   bool quit_first_user = false;
   std::string log_in_user;
   std::string log_in_password = kPassword;
+  // Runs with the text of every other box of the start, before the box is answered.
+  std::function<void(const std::string& text)> before_answer;
 
   const std::filesystem::path& home() const { return home_.path(); }
   // The boxes answered, in order: "primer usuario", "acceso", or another box's text.
@@ -156,6 +161,7 @@ class FirstStart {
     QString text;
     for (auto* label : box->findChildren<QLabel*>()) text += label->text();
     steps_.push_back(kit::ToCp1252(text.trimmed()));
+    if (before_answer) before_answer(steps_.back());
     if (testing_support::Button(box, QStringLiteral("&Aceptar")) != nullptr) {
       return testing_support::Click(box, QStringLiteral("&Aceptar"));
     }

@@ -311,7 +311,11 @@ TEST_F(MainWindowTest, TheMenuBarAndToolBarGiveTheRightsEntriesAndFollowTheConne
   EXPECT_EQ(Entries(window.GetItemsToolBar()),
             (std::vector<std::string>{"m1Botones|0", "i2Fondo Fijo|47|Fondo Fijo",
                                       "i2Herramientas del Sistema|3|Herramientas del Sistema"}));
-  EXPECT_EQ(Entries(window.GetItemsFromUser()), (std::vector<std::string>{"m1Otros Controles|0"}));
+  EXPECT_EQ(Entries(window.GetItemsFromUser()),
+            (std::vector<std::string>{"m1Otros Controles|0", "i2Parámetros|131", "i2Instalación de Datos|132",
+                                      "i2Normalización de Datos|133",
+                                      "i2Edición Directa en Catálogos (Supervisor)|229",
+                                      "i2Elegir Impresora en la Vista Previa|230"}));
 
   std::vector<QString> bar;
   for (const auto& item : window.menu_bar_object()->items()) bar.push_back(item->text());

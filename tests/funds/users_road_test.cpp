@@ -28,9 +28,11 @@
 #include "platform/kit/forms/x_toolbar.h"
 #include "screen/controls/ttreeview.h"
 #include "screen/forms/ttoolbar.h"
+#include "shell/rights_tree.h"
 #include "shell/vuser.h"
 #include "shell/vusercontrol.h"
 #include "support/ftp_server.h"
+#include "support/killing_env.h"
 #include "support/menu_items.h"
 #include "support/modal_boxes.h"
 #include "support/qt_application.h"
@@ -59,6 +61,25 @@ void TickNode(QTreeView* view, const QString& caption) {
       model->match(model->index(0, 0), Qt::DisplayRole, caption, 1, Qt::MatchExactly | Qt::MatchRecursive);
   ASSERT_EQ(found.size(), 1) << caption.toStdString();
   model->setData(found[0], Qt::Checked, Qt::CheckStateRole);
+}
+
+// The entries of `menu` and its submenus that are enabled as the user opens them, each after
+// its own submenu's.
+void EnabledEntries(QMenu* menu, std::vector<std::string>& enabled) {
+  QMetaObject::invokeMethod(menu, "aboutToShow");
+  for (QAction* action : menu->actions()) {
+    if (action->menu() != nullptr) EnabledEntries(action->menu(), enabled);
+    if (!action->isSeparator() && action->isEnabled()) enabled.push_back(action->text().toStdString());
+  }
+}
+
+// What a user may open from the main window: the enabled entries of "&Utilerías" and of the
+// tool bar's system drop-down.
+std::vector<std::string> EnabledEntries(TFondoFijoMain& main) {
+  std::vector<std::string> enabled;
+  EnabledEntries(main.menu_bar_object()->items()[4]->submenu().qmenu(), enabled);
+  EnabledEntries(main.tool_bar()->buttons()[2]->action()->menu(), enabled);
+  return enabled;
 }
 
 // The supervisor in "Control de Accesos": a new user CAJERO, General, only "Acceso Rápido"
@@ -139,6 +160,25 @@ TEST(UsersRoadTest, AFirstUserQuitIsOfferedAgainAndTheSupervisorCreatesACashierW
       << "\r\n";
   start.Restart(next_run);
   start.quit_first_user = false;
+  // While the supervisor's update notice waits, a second station tries to read his file and to
+  // save him as a general user: his file is held from the moment the log-in succeeded.
+  int other_station_open = -1, other_station_save = -1;
+  start.before_answer = [&](const std::string& text) {
+    if (text.find("Nueva versi") == std::string::npos) return;
+    other_station_open = testing_support::RunInChild([] {
+      auto other = std::make_shared<VUser>();
+      other->Open("SUPERVISOR");
+      return other->status();
+    });
+    other_station_save = testing_support::RunInChild([] {
+      auto other = std::make_shared<VUser>();
+      other->New();
+      other->Reset("SUPERVISOR");
+      other->Set("nLevel", Value::Integer(1));
+      other->Set("cPassWord", Value::Text("Otra1"));
+      return other->Save() ? 0 : other->status();
+    });
+  };
   std::vector<std::string> tree_rows;
   std::vector<std::string> said;
   QTimer walker;
@@ -171,11 +211,23 @@ TEST(UsersRoadTest, AFirstUserQuitIsOfferedAgainAndTheSupervisorCreatesACashierW
   EXPECT_EQ(start.steps()[2], "Nueva versi\xF3n\r\nDesc\xE1rguela") << "the notice, between its blank lines";
   EXPECT_EQ(tree_rows, (std::vector<std::string>{"Accesos", "  Cat\xC3\xA1logo", "  Diario", "  Reportes",
                                                  "    Fondo Fijo", "      Acceso R\xC3\xA1pido", "Botones",
-                                                 "  Herramientas del Sistema", "Otros Controles"}));
+                                                 "  Herramientas del Sistema", "Otros Controles",
+                                                 "  Par\xC3\xA1metros", "  Instalaci\xC3\xB3n de Datos",
+                                                 "  Normalizaci\xC3\xB3n de Datos",
+                                                 "  Edici\xC3\xB3n Directa en Cat\xC3\xA1logos (Supervisor)",
+                                                 "  Elegir Impresora en la Vista Previa"}));
   EXPECT_EQ(said, (std::vector<std::string>{"Se crearon accesos al usuario: CAJERO"}));
+  EXPECT_EQ(other_station_open, 32);
+  EXPECT_EQ(other_station_save, 32);
+  start.before_answer = nullptr;
 
-  // After the program ended, CAJERO's file: level 1, right 47 granted, right 3 not.
+  // After the program ended, SUPERVISOR is still one; CAJERO's file: level 1, right 47 granted,
+  // right 3 not.
   start.End();
+  {
+    AppData().AddData("DIR_Usuarios", Value::Text((start.home() / "Usuarios").string() + "/"));
+    EXPECT_EQ(shell::StoredLevel("SUPERVISOR"), 5);
+  }
   {
     AppData().AddData("DIR_Usuarios", Value::Text((start.home() / "Usuarios").string() + "/"));
     auto cashier = std::make_shared<VUser>();
@@ -207,16 +259,7 @@ TEST(UsersRoadTest, AFirstUserQuitIsOfferedAgainAndTheSupervisorCreatesACashierW
     TToolBar* bar = main->tool_bar();
     QMenu* drop_down = bar->buttons()[2]->action()->menu();
     ASSERT_NE(drop_down, nullptr);
-    QMetaObject::invokeMethod(drop_down, "aboutToShow");
-    for (QAction* action : drop_down->actions()) {
-      if (action->menu() != nullptr) {
-        QMetaObject::invokeMethod(action->menu(), "aboutToShow");
-        for (QAction* inner : action->menu()->actions()) {
-          if (!inner->isSeparator() && inner->isEnabled()) enabled_items.push_back(inner->text().toStdString());
-        }
-      }
-      if (!action->isSeparator() && action->isEnabled()) enabled_items.push_back(action->text().toStdString());
-    }
+    EnabledEntries(drop_down, enabled_items);
     TriggerMenu(*main, 4, QStringLiteral("Control de &Usuarios"));
     main->menu_bar_object()->items()[0]->action()->trigger();  // "&Salir"
   });
@@ -229,6 +272,157 @@ TEST(UsersRoadTest, AFirstUserQuitIsOfferedAgainAndTheSupervisorCreatesACashierW
   // itself and the calculator need none.
   EXPECT_EQ(enabled_items, (std::vector<std::string>{"&Mantenimiento", "&Calculadora"}));
   EXPECT_EQ(said, (std::vector<std::string>{"Solo un usuario Supervisor puede administrar los usuarios."}));
+}
+
+// Rights through the program's own start: a supervisor made in "Control de Accesos" starts with
+// every right of the tree; lowered to General with no box ticked he keeps none, and his next start
+// is a general user's; granted "Instalación de Datos" alone, that is all he may open.
+TEST(UsersRoadTest, ALoweredSupervisorKeepsNoRightAndGetsBackOnlyWhatIsTicked) {
+  auto app = std::make_unique<testing_support::QtApplication>();
+  auto next_run = [&app] {
+    app.reset();
+    app = std::make_unique<testing_support::QtApplication>();
+  };
+  funds_testing::FirstStart start;
+  std::string refusal;
+  std::vector<std::string> said;
+  // One walk of the main window: `in_window` in "Control de Accesos" (when given), then `walk`.
+  auto run = [&](const std::function<void(QWidget*)>& in_window, const std::function<void(TFondoFijoMain&)>& walk) {
+    QTimer walker;
+    QObject::connect(&walker, &QTimer::timeout, [&] {
+      auto main = start.MainWindowUp();
+      if (!main) return;
+      walker.stop();
+      auto is_window = [](QWidget* box) { return box->windowTitle() == QStringLiteral("Control de Accesos"); };
+      testing_support::BoxDriver window(
+          [&](QWidget* box) {
+            QApplication::setActiveWindow(box);
+            EXPECT_TRUE(QTest::qWaitForWindowActive(box));
+            in_window(box);
+            box->close();
+          },
+          [is_window](QWidget* box) { return !is_window(box); });
+      testing_support::BoxDriver boxes(
+          [&](QWidget* box) {
+            said.push_back(BoxText(box).toStdString());
+            Click(box, QStringLiteral("&Aceptar"));
+          },
+          is_window);
+      if (in_window) TriggerMenu(*main, 4, QStringLiteral("Control de &Usuarios"));
+      if (walk) walk(*main);
+      main->menu_bar_object()->items()[0]->action()->trigger();  // "&Salir"
+    });
+    walker.start(0);
+    EXPECT_EQ(funds::RunMainWindow(refusal), 0);
+  };
+  auto choose = [](QWidget* window, const QString& name) {
+    auto* names = window->findChild<QComboBox*>(QStringLiteral("oCombobox2"));
+    const int index = name.isEmpty() ? 0 : names->findText(name);
+    ASSERT_GE(index, 0) << name.toStdString();
+    names->setFocus();
+    names->setCurrentIndex(index);
+    emit names->activated(index);
+  };
+  auto level = [](QWidget* window, int chosen) {
+    auto* levels = window->findChild<QComboBox*>(QStringLiteral("oCBxLevel"));
+    levels->setCurrentIndex(chosen - 1);
+    emit levels->activated(chosen - 1);
+  };
+  auto type = [](QWidget* window, const char* name, const QString& text) {
+    auto* edit = window->findChild<QLineEdit*>(QLatin1String(name));
+    edit->setFocus(Qt::TabFocusReason);
+    QTest::keyClicks(edit, text);
+  };
+  auto save = [](QWidget* window) { window->findChild<QAbstractButton*>(QStringLiteral("oBtnGrabar"))->click(); };
+  auto granted = [&](const std::string& name) {
+    AppData().AddData("DIR_Usuarios", Value::Text((start.home() / "Usuarios").string() + "/"));
+    auto user = std::make_shared<VUser>();
+    user->Open(name);
+    std::vector<int> rights;
+    for (int right = 1; right <= 300; ++right) {
+      if (user->ItemEnabled(Value::Integer(right))) rights.push_back(right);
+    }
+    user->Close();
+    return rights;
+  };
+  // "Control de &Usuarios" refuses a user who is no supervisor when he clicks it.
+  const std::vector<std::string> general = {"Control de &Usuarios", "&Sistema", "&Calculadora", "&Mantenimiento",
+                                            "&Calculadora"};
+
+  // 1. The first supervisor makes JEFE a supervisor: every leaf of the tree ticked. Then he lowers
+  //    him to General and ticks nothing.
+  std::vector<bool> new_supervisor_checks;
+  run(
+      [&](QWidget* window) {
+        choose(window, QString());
+        type(window, "oNombre", QStringLiteral("JEFE"));
+        type(window, "oClave", QStringLiteral("Jefe12"));
+        type(window, "oReClave", QStringLiteral("Jefe12"));
+        level(window, 5);
+        auto* view = window->findChild<QTreeView*>(QStringLiteral("oTree"));
+        std::function<void(const QModelIndex&)> walk = [&](const QModelIndex& parent) {
+          for (int row = 0; row < view->model()->rowCount(parent); ++row) {
+            const QModelIndex index = view->model()->index(row, 0, parent);
+            if (view->model()->rowCount(index) == 0 && index.data(Qt::DisplayRole).toString() != QStringLiteral("Catálogo") &&
+                index.data(Qt::DisplayRole).toString() != QStringLiteral("Diario")) {
+              new_supervisor_checks.push_back(index.data(Qt::CheckStateRole).toInt() == Qt::Checked);
+            }
+            walk(index);
+          }
+        };
+        walk(QModelIndex());
+        save(window);
+        choose(window, QStringLiteral("JEFE"));
+        level(window, 1);
+        window->findChild<QAbstractButton*>(QStringLiteral("oBtnSelecNone"))->click();
+        save(window);
+      },
+      {});
+  EXPECT_EQ(new_supervisor_checks, std::vector<bool>(7, true)) << "47, 3, 131, 132, 133, 229, 230";
+  EXPECT_EQ(said, (std::vector<std::string>{"Se crearon accesos al usuario: JEFE",
+                                            "Se crearon accesos al usuario: JEFE"}));
+  start.End();
+  EXPECT_EQ(granted("JEFE"), std::vector<int>{}) << "no right the tree shows, and none it does not";
+
+  // 2. JEFE's next start: a general user's menus and tool bar; the system button's parameters
+  //    refused.
+  start.Restart(next_run);
+  start.log_in_user = "JEFE";
+  start.log_in_password = "Jefe12";
+  said.clear();
+  std::vector<std::string> enabled;
+  run({}, [&](TFondoFijoMain& main) {
+    enabled = EnabledEntries(main);
+    main.tool_bar()->buttons()[2]->action()->trigger();
+    QApplication::processEvents();
+    EXPECT_TRUE(main.Children().empty()) << "no parameters window";
+  });
+  EXPECT_EQ(enabled, general);
+  EXPECT_EQ(said, (std::vector<std::string>{"No tiene derecho a modificar los par\xC3\xA1metros."}));
+
+  // 3. The supervisor ticks "Instalación de Datos" alone for JEFE.
+  start.Restart(next_run);
+  start.log_in_user = "SUPERVISOR";
+  start.log_in_password = funds_testing::FirstStart::kPassword;
+  said.clear();
+  run(
+      [&](QWidget* window) {
+        choose(window, QStringLiteral("JEFE"));
+        TickNode(window->findChild<QTreeView*>(QStringLiteral("oTree")), QStringLiteral("Instalación de Datos"));
+        save(window);
+      },
+      {});
+  start.End();
+  EXPECT_EQ(granted("JEFE"), std::vector<int>{132});
+
+  // 4. JEFE's start: installation, and nothing more.
+  start.Restart(next_run);
+  start.log_in_user = "JEFE";
+  start.log_in_password = "Jefe12";
+  run({}, [&](TFondoFijoMain& main) { enabled = EnabledEntries(main); });
+  EXPECT_EQ(enabled, (std::vector<std::string>{"Control de &Usuarios", "Instalación de Datos", "&Sistema",
+                                                "&Calculadora", "&Instalación de Datos", "&Mantenimiento",
+                                                "&Calculadora"}));
 }
 
 }  // namespace

@@ -11,12 +11,14 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
+#include "admin/vparameters.h"
 #include "fund_tables.h"
 #include "funds/tfondosfijos.h"
 #include "funds/voucher_print.h"
@@ -227,6 +229,39 @@ TEST_F(VoucherPrintTest, QuickChangesFollowTheUsersLevelAndLastForTheRun) {
   }
   EXPECT_EQ(AppData().Get("FORMS_FondoFijo").text(), "ComprobanteFondoFijo.v");
   EXPECT_EQ(window_->oStatusBar1->panels()[1].text.trimmed(), QStringLiteral("ComprobanteFondoFijo.v"));
+}
+
+// The company saved in "Parámetros" is on the very next voucher, without a restart.
+TEST_F(VoucherPrintTest, AVoucherPrintedRightAfterTheParametersSaveCarriesTheNewCompany) {
+  auto supervisor = std::make_shared<VUser>();
+  supervisor->New();
+  supervisor->Set("nLevel", Value::Integer(5));
+  FundTables::SetSetting("TAppUser", Value::FromObject(supervisor));
+  FundTables::SetSetting("cFileIni", Value::Text("FondoFijoV.Ini"));
+  FundTables::SetSetting("LPT_FondoFijo", Value::Text("Default;No;1"));
+  {
+    testing_support::BoxDriver boxes([](QWidget* box) { testing_support::Click(box, QStringLiteral("&Aceptar")); });
+    auto parameters = std::make_shared<TParametros>();
+    parameters->New();
+    parameters->Show();
+    for (const auto& [name, typed] : {std::pair{"oEmpresa", "Papeleria del Norte"}, std::pair{"oRFC", "PNO020202BB2"}}) {
+      auto* edit = parameters->widget()->findChild<QLineEdit*>(QLatin1String(name));
+      ASSERT_NE(edit, nullptr) << name;
+      edit->setFocus();
+      edit->selectAll();
+      QTest::keyClicks(edit, QLatin1String(typed));
+    }
+    parameters->widget()->findChild<QPushButton*>(QStringLiteral("oBtnGrabar"))->click();
+    EXPECT_EQ(boxes.shown(), 2);
+    parameters->Close(true);
+  }
+  window_->DocReprint();
+  ASSERT_TRUE(std::filesystem::exists(Output("Archivo")));
+  const std::string text = PdfText(Output("Archivo"));
+  for (const char* wanted : {"Papeleria del Norte", "R.F.C.: PNO020202BB2", "COMPROBANTE DE FONDO FIJO"}) {
+    EXPECT_NE(text.find(wanted), std::string::npos) << wanted << "\n" << text;
+  }
+  EXPECT_EQ(text.find("Central"), std::string::npos) << text;
 }
 
 }  // namespace

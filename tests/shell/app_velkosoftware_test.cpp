@@ -184,14 +184,14 @@ TEST_F(FrameTest, TheStartUpRunsItsStepsAndEndsTheRunAtEachFailure) {
     std::vector<std::string> steps;
     bool ends;
   };
-  const std::vector<std::string> all = {"UpdateCheck", "HoldSplash", "LogIn",         "BarMenu",
-                                        "ButtonBar",   "LockUser",   "ReleaseSplash", "OnUseEnterprise"};
+  // The user's file is locked right after the log-in, before the menus are built for him.
+  const std::vector<std::string> all = {"UpdateCheck", "HoldSplash", "LogIn",         "LockUser",
+                                        "BarMenu",     "ButtonBar",  "ReleaseSplash", "OnUseEnterprise"};
   const Case cases[] = {
       {"todo bien", true, true, true, all, false},
       {"sin carpeta de datos", false, true, true, {}, true},
       {"acceso cancelado", true, false, true, {"UpdateCheck", "HoldSplash", "LogIn"}, true},
-      {"usuario bloqueado", true, true, false, {"UpdateCheck", "HoldSplash", "LogIn", "BarMenu", "ButtonBar", "LockUser"},
-       true},
+      {"usuario bloqueado", true, true, false, {"UpdateCheck", "HoldSplash", "LogIn", "LockUser"}, true},
   };
   for (const Case& c : cases) {
     kit::ResetApplication();

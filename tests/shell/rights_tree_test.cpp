@@ -52,7 +52,10 @@ TEST(RightsTreeTest, TheProductsEntriesMakeTheTreeInPreOrder) {
       {"Accesos", true, 0, -1},          {"Cat\xE1logo", true, 0, 0}, {"Diario", true, 0, 0},
       {"Reportes", true, 0, 0},          {"Fondo Fijo", true, 0, 3},  {"Acceso R\xE1pido", false, 47, 4},
       {"Botones", true, 0, -1},          {"Herramientas del Sistema", false, 3, 6},
-      {"Otros Controles", true, 0, -1},
+      {"Otros Controles", true, 0, -1},  {"Par\xE1metros", false, 131, 8},
+      {"Instalaci\xF3n de Datos", false, 132, 8}, {"Normalizaci\xF3n de Datos", false, 133, 8},
+      {"Edici\xF3n Directa en Cat\xE1logos (Supervisor)", false, 229, 8},
+      {"Elegir Impresora en la Vista Previa", false, 230, 8},
   };
   ASSERT_EQ(nodes.size(), std::size(expected));
   for (size_t k = 0; k < nodes.size(); ++k) {
@@ -92,29 +95,54 @@ TEST(RightsTreeTest, ItemInsertMergesByCaptionForcedOrNotAndLeavesTheOptionsAlon
                                                     "i2Timbres|90"}));
 }
 
-TEST(RightsTreeTest, ChecksFollowTheRightsUpwardsAndSavingKeepsRightsNoNodeCarries) {
+TEST(RightsTreeTest, ChecksFollowTheRightsUpwardsAndALoweredSupervisorLosesWhatNoNodeCarries) {
   testing_support::TempFolder folder;
   const std::string log = (folder.path() / "debug.txt").string();
   os::SetDebugFile(log);
   const std::vector<shell::RightsNode> nodes =
       shell::RightsNodes(shell::RightsOptions(ProductMenuEntries(), ProductToolBarEntries(), ProductUserEntries()));
-  const std::vector<bool> checks = shell::ChecksForRights(nodes, [](int right) { return right == 47; });
+  const std::vector<bool> checks = shell::ChecksForRights(nodes, [](int right) { return right == 47 || right == 132; });
   os::SetDebugFile("");
-  EXPECT_EQ(checks, (std::vector<bool>{true, false, false, true, true, true, false, false, false}));
+  EXPECT_EQ(checks, (std::vector<bool>{true, false, false, true, true, true, false, false, true, false, true, false,
+                                       false, false}));
   EXPECT_NE(user_files::ReadBytes(log).find("User error: 0"), std::string::npos);
 
   std::vector<bool> partial(nodes.size(), false);
   shell::CheckUpwards(nodes, partial, 7);
-  EXPECT_EQ(partial, (std::vector<bool>{false, false, false, false, false, false, true, true, false}));
+  shell::CheckUpwards(nodes, partial, 9);
+  EXPECT_EQ(partial, (std::vector<bool>{false, false, false, false, false, false, true, true, true, true, false, false,
+                                        false, false}));
+  // A new supervisor: every node that carries a right, and its folders; the empty folders not.
+  EXPECT_EQ(shell::ChecksOfEveryLeaf(nodes), (std::vector<bool>{true, false, false, true, true, true, true, true, true,
+                                                                true, true, true, true, true}));
 
+  // Saving `partial` (3 and 131 ticked) over a file that held 47, 229 and 200 (no node carries
+  // 200): the carried rights follow the ticks; 200 stays unless a supervisor goes below.
   std::vector<bool> stored(shell::kUserRights, false);
-  stored[130] = stored[228] = stored[46] = true;  // 131, 229 and 47
-  const std::vector<bool> saved = shell::RightsFromChecks(nodes, partial, stored);
-  EXPECT_TRUE(saved[130]);
-  EXPECT_TRUE(saved[228]);
-  EXPECT_TRUE(saved[2]) << "right 3, checked";
-  EXPECT_FALSE(saved[46]) << "right 47, unchecked";
-  EXPECT_EQ(shell::RightsFromChecks(nodes, partial, {}).size(), size_t(shell::kUserRights));
+  stored[46] = stored[228] = stored[199] = true;
+  const struct {
+    const char* what;
+    std::vector<bool> rights;
+    int stored_level, new_level;
+    bool keeps_200;
+  } cases[] = {
+      {"General that stays General", stored, 1, 1, true},
+      {"Gerencia lowered to General", stored, 2, 1, true},
+      {"Supervisor that stays Supervisor", stored, 5, 5, true},
+      {"Supervisor lowered to Propietario", stored, 5, 4, false},
+      {"Supervisor lowered to General", stored, 5, 1, false},
+      {"a new user", {}, 0, 5, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::vector<bool> saved = shell::RightsFromChecks(nodes, partial, c.rights, c.stored_level, c.new_level);
+    ASSERT_EQ(saved.size(), size_t(shell::kUserRights));
+    std::vector<int> granted;
+    for (int right = 1; right <= shell::kUserRights; ++right) {
+      if (saved[size_t(right - 1)]) granted.push_back(right);
+    }
+    EXPECT_EQ(granted, c.keeps_200 ? (std::vector<int>{3, 131, 200}) : (std::vector<int>{3, 131}));
+  }
 }
 
 TEST(RightsTreeTest, TheLastSupervisorCountsHeldFilesAndNotDamagedOnes) {

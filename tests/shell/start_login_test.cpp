@@ -126,7 +126,9 @@ TEST_F(StartLogInTest, TheUserIsTheProgramsBeforeTheMenusAndHisFileIsLockedOrThe
     std::vector<std::string> expected = {"acceso ANA"};
     if (!c.said.empty()) expected.push_back(c.said);
     EXPECT_EQ(said, expected) << c.between;
-    EXPECT_EQ(user_at_menus, log_in) << "AppData:TAppUser is set before BarMenu";
+    // AppData:TAppUser is set before BarMenu, and the menus are built only for a user whose file
+    // is locked.
+    EXPECT_EQ(user_at_menus, c.said.empty() ? log_in : "") << c.between;
     EXPECT_EQ(kit::Application().terminated(), !c.said.empty()) << c.between;
     EXPECT_EQ(Steps().back(), c.said.empty() ? "ReleaseSplash" : "LockUser") << c.between;
     frame->Close(true);

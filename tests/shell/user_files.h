@@ -71,7 +71,8 @@ class UsersFolder {
 
 // The rights entries of a main window shaped like the product's: the menu bar's "Catálogo",
 // "Diario" and "Reportes" > "Fondo Fijo", whose caption the fund button (47) matches; the system
-// button (3), which matches nothing; and the application's root.
+// button (3), which matches nothing; and the application's root with the other controls (131,
+// 132, 133, 229, 230).
 struct ProductEntries {
   xbase::Value menu = xbase::Value::NewArray();
   xbase::Value tool_bar = xbase::Value::NewArray();
@@ -81,7 +82,12 @@ struct ProductEntries {
                     RightsEntry('m', 2, "Diario", 0), RightsEntry('m', 2, "Reportes", 0),
                     RightsEntry('m', 4, "Fondo Fijo", 0)};
     tool_bar.array() = {RightsEntry('m', 1, "Botones", 0), Button("Fondo Fijo", 47), Button("Herramientas del Sistema", 3)};
-    from_user.array() = {RightsEntry('m', 1, "Otros Controles", 0)};
+    from_user.array() = {RightsEntry('m', 1, "Otros Controles", 0),
+                         RightsEntry('i', 2, "Par\xE1metros", 131),
+                         RightsEntry('i', 2, "Instalaci\xF3n de Datos", 132),
+                         RightsEntry('i', 2, "Normalizaci\xF3n de Datos", 133),
+                         RightsEntry('i', 2, "Edici\xF3n Directa en Cat\xE1logos (Supervisor)", 229),
+                         RightsEntry('i', 2, "Elegir Impresora en la Vista Previa", 230)};
   }
   static xbase::Value Button(const std::string& caption, int right) {
     xbase::Value entry = RightsEntry('i', 2, caption, right);

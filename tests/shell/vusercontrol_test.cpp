@@ -195,6 +195,27 @@ TEST_F(VUserControlTest, OnlyALoggedInSupervisorOpensTheWindow) {
     EXPECT_EQ(messages_, (std::vector<std::string>{"Solo un usuario Supervisor puede administrar los usuarios."}))
         << level;
   }
+  // The level that counts is the one the user's file holds now, not the one read at the log-in.
+  for (const auto& [in_memory, stored] : {std::pair{5, 1}, std::pair{1, 5}}) {
+    messages_.clear();
+    AddUser("JEFE", "Jefe", stored);
+    auto user = std::make_shared<VUser>();
+    user->New();
+    user->Reset("JEFE");
+    user->Set("nLevel", Value::Integer(in_memory));
+    AppData().AddData("TAppUser", Value::FromObject(user));
+    bool opened = false;
+    QTimer::singleShot(0, [&] {
+      if (QWidget* window = QApplication::activeModalWidget();
+          window != nullptr && window->windowTitle() == QStringLiteral("Control de Accesos")) {
+        opened = true;
+        window->close();
+      }
+    });
+    OpenUserControl(frame_);
+    EXPECT_EQ(opened, stored == 5) << in_memory;
+    EXPECT_EQ(messages_.empty(), stored == 5) << in_memory;
+  }
 }
 
 TEST_F(VUserControlTest, TheWindowShowsTheUsersAndTheTreeAndAHeldUserCannotBeChanged) {
@@ -204,12 +225,15 @@ TEST_F(VUserControlTest, TheWindowShowsTheUsersAndTheTreeAndAHeldUserCannotBeCha
     EXPECT_EQ(window.oCombobox2->items(), (QStringList{QStringLiteral("Nuevo          "), "ANA", "JEFE"}));
     EXPECT_EQ(window.oTree->GetItems(),
               QStringLiteral("m1Accesos\r\ni2Catálogo\r\ni2Diario\r\nm2Reportes\r\nm3Fondo Fijo\r\ni4Acceso Rápido\r\n"
-                             "m1Botones\r\ni2Herramientas del Sistema\r\ni1Otros Controles\r\n"));
+                             "m1Botones\r\ni2Herramientas del Sistema\r\nm1Otros Controles\r\ni2Parámetros\r\n"
+                             "i2Instalación de Datos\r\ni2Normalización de Datos\r\n"
+                             "i2Edición Directa en Catálogos (Supervisor)\r\ni2Elegir Impresora en la Vista Previa\r\n"));
     EXPECT_FALSE(window.oBtnGrabar->enabled()) << "nothing changed";
     EXPECT_FALSE(window.oGBtnBorrar->enabled());
 
     Choose(window, "ANA");
-    EXPECT_EQ(window.TreeChecks(), (std::vector<bool>{true, false, false, true, true, true, false, false, false}));
+    EXPECT_EQ(window.TreeChecks(), (std::vector<bool>{true, false, false, true, true, true, false, false, true, true,
+                                                      false, false, false, false}));
     EXPECT_EQ(window.oCBxLevel->selected_text(), "Gerencia");
     EXPECT_EQ(window.oClave->text(), "") << "no stored password is shown";
     EXPECT_TRUE(window.oBtnGrabar->enabled());
@@ -242,7 +266,7 @@ TEST_F(VUserControlTest, TheWindowShowsTheUsersAndTheTreeAndAHeldUserCannotBeCha
 
 TEST_F(VUserControlTest, SavesNewAndExistingUsersKeepingThePasswordAndTheRightsNoNodeCarries) {
   LogIn("JEFE");
-  AddUser("ANA", "Vieja1", 2, {3, 47, 131, 229});
+  AddUser("ANA", "Vieja1", 2, {3, 47, 131, 229, 200});
   Run([&](VUserControl& window) {
     // A new user: General, only "Acceso Rápido" ticked.
     Choose(window, "");
@@ -259,16 +283,19 @@ TEST_F(VUserControlTest, SavesNewAndExistingUsersKeepingThePasswordAndTheRightsN
     show->click();
     EXPECT_EQ(qobject_cast<QLineEdit*>(window.oClave->widget())->echoMode(), QLineEdit::Password);
     Tick(window, 5);
-    EXPECT_EQ(window.TreeChecks(), (std::vector<bool>{true, false, false, true, true, true, false, false, false}));
+    EXPECT_EQ(window.TreeChecks(), (std::vector<bool>{true, false, false, true, true, true, false, false, false, false,
+                                                      false, false, false, false}));
     ASSERT_TRUE(window.oBtnGrabar->enabled());
     EXPECT_TRUE(window.BtnGrabarClick());
     EXPECT_TRUE(Said("Se crearon accesos al usuario: CAJERO"));
     EXPECT_EQ(window.oCombobox2->items().size(), 4) << "the list is read again";
 
-    // An existing user: a lower level, the system button unticked, the password left empty.
+    // An existing user: a lower level, the system button and the parameters unticked, the
+    // password left empty.
     Choose(window, "ANA");
     Level(window, 1);
     Tick(window, 7, false);
+    Tick(window, 9, false);
     EXPECT_TRUE(window.BtnGrabarClick());
   });
   std::vector<bool> cajero = Rights("CAJERO");
@@ -283,8 +310,9 @@ TEST_F(VUserControlTest, SavesNewAndExistingUsersKeepingThePasswordAndTheRightsN
   const std::vector<bool> ana = Rights("ANA");
   EXPECT_TRUE(ana[46]);
   EXPECT_FALSE(ana[2]);
-  EXPECT_TRUE(ana[130]) << "131 kept";
-  EXPECT_TRUE(ana[228]) << "229 kept";
+  EXPECT_FALSE(ana[130]) << "131 unticked";
+  EXPECT_TRUE(ana[228]) << "229 ticked as loaded";
+  EXPECT_TRUE(ana[199]) << "200: no node carries it, and ANA stays below supervisor";
   auto ana_user = std::make_shared<VUser>();
   ana_user->Open("ANA");
   EXPECT_EQ(ana_user->level(), 1);
@@ -301,6 +329,31 @@ TEST_F(VUserControlTest, SavesNewAndExistingUsersKeepingThePasswordAndTheRightsN
   ana_user->Open("ANA");
   EXPECT_TRUE(ana_user->PassWOk("Nueva2"));
   EXPECT_FALSE(ana_user->PassWOk("Vieja1"));
+}
+
+TEST_F(VUserControlTest, ANewSupervisorStartsWithEveryRightAndALoweredOneKeepsOnlyWhatIsTicked) {
+  LogIn("JEFE");
+  AddUser("VIEJO", "Viejo1", 5);  // every right, as the first user has them
+  Run([&](VUserControl& window) {
+    Choose(window, "");
+    Type(*window.oNombre, "NUEVO");
+    Type(*window.oClave, "Nuevo1");
+    Type(*window.oReClave, "Nuevo1");
+    Level(window, 5);
+    EXPECT_EQ(window.TreeChecks(), shell::ChecksOfEveryLeaf(window.nodes()));
+    Tick(window, 13, false);  // 230, unticked by the maker
+    EXPECT_TRUE(window.BtnGrabarClick());
+
+    Choose(window, "VIEJO");
+    Level(window, 1);
+    qobject_cast<QAbstractButton*>(window.oBtnSelecNone->widget())->click();
+    EXPECT_TRUE(window.BtnGrabarClick());
+  });
+  const std::vector<bool> nuevo = Rights("NUEVO");
+  for (int right : {3, 47, 131, 132, 133, 229}) EXPECT_TRUE(nuevo[size_t(right - 1)]) << right;
+  EXPECT_FALSE(nuevo[229]) << "230, unticked";
+  const std::vector<bool> viejo = Rights("VIEJO");
+  for (int right = 1; right <= 300; ++right) EXPECT_FALSE(viejo[size_t(right - 1)]) << right;
 }
 
 TEST_F(VUserControlTest, RefusedSavesAndDeletesLeaveEveryFileAsItWas) {
