@@ -349,7 +349,8 @@ class CleaningStationEnv : public os::EnvWrapper {
  public:
   CleaningStationEnv(int clean_at, std::string other_table)
       : EnvWrapper(os::Env::Default()), clean_at_(clean_at), other_table_(std::move(other_table)) {}
-  os::Status OpenFile(const std::string& path, const os::OpenOptions& options, std::unique_ptr<os::File>& file) override {
+  os::Status OpenFile(const std::string& path, const os::OpenOptions& options,
+                      std::unique_ptr<os::File>& file) override {
     Step();
     return EnvWrapper::OpenFile(path, options, file);
   }
@@ -382,7 +383,8 @@ TEST_F(ImportTest, AnotherStationsCleanUpDuringTheImportTakesNothing) {
     std::string log;
     admin::ImportHooks hooks;
     hooks.log = [&](std::string_view text) { log += text; };
-    const admin::ImportOutcome outcome = admin::ImportTable("Clientes", SourceFolder(), home_.Data(), &env, options, hooks);
+    const admin::ImportOutcome outcome =
+        admin::ImportTable("Clientes", SourceFolder(), home_.Data(), &env, options, hooks);
     ASSERT_EQ(outcome.result, admin::ImportOutcome::Result::kImported) << outcome.reason << log;
     EXPECT_EQ(Rows(Data("Clientes.dbf")), kImported);
     if (env.calls() < clean_at) break;

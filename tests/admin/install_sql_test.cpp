@@ -90,7 +90,8 @@ class SqlInstallTest : public ::testing::Test {
     fs::create_directories(source);
     dictionary_ = {};
     ASSERT_NO_FATAL_FAILURE(ReadProductDictionary(dictionary_));
-    ASSERT_TRUE(admin::InstallTables(dictionary_, source, Value::NewArray(), os::Env::Default(), QuietHooks()).complete());
+    ASSERT_TRUE(
+        admin::InstallTables(dictionary_, source, Value::NewArray(), os::Env::Default(), QuietHooks()).complete());
     std::unique_ptr<dbf::Table> concepts;
     ASSERT_TRUE(dbf::Table::Open(os::Env::Default(), source + "Concepto.dbf", {dbf::OpenMode::kExclusive, false},
                                  concepts)

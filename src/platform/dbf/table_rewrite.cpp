@@ -162,7 +162,9 @@ Status Table::CreateHeld(os::Env* env, const std::string& path, const std::vecto
   if (header.HasMemoFields()) {
     std::unique_ptr<os::File> memo_file;
     const std::string memo_path = MemoPathFor(path);
-    if (os::Status opened = env->OpenFile(memo_path, options, memo_file); !opened.ok()) return fail(Status::FromOs(opened));
+    if (os::Status opened = env->OpenFile(memo_path, options, memo_file); !opened.ok()) {
+      return fail(Status::FromOs(opened));
+    }
     created.push_back(memo_path);
     if (os::Status written = memo_file->WriteAt(0, AsBytes(MemoFile::EmptyFile(MemoFile::kDefaultBlockSize)));
         !written.ok()) {

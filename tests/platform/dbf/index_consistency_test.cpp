@@ -158,11 +158,13 @@ class FailingEnv : public os::EnvWrapper {
 
 // Where the pages of a .cdx file are, read from its bytes alone as another engine would read them:
 // the trees' pages (the file header, the tag directory, each tag's header and tree) and the free
-// list's. Anything wrong is written to `problems`: a page used twice, or both used and free.
+// list's. Answers what is wrong: a page used twice, or both used and free.
 std::vector<std::string> PagesInTwoPlaces(const std::string& cdx_path) {
   std::ifstream in(cdx_path, std::ios::binary);
   const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  auto u16 = [&](uint64_t at) { return at + 2 <= bytes.size() ? uint32_t(uint8_t(bytes[at])) | uint32_t(uint8_t(bytes[at + 1])) << 8 : 0u; };
+  auto u16 = [&](uint64_t at) {
+    return at + 2 <= bytes.size() ? uint32_t(uint8_t(bytes[at])) | uint32_t(uint8_t(bytes[at + 1])) << 8 : 0u;
+  };
   auto u32 = [&](uint64_t at) { return at + 4 <= bytes.size() ? u16(at) | u16(at + 2) << 16 : 0xFFFFFFFFu; };
   auto be32 = [&](uint64_t at) {
     uint32_t value = 0;
@@ -190,11 +192,13 @@ std::vector<std::string> PagesInTwoPlaces(const std::string& cdx_path) {
       if (!use(node, name + " node")) continue;
       const uint32_t count = u16(node + 2);
       if ((u16(node) & 2) == 0) {
-        for (uint32_t i = 0; i < count; ++i) pending.push_back(be32(node + 12 + i * (key_length + 8) + key_length + 4));
+        for (uint32_t i = 0; i < count && 12 + (i + 1) * (key_length + 8) <= 512; ++i) {
+          pending.push_back(be32(node + 12 + i * (key_length + 8) + key_length + 4));
+        }
       } else if (records != nullptr) {
         const uint32_t mask = u32(node + 14);
         const uint32_t entry_bytes = uint8_t(bytes[node + 23]);
-        for (uint32_t i = 0; i < count; ++i) {
+        for (uint32_t i = 0; i < count && 24 + (i + 1) * entry_bytes <= 512; ++i) {
           uint64_t value = 0;
           for (uint32_t b = entry_bytes; b-- > 0;) value = value << 8 | uint8_t(bytes[node + 24 + i * entry_bytes + b]);
           records->push_back(uint32_t(value) & mask);
