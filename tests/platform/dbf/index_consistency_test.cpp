@@ -312,6 +312,8 @@ TEST_F(IndexConsistencyTest, AProcessStoppedAtAnyWriteLeavesTagsInStepAfterTheNe
         return operation.run(*table).ok() ? 0 : 1;
       });
       ASSERT_TRUE(result == 0 || result == -SIGKILL) << trace << ": " << result;
+      // As another engine finds it, before our next open repairs anything.
+      EXPECT_EQ(PagesInTwoPlaces(Table::IndexPathFor(path)), std::vector<std::string>{}) << trace;
       const uint32_t count = ExpectInStep(path, trace);
       EXPECT_GE(count, std::string(operation.name) == "zap" ? 0u : kLiveRows) << trace;
       if (result == 0) break;
