@@ -303,6 +303,49 @@ TEST_F(SqlInstallTest, AnImportKilledPartWayAndRunAgainStoresEveryRowOnce) {
   }
 }
 
+// The server undoing the run's transaction part-way (its connection killed) makes the import start
+// over once, on a new connection: every row is stored once. Undone again, nothing is stored and
+// the outcome says so.
+TEST_F(SqlInstallTest, AnImportTheServerUndoesStartsOverOnce) {
+  {
+    Boxes boxes;
+    Run(1);
+  }
+  const std::string source = home_.folder.path().string() + "/Origen/";
+  sql_testing::MovementRows movements;
+  ASSERT_NO_FATAL_FAILURE(PrepareImport(source, movements));
+  const std::vector<std::string> installed = RowCounts();
+  for (int kills : {2, 1}) {
+    SCOPED_TRACE(std::to_string(kills) + " connections killed");
+    kit::XSqlDataSource sql;
+    ASSERT_TRUE(sql.Open({server_->socket(), 0, account_.database, account_.user, account_.password}));
+    std::string log;
+    int killed = 0;
+    admin::SqlRunHooks hooks;
+    hooks.log = [&](std::string_view text) {
+      log += text;
+      if (!text.starts_with("\r\n  Rechazado: Concepto") || killed == kills) return;
+      ++killed;
+      std::string output;
+      ASSERT_TRUE(server_->Query("SELECT CONCAT('KILL ', id, ';') FROM information_schema.processlist WHERE user = '" +
+                                     account_.user + "'",
+                                 output));
+      ASSERT_TRUE(server_->Query(output, output)) << output;
+    };
+    const admin::SqlRunOutcome outcome = admin::ImportSqlTables(dictionary_, source, sql, os::Env::Default(), hooks);
+    EXPECT_EQ(Occurrences(log, "); se repite desde el principio."), 1u) << log;
+    EXPECT_EQ(outcome.undone, kills == 2);
+    if (kills == 2) {
+      EXPECT_NE(log.find("\r\n Importaci\xF3n deshecha por el servidor: "), std::string::npos) << log;
+      EXPECT_EQ(RowCounts(), installed);
+      continue;
+    }
+    EXPECT_EQ(outcome.stored, 980 + 2 + 1);
+    EXPECT_EQ(Select(sql_testing::kMovementQuery), movements.expected);
+    EXPECT_EQ(Select("SELECT DESCRIP FROM Concepto ORDER BY DESCRIP"), (SqlRows{{"Corto"}, {"Otro"}}));
+  }
+}
+
 TEST(SqlInstallTextTest, StatementsAndSeedValues) {
   admin::DictionaryTable table;
   table.name = "Messages";
