@@ -5,10 +5,10 @@
 #include <filesystem>
 #include <random>
 #include <span>
-#include <system_error>
-#include <thread>
 #include <string>
 #include <string_view>
+#include <system_error>
+#include <thread>
 #include <utility>
 #include <vector>
 
