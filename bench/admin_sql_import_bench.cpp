@@ -81,13 +81,12 @@ void Import(benchmark::State& state) {
     if (!stage.sql.Execute("DELETE FROM FondFMov")) Stop(stage.sql.last_error().Line());
     state.ResumeTiming();
     const admin::SqlRunOutcome outcome =
-        admin::ImportSqlTables(stage.dictionary, stage.source, stage.sql, os::Env::Default(), {},
-                               static_cast<size_t>(state.range(0)));
+        admin::ImportSqlTables(stage.dictionary, stage.source, stage.sql, os::Env::Default(), {});
     if (outcome.refused != 0 || outcome.stored + outcome.deleted != kMovements) Stop("rows were lost");
   }
   state.SetItemsProcessed(state.iterations() * kMovements);
 }
-BENCHMARK(Import)->Arg(1000)->Arg(0)->ArgName("batch")->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+BENCHMARK(Import)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 
 }  // namespace
 

@@ -196,56 +196,85 @@ SqlRunOutcome InstallSqlTables(const Dictionary& dictionary, kit::XSqlDataSource
   return outcome;
 }
 
-SqlRunOutcome ImportSqlTables(const Dictionary& dictionary, const std::string& folder, kit::XSqlDataSource& source,
-                              os::Env* env, const SqlRunHooks& hooks, size_t batch) {
-  SqlRunOutcome outcome;
-  for (const DictionaryTable& entry : dictionary.tables) {
-    const std::string& name = entry.name;
-    Say(hooks, "\r\nTabla: " + name + ".");
-    if (!source.File(name)) Say(hooks, "\r\n no existe la tabla." + name);
-    Say(hooks, "\r\n  Anexando Informaci\xF3n....");
-    SourceClosed closed;
-    if (!VNETDBF(folder, name, true, 2, kSourceArea, false, true, true, {}, env, /*auto_open=*/false)) continue;
-    dbf::Table& table = NetTable(kSourceArea)->table();
-    std::vector<std::string> columns;
-    for (const dbf::Field& field : table.fields()) columns.push_back(field.name);
-    uint32_t count = 0;
-    if (!table.RecordCount(count).ok()) count = 0;
-    long deleted = 0;
-    {
-      kit::XSqlRowWriter writer(
-          source, SqlInsertStatement(name, columns),
-          [&](long row, const kit::SqlError& error) { ReportRefused(hooks, name, row, error); }, batch);
-      // A hundred rows a statement: the round trips to the server, not the rows, cost the time.
-      std::string marks = "(";
-      for (size_t i = 0; i < columns.size(); ++i) marks += i == 0 ? "?" : ", ?";
-      writer.GroupRows(marks + ")", 100);
-      std::string record;
-      for (uint32_t number = 1; number <= count; ++number) {
-        if (!table.ReadRecord(number, record).ok()) {
-          ++outcome.refused;
-          ReportRefused(hooks, name, number, kit::SqlError{0, "el registro no se puede leer"});
-          continue;
-        }
-        if (!record.empty() && record[0] == '*') {
-          ++deleted;
-          continue;
-        }
-        QVariantList values;
-        values.reserve(static_cast<qsizetype>(columns.size()));
-        for (const dbf::Field& field : table.fields()) values.push_back(FieldValue(table, field, record, number));
-        writer.Add(number, std::move(values));
-        if (number % 1000 == 0) Pump(hooks);
-      }
-      writer.Finish();
-      outcome.stored += writer.stored();
-      outcome.refused += writer.refused();
+namespace {
+
+// Sends the rows of the source table `name` inside the run's transaction. False when the server
+// lost the transaction (nothing of the run is stored then).
+bool ImportSqlTable(const std::string& name, const std::string& folder, kit::XSqlDataSource& source, os::Env* env,
+                    const SqlRunHooks& hooks, SqlRunOutcome& outcome) {
+  Say(hooks, "\r\nTabla: " + name + ".");
+  if (!source.File(name)) Say(hooks, "\r\n no existe la tabla." + name);
+  Say(hooks, "\r\n  Anexando Informaci\xF3n....");
+  SourceClosed closed;
+  if (!VNETDBF(folder, name, true, 2, kSourceArea, false, true, true, {}, env, /*auto_open=*/false)) return true;
+  dbf::Table& table = NetTable(kSourceArea)->table();
+  std::vector<std::string> columns;
+  for (const dbf::Field& field : table.fields()) columns.push_back(field.name);
+  uint32_t count = 0;
+  if (!table.RecordCount(count).ok()) count = 0;
+  long deleted = 0;
+  kit::XSqlRowWriter writer(
+      source, SqlInsertStatement(name, columns),
+      [&](long row, const kit::SqlError& error) { ReportRefused(hooks, name, row, error); },
+      kit::XSqlRowWriter::kCallersTransaction);
+  // A hundred rows a statement: the round trips to the server, not the rows, cost the time.
+  std::string marks = "(";
+  for (size_t i = 0; i < columns.size(); ++i) marks += i == 0 ? "?" : ", ?";
+  writer.GroupRows(marks + ")", 100);
+  std::string record;
+  for (uint32_t number = 1; number <= count && !writer.lost(); ++number) {
+    if (!table.ReadRecord(number, record).ok()) {
+      ++outcome.refused;
+      ReportRefused(hooks, name, number, kit::SqlError{0, "el registro no se puede leer"});
+      continue;
     }
-    outcome.deleted += deleted;
-    if (deleted > 0) Say(hooks, "\r\n  Registros eliminados no importados: " + std::to_string(deleted));
-    Say(hooks, "\r\n Anexo Finalizado.");
+    if (!record.empty() && record[0] == '*') {
+      ++deleted;
+      continue;
+    }
+    QVariantList values;
+    values.reserve(static_cast<qsizetype>(columns.size()));
+    for (const dbf::Field& field : table.fields()) values.push_back(FieldValue(table, field, record, number));
+    writer.Add(number, std::move(values));
+    if (number % 1000 == 0) Pump(hooks);
   }
-  return outcome;
+  writer.Finish();
+  if (writer.lost()) return false;
+  outcome.stored += writer.stored();
+  outcome.refused += writer.refused();
+  outcome.deleted += deleted;
+  if (deleted > 0) Say(hooks, "\r\n  Registros eliminados no importados: " + std::to_string(deleted));
+  Say(hooks, "\r\n Anexo Finalizado.");
+  return true;
+}
+
+}  // namespace
+
+// The whole run is one transaction: the tables have no key, so rows a run cut short had stored
+// could not be told from the rows of the next run, which would store them again. Cut short (a
+// kill, a crash, a lost connection), the server undoes it all, and the next run stores every row
+// once. Refused rows undo only themselves. A transaction the server loses is run again once,
+// from the first table, on a new connection.
+SqlRunOutcome ImportSqlTables(const Dictionary& dictionary, const std::string& folder, kit::XSqlDataSource& source,
+                              os::Env* env, const SqlRunHooks& hooks) {
+  for (int attempt = 1;; ++attempt) {
+    SqlRunOutcome outcome;
+    bool whole = source.Begin();
+    for (auto table = dictionary.tables.begin(); whole && table != dictionary.tables.end(); ++table) {
+      whole = ImportSqlTable(table->name, folder, source, env, hooks, outcome);
+    }
+    if (whole && source.Commit()) return outcome;
+    const kit::SqlError error = source.last_error();
+    (void)source.Rollback();
+    if (attempt == 2) {
+      Say(hooks, "\r\n Importaci\xF3n deshecha por el servidor: " + error.Line());
+      SqlRunOutcome undone;
+      undone.undone = true;
+      return undone;
+    }
+    Say(hooks, "\r\n El servidor deshizo la importaci\xF3n (" + error.Line() + "); se repite desde el principio.");
+    (void)source.Reconnect();
+  }
 }
 
 }  // namespace admin

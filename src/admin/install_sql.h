@@ -32,6 +32,7 @@ struct SqlRunOutcome {
   long stored = 0;    // rows the server committed
   long refused = 0;   // statements the server refused (creations and rows)
   long deleted = 0;   // deleted DBF records passed over (import)
+  bool undone = false;  // the server undid the import twice: nothing of it is stored
 };
 
 // The column of a dictionary field: the quoted name followed by its type:
@@ -62,10 +63,14 @@ SqlRunOutcome InstallSqlTables(const Dictionary& dictionary, kit::XSqlDataSource
 // path) into the server's table, record by record in physical order, the deleted ones passed over
 // and counted. Values by field: numbers exactly (empty or zero 0), dates at 00:00:00 (empty
 // NULL), logicals the bits 1 and 0, character and memo texts as stored. A table the server lacks
-// is logged "\r\n no existe la tabla." + name and its rows are still sent (and refused). Rows go
-// in transactions of `batch` rows (kit::XSqlRowWriter).
+// is logged "\r\n no existe la tabla." + name and its rows are still sent (and refused). The run
+// is one transaction: a run cut short leaves nothing on the server, so running it again stores
+// every row once; the rows the server held before are never touched. A transaction the server
+// undoes is run again once from the start (logged "\r\n El servidor deshizo la importación (" +
+// error + "); se repite desde el principio."); undone again, it is logged "\r\n Importación
+// deshecha por el servidor: " + error, and the outcome says `undone`.
 SqlRunOutcome ImportSqlTables(const Dictionary& dictionary, const std::string& folder, kit::XSqlDataSource& source,
-                              os::Env* env, const SqlRunHooks& hooks, size_t batch = 1000);
+                              os::Env* env, const SqlRunHooks& hooks);
 
 // "\r\nSentencias rechazadas: " + n when n > 0, else "".
 std::string RefusedSuffix(long refused);

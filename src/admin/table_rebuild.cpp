@@ -106,8 +106,7 @@ dbf::Status TableRebuild::Create(const std::vector<dbf::FieldSpec>& fields, uint
   if (env_->GetDiskSpace(folder_, space).ok() && space.free_bytes < room) {
     return dbf::Status::Error(dbf::ErrorKind::kNoSpace, path_, "not enough free space for the rebuilt table");
   }
-  if (dbf::Status status = dbf::Table::Create(env_, path_, fields); !status.ok()) return status;
-  return dbf::Table::Open(env_, path_, {dbf::OpenMode::kExclusive, false}, temp_);
+  return dbf::Table::CreateHeld(env_, path_, fields, temp_);
 }
 
 dbf::Status TableRebuild::Append(dbf::Table& from, const CopyOptions& options, CopyReport& report) {
@@ -177,9 +176,9 @@ dbf::Status TableRebuild::Append(dbf::Table& from, const CopyOptions& options, C
 }
 
 dbf::Status TableRebuild::SwapInto(dbf::Table& held) {
-  if (dbf::Status status = temp_->Flush(); !status.ok()) return status;
-  temp_.reset();
-  dbf::Status status = dbf::ReplaceTable(held, path_);
+  // Handed over open: another station's exclusive open in this folder removes a rebuild's
+  // leftovers, and would take a temporary table nobody held.
+  dbf::Status status = dbf::ReplaceTable(held, std::move(temp_));
   swapped_ = status.ok();
   return status;
 }

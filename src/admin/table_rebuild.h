@@ -15,8 +15,8 @@
 // built as "dbtemp.dbf" in the table's folder (a leftover of that name, in any case, is removed
 // first), records of one or more tables are copied into it by field name, and it is flushed and
 // swapped in over the table the caller holds exclusively (dbf::ReplaceTable), which drops the
-// old index. Until the swap nothing of the old table is touched; the temporary table goes with
-// the object unless it was swapped in.
+// old index. Until the swap nothing of the old table is touched; the temporary table stays held
+// open from its creation to the swap, and goes with the object unless it was swapped in.
 
 namespace admin {
 

@@ -84,5 +84,10 @@ void _IMPORTSQL(VDBFInstall& oWindow) {
     outcome = admin::ImportSqlTables(dictionary, folder, source->sql(), env, LogHooks(oWindow));
   }
   oWindow.Log("\r\n Proceso finalizado. ");
+  if (outcome.undone) {
+    VMSGINFO(kit::FromCp1252("Importaci\xF3n de Datos no Realizada.\r\nEl servidor la deshizo: no se guard\xF3 "
+                             "ning\xFAn registro. Ejec\xFAtela de nuevo."));
+    return;
+  }
   VMSGINFO(kit::FromCp1252("Importaci\xF3n de Datos Finalizada." + admin::RefusedSuffix(outcome.refused)));
 }

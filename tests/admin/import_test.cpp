@@ -343,6 +343,54 @@ TEST_F(ImportTest, ShowsItsWindow) {
   window->Close(true);
 }
 
+// Another station that opens a table of the data folder exclusively (and so clears the folder
+// of rebuild leftovers) at the n-th open or rename the import makes.
+class CleaningStationEnv : public os::EnvWrapper {
+ public:
+  CleaningStationEnv(int clean_at, std::string other_table)
+      : EnvWrapper(os::Env::Default()), clean_at_(clean_at), other_table_(std::move(other_table)) {}
+  os::Status OpenFile(const std::string& path, const os::OpenOptions& options,
+                      std::unique_ptr<os::File>& file) override {
+    Step();
+    return EnvWrapper::OpenFile(path, options, file);
+  }
+  os::Status RenameFile(const std::string& from, const std::string& to) override {
+    Step();
+    return EnvWrapper::RenameFile(from, to);
+  }
+  int calls() const { return calls_; }
+
+ private:
+  void Step() {
+    if (++calls_ != clean_at_) return;
+    std::unique_ptr<dbf::Table> other;
+    EXPECT_TRUE(dbf::Table::Open(target(), other_table_, {dbf::OpenMode::kExclusive, false}, other).ok());
+  }
+  int clean_at_;
+  std::string other_table_;
+  int calls_ = 0;
+};
+
+// The clean-up of another station's exclusive open, at any moment of an import, takes nothing the
+// import still needs: every run swaps its table in whole.
+TEST_F(ImportTest, AnotherStationsCleanUpDuringTheImportTakesNothing) {
+  admin::RegisterRebuildLeftovers();
+  admin::ImportOptions options;
+  options.replace = true;
+  for (int clean_at = 1;; ++clean_at) {
+    SCOPED_TRACE(clean_at);
+    CleaningStationEnv env(clean_at, Data("Movs.dbf"));
+    std::string log;
+    admin::ImportHooks hooks;
+    hooks.log = [&](std::string_view text) { log += text; };
+    const admin::ImportOutcome outcome =
+        admin::ImportTable("Clientes", SourceFolder(), home_.Data(), &env, options, hooks);
+    ASSERT_EQ(outcome.result, admin::ImportOutcome::Result::kImported) << outcome.reason << log;
+    EXPECT_EQ(Rows(Data("Clientes.dbf")), kImported);
+    if (env.calls() < clean_at) break;
+  }
+}
+
 // A child killed at each kind of write, flush, rename and removal, in each phase (the cut points),
 // of an import that replaces a table with memos and deleted records leaves the old table or the
 // finished one; the next run finishes.

@@ -1,5 +1,8 @@
 #include "admin/install_sql.h"
 
+#include <signal.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <memory>
@@ -19,6 +22,7 @@
 #include "screen/controls/tcheckbox.h"
 #include "screen/data/tsqldatasource.h"
 #include "sql_movements.h"
+#include "support/killing_env.h"
 #include "support/mariadb_server.h"
 #include "support/qt_application.h"
 
@@ -78,6 +82,53 @@ class SqlInstallTest : public ::testing::Test {
     return window;
   }
   SqlRows Select(const std::string& sql) const { return server_->Rows(sql, account_.database); }
+
+  // The source folder of an import: the product's tables made by the DBF installation, with 1,000
+  // movements (20 deleted), three concepts and an option row. On the installed server, Concepto
+  // takes shorter descriptions (one of the three is refused) and MultOpcs is gone.
+  void PrepareImport(const std::string& source, sql_testing::MovementRows& movements) {
+    fs::create_directories(source);
+    dictionary_ = {};
+    ASSERT_NO_FATAL_FAILURE(ReadProductDictionary(dictionary_));
+    ASSERT_TRUE(
+        admin::InstallTables(dictionary_, source, Value::NewArray(), os::Env::Default(), QuietHooks()).complete());
+    std::unique_ptr<dbf::Table> concepts;
+    ASSERT_TRUE(dbf::Table::Open(os::Env::Default(), source + "Concepto.dbf", {dbf::OpenMode::kExclusive, false},
+                                 concepts)
+                    .ok());
+    for (const char* description : {"Corto", "Demasiado largo", "Otro"}) {
+      std::string record = dbf::BlankRecord(concepts->header());
+      dbf::PutFieldBytes(*concepts->FindField("DESCRIP"), record, description);
+      uint32_t number = 0;
+      ASSERT_TRUE(concepts->AppendRecord(record, number).ok());
+    }
+    std::unique_ptr<dbf::Table> options;
+    ASSERT_TRUE(dbf::Table::Open(os::Env::Default(), source + "MultOpcs.dbf", {dbf::OpenMode::kExclusive, false},
+                                 options)
+                    .ok());
+    uint32_t number = 0;
+    ASSERT_TRUE(options->AppendRecord(dbf::BlankRecord(options->header()), number).ok());
+    movements = sql_testing::WriteMovements(source + "FondFMov.dbf", 1000);
+    ASSERT_EQ(movements.expected.size(), 980u);
+    std::string output;
+    ASSERT_TRUE(server_->Query("ALTER TABLE Concepto MODIFY DESCRIP CHAR(6) DEFAULT ''; DROP TABLE MultOpcs;", output,
+                               account_.database))
+        << output;
+  }
+  void ReadProductDictionary(admin::Dictionary& dictionary) {
+    int bad_line = 0;
+    ASSERT_EQ(admin::ReadDictionary(*os::Env::Default(), home_.Drivers() + "Instalar.Velko", {}, dictionary, bad_line),
+              admin::DictionaryRead::kOk);
+  }
+  // The number of rows of every table of the dictionary the server has.
+  std::vector<std::string> RowCounts() const {
+    std::vector<std::string> counts;
+    for (const admin::DictionaryTable& table : dictionary_.tables) {
+      if (table.name == "MultOpcs") continue;
+      counts.push_back(table.name + " " + Select("SELECT COUNT(*) FROM " + kit::QuoteSqlName(table.name))[0][0]);
+    }
+    return counts;
+  }
   std::string Log(const VDBFInstall& window) const { return kit::ToCp1252(window.LogText()); }
 
   testing_support::QtApplication app_;
@@ -85,6 +136,7 @@ class SqlInstallTest : public ::testing::Test {
   testing_support::MariaDbServer* server_ = nullptr;
   testing_support::MariaDbServer::Account account_;
   std::shared_ptr<TSqlDataSource> source_;
+  admin::Dictionary dictionary_;
 };
 
 TEST_F(SqlInstallTest, InstallsAgainKeepsAndDropsWithTheTick) {
@@ -177,39 +229,9 @@ TEST_F(SqlInstallTest, ImportsAFolderRowForRow) {
     Boxes boxes;
     Run(1);
   }
-  // The source folder: the product's tables made by the DBF installation, with movements.
   const std::string source = home_.folder.path().string() + "/Origen/";
-  fs::create_directories(source);
-  admin::Dictionary dictionary;
-  int bad_line = 0;
-  ASSERT_EQ(admin::ReadDictionary(*os::Env::Default(), home_.Drivers() + "Instalar.Velko", {}, dictionary, bad_line),
-            admin::DictionaryRead::kOk);
-  ASSERT_TRUE(admin::InstallTables(dictionary, source, Value::NewArray(), os::Env::Default(), QuietHooks()).complete());
-  const sql_testing::MovementRows movements = sql_testing::WriteMovements(source + "FondFMov.dbf", 1000);
-  ASSERT_EQ(movements.expected.size(), 980u);
-  {
-    std::unique_ptr<dbf::Table> concepts;
-    ASSERT_TRUE(dbf::Table::Open(os::Env::Default(), source + "Concepto.dbf", {dbf::OpenMode::kExclusive, false},
-                                 concepts)
-                    .ok());
-    for (const char* description : {"Corto", "Demasiado largo", "Otro"}) {
-      std::string record = dbf::BlankRecord(concepts->header());
-      dbf::PutFieldBytes(*concepts->FindField("DESCRIP"), record, description);
-      uint32_t number = 0;
-      ASSERT_TRUE(concepts->AppendRecord(record, number).ok());
-    }
-    std::unique_ptr<dbf::Table> options;
-    ASSERT_TRUE(dbf::Table::Open(os::Env::Default(), source + "MultOpcs.dbf", {dbf::OpenMode::kExclusive, false},
-                                 options)
-                    .ok());
-    uint32_t number = 0;
-    ASSERT_TRUE(options->AppendRecord(dbf::BlankRecord(options->header()), number).ok());
-  }
-  // The server's Concepto takes shorter descriptions; MultOpcs is gone.
-  std::string output;
-  ASSERT_TRUE(server_->Query("ALTER TABLE Concepto MODIFY DESCRIP CHAR(6) DEFAULT ''; DROP TABLE MultOpcs;", output,
-                             account_.database))
-      << output;
+  sql_testing::MovementRows movements;
+  ASSERT_NO_FATAL_FAILURE(PrepareImport(source, movements));
 
   Boxes boxes;
   auto window = Run(3, false, source);
@@ -228,6 +250,100 @@ TEST_F(SqlInstallTest, ImportsAFolderRowForRow) {
   EXPECT_EQ(Select(sql_testing::kMovementQuery), movements.expected);
   EXPECT_EQ(Select("SELECT DESCRIP FROM Concepto ORDER BY DESCRIP"), (SqlRows{{"Corto"}, {"Otro"}}));
   EXPECT_EQ(Select("SELECT COUNT(*) FROM Params"), (SqlRows{{"2"}}));
+}
+
+// An import killed part-way (inside a table, between two tables) stores nothing; run again, it
+// leaves the rows the server held before (the installation's seed rows) and the source's rows,
+// each once.
+TEST_F(SqlInstallTest, AnImportKilledPartWayAndRunAgainStoresEveryRowOnce) {
+  struct Case {
+    const char* what;
+    const char* after;  // the table whose rows were sent
+    const char* line;   // the log line at which the import is killed
+  };
+  const Case cases[] = {{"inside a table", "Concepto", "\r\n  Rechazado: Concepto"},
+                        {"between two tables", "FondFMov", "\r\n Anexo Finalizado."}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string source = home_.folder.path().string() + "/Origen" + std::to_string(&c - cases) + "/";
+    account_ = server_->NewAccount();
+    source_ = std::make_shared<TSqlDataSource>();
+    const kit::SqlConnection connection{server_->socket(), 0, account_.database, account_.user, account_.password};
+    ASSERT_TRUE(source_->sql().Open(connection));
+    AppData().Set("oDataSource", Value::FromObject(source_));
+    {
+      Boxes boxes;
+      Run(1);
+    }
+    sql_testing::MovementRows movements;
+    ASSERT_NO_FATAL_FAILURE(PrepareImport(source, movements));
+    const std::vector<std::string> installed = RowCounts();
+
+    const int result = testing_support::RunInChild([&] {
+      kit::XSqlDataSource sql;
+      if (!sql.Open(connection)) return 2;
+      bool reached = false;
+      admin::SqlRunHooks hooks;
+      hooks.log = [&](std::string_view text) {
+        if (text == "\r\nTabla: " + std::string(c.after) + ".") reached = true;
+        if (reached && text.starts_with(c.line)) kill(getpid(), SIGKILL);
+      };
+      admin::ImportSqlTables(dictionary_, source, sql, os::Env::Default(), hooks);
+      return 0;
+    });
+    ASSERT_EQ(result, -SIGKILL);
+    EXPECT_EQ(RowCounts(), installed) << "the import cut short stored rows";
+
+    Boxes boxes;
+    Run(3, false, source);
+    EXPECT_EQ(boxes.said.back(), "Importaci\xF3n de Datos Finalizada.\nSentencias rechazadas: 2");
+    EXPECT_EQ(Select(sql_testing::kMovementQuery), movements.expected);
+    EXPECT_EQ(Select("SELECT DESCRIP FROM Concepto ORDER BY DESCRIP"), (SqlRows{{"Corto"}, {"Otro"}}));
+    EXPECT_EQ(Select("SELECT COUNT(*) FROM Params"), (SqlRows{{"2"}}));
+  }
+}
+
+// The server undoing the run's transaction part-way (its connection killed) makes the import start
+// over once, on a new connection: every row is stored once. Undone again, nothing is stored and
+// the outcome says so.
+TEST_F(SqlInstallTest, AnImportTheServerUndoesStartsOverOnce) {
+  {
+    Boxes boxes;
+    Run(1);
+  }
+  const std::string source = home_.folder.path().string() + "/Origen/";
+  sql_testing::MovementRows movements;
+  ASSERT_NO_FATAL_FAILURE(PrepareImport(source, movements));
+  const std::vector<std::string> installed = RowCounts();
+  for (int kills : {2, 1}) {
+    SCOPED_TRACE(std::to_string(kills) + " connections killed");
+    kit::XSqlDataSource sql;
+    ASSERT_TRUE(sql.Open({server_->socket(), 0, account_.database, account_.user, account_.password}));
+    std::string log;
+    int killed = 0;
+    admin::SqlRunHooks hooks;
+    hooks.log = [&](std::string_view text) {
+      log += text;
+      if (!text.starts_with("\r\n  Rechazado: Concepto") || killed == kills) return;
+      ++killed;
+      std::string output;
+      ASSERT_TRUE(server_->Query("SELECT CONCAT('KILL ', id, ';') FROM information_schema.processlist WHERE user = '" +
+                                     account_.user + "'",
+                                 output));
+      ASSERT_TRUE(server_->Query(output, output)) << output;
+    };
+    const admin::SqlRunOutcome outcome = admin::ImportSqlTables(dictionary_, source, sql, os::Env::Default(), hooks);
+    EXPECT_EQ(Occurrences(log, "); se repite desde el principio."), 1u) << log;
+    EXPECT_EQ(outcome.undone, kills == 2);
+    if (kills == 2) {
+      EXPECT_NE(log.find("\r\n Importaci\xF3n deshecha por el servidor: "), std::string::npos) << log;
+      EXPECT_EQ(RowCounts(), installed);
+      continue;
+    }
+    EXPECT_EQ(outcome.stored, 980 + 2 + 1);
+    EXPECT_EQ(Select(sql_testing::kMovementQuery), movements.expected);
+    EXPECT_EQ(Select("SELECT DESCRIP FROM Concepto ORDER BY DESCRIP"), (SqlRows{{"Corto"}, {"Otro"}}));
+  }
 }
 
 TEST(SqlInstallTextTest, StatementsAndSeedValues) {

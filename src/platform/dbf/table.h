@@ -54,11 +54,18 @@ class Table {
  public:
   // The swap of a rebuilt table over this one while the caller holds it (table_swap.h).
   friend Status ReplaceTable(Table& table, const std::string& rebuilt_path);
+  friend Status ReplaceTable(Table& table, std::unique_ptr<Table> rebuilt);
 
   // Creates a table with these fields (and its empty memo file when it has memo fields). See
   // CreateOptions for replacing. The new file is written beside and renamed into place.
   static Status Create(os::Env* env, const std::string& path, const std::vector<FieldSpec>& fields,
                        const CreateOptions& options = {});
+  // Creates a new table (kExists when a file of its name or its memo file's is there) in place,
+  // with no file written beside, and answers it opened exclusively and writable: its files are
+  // held from their first byte, so no other open reaches them and nobody's clean-up removes them
+  // before the caller closes the table. For a table only its maker uses (a rebuild's temporary).
+  static Status CreateHeld(os::Env* env, const std::string& path, const std::vector<FieldSpec>& fields,
+                           std::unique_ptr<Table>& table);
   // kNotFound for a missing table or memo file, kInUseExclusive when a shared open is refused
   // because another holds it exclusively, kInUse when an exclusive open is refused because others
   // use it, kDamaged for anything that is not a sound table. Every error names the file.

@@ -137,6 +137,47 @@ Status Table::Create(os::Env* env, const std::string& path, const std::vector<Fi
   return RemoveIfPresent(env, memo_path);
 }
 
+Status Table::CreateHeld(os::Env* env, const std::string& path, const std::vector<FieldSpec>& fields,
+                         std::unique_ptr<Table>& table) {
+  table.reset();
+  TableHeader header;
+  if (Status status = BuildHeader(fields, header); !status.ok()) {
+    return Status::Error(status.kind(), path, status.message());
+  }
+  os::OpenOptions options = ExclusiveOptions();
+  options.create = os::Create::kCreateNew;
+  std::unique_ptr<Table> made(new Table(env, path, OpenMode::kExclusive, false));
+  // Removed again on any failure; the caller's files are never replaced (kCreateNew).
+  std::vector<std::string> created;
+  auto fail = [&](Status status) {
+    made.reset();
+    for (const std::string& file : created) (void)env->RemoveFile(file);
+    return status;
+  };
+  if (os::Status opened = env->OpenFile(path, options, made->file_); !opened.ok()) return Status::FromOs(opened);
+  created.push_back(path);
+  std::string bytes = SerializeHeader(header);
+  bytes.push_back(kEndOfFile);
+  if (os::Status written = made->file_->WriteAt(0, AsBytes(bytes)); !written.ok()) return fail(Status::FromOs(written));
+  if (header.HasMemoFields()) {
+    std::unique_ptr<os::File> memo_file;
+    const std::string memo_path = MemoPathFor(path);
+    if (os::Status opened = env->OpenFile(memo_path, options, memo_file); !opened.ok()) {
+      return fail(Status::FromOs(opened));
+    }
+    created.push_back(memo_path);
+    if (os::Status written = memo_file->WriteAt(0, AsBytes(MemoFile::EmptyFile(MemoFile::kDefaultBlockSize)));
+        !written.ok()) {
+      return fail(Status::FromOs(written));
+    }
+    made->memo_ = std::make_unique<MemoFile>(std::move(memo_file), MemoFile::kDefaultBlockSize);
+  }
+  made->CacheIfExclusive();
+  if (Status loaded = made->LoadHeader(); !loaded.ok()) return fail(loaded);
+  table = std::move(made);
+  return Status::Ok();
+}
+
 Status Table::SwapIn(std::unique_ptr<os::File> file, const std::string& beside_path, const TableHeader& header,
                      bool& replaced) {
   // The table is closed for the instant of the rename; the rename itself is refused if another
@@ -405,12 +446,20 @@ Status ReplaceTable(os::Env* env, const std::string& table_path, const std::stri
 
 Status ReplaceTable(Table& table, const std::string& rebuilt_path) {
   if (Status status = table.CheckRewritable("replace"); !status.ok()) return status;
+  std::unique_ptr<Table> rebuilt;
+  if (Status status = OpenRebuilt(table.env_, rebuilt_path, rebuilt); !status.ok()) return status;
+  return ReplaceTable(table, std::move(rebuilt));
+}
+
+Status ReplaceTable(Table& table, std::unique_ptr<Table> rebuilt) {
+  if (Status status = table.CheckRewritable("replace"); !status.ok()) return status;
   if (!table.observers_.empty()) {
     return Status::Error(ErrorKind::kInvalidArgument, table.path_, "an index observes the table");
   }
+  if (rebuilt->shared()) return Status::Error(ErrorKind::kNeedsExclusive, rebuilt->path_, "replace from a shared open");
+  if (Status status = rebuilt->Flush(); !status.ok()) return status;
   os::Env* env = table.env_;
-  std::unique_ptr<Table> rebuilt;
-  if (Status status = OpenRebuilt(env, rebuilt_path, rebuilt); !status.ok()) return status;
+  const std::string rebuilt_path = rebuilt->path_;
   const uint32_t block_size = table.memo_ ? table.memo_->block_size() : MemoFile::kDefaultBlockSize;
   bool released = false;
   Status swapped = SwapRebuilt(env, table.path_, *rebuilt, table.memo_ ? &table.memo_->file() : nullptr, block_size,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "platform/dbf/status.h"
@@ -29,5 +30,11 @@ Status ReplaceTable(os::Env* env, const std::string& table_path, const std::stri
 // renames, and then taken back exclusively. Afterwards `table` is the new table, or the old one
 // when the swap failed; when it cannot be taken back every call on it answers kIo.
 Status ReplaceTable(Table& table, const std::string& rebuilt_path);
+
+// The same with the rebuilt table handed over open (exclusively, as its builder held it): it
+// stays held until the swap has read it, so no other open reaches it meanwhile and another
+// station's clean-up of leftovers (an exclusive open in the folder) cannot remove it. It is
+// closed, and its files removed, before this returns.
+Status ReplaceTable(Table& table, std::unique_ptr<Table> rebuilt);
 
 }  // namespace dbf

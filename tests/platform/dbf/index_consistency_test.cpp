@@ -6,10 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
+#include <map>
+#include <set>
 #include <span>
 #include <string>
 #include <vector>
@@ -152,6 +156,78 @@ class FailingEnv : public os::EnvWrapper {
   int calls_ = 0;
 };
 
+// Where the pages of a .cdx file are, read from its bytes alone as another engine would read them:
+// the trees' pages (the file header, the tag directory, each tag's header and tree) and the free
+// list's. Answers what is wrong: a page used twice, or both used and free.
+std::vector<std::string> PagesInTwoPlaces(const std::string& cdx_path) {
+  std::ifstream in(cdx_path, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  auto u16 = [&](uint64_t at) {
+    return at + 2 <= bytes.size() ? uint32_t(uint8_t(bytes[at])) | uint32_t(uint8_t(bytes[at + 1])) << 8 : 0u;
+  };
+  auto u32 = [&](uint64_t at) { return at + 4 <= bytes.size() ? u16(at) | u16(at + 2) << 16 : 0xFFFFFFFFu; };
+  auto be32 = [&](uint64_t at) {
+    uint32_t value = 0;
+    for (uint64_t i = 0; i < 4 && at + i < bytes.size(); ++i) value = value << 8 | uint8_t(bytes[at + i]);
+    return value;
+  };
+  std::vector<std::string> problems;
+  std::map<uint32_t, std::string> used;
+  auto use = [&](uint32_t page, const std::string& what) {
+    if (page % 512 != 0 || uint64_t(page) + 512 > bytes.size()) {
+      problems.push_back(what + " at " + std::to_string(page) + " is not a page of the file");
+      return false;
+    }
+    auto [at, added] = used.emplace(page, what);
+    if (!added) problems.push_back("page " + std::to_string(page) + " is " + at->second + " and " + what);
+    return added;
+  };
+  // A tree from its header: its pages, and the record numbers of its leaves.
+  auto walk = [&](uint32_t header, const std::string& name, std::vector<uint32_t>* records) {
+    const uint32_t key_length = u16(header + 12);
+    std::vector<uint32_t> pending = {u32(header)};
+    while (!pending.empty()) {
+      const uint32_t node = pending.back();
+      pending.pop_back();
+      if (!use(node, name + " node")) continue;
+      const uint32_t count = u16(node + 2);
+      if ((u16(node) & 2) == 0) {
+        for (uint32_t i = 0; i < count && 12 + (i + 1) * (key_length + 8) <= 512; ++i) {
+          pending.push_back(be32(node + 12 + i * (key_length + 8) + key_length + 4));
+        }
+      } else if (records != nullptr) {
+        const uint32_t mask = u32(node + 14);
+        const uint32_t entry_bytes = uint8_t(bytes[node + 23]);
+        for (uint32_t i = 0; i < count && 24 + (i + 1) * entry_bytes <= 512; ++i) {
+          uint64_t value = 0;
+          for (uint32_t b = entry_bytes; b-- > 0;) value = value << 8 | uint8_t(bytes[node + 24 + i * entry_bytes + b]);
+          records->push_back(uint32_t(value) & mask);
+        }
+      }
+    }
+  };
+  if (bytes.size() < 1024) return {"the file is shorter than its header"};
+  use(0, "the file header");
+  use(512, "the file header");
+  std::vector<uint32_t> tag_headers;
+  walk(0, "directory", &tag_headers);
+  for (uint32_t header : tag_headers) {
+    const std::string name = "tag at " + std::to_string(header);
+    if (use(header, name + " header") && use(header + 512, name + " header")) walk(header, name, nullptr);
+  }
+  std::set<uint32_t> free;
+  for (uint32_t page = u32(4); page != 0xFFFFFFFFu && page != 0; page = u32(page)) {
+    if (!free.insert(page).second) {
+      problems.push_back("the free list holds page " + std::to_string(page) + " twice");
+      break;
+    }
+    if (auto at = used.find(page); at != used.end()) {
+      problems.push_back("page " + std::to_string(page) + " is free and " + at->second);
+    }
+  }
+  return problems;
+}
+
 class IndexConsistencyTest : public ::testing::Test {
  protected:
   // A copy of the movements table with its tags for every try.
@@ -236,11 +312,106 @@ TEST_F(IndexConsistencyTest, AProcessStoppedAtAnyWriteLeavesTagsInStepAfterTheNe
         return operation.run(*table).ok() ? 0 : 1;
       });
       ASSERT_TRUE(result == 0 || result == -SIGKILL) << trace << ": " << result;
+      // As another engine finds it, before our next open repairs anything.
+      EXPECT_EQ(PagesInTwoPlaces(Table::IndexPathFor(path)), std::vector<std::string>{}) << trace;
       const uint32_t count = ExpectInStep(path, trace);
       EXPECT_GE(count, std::string(operation.name) == "zap" ? 0u : kLiveRows) << trace;
       if (result == 0) break;
       ASSERT_LT(kill_at, 400) << operation.name << " never finished";
     }
+  }
+}
+
+// Runs a check of the index file before each write to it: what a process stopped right there
+// leaves on disk (every write before it is in the file, none after).
+class CheckBeforeIndexWritesEnv : public os::EnvWrapper {
+ public:
+  explicit CheckBeforeIndexWritesEnv(std::function<void()> check)
+      : EnvWrapper(os::Env::Default()), check_(std::move(check)) {}
+
+  class File : public os::FileWrapper {
+   public:
+    File(std::unique_ptr<os::File> file, CheckBeforeIndexWritesEnv* env) : FileWrapper(std::move(file)), env_(env) {}
+    os::Status WriteAt(uint64_t offset, std::span<const std::byte> data) override {
+      if (path().ends_with(".cdx")) {
+        ++env_->writes_;
+        env_->check_();
+      }
+      return FileWrapper::WriteAt(offset, data);
+    }
+
+   private:
+    CheckBeforeIndexWritesEnv* env_;
+  };
+
+  os::Status OpenFile(const std::string& path, const os::OpenOptions& options,
+                      std::unique_ptr<os::File>& file) override {
+    os::Status status = target()->OpenFile(path, options, file);
+    if (status.ok()) file = std::make_unique<File>(std::move(file), this);
+    return status;
+  }
+  int writes() const { return writes_; }
+
+ private:
+  std::function<void()> check_;
+  int writes_ = 0;
+};
+
+// The number of pages on an index file's free list.
+size_t FreeListLength(const std::string& cdx_path) {
+  std::ifstream in(cdx_path, std::ios::binary);
+  auto u32_at = [&](uint32_t offset) {
+    unsigned char bytes[4] = {0xFF, 0xFF, 0xFF, 0xFF};
+    in.seekg(offset);
+    in.read(reinterpret_cast<char*>(bytes), sizeof bytes);
+    in.clear();
+    return uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 | uint32_t(bytes[3]) << 24;
+  };
+  size_t length = 0;
+  for (uint32_t page = u32_at(4); page != 0xFFFFFFFFu && page != 0 && length < 100000; page = u32_at(page)) ++length;
+  return length;
+}
+
+// Appends and key changes that split and empty leaves, taking pages off the free list and giving
+// them back, stopped before any write to the index: the index file as it lies on disk, before any
+// open repairs it, has no page in two places. Another engine, which knows nothing of our change
+// mark, would otherwise hand out a page a tree still uses.
+TEST_F(IndexConsistencyTest, ChangesStoppedAtAnyIndexWriteLeaveNoPageInTwoPlaces) {
+  constexpr int kChanges = 130;
+  for (OpenMode mode : {OpenMode::kShared, OpenMode::kExclusive}) {
+    SCOPED_TRACE(mode == OpenMode::kShared ? "shared" : "exclusive");
+    const std::string path = NextTable();
+    const std::string cdx_path = Table::IndexPathFor(path);
+    {
+      // Each tag built again: the old trees' pages go to the free list.
+      std::unique_ptr<IndexedTable> table;
+      ASSERT_TRUE(OpenIndexed(os::Env::Default(), path, OpenMode::kExclusive, table).ok());
+      for (const TagDefinition& tag : kProductTags) ASSERT_TRUE(table->AddTag(tag).ok());
+    }
+    const size_t first_free = FreeListLength(cdx_path);
+    ASSERT_GT(first_free, 0u);
+    size_t fewest_free = first_free;
+    int stopped_at = 0;
+    CheckBeforeIndexWritesEnv env([&] {
+      ++stopped_at;
+      fewest_free = std::min(fewest_free, FreeListLength(cdx_path));
+      const std::vector<std::string> problems = PagesInTwoPlaces(cdx_path);
+      EXPECT_TRUE(problems.empty()) << "stopped before index write " << stopped_at << ": " << problems.front();
+    });
+    std::unique_ptr<IndexedTable> table;
+    ASSERT_TRUE(OpenIndexed(&env, path, mode, table).ok());
+    Table& dbf = table->table();
+    for (int i = 0; i < kChanges; ++i) {
+      ASSERT_TRUE(AppendOne(*table).ok()) << i;
+      const uint32_t moved = 1 + uint32_t(i * 37) % kRows;
+      ASSERT_TRUE(dbf.LockRecord(moved).ok());
+      ASSERT_TRUE(dbf.WriteField(moved, 0, i % 2 ? "20200101" : "20301231").ok()) << i;
+      ASSERT_TRUE(dbf.UnlockAll().ok());
+    }
+    table.reset();
+    EXPECT_LT(fewest_free, first_free) << "no page left the free list";
+    EXPECT_EQ(PagesInTwoPlaces(cdx_path), std::vector<std::string>{});
+    EXPECT_EQ(ExpectInStep(path, "after the changes"), kRows + kChanges);
   }
 }
 

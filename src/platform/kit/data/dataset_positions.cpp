@@ -1,5 +1,6 @@
 // XDbfDataSet: key counts and positions, with the filtered count and ranks kept between calls.
 #include <algorithm>
+#include <chrono>
 #include <cctype>
 #include <iterator>
 #include <string>
@@ -8,6 +9,7 @@
 #include "platform/dbf/cdx_index.h"
 #include "platform/dbf/cdx_tag.h"
 #include "platform/kit/data/dbf_dataset.h"
+#include "platform/os/env.h"
 
 namespace kit {
 namespace {
@@ -15,6 +17,10 @@ namespace {
 // Every kKeyRankStep-th entry of the order keeps its place: a position is never more than this
 // many entries away from a kept one.
 constexpr uint64_t kKeyRankStep = 256;
+
+// How far apart two changes of a file must be for its time of last change to tell them apart:
+// Linux stamps files from a clock that ticks every 1 to 10 ms.
+constexpr int64_t kFileClockTickNs = 20'000'000;
 
 // Functions whose answer depends on their arguments alone (and on settings that do not change
 // under a list): a filter calling only these over the record's fields gives the same answer
@@ -96,6 +102,22 @@ bool XDbfDataSet::PositionStamp(std::vector<uint64_t>& stamp) {
   for (ExtraIndex& extra : extra_indexes_) indexes.push_back(extra.index.get());
   // Another station's change is seen through an index's counters; without one it is not.
   if (table.shared() && indexes.empty()) return false;
+  if (table.shared()) {
+    // Another engine moves none of our counters when it writes a field no key holds or deletes
+    // a record under a tag without a condition; it does change the table file. One stat: the
+    // header's date has a day's resolution, and the record count stays when a field changes.
+    // A change within the file system's clock tick of the last one keeps the time: a file
+    // written that recently is not told apart from its next change yet.
+    os::FileStamp file_stamp;
+    if (!env_->GetFileStamp(table.path(), file_stamp).ok()) return false;
+    const int64_t since_ns = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                 std::chrono::system_clock::now().time_since_epoch())
+                                 .count() -
+                             file_stamp.modified_ns;
+    if (since_ns >= 0 && since_ns < kFileClockTickNs) return false;
+    stamp.push_back(file_stamp.size);
+    stamp.push_back(uint64_t(file_stamp.modified_ns));
+  }
   for (dbf::CdxIndex* index : indexes) {
     uint64_t index_stamp = 0;
     if (!index->ChangeStamp(index_stamp).ok()) return false;

@@ -131,10 +131,12 @@ class XDbfDataSet final : public XDataSet {
   // Under a filter the first count walks the order once and keeps the count, with the place of
   // every 256th entry of the order; later counts, places and jumps start from the nearest kept
   // place, for as long as nothing changed: the order, scope, filter and deleted switch, this
-  // open's own writes, the record count, and the indexes' counters (which every change made
-  // through this engine moves, a station's elsewhere included). A shared table without an index
-  // has no such counter, nor has a filter that reads more than the record (a calculated field,
-  // another table, the date or time): those walk every time (dataset_positions.cpp).
+  // open's own writes, the record count, the indexes' counters (which every change made
+  // through this engine moves, a station's elsewhere included) and, in a shared open, the table
+  // file's size and time of last change (which another engine's writes move). A shared table
+  // without an index has no such counter, nor has a filter that reads more than the record (a
+  // calculated field, another table, the date or time): those walk every time
+  // (dataset_positions.cpp).
   bool KeyGoto(uint64_t key_number) override;
 
   // Recalls a deleted record, with deleted records shown meanwhile: the current one, or with

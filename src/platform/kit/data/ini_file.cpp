@@ -5,9 +5,12 @@
 #include <filesystem>
 #include <random>
 #include <span>
+#include <string>
+#include <string_view>
 #include <system_error>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include "platform/xbase/text1252.h"
 
@@ -64,6 +67,18 @@ void KeepPermissions(const std::string& original_path, const std::string& new_pa
   std::filesystem::file_status original = std::filesystem::status(original_path, error);
   if (error || !std::filesystem::is_regular_file(original)) return;
   std::filesystem::permissions(new_path, original.permissions(), error);
+}
+
+// Whether `name` is one of the temporaries Save writes beside the INI named `ini_name`:
+// "<ini_name>.~" and eight lower-case hexadecimal digits.
+bool IsSaveTemporary(std::string_view name, std::string_view ini_name) {
+  constexpr std::string_view kMark = ".~";
+  constexpr size_t kDigits = 8;
+  if (name.size() != ini_name.size() + kMark.size() + kDigits || !name.starts_with(ini_name)) return false;
+  name.remove_prefix(ini_name.size());
+  if (!name.starts_with(kMark)) return false;
+  name.remove_prefix(kMark.size());
+  return name.find_first_not_of("0123456789abcdef") == std::string_view::npos;
 }
 
 }  // namespace
@@ -366,6 +381,7 @@ os::Status IniFile::RenameOver(const std::string& temp_path) const {
 os::Status IniFile::Save(const IniText& text) const {
   std::string folder = std::filesystem::path(path_).parent_path().string();
   if (folder.empty()) folder = ".";
+  RemoveLeftoverTemporaries(folder);
 
   std::random_device random;
   std::string temp_path;
@@ -385,14 +401,36 @@ os::Status IniFile::Save(const IniText& text) const {
 
   os::Status status = file->WriteAt(0, std::as_bytes(std::span<const char>(text.bytes())));
   if (status.ok()) status = file->Sync();
-  file.reset();
   KeepPermissions(path_, temp_path);
+  // Held until here, so that another save's clean-up leaves it alone; the rename needs it closed.
+  file.reset();
   if (status.ok()) status = RenameOver(temp_path);
   if (!status.ok()) {
     static_cast<void>(env_->RemoveFile(temp_path));
     return status;
   }
   return env_->SyncFolder(folder);
+}
+
+// A save cut short (a crash, a kill, a full disk the process did not live to clean up) leaves its
+// temporary behind for good. A save holds its temporary open from its creation until the moment
+// before its rename, and RemoveFile refuses a file that any process holds open; a temporary that
+// nobody holds and that nobody wrote for a minute is therefore a leftover. Some saves take no lock
+// (WriteString, DeleteEntry, DeleteSection), so another station's save may be under way: the age
+// covers the instant between its close and its rename. Only this INI's temporaries are looked at.
+void IniFile::RemoveLeftoverTemporaries(const std::string& folder) const {
+  constexpr int64_t kLeftoverAgeSeconds = 60;
+  const std::string ini_name = std::filesystem::path(path_).filename().string();
+  std::vector<os::FolderEntry> entries;
+  if (!env_->ListFolder(folder, entries).ok()) return;
+  const int64_t now = std::chrono::duration_cast<std::chrono::seconds>(
+                          std::chrono::system_clock::now().time_since_epoch())
+                          .count();
+  for (const os::FolderEntry& entry : entries) {
+    if (entry.is_folder || !IsSaveTemporary(entry.name, ini_name)) continue;
+    if (now - entry.modified <= kLeftoverAgeSeconds) continue;
+    static_cast<void>(env_->RemoveFile((std::filesystem::path(folder) / entry.name).string()));
+  }
 }
 
 }  // namespace kit

@@ -129,7 +129,9 @@ class IniText {
 // objects on one file (or two processes) see each other's writes. Writes build the whole new text
 // in a file beside the INI and rename it over the INI: a crash or a full disk leaves either the
 // old file or the new one, never half of one; the new file keeps the old one's permission bits.
-// A missing file reads as empty; writing creates it (its folder must exist).
+// A missing file reads as empty; writing creates it (its folder must exist). The temporary is
+// "<ini>.~" and eight hexadecimal digits; every save removes those of its INI that saves cut
+// short left (nobody holds them open and nobody wrote them for a minute), and nothing else.
 //
 // Two processes that save the same file at the same moment do not corrupt it, but the later save
 // wins whole: an entry the earlier one wrote between the later one's read and rename is lost.
@@ -178,6 +180,8 @@ class IniFile {
   // Loads the text for an edit: ok for a missing file (empty text), else Load's error.
   os::Status LoadForEdit(IniText& text) const;
   os::Status Save(const IniText& text) const;
+  // Removes the temporaries of this INI that saves cut short left in `folder` (see the .cpp).
+  void RemoveLeftoverTemporaries(const std::string& folder) const;
   os::Status RenameOver(const std::string& temp_path) const;
 
   std::string path_;

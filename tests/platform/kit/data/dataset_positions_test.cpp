@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "platform/kit/data/dbf_dataset.h"
+#include "platform/dbf/table.h"
+#include "support/killing_env.h"
 #include "support/movement_tables.h"
 #include "support/temp_folder.h"
 
@@ -146,6 +148,55 @@ TEST_F(DataSetPositionsTest, KeptCountFollowsAnotherStationsWrites) {
   other->FieldPut("IMPORTE", xbase::Value::Number(999, 2));
   ASSERT_TRUE(other->Update());
   expect_count(count + 1);
+}
+
+// Another engine, which moves none of our index counters, writes a field no key holds and deletes
+// a record under a tag without a condition, from another process: the open dataset's count and
+// places are then those of a fresh open.
+TEST_F(DataSetPositionsTest, KeptCountFollowsAnotherEnginesWrites) {
+  ASSERT_NO_FATAL_FAILURE(MakeTable({{"CAJA", "Caja+Nombre", "", false, false}}));
+  auto mine = Open();
+  ASSERT_NE(mine, nullptr);
+  mine->SetHideDeleted(true);
+  ASSERT_TRUE(mine->SetFilter("Importe > 900"));
+  const std::vector<uint32_t> walk = Walk(*mine);
+  ASSERT_EQ(mine->KeyCount(), walk.size());
+  mine->GoBottom();
+  ASSERT_EQ(mine->KeyNo(), walk.size());
+  const uint32_t dropped = walk.front();
+  std::vector<uint32_t> raised;
+  for (uint32_t number = 1; raised.size() < 2; ++number) {
+    mine->GoTo(number);
+    if (!mine->Deleted() && mine->FieldGet("IMPORTE").number() <= 900) raised.push_back(number);
+  }
+
+  const int result = testing_support::RunInChild([&] {
+    std::unique_ptr<dbf::Table> table;
+    if (!dbf::Table::Open(os::Env::Default(), path_, {dbf::OpenMode::kShared, false}, table).ok()) return 1;
+    for (uint32_t number : raised) {
+      if (!table->LockRecord(number).ok() || !table->WriteField(number, 2, "    999.00").ok()) return 2;
+    }
+    return table->LockRecord(dropped).ok() && table->Delete(dropped).ok() ? 0 : 3;
+  });
+  ASSERT_EQ(result, 0);
+
+  auto fresh = Open();
+  ASSERT_NE(fresh, nullptr);
+  fresh->SetHideDeleted(true);
+  ASSERT_TRUE(fresh->SetFilter("Importe > 900"));
+  const uint64_t count = fresh->KeyCount();
+  ASSERT_EQ(count, walk.size() + 1);
+  EXPECT_EQ(mine->KeyCount(), count);
+  for (uint32_t number : {raised[0], raised[1], walk.back()}) {
+    mine->GoTo(number);
+    fresh->GoTo(number);
+    EXPECT_EQ(mine->KeyNo(), fresh->KeyNo()) << number;
+  }
+  mine->GoBottom();
+  EXPECT_EQ(mine->KeyNo(), count);
+  ASSERT_TRUE(mine->KeyGoto(count / 2));
+  ASSERT_TRUE(fresh->KeyGoto(count / 2));
+  EXPECT_EQ(mine->RecNo(), fresh->RecNo());
 }
 
 // An exclusive open's own writes drop what it kept.

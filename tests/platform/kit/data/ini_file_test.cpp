@@ -1,9 +1,13 @@
 #include "platform/kit/data/ini_file.h"
 
+#include <signal.h>
+
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <memory>
 #include <optional>
 #include <random>
 #include <string>
@@ -11,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/killing_env.h"
 #include "support/temp_folder.h"
 
 namespace kit {
@@ -283,6 +288,63 @@ TEST(IniFileTest, SaveWhileTheFileIsOpenElsewhereFailsAndKeepsIt) {
   reader.reset();
   ASSERT_TRUE(ini.WriteString("A", "x", "2").ok());
   EXPECT_EQ(ini.ReadString("A", "x"), "2");
+}
+
+// Saves killed at each of their steps leave temporaries; the next save, a minute on, removes
+// those and nothing else: not a save's temporary that somebody holds open or that was written
+// within the minute, not another INI's, not a name of another shape.
+TEST(IniFileTest, TheNextSaveRemovesTheTemporariesOfSavesCutShort) {
+  TempFolder folder;
+  const std::string path = folder.File("app.ini");
+  WriteBytes(path, "[A]\r\nx=1\r\n");
+  for (int kill_at = 1;; ++kill_at) {
+    const int result = testing_support::RunInChild([&] {
+      testing_support::KillingEnv env(os::Env::Default(), kill_at);
+      return IniFile(path, &env).WriteString("A", "x", "v" + std::to_string(kill_at)).ok() ? 0 : 1;
+    });
+    if (result == 0) break;
+    ASSERT_EQ(result, -SIGKILL);
+    ASSERT_LT(kill_at, 20);
+  }
+  std::vector<std::string> killed;
+  for (const std::string& name : FolderNames(folder)) {
+    if (name.starts_with("app.ini.~")) killed.push_back(name);
+  }
+  ASSERT_FALSE(killed.empty()) << "no kill left a temporary";
+
+  struct Case {
+    std::string name;
+    bool old;
+    bool held;
+    bool removed;
+  };
+  std::vector<Case> cases = {
+      {"app.ini.~0badf00d", true, true, false},   // a save of another station still under way
+      {"app.ini.~12345678", false, false, false}, // written within the minute
+      {"otra.ini.~12345678", true, false, false}, // another INI's
+      {"app.ini.~1234567", true, false, false},   // not the shape of a save's temporary
+      {"app.ini.~ABCDEF12", true, false, false},
+      {"app.ini.~12345678.bak", true, false, false},
+  };
+  for (const std::string& name : killed) cases.push_back({name, true, false, true});
+  std::vector<std::unique_ptr<os::File>> holders;
+  for (const Case& c : cases) {
+    if (!std::filesystem::exists(folder.File(c.name))) WriteBytes(folder.File(c.name), "[A]\r\nx=0\r\n");
+    if (c.old) {
+      std::filesystem::last_write_time(folder.File(c.name),
+                                       std::filesystem::file_time_type::clock::now() - std::chrono::minutes(2));
+    }
+    if (c.held) {
+      holders.emplace_back();
+      ASSERT_TRUE(os::Env::Default()->OpenFile(folder.File(c.name), os::OpenOptions{}, holders.back()).ok());
+    }
+  }
+  IniFile ini(path);
+  ASSERT_TRUE(ini.WriteString("A", "x", "final").ok());
+  EXPECT_EQ(ini.ReadString("A", "x"), "final");
+  for (const Case& c : cases) {
+    EXPECT_EQ(std::filesystem::exists(folder.File(c.name)), !c.removed) << c.name;
+  }
 }
 
 TEST(IniFileTest, OversizedFileIsRefusedNotReplaced) {

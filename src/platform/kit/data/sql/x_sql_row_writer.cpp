@@ -20,6 +20,7 @@ void XSqlRowWriter::GroupRows(std::string row_marks, size_t group) {
 }
 
 void XSqlRowWriter::Add(long row, QVariantList values) {
+  if (lost_) return;
   if (batch_ == 0) {
     if (statement_.Run(values)) {
       ++stored_;
@@ -48,7 +49,9 @@ void XSqlRowWriter::SendGroup() {
   if (group_.empty()) return;
   std::vector<Pending> rows = std::move(group_);
   group_.clear();
-  if (!in_transaction_) {
+  if (batch_ == kCallersTransaction) {
+    in_transaction_ = true;
+  } else if (!in_transaction_) {
     if (!source_.Begin()) {
       SendOneByOne(std::move(rows));
       return;
@@ -81,6 +84,12 @@ void XSqlRowWriter::SendGroup() {
       Report(rows[i].row, source_.last_error());
     }
   }
+  if (batch_ == kCallersTransaction) {
+    // Never sent again: not kept.
+    stored_ += static_cast<long>(pending_.size());
+    pending_.clear();
+    return;
+  }
   sent_in_batch_ += count;
   if (sent_in_batch_ >= batch_) Commit();
 }
@@ -88,14 +97,19 @@ void XSqlRowWriter::SendGroup() {
 void XSqlRowWriter::LoseBatch(std::vector<Pending> rows) {
   std::vector<Pending> all = std::move(pending_);
   pending_.clear();
-  for (Pending& pending : rows) all.push_back(std::move(pending));
   in_transaction_ = false;
   sent_in_batch_ = 0;
+  if (batch_ == kCallersTransaction) {
+    // The caller's transaction is gone with every row of it: the caller undoes or repeats it.
+    lost_ = true;
+    return;
+  }
+  for (Pending& pending : rows) all.push_back(std::move(pending));
   SendOneByOne(std::move(all));
 }
 
 void XSqlRowWriter::Commit() {
-  if (!in_transaction_) return;
+  if (!in_transaction_ || batch_ == kCallersTransaction) return;
   in_transaction_ = false;
   sent_in_batch_ = 0;
   if (source_.Commit()) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -27,6 +28,12 @@ class XSqlRowWriter {
   // `row` is the caller's number of the row; `error` the server's.
   using Refused = std::function<void(long row, const SqlError& error)>;
 
+  // With this batch the rows go inside the transaction the caller began and commits: the writer
+  // neither begins nor commits. A statement that loses that transaction (the server undid it,
+  // or the connection went) stops the writer: lost() answers true and later rows are not sent.
+  // stored() then counts the rows sent, which the caller's commit stores.
+  static constexpr size_t kCallersTransaction = SIZE_MAX;
+
   XSqlRowWriter(XSqlDataSource& source, std::string statement, Refused refused, size_t batch = 1000);
   ~XSqlRowWriter();
   XSqlRowWriter(const XSqlRowWriter&) = delete;
@@ -43,6 +50,7 @@ class XSqlRowWriter {
 
   long stored() const { return stored_; }
   long refused() const { return refused_; }
+  bool lost() const { return lost_; }
 
  private:
   struct Pending {
@@ -69,6 +77,7 @@ class XSqlRowWriter {
   size_t sent_in_batch_ = 0;
   bool in_transaction_ = false;
   bool finished_ = false;
+  bool lost_ = false;
   long stored_ = 0;
   long refused_ = 0;
 };
