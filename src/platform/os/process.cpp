@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -141,14 +142,16 @@ Status RunForOutput(const std::string& program, const std::vector<std::string>& 
     const ssize_t read_bytes = read(pipe_ends[0], buffer, sizeof buffer);
     if (read_bytes < 0 && errno == EINTR) continue;
     if (read_bytes <= 0) break;
-    if (output.size() + size_t(read_bytes) > limits.max_output_bytes) {
+    const size_t room = limits.max_output_bytes - output.size();
+    output.append(buffer, std::min(room, size_t(read_bytes)));
+    if (size_t(read_bytes) > room) {
       limited = true;
       break;
     }
-    output.append(buffer, size_t(read_bytes));
   }
-  close(pipe_ends[0]);
+  // Killed before its pipe closes, so that it ends by this signal and no other.
   if (limited) kill(process->id(), SIGKILL);
+  close(pipe_ends[0]);
   return process->Wait(exit_code);
 }
 
