@@ -74,14 +74,64 @@ QString StringItem(QXmlStreamReader& xml) {
   return text;
 }
 
-std::vector<QString> SharedStrings(const QByteArray& data) {
-  std::vector<QString> strings;
-  if (data.isEmpty()) return strings;
-  QXmlStreamReader xml(data);
+// The uncompressed bytes of the zip's current part, read as the XML reader asks for them, so
+// that a sheet is never held whole; more than kMaxPartBytes is refused.
+class PartDevice : public QIODevice {
+ public:
+  explicit PartDevice(unzFile zip) : zip_(zip) { open(QIODevice::ReadOnly); }
+  bool isSequential() const override { return true; }
+  // Why reading stopped early, or "".
+  const QString& failure() const { return failure_; }
+
+ protected:
+  qint64 readData(char* data, qint64 max_bytes) override {
+    if (!failure_.isEmpty()) return -1;
+    const int read = unzReadCurrentFile(zip_, data, unsigned(std::min<qint64>(max_bytes, 1 << 20)));
+    if (read < 0) failure_ = QStringLiteral("una parte del libro está dañada");
+    read_ += std::max(read, 0);
+    if (read_ > kMaxPartBytes) failure_ = QStringLiteral("una parte del libro es demasiado grande");
+    return failure_.isEmpty() ? read : -1;
+  }
+  qint64 writeData(const char*, qint64) override { return -1; }
+
+ private:
+  unzFile zip_;
+  qint64 read_ = 0;
+  QString failure_;
+};
+
+// The workbook's shared texts, kept in UTF-8 one after the other: a sheet of many different
+// texts holds them at little more than their own size.
+class SharedTexts {
+ public:
+  void Add(const QString& text) {
+    bytes_ += text.toStdString();
+    ends_.push_back(bytes_.size());
+  }
+  size_t size() const { return ends_.size(); }
+  std::string operator[](size_t index) const {
+    const size_t begin = index == 0 ? 0 : ends_[index - 1];
+    return bytes_.substr(begin, ends_[index] - begin);
+  }
+
+ private:
+  std::string bytes_;
+  std::vector<size_t> ends_;
+};
+
+// The shared texts, read from their part as it is unpacked; none when the part is missing.
+SharedTexts SharedStrings(unzFile zip) {
+  SharedTexts strings;
+  if (unzLocateFile(zip, "xl/sharedStrings.xml", 2) != UNZ_OK) return strings;
+  if (unzOpenCurrentFile(zip) != UNZ_OK) throw ReadFailure(QStringLiteral("no se pudo abrir la parte xl/sharedStrings.xml"));
+  PartDevice device(zip);
+  QXmlStreamReader xml(&device);
   while (!xml.atEnd()) {
     xml.readNext();
-    if (xml.isStartElement() && xml.name() == QLatin1String("si")) strings.push_back(StringItem(xml));
+    if (xml.isStartElement() && xml.name() == QLatin1String("si")) strings.Add(StringItem(xml));
   }
+  unzCloseCurrentFile(zip);
+  if (!device.failure().isEmpty()) throw ReadFailure(device.failure());
   CheckXml(xml, QStringLiteral("sharedStrings.xml"));
   return strings;
 }
@@ -194,36 +244,10 @@ std::pair<int, int> CellPosition(QStringView reference) {
   return {row, col};
 }
 
-// The uncompressed bytes of the zip's current part, read as the XML reader asks for them, so
-// that a sheet is never held whole; more than kMaxPartBytes is refused.
-class PartDevice : public QIODevice {
- public:
-  explicit PartDevice(unzFile zip) : zip_(zip) { open(QIODevice::ReadOnly); }
-  bool isSequential() const override { return true; }
-  // Why reading stopped early, or "".
-  const QString& failure() const { return failure_; }
-
- protected:
-  qint64 readData(char* data, qint64 max_bytes) override {
-    if (!failure_.isEmpty()) return -1;
-    const int read = unzReadCurrentFile(zip_, data, unsigned(std::min<qint64>(max_bytes, 1 << 20)));
-    if (read < 0) failure_ = QStringLiteral("la parte de la hoja está dañada");
-    read_ += std::max(read, 0);
-    if (read_ > kMaxPartBytes) failure_ = QStringLiteral("la hoja es demasiado grande");
-    return failure_.isEmpty() ? read : -1;
-  }
-  qint64 writeData(const char*, qint64) override { return -1; }
-
- private:
-  unzFile zip_;
-  qint64 read_ = 0;
-  QString failure_;
-};
-
 // The sheet's rows, read from its part as they are asked for.
 class XlsxRows : public RowReader {
  public:
-  XlsxRows(unzFile zip, QString part, std::string name, std::vector<QString> strings, std::vector<bool> date_styles,
+  XlsxRows(unzFile zip, QString part, std::string name, SharedTexts strings, std::vector<bool> date_styles,
            bool date1904)
       : zip_(zip), part_(std::move(part)), name_(std::move(name)), strings_(std::move(strings)),
         date_styles_(std::move(date_styles)), offset_(date1904 ? 1462 : 0) {}
@@ -326,7 +350,7 @@ class XlsxRows : public RowReader {
         throw ReadFailure(QStringLiteral("índice de texto compartido no válido en la celda ") +
                           QString::fromStdString(ColumnLetters(col)) + QString::number(row));
       }
-      sheet.SetText(row, col, strings_[size_t(index)].toStdString());
+      sheet.SetText(row, col, strings_[size_t(index)]);
     } else if (type == QLatin1String("str") || type == QLatin1String("e")) {
       sheet.SetText(row, col, value.toStdString());
     } else if (type == QLatin1String("b")) {
@@ -351,7 +375,7 @@ class XlsxRows : public RowReader {
   unzFile zip_;
   QString part_;
   std::string name_;
-  std::vector<QString> strings_;
+  SharedTexts strings_;
   std::vector<bool> date_styles_;
   double offset_;
   std::unique_ptr<PartDevice> device_;
@@ -366,7 +390,7 @@ std::unique_ptr<RowReader> OpenZip(unzFile zip) {
   const SheetEntry& entry = info.sheets[size_t(info.active)];
   const QString part = RelationTarget(ReadPart(zip, QStringLiteral("xl/_rels/workbook.xml.rels"), true), entry.relation);
   if (part.isEmpty()) throw ReadFailure(QStringLiteral("falta la hoja ") + entry.name);
-  std::vector<QString> strings = SharedStrings(ReadPart(zip, QStringLiteral("xl/sharedStrings.xml"), false));
+  SharedTexts strings = SharedStrings(zip);
   std::vector<bool> date_styles = DateStyles(ReadPart(zip, QStringLiteral("xl/styles.xml"), false));
   return std::make_unique<XlsxRows>(zip, part, entry.name.toStdString(), std::move(strings), std::move(date_styles),
                                     info.date1904);
