@@ -49,17 +49,21 @@ Value Field(int index, int field) {
   }
 }
 
-double PeakMegabytes() {
+// A memory figure of /proc/self/status ("VmHWM", "VmRSS") in MB.
+double StatusMegabytes(const char* field) {
   FILE* status = std::fopen("/proc/self/status", "r");
   if (status == nullptr) return 0;
+  const std::string format = std::string(field) + ": %lf kB";
   char line[256];
   double kilobytes = 0;
   while (std::fgets(line, sizeof line, status) != nullptr) {
-    if (std::sscanf(line, "VmHWM: %lf kB", &kilobytes) == 1) break;
+    if (std::sscanf(line, format.c_str(), &kilobytes) == 1) break;
   }
   std::fclose(status);
   return kilobytes / 1024;
 }
+
+double PeakMegabytes() { return StatusMegabytes("VmHWM"); }
 
 // The resident memory now, and a fresh start for VmHWM (Linux: writing 5 to clear_refs). Freed
 // memory the allocator still holds is given back first, so that it cannot hide what comes next.
@@ -69,15 +73,7 @@ double ResetPeakMegabytes() {
     std::fputs("5", refs);
     std::fclose(refs);
   }
-  FILE* status = std::fopen("/proc/self/status", "r");
-  if (status == nullptr) return 0;
-  char line[256];
-  double kilobytes = 0;
-  while (std::fgets(line, sizeof line, status) != nullptr) {
-    if (std::sscanf(line, "VmRSS: %lf kB", &kilobytes) == 1) break;
-  }
-  std::fclose(status);
-  return kilobytes / 1024;
+  return StatusMegabytes("VmRSS");
 }
 
 class QuietProgress final : public kit::ReportProgress {
