@@ -1,9 +1,13 @@
 // Times the column report sent to a workbook file: 100,000 generated rows of 8 columns through
 // ToExcel (typed cells, grouped totals, the .xlsx written under a temporary name), with the peak
 // memory as a counter (MB); and the same number of rows read back from a workbook into a DBF
-// table with a tag through AppendFromXLS (every row sought by its key, then appended).
+// table with a tag through AppendFromXLS (every row sought by its key, then appended), with the
+// import's own peak (the peak is reset when the import starts; import_peak_MB less start_MB is
+// what the import added: the row being appended, not the sheet).
 // ToExcel's target is under 5 s. BM_BareWriter is the writer's own floor: the same cells put
 // straight through libxlsxwriter (argument 1: its constant-memory mode), no report, no model.
+
+#include <malloc.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -45,16 +49,31 @@ Value Field(int index, int field) {
   }
 }
 
-double PeakMegabytes() {
+// A memory figure of /proc/self/status ("VmHWM", "VmRSS") in MB.
+double StatusMegabytes(const char* field) {
   FILE* status = std::fopen("/proc/self/status", "r");
   if (status == nullptr) return 0;
+  const std::string format = std::string(field) + ": %lf kB";
   char line[256];
   double kilobytes = 0;
   while (std::fgets(line, sizeof line, status) != nullptr) {
-    if (std::sscanf(line, "VmHWM: %lf kB", &kilobytes) == 1) break;
+    if (std::sscanf(line, format.c_str(), &kilobytes) == 1) break;
   }
   std::fclose(status);
   return kilobytes / 1024;
+}
+
+double PeakMegabytes() { return StatusMegabytes("VmHWM"); }
+
+// The resident memory now, and a fresh start for VmHWM (Linux: writing 5 to clear_refs). Freed
+// memory the allocator still holds is given back first, so that it cannot hide what comes next.
+double ResetPeakMegabytes() {
+  malloc_trim(0);
+  if (FILE* refs = std::fopen("/proc/self/clear_refs", "w")) {
+    std::fputs("5", refs);
+    std::fclose(refs);
+  }
+  return StatusMegabytes("VmRSS");
 }
 
 class QuietProgress final : public kit::ReportProgress {
@@ -151,23 +170,27 @@ void BM_AppendFromXLS(benchmark::State& state) {
   const auto folder = std::filesystem::temp_directory_path() / "fondofijo-import-bench";
   std::filesystem::remove_all(folder);
   std::filesystem::create_directories(folder);
-  kit::sheet::Workbook book;
-  kit::sheet::Sheet& sheet = book.AddSheet();
-  const char* names[] = {"CLAVE*", "MES", "CONCEPTO", "NOMBRE", "IMPORTE1", "IMPORTE2", "IMPORTE3", "IMPORTE4"};
-  for (int col = 1; col <= kColumns; ++col) sheet.SetText(1, col, names[col - 1]);
-  for (int index = 0; index < kRows; ++index) {
-    sheet.SetText(index + 2, 1, "K" + std::to_string(index));
-    for (int field = 0; field < kColumns - 1; ++field) {
-      const Value value = Field(index, field < 3 ? field : field + 1);
-      if (value.is_text()) {
-        sheet.SetText(index + 2, field + 2, value.text());
-      } else {
-        sheet.SetNumber(index + 2, field + 2, value.number());
+  const std::string workbook = (folder / "filas.xlsx").string();
+  {
+    kit::sheet::Workbook book;
+    kit::sheet::Sheet& sheet = book.AddSheet();
+    const char* names[] = {"CLAVE*", "MES", "CONCEPTO", "NOMBRE", "IMPORTE1", "IMPORTE2", "IMPORTE3", "IMPORTE4"};
+    for (int col = 1; col <= kColumns; ++col) sheet.SetText(1, col, names[col - 1]);
+    for (int index = 0; index < kRows; ++index) {
+      sheet.SetText(index + 2, 1, "K" + std::to_string(index));
+      for (int field = 0; field < kColumns - 1; ++field) {
+        const Value value = Field(index, field < 3 ? field : field + 1);
+        if (value.is_text()) {
+          sheet.SetText(index + 2, field + 2, value.text());
+        } else {
+          sheet.SetNumber(index + 2, field + 2, value.number());
+        }
       }
     }
+    kit::sheet::SaveWorkbook(book, QString::fromStdString(workbook), nullptr);
   }
-  const std::string workbook = (folder / "filas.xlsx").string();
-  kit::sheet::SaveWorkbook(book, QString::fromStdString(workbook), nullptr);
+  double start_megabytes = 0;
+  double import_peak_megabytes = 0;
   for (auto _ : state) {
     state.PauseTiming();
     const std::string table = (folder / "filas.dbf").string();
@@ -193,14 +216,17 @@ void BM_AppendFromXLS(benchmark::State& state) {
       state.SkipWithError("the table could not be made");
       break;
     }
+    start_megabytes = ResetPeakMegabytes();
     state.ResumeTiming();
     if (!dataset->AppendFromXLS(workbook)) state.SkipWithError("AppendFromXLS failed");
     state.PauseTiming();
+    import_peak_megabytes = PeakMegabytes();
     dataset->Close();
     state.ResumeTiming();
   }
   state.counters["rows"] = kRows;
-  state.counters["peak_MB"] = PeakMegabytes();
+  state.counters["start_MB"] = start_megabytes;
+  state.counters["import_peak_MB"] = import_peak_megabytes;
   std::filesystem::remove_all(folder);
 }
 BENCHMARK(BM_AppendFromXLS)->Unit(benchmark::kMillisecond)->Iterations(1);

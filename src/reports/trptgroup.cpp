@@ -81,7 +81,7 @@ void TRptGroup::Create(const std::shared_ptr<kit::XReport>& report) {
   lFooter = false;
   lTotal = owner != nullptr && owner->lTotal;
   lNeedStart = true;
-  cValue.clear();
+  ClearKeys();
   cOldValue.clear();
   nCounter = 0;
   nOrder = 0;

@@ -80,6 +80,39 @@ TEST_F(TReportRunTest, GroupsPageTotalsAndGrandTotalAddUp) {
   EXPECT_FALSE(log_->pages.front().rules.empty());
 }
 
+// Keys that join to the same text still part: ("A", "BC") then ("AB", "C") close both groups,
+// and every footer carries the sum of its own rows only.
+TEST_F(TReportRunTest, GroupKeysAreComparedOneByOneSoEachSubtotalIsItsRows) {
+  auto rows = std::make_shared<ReportRows>();
+  struct Row {
+    const char *outer, *inner;
+    double amount;
+  };
+  const Row data[] = {{"A", "BC", 1}, {"A", "BC", 2}, {"AB", "C", 10}, {"AB", "C", 20}, {"AB", "C", 40},
+                      {"ABC", "", 100}, {"A", "BC", 400}};
+  for (const Row& row : data) rows->rows.push_back({Value::Text(row.outer), Value::Text(row.inner), Value::Number(row.amount, 2)});
+  auto report = testing_support::FakeReport(log_, rows);
+  testing_support::AddFieldColumn(*report, rows, "Uno", 0, 5);
+  testing_support::AddFieldColumn(*report, rows, "Dos", 1, 5);
+  testing_support::AddFieldColumn(*report, rows, "Importe", 2, 12, "999,999.99", true);
+  testing_support::AddFieldGroup(*report, rows, 0, "Uno");
+  testing_support::AddFieldGroup(*report, rows, 1, "Dos");
+  ASSERT_TRUE(report->Run());
+
+  // Each footer with the total printed after it, in print order.
+  std::vector<std::pair<std::string, std::string>> footers;
+  for (size_t page = 1; page <= log_->pages.size(); ++page) {
+    const QStringList texts = log_->TextsOf(page);
+    for (qsizetype index = 0; index + 1 < texts.size(); ++index) {
+      if (texts[index].startsWith(QStringLiteral("Total "))) footers.emplace_back(texts[index].toStdString(), texts[index + 1].toStdString());
+    }
+  }
+  const std::vector<std::pair<std::string, std::string>> expected = {
+      {"Total Dos BC", "3.00"},   {"Total Uno A", "3.00"},     {"Total Dos C", "70.00"}, {"Total Uno AB", "70.00"},
+      {"Total Dos", "100.00"},    {"Total Uno ABC", "100.00"}, {"Total Dos BC", "400.00"}, {"Total Uno A", "400.00"}};
+  EXPECT_EQ(footers, expected);
+}
+
 TEST_F(TReportRunTest, AddToTotalAnswerIsWhatIsAddedAndZeroKeepsARowOut) {
   auto rows = Movements(10, 3);
   auto report = testing_support::FakeReport(log_, rows);

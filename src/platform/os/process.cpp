@@ -1,10 +1,17 @@
 #include "platform/os/process.h"
 
+#include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <cstdio>
 #include <thread>
 
 #include "platform/os/posix_error.h"
@@ -42,7 +49,7 @@ class SpawnAttributes {
 };
 
 Status Spawn(const std::string& program, const std::vector<std::string>& arguments, bool own_session,
-             std::unique_ptr<Process>& process) {
+             std::unique_ptr<Process>& process, int output_fd = -1) {
   process.reset();
   if (program.empty()) return Status::Error(ErrorKind::kInvalid, EINVAL, program, "start");
   std::vector<char*> argv;
@@ -52,9 +59,13 @@ Status Spawn(const std::string& program, const std::vector<std::string>& argumen
   argv.push_back(nullptr);
 
   SpawnAttributes attributes(own_session);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  if (output_fd >= 0) posix_spawn_file_actions_adddup2(&actions, output_fd, STDOUT_FILENO);
   pid_t child = 0;
   // posix_spawnp reports a failed exec (a missing program, say) as its result.
-  int error = posix_spawnp(&child, program.c_str(), nullptr, attributes.get(), argv.data(), environ);
+  int error = posix_spawnp(&child, program.c_str(), &actions, attributes.get(), argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
   if (error != 0) return ErrnoStatus(error, program, "start");
   process = std::make_unique<Process>(child);
   return Status::Ok();
@@ -100,6 +111,62 @@ Status RunProgram(const std::string& program, const std::vector<std::string>& ar
   Status status = Spawn(program, arguments, false, process);
   if (!status.ok()) return status;
   return process->Wait(exit_code);
+}
+
+Status RunForOutput(const std::string& program, const std::vector<std::string>& arguments, const OutputLimits& limits,
+                    std::string& output, int& exit_code, bool& limited) {
+  output.clear();
+  exit_code = -1;
+  limited = false;
+  int pipe_ends[2];
+  if (pipe2(pipe_ends, O_CLOEXEC) != 0) return ErrnoStatus(errno, program, "pipe");
+  std::unique_ptr<Process> process;
+  Status status = Spawn(program, arguments, false, process, pipe_ends[1]);
+  close(pipe_ends[1]);
+  if (!status.ok()) {
+    close(pipe_ends[0]);
+    return status;
+  }
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limits.timeout_ms);
+  char buffer[65536];
+  for (;;) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) {
+      limited = true;
+      break;
+    }
+    pollfd watched{pipe_ends[0], POLLIN, 0};
+    const int ready = poll(&watched, 1, int(left.count()));
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0) continue;
+    const ssize_t read_bytes = read(pipe_ends[0], buffer, sizeof buffer);
+    if (read_bytes < 0 && errno == EINTR) continue;
+    if (read_bytes <= 0) break;
+    const size_t room = limits.max_output_bytes - output.size();
+    output.append(buffer, std::min(room, size_t(read_bytes)));
+    if (size_t(read_bytes) > room) {
+      limited = true;
+      break;
+    }
+  }
+  // Killed before its pipe closes, so that it ends by this signal and no other.
+  if (limited) kill(process->id(), SIGKILL);
+  close(pipe_ends[0]);
+  return process->Wait(exit_code);
+}
+
+Status LimitMemoryGrowth(size_t bytes) {
+  // The first number of statm is the pages mapped now.
+  FILE* statm = std::fopen("/proc/self/statm", "re");
+  if (statm == nullptr) return ErrnoStatus(errno, "/proc/self/statm", "open");
+  unsigned long pages = 0;
+  const int fields = std::fscanf(statm, "%lu", &pages);
+  std::fclose(statm);
+  if (fields != 1) return Status::Error(ErrorKind::kIo, EIO, "/proc/self/statm", "read");
+  const rlim_t limit = rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE)) + rlim_t(bytes);
+  const rlimit wanted{limit, limit};
+  if (setrlimit(RLIMIT_AS, &wanted) != 0) return ErrnoStatus(errno, "", "setrlimit");
+  return Status::Ok();
 }
 
 bool OpenWithDefaultProgram(const std::string& target) {

@@ -43,6 +43,23 @@ Status StartProgram(const std::string& program, const std::vector<std::string>& 
 // Starts program and waits for its end.
 Status RunProgram(const std::string& program, const std::vector<std::string>& arguments, int& exit_code);
 
+// What a program whose output is read may take: time from its start, and bytes of output.
+struct OutputLimits {
+  int timeout_ms = 30000;
+  size_t max_output_bytes = 256u << 20;
+};
+
+// Starts program with its standard output into a pipe, and reads all of that output into
+// `output` until the program ends. Past a limit the program is killed and `limited` set; its
+// output so far stays in `output`. exit_code as Process::Wait answers it (128 + 9 for a killed
+// program).
+Status RunForOutput(const std::string& program, const std::vector<std::string>& arguments, const OutputLimits& limits,
+                    std::string& output, int& exit_code, bool& limited);
+
+// Lets this process map at most `bytes` more memory than it has now (its address-space limit);
+// an allocation past that fails. For a helper program that reads untrusted files.
+Status LimitMemoryGrowth(size_t bytes);
+
 // Opens a file, folder or URL with the desktop's default program ("xdg-open"), in a session of
 // its own, without waiting. True when the opener could be started; whether it found a program
 // for the target shows only on the desktop. A target that begins with "-" is passed as "./-..."

@@ -9,6 +9,7 @@
 #include "platform/kit/app/busy_cursor.h"
 #include "platform/kit/app/qt_text.h"
 #include "platform/kit/print/print_files.h"
+#include "platform/kit/sheet/row_reader.h"
 #include "platform/kit/sheet/workbook_files.h"
 #include "platform/os/debug_output.h"
 #include "platform/xbase/dates.h"
@@ -108,43 +109,54 @@ bool TDBFDataSet::AppendFromXLS(const std::string& cXlsFile, DataSetProgress* oB
                                 bool lUpperCase, bool lNoSpace, const KeyCode& bCode, bool lAll) {
   if (!lOpen()) xbase::Raise(xbase::ErrorCode::kOpen, "La tabla no est\xE1 abierta", "AppendFromXLS");
   const QString path = kit::NativeFileName(cXlsFile);
-  std::unique_ptr<kit::sheet::Workbook> book;
+  auto failed = [&](const QString& reason) {
+    xbase::Raise(xbase::ErrorCode::kOpen, kit::ToCp1252(kit::sheet::ReadFailureText(path, reason)), "AppendFromXLS");
+  };
+  // The whole sheet is read and checked before the first row is appended; then only the row
+  // being appended is held.
+  std::unique_ptr<kit::sheet::RowReader> rows;
+  size_t cell_count = 0;
   {
     const kit::BusyCursor busy;
     QString reason;
-    book = kit::sheet::ReadWorkbook(path, &reason);
-    if (book == nullptr) {
-      xbase::Raise(xbase::ErrorCode::kOpen, kit::ToCp1252(kit::sheet::ReadFailureText(path, reason)), "AppendFromXLS");
-    }
+    rows = kit::sheet::OpenRows(path, &reason, kit::sheet::kMaxReadCells, &cell_count);
+    if (rows == nullptr) failed(reason);
   }
-  const kit::sheet::Sheet& sheet = book->sheet(0);
-  const int rows = sheet.last_row();
-  const int cols = sheet.last_col();
+  kit::sheet::Workbook book;
+  kit::sheet::Sheet& sheet = book.AddSheet();
+  QString reason;
+  int row = rows->Next(sheet, &reason);
+  if (row < 0) failed(reason);
   uint32_t read = 0;
-  if (oBar != nullptr && rows > 0 && cols > 0) oBar->SetRange(uint32_t(std::min<int64_t>(int64_t(rows) * cols, UINT32_MAX)));
+  if (oBar != nullptr && cell_count > 0) oBar->SetRange(uint32_t(std::min<size_t>(cell_count, UINT32_MAX)));
 
+  // The columns are the cells of row 1, in column order.
   const std::vector<kit::FieldInfo> fields = engine().Struct();
   std::vector<XlsColumn> columns;
-  const XlsColumn* key = nullptr;
-  for (int col = 1; col <= cols; ++col) {
-    XlsColumn column;
-    column.col = col;
-    std::string name = TrimmedText(CellText(sheet, sheet.Find(1, col)));
-    if (!name.empty() && name.back() == '*') {
-      column.key = true;
-      name = TrimmedText(name.substr(0, name.size() - 1));
+  if (row == 1) {
+    for (const auto& [col, cell] : sheet.Row(1)) {
+      XlsColumn column;
+      column.col = col;
+      std::string name = TrimmedText(CellText(sheet, &cell));
+      if (!name.empty() && name.back() == '*') {
+        column.key = true;
+        name = TrimmedText(name.substr(0, name.size() - 1));
+      }
+      if (!name.empty() && name.back() == '<') {
+        column.update = true;
+        name = TrimmedText(name.substr(0, name.size() - 1));
+      }
+      column.name = name;
+      for (const kit::FieldInfo& field : fields) {
+        if (!name.empty() && Upper(field.name) == Upper(name)) column.field = &field;
+      }
+      if (oBar != nullptr) oBar->SetValue(++read);
+      columns.push_back(column);
     }
-    if (!name.empty() && name.back() == '<') {
-      column.update = true;
-      name = TrimmedText(name.substr(0, name.size() - 1));
-    }
-    column.name = name;
-    for (const kit::FieldInfo& field : fields) {
-      if (!name.empty() && Upper(field.name) == Upper(name)) column.field = &field;
-    }
-    if (oBar != nullptr) oBar->SetValue(++read);
-    columns.push_back(column);
+    sheet.DropCells();
+    row = rows->Next(sheet, &reason);
   }
+  const XlsColumn* key = nullptr;
   for (const XlsColumn& column : columns) {
     if (column.key && key == nullptr) key = &column;
   }
@@ -159,18 +171,29 @@ bool TDBFDataSet::AppendFromXLS(const std::string& cXlsFile, DataSetProgress* oB
   };
   Value names = Value::NewArray();
   for (const XlsColumn& column : columns) names.array().push_back(Value::Text(column.name));
+  const bool post_append = IsEventAssigned("OnPostAppendXLS");
 
   kit::XDbfDataSet& table = engine();
-  for (int row = 2; row <= rows; ++row) {
-    std::vector<std::string> texts;
-    Value cells = Value::NewArray();
+  // Only the cells a row has are walked: a row is matched to the named columns in column order.
+  for (; row > 0; sheet.DropCells(), row = rows->Next(sheet, &reason)) {
+    const kit::sheet::RowCells& present = sheet.Row(row);
+    std::vector<std::pair<const XlsColumn*, const Cell*>> cells;
+    auto next = present.begin();
     for (const XlsColumn& column : columns) {
-      const Cell* cell = sheet.Find(row, column.col);
-      texts.push_back(CellText(sheet, cell));
-      cells.array().push_back(EmptyCell(cell) ? Value() : Value::Text(texts.back()));
-      if (oBar != nullptr) oBar->SetValue(++read);
+      while (next != present.end() && next->first < column.col) ++next;
+      if (next != present.end() && next->first == column.col) cells.emplace_back(&column, &next->second);
     }
-    std::string key_text = TrimmedText(texts[size_t(key - columns.data())]);
+    if (oBar != nullptr) {
+      read += uint32_t(present.size());
+      oBar->SetValue(read);
+    }
+    auto text_of = [&](const XlsColumn& column) {
+      for (const auto& [owner, cell] : cells) {
+        if (owner == &column) return CellText(sheet, cell);
+      }
+      return std::string();
+    };
+    std::string key_text = TrimmedText(text_of(*key));
     if (lNoSpace) std::erase(key_text, ' ');
     bool append = lAll;
     if (!lAll) {
@@ -178,12 +201,11 @@ bool TDBFDataSet::AppendFromXLS(const std::string& cXlsFile, DataSetProgress* oB
       append = !Seek(Value::Text(code(key_text)), false);
       if (!append && !lEnableModify) continue;
     }
-    auto put = [&](const XlsColumn& column, bool updating) {
-      const Cell* cell = sheet.Find(row, column.col);
+    auto put = [&](const XlsColumn& column, const Cell* cell, bool updating) {
       if (column.field == nullptr || EmptyCell(cell) || (column.field->type == 'M' && !updating)) return;
       if (updating && !column.update) return;
       try {
-        std::string text = WithoutQuotes(TrimmedText(texts[size_t(&column - columns.data())]));
+        std::string text = WithoutQuotes(TrimmedText(CellText(sheet, cell)));
         if (lUpperCase) text = Upper(text);
         if (column.key) {
           if (lNoSpace) std::erase(text, ' ');
@@ -197,17 +219,25 @@ bool TDBFDataSet::AppendFromXLS(const std::string& cXlsFile, DataSetProgress* oB
     };
     if (append) {
       if (!table.FastAddNew()) continue;
-      for (const XlsColumn& column : columns) put(column, false);
+      for (const auto& [column, cell] : cells) put(*column, cell, false);
       table.FastUpdate();
-      if (IsEventAssigned("OnPostAppendXLS")) {
-        const Value args[] = {names, cells};
+      if (post_append) {
+        Value values = Value::NewArray();
+        auto found = cells.begin();
+        for (const XlsColumn& column : columns) {
+          const bool has = found != cells.end() && found->first == &column;
+          values.array().push_back(has && !EmptyCell(found->second) ? Value::Text(CellText(sheet, found->second)) : Value());
+          if (has) ++found;
+        }
+        const Value args[] = {names, values};
         RaiseEvent("OnPostAppendXLS", args);
       }
     } else {
       if (!table.FastEdit()) continue;
-      for (const XlsColumn& column : columns) put(column, true);
+      for (const auto& [column, cell] : cells) put(*column, cell, true);
       table.FastUpdate();
     }
   }
+  if (row < 0) failed(reason);
   return true;
 }

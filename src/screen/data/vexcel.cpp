@@ -335,7 +335,8 @@ std::string EXCELCOLUMN(int nCol) {
 void XLSGETCELL(const std::string& cExcelBook) {
   const QString path = kit::NativeFileName(cExcelBook);
   QString reason;
-  if (kit::sheet::ReadWorkbook(path, &reason) == nullptr) {
+  // The workbook is read through and let go: nothing of it is kept.
+  if (kit::sheet::OpenRows(path, &reason) == nullptr) {
     xbase::Raise(xbase::ErrorCode::kOpen, kit::ToCp1252(kit::sheet::ReadFailureText(path, reason)), "XLSGETCELL");
   }
 }

@@ -52,6 +52,40 @@ TEST(ProcessTest, ExitCodesAndMissingPrograms) {
   EXPECT_EQ(process->Wait(exit_code).kind(), ErrorKind::kInvalid);
 }
 
+// A program's output is read whole; past the time or the output allowed it is killed, and what
+// it wrote so far is kept.
+TEST(ProcessTest, OutputIsReadWithinItsLimits) {
+  struct Case {
+    const char* name;
+    const char* script;
+    OutputLimits limits;
+    std::string output;  // what the output starts with
+    size_t size;         // its length
+    bool limited;
+    int exit_code;
+  };
+  const Case cases[] = {
+      {"whole", "printf 'abc'; exit 3", {}, "abc", 3, false, 3},
+      {"too long", "printf 'x'; exec sleep 60", {200, 1024}, "x", 1, true, 128 + 9},
+      {"too much", "exec yes", {60000, 4096}, "y\ny\n", 4096, true, 128 + 9},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string output;
+    int exit_code = -1;
+    bool limited = false;
+    ASSERT_TRUE(RunForOutput("/bin/sh", {"-c", c.script}, c.limits, output, exit_code, limited).ok());
+    EXPECT_EQ(output.substr(0, c.output.size()), c.output);
+    EXPECT_EQ(output.size(), c.size);
+    EXPECT_EQ(limited, c.limited);
+    EXPECT_EQ(exit_code, c.exit_code);
+  }
+  std::string output;
+  int exit_code = -1;
+  bool limited = false;
+  EXPECT_EQ(RunForOutput("/no/such/program", {}, {}, output, exit_code, limited).kind(), ErrorKind::kNotFound);
+}
+
 // A program started while a file is open exclusively holds no copy of its descriptor: once
 // this process closes the file, it can be opened exclusively again while the program runs.
 TEST(ProcessTest, StartedProgramsInheritNoOpenFile) {

@@ -2,6 +2,8 @@
 // with a tag, or updating it; confirmed after reopening.
 
 #include <fstream>
+#include <functional>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <string>
@@ -19,6 +21,8 @@
 #include "platform/xbase/error.h"
 #include "screen/data/tdatasource.h"
 #include "screen/data/tdbfdataset.h"
+#include "screen/data/vexcel.h"
+#include "screen/data/xls_application.h"
 #include "support/temp_folder.h"
 #include "support/workbook_probe.h"
 
@@ -192,6 +196,62 @@ book.save(sys.argv[1])
   }
   dataset->Close();
   EXPECT_EQ(Records().size(), 1u);
+}
+
+// Workbooks from outside, through every way the program reads one: a sheet that names far cells
+// imports only the rows it has; .xls files that make the .xls library write past its buffers
+// or fault (found by fuzzing it over generated workbooks) end only the reader program, and the
+// user reads the message while the table stays as it was.
+TEST_F(AppendFromXlsTest, FarCellsAndDamagedWorkbooksLeaveTheTableWholeAndTheProgramRunning) {
+  struct Case {
+    const char* name;
+    QString path;
+    size_t appended;
+  };
+  const QString far = QString::fromStdString(folder_.File("lejos.xlsx"));
+  ASSERT_TRUE(testing_support::MakeWorkbookWithPython(testing_support::SheetXlsxScript(QStringLiteral(R"(
+'<row r="1"><c r="A1" t="inlineStr"><is><t>CLAVE*</t></is></c><c r="B1" t="inlineStr"><is><t>NOMBRE</t></is></c>'
+'<c r="XFD1" t="inlineStr"><is><t>LEJOS</t></is></c></row>'
+'<row r="2"><c r="A2" t="inlineStr"><is><t>010</t></is></c><c r="B2" t="inlineStr"><is><t>Cerca</t></is></c></row>'
+'<row r="1048576"><c r="A1048576" t="inlineStr"><is><t>011</t></is></c><c r="XFD1048576"><v>5</v></c></row>'
+)")),
+                                                     far));
+  const QString fixtures = QStringLiteral(FONDO_SOURCE_DIR "/tests/screen/data/fixtures/");
+  const Case cases[] = {
+      {"celdas lejanas", far, 2},
+      {"desborde en libfreexl", fixtures + QStringLiteral("freexl_overflow.xls"), 0},
+      {"fallo de segmento en libfreexl", fixtures + QStringLiteral("freexl_segfault.xls"), 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const size_t before = Records().size();
+    auto dataset = Open();
+    std::string failure;
+    try {
+      EXPECT_TRUE(dataset->AppendFromXLS(c.path.toStdString()));
+    } catch (const xbase::Error& error) {
+      failure = error.what();
+    }
+    dataset->Close();
+    EXPECT_EQ(Records().size(), before + c.appended);
+    if (c.appended > 0) {
+      EXPECT_EQ(failure, "");
+      continue;
+    }
+    const std::string message = "No se pudo leer el libro " + c.path.toStdString() + ": ";
+    EXPECT_EQ(failure.substr(0, message.size()), message);
+    // The spreadsheet function and the workbook object read through the same reader.
+    for (const auto& read : std::initializer_list<std::function<void()>>{
+             [&] { XLSGETCELL(c.path.toStdString()); },
+             [&] { XlsApplication::Running()->OpenBook(c.path); }}) {
+      try {
+        read();
+        ADD_FAILURE() << "the damaged workbook was read";
+      } catch (const xbase::Error& error) {
+        EXPECT_EQ(std::string(error.what()).substr(0, message.size()), message);
+      }
+    }
+  }
 }
 
 }  // namespace

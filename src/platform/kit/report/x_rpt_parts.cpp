@@ -1,5 +1,7 @@
 #include "platform/kit/report/x_rpt_parts.h"
 
+#include <algorithm>
+
 #include "platform/kit/app/qt_text.h"
 #include "platform/kit/report/report_fields.h"
 #include "platform/kit/report/report_surface.h"
@@ -158,30 +160,49 @@ std::shared_ptr<const xbase::ClassInfo> XRptGroup::Class() {
   return info;
 }
 
-std::string XRptGroup::CombinedKey() {
+std::vector<std::string> XRptGroup::KeyParts() {
   auto report = this->report();
-  std::string key;
-  if (report == nullptr) return key;
+  std::vector<std::string> parts;
+  if (report == nullptr) return parts;
   const std::vector<XRptGroup*> groups = report->run_groups_.empty() ? report->groups() : report->run_groups_;
   for (XRptGroup* group : groups) {
+    std::string part;
     try {
-      key += ReportText(EvalWith(group->bGroup, group->SelfValue()));
+      part = ReportText(EvalWith(group->bGroup, group->SelfValue()));
     } catch (const xbase::Error&) {
     }
+    parts.push_back(std::move(part));
     if (group == this) break;
   }
-  return key;
+  return parts;
 }
 
 void XRptGroup::Reset() {
   cOldValue = cValue;
-  cValue = CombinedKey();
+  key_parts_ = KeyParts();
+  cValue.clear();
+  for (const std::string& part : key_parts_) cValue += part;
   auto report = this->report();
   aTotal.assign(report != nullptr ? report->columns().size() : 0, ExactTotal());
   nCounter = 0;
 }
 
-bool XRptGroup::Check() { return CombinedKey() != cValue; }
+void XRptGroup::ClearKeys() {
+  key_parts_.clear();
+  cValue.clear();
+}
+
+bool XRptGroup::Check() {
+  // Keys never set are empty ones.
+  const std::vector<std::string> parts = KeyParts();
+  for (size_t index = 0; index < std::max(parts.size(), key_parts_.size()); ++index) {
+    const std::string none;
+    const std::string& now = index < parts.size() ? parts[index] : none;
+    const std::string& before = index < key_parts_.size() ? key_parts_[index] : none;
+    if (now != before) return true;
+  }
+  return false;
+}
 
 void XRptGroup::PrintFooter(int row) {
   auto report = this->report();

@@ -60,11 +60,16 @@ class XRptGroup : public XComponent {
   std::shared_ptr<XReport> report() const { return report_.lock(); }
   void SetReport(const std::shared_ptr<XReport>& report) { report_ = report; }
 
-  // The key of this group and every group before it; a key that fails counts as empty.
-  std::string CombinedKey();
-  // The combined key becomes the current one, the totals 0 (one per report column), the counter 0.
+  // The keys of every group before this one and of this group, in order; a key that fails
+  // counts as empty.
+  std::vector<std::string> KeyParts();
+  // The keys become the current ones (cValue holds them joined), the totals 0 (one per report
+  // column), the counter 0.
   void Reset();
-  // The key changed.
+  // The current keys become empty.
+  void ClearKeys();
+  // A key of this group or of a group before it changed. The keys are compared one by one, so
+  // ("A", "BC") and ("AB", "C") differ, and a group ends whenever a group around it ends.
   bool Check();
   void Evaluate() { ++nCounter; }
   // The footer text at the report's left column (after OnPrintFooter), then the totals; without
@@ -81,6 +86,9 @@ class XRptGroup : public XComponent {
   std::vector<ExactTotal> aTotal;
   std::string cValue, cOldValue;
   bool lHeader = false, lFooter = false;
+
+ private:
+  std::vector<std::string> key_parts_;
 };
 
 // A block of text lines of a report (date line, header, title, footer). xbase members: oReport,

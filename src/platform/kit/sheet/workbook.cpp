@@ -11,9 +11,16 @@ namespace kit::sheet {
 
 namespace {
 
-const std::vector<Cell>& NoCells() {
-  static const std::vector<Cell> none;
+const RowCells& NoCells() {
+  static const RowCells none;
   return none;
+}
+
+// The first cell of a row at or right of `col`.
+template <typename Cells>
+auto CellFrom(Cells& cells, int col) {
+  return std::lower_bound(cells.begin(), cells.end(), col,
+                          [](const std::pair<int, Cell>& cell, int wanted) { return cell.first < wanted; });
 }
 
 bool Overlap(const Area& a, const Area& b) {
@@ -37,23 +44,32 @@ std::string GroupedNumber(double number, int decimals, bool grouped) {
 }  // namespace
 
 const Cell* Sheet::Find(int row, int col) const {
-  if (row < 1 || col < 1 || row > int(rows_.size())) return nullptr;
-  const std::vector<Cell>& cells = rows_[size_t(row - 1)];
-  return col <= int(cells.size()) ? &cells[size_t(col - 1)] : nullptr;
+  const auto found = rows_.find(row);
+  if (found == rows_.end()) return nullptr;
+  const auto cell = CellFrom(found->second, col);
+  return cell != found->second.end() && cell->first == col ? &cell->second : nullptr;
 }
 
 Cell& Sheet::At(int row, int col) {
   row = std::max(row, 1);
   col = std::max(col, 1);
-  if (row > int(rows_.size())) rows_.resize(size_t(row));
-  std::vector<Cell>& cells = rows_[size_t(row - 1)];
-  if (cells.capacity() < size_t(std::max(col, last_col_))) cells.reserve(size_t(std::max(col, last_col_)));
-  while (int(cells.size()) < col) {
-    cells.emplace_back();
-    cells.back().format = ColumnFormat(int(cells.size()));
+  RowCells& cells = rows_[row];
+  // Rows are mostly filled left to right: a cell past the last one is added at the end.
+  auto place = cells.empty() || cells.back().first < col ? cells.end() : CellFrom(cells, col);
+  if (place == cells.end() || place->first != col) {
+    Cell cell;
+    cell.format = ColumnFormat(col);
+    place = cells.emplace(place, col, std::move(cell));
+    ++cell_count_;
   }
   last_col_ = std::max(last_col_, col);
-  return cells[size_t(col - 1)];
+  return place->second;
+}
+
+void Sheet::DropCells() {
+  rows_.clear();
+  last_col_ = 0;
+  cell_count_ = 0;
 }
 
 void Sheet::SetText(int row, int col, std::string text) {
@@ -122,9 +138,10 @@ void Sheet::ChangeColumnFormat(int col, const std::function<void(Format&)>& chan
   Format format = book_->format(ColumnFormat(col));
   change(format);
   column_formats_[col] = book_->Intern(format);
-  for (std::vector<Cell>& cells : rows_) {
-    if (col > int(cells.size())) continue;
-    Cell& cell = cells[size_t(col - 1)];
+  for (auto& [row, cells] : rows_) {
+    const auto found = CellFrom(cells, col);
+    if (found == cells.end() || found->first != col) continue;
+    Cell& cell = found->second;
     Format own = book_->format(cell.format);
     change(own);
     cell.format = book_->Intern(own);
@@ -176,8 +193,9 @@ void Sheet::Freeze(int row, int col) {
   frozen_col_ = std::max(col, 1);
 }
 
-const std::vector<Cell>& Sheet::Row(int row) const {
-  return row >= 1 && row <= int(rows_.size()) ? rows_[size_t(row - 1)] : NoCells();
+const RowCells& Sheet::Row(int row) const {
+  const auto found = rows_.find(row);
+  return found != rows_.end() ? found->second : NoCells();
 }
 
 std::string Sheet::DisplayText(const Cell& cell) const {
@@ -209,14 +227,14 @@ std::string Sheet::DisplayText(const Cell& cell) const {
 void Sheet::AutoFit(int col) {
   size_t longest = 0;
   bool any = false;
-  for (size_t row = 0; row < rows_.size(); ++row) {
-    const std::vector<Cell>& cells = rows_[row];
-    if (col > int(cells.size()) || cells[size_t(col - 1)].kind == Cell::Kind::kEmpty) continue;
-    if (MergedAt(int(row) + 1, col)) continue;
+  for (const auto& [row, cells] : rows_) {
+    const auto found = CellFrom(cells, col);
+    if (found == cells.end() || found->first != col || found->second.kind == Cell::Kind::kEmpty) continue;
+    if (MergedAt(row, col)) continue;
     any = true;
     // Characters per line of the UTF-8 text (continuation bytes not counted).
     size_t length = 0;
-    for (const char c : DisplayText(cells[size_t(col - 1)])) {
+    for (const char c : DisplayText(found->second)) {
       if (c == '\n') {
         length = 0;
       } else if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) {

@@ -35,8 +35,12 @@ struct Area {
   bool operator==(const Area&) const = default;
 };
 
+// The cells of one row that exist, by column (1-based), in column order.
+using RowCells = std::vector<std::pair<int, Cell>>;
+
 // A worksheet: cells by row and column (1-based), column widths and formats, row heights,
-// merged areas and frozen panes. Formats live in the owning workbook.
+// merged areas and frozen panes. Formats live in the owning workbook. Only the cells put there
+// take room: a cell far down or far right costs no more than a near one.
 class Sheet {
  public:
   Sheet(Workbook& book, std::string name) : book_(&book), name_(std::move(name)) {}
@@ -88,10 +92,16 @@ class Sheet {
   int frozen_col() const { return frozen_col_; }
 
   // The used range: the last row and column that hold a cell (0 when empty).
-  int last_row() const { return int(rows_.size()); }
+  int last_row() const { return rows_.empty() ? 0 : rows_.rbegin()->first; }
   int last_col() const { return last_col_; }
-  // The cells of a row (index 0 is column 1); empty past the last row.
-  const std::vector<Cell>& Row(int row) const;
+  // The cells of a row; empty for a row without cells.
+  const RowCells& Row(int row) const;
+  // The rows that hold cells, by row number, in row order.
+  const std::map<int, RowCells>& rows() const { return rows_; }
+  // How many cells exist.
+  size_t cell_count() const { return cell_count_; }
+  // Forgets every cell (formats, widths and merges stay); the used range becomes empty.
+  void DropCells();
 
   // The text a cell shows: a number by its format's decimals and thousands separator, a
   // logical as VERDADERO/FALSO, a date as dd/mm/yyyy.
@@ -103,8 +113,9 @@ class Sheet {
  private:
   Workbook* book_;
   std::string name_;
-  std::vector<std::vector<Cell>> rows_;
+  std::map<int, RowCells> rows_;
   int last_col_ = 0;
+  size_t cell_count_ = 0;
   std::map<int, uint32_t> column_formats_;
   std::map<int, double> column_widths_;
   std::map<int, double> row_heights_;

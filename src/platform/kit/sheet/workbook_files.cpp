@@ -100,7 +100,7 @@ bool ShowWorkbook(const Workbook& book, const QString& folder, QString* shown, Q
   return true;
 }
 
-std::unique_ptr<Workbook> ReadWorkbook(const QString& path, QString* reason) {
+std::unique_ptr<RowReader> OpenRows(const QString& path, QString* reason, size_t max_cells, size_t* cell_count) {
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly)) {
     Failed(reason, file.errorString());
@@ -108,10 +108,45 @@ std::unique_ptr<Workbook> ReadWorkbook(const QString& path, QString* reason) {
   }
   const QByteArray head = file.read(8);
   file.close();
-  if (head.startsWith("PK")) return ReadXlsx(path, reason);
-  if (head.startsWith("\xD0\xCF\x11\xE0")) return ReadXls(path, reason);
-  Failed(reason, QStringLiteral("no es un libro .xlsx ni .xls"));
-  return nullptr;
+  std::unique_ptr<RowReader> rows;
+  if (head.startsWith("PK")) {
+    rows = OpenXlsxRows(path, reason);
+  } else if (head.startsWith("\xD0\xCF\x11\xE0")) {
+    rows = OpenXlsRows(path, reason);
+  } else {
+    Failed(reason, QStringLiteral("no es un libro .xlsx ni .xls"));
+  }
+  if (rows == nullptr) return nullptr;
+  Workbook scratch;
+  Sheet& sheet = scratch.AddSheet();
+  size_t cells = 0;
+  for (;;) {
+    const int row = rows->Next(sheet, reason);
+    if (row < 0) return nullptr;
+    if (row == 0) break;
+    cells += sheet.cell_count();
+    sheet.DropCells();
+    if (cells > max_cells) {
+      Failed(reason, QStringLiteral("la hoja tiene más de %1 celdas").arg(max_cells));
+      return nullptr;
+    }
+  }
+  if (cell_count != nullptr) *cell_count = cells;
+  return rows->Rewind(reason) ? std::move(rows) : nullptr;
+}
+
+std::unique_ptr<Workbook> ReadWorkbook(const QString& path, QString* reason, size_t max_cells) {
+  std::unique_ptr<RowReader> rows = OpenRows(path, reason, max_cells);
+  if (rows == nullptr) return nullptr;
+  auto book = std::make_unique<Workbook>();
+  Sheet& sheet = book->AddSheet();
+  for (;;) {
+    const int row = rows->Next(sheet, reason);
+    if (row < 0) return nullptr;
+    if (row == 0) break;
+  }
+  if (!rows->sheet_name().empty()) sheet.set_name(rows->sheet_name());
+  return book;
 }
 
 }  // namespace kit::sheet

@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include "platform/kit/sheet/row_reader.h"
 #include "platform/kit/sheet/workbook.h"
 
 namespace kit::sheet {
@@ -30,10 +31,19 @@ bool SaveWorkbook(const Workbook& book, const QString& path, QString* reason);
 // file's path.
 bool ShowWorkbook(const Workbook& book, const QString& folder, QString* shown, QString* reason);
 
-// Reads the active sheet of an .xlsx or .xls file (told apart by their first bytes) into a
-// workbook of one sheet, values only: texts, numbers, logicals and dates (a formula gives its
-// stored result; nothing is run). Null, with the reason, when the file is missing, broken,
-// too large or of another kind.
-std::unique_ptr<Workbook> ReadWorkbook(const QString& path, QString* reason);
+// The most cells a workbook read may hold.
+constexpr size_t kMaxReadCells = 5'000'000;
+
+// The rows of the active sheet of an .xlsx or .xls file (told apart by their first bytes). The
+// whole sheet is read once first, each row dropped as soon as it is counted, so that a broken
+// file, or one of more than `max_cells` cells, is refused here, before any row is handed out.
+// Null, with the reason, when the file is missing, broken, too large or of another kind;
+// `cell_count`, when given, gets the number of cells.
+std::unique_ptr<RowReader> OpenRows(const QString& path, QString* reason, size_t max_cells = kMaxReadCells,
+                                    size_t* cell_count = nullptr);
+
+// Reads the active sheet of an .xlsx or .xls file into a workbook of one sheet (see OpenRows),
+// which holds only the cells the file has.
+std::unique_ptr<Workbook> ReadWorkbook(const QString& path, QString* reason, size_t max_cells = kMaxReadCells);
 
 }  // namespace kit::sheet

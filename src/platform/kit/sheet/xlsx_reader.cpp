@@ -1,11 +1,13 @@
 #include "platform/kit/sheet/xlsx_reader.h"
 
-#include <set>
+#include <algorithm>
+#include <memory>
 #include <stdexcept>
 #include <unordered_map>
 
 #include <QDate>
 #include <QFile>
+#include <QIODevice>
 #include <QXmlStreamReader>
 
 #include <minizip/unzip.h>
@@ -72,14 +74,64 @@ QString StringItem(QXmlStreamReader& xml) {
   return text;
 }
 
-std::vector<QString> SharedStrings(const QByteArray& data) {
-  std::vector<QString> strings;
-  if (data.isEmpty()) return strings;
-  QXmlStreamReader xml(data);
+// The uncompressed bytes of the zip's current part, read as the XML reader asks for them, so
+// that a sheet is never held whole; more than kMaxPartBytes is refused.
+class PartDevice : public QIODevice {
+ public:
+  explicit PartDevice(unzFile zip) : zip_(zip) { open(QIODevice::ReadOnly); }
+  bool isSequential() const override { return true; }
+  // Why reading stopped early, or "".
+  const QString& failure() const { return failure_; }
+
+ protected:
+  qint64 readData(char* data, qint64 max_bytes) override {
+    if (!failure_.isEmpty()) return -1;
+    const int read = unzReadCurrentFile(zip_, data, unsigned(std::min<qint64>(max_bytes, 1 << 20)));
+    if (read < 0) failure_ = QStringLiteral("una parte del libro está dañada");
+    read_ += std::max(read, 0);
+    if (read_ > kMaxPartBytes) failure_ = QStringLiteral("una parte del libro es demasiado grande");
+    return failure_.isEmpty() ? read : -1;
+  }
+  qint64 writeData(const char*, qint64) override { return -1; }
+
+ private:
+  unzFile zip_;
+  qint64 read_ = 0;
+  QString failure_;
+};
+
+// The workbook's shared texts, kept in UTF-8 one after the other: a sheet of many different
+// texts holds them at little more than their own size.
+class SharedTexts {
+ public:
+  void Add(const QString& text) {
+    bytes_ += text.toStdString();
+    ends_.push_back(bytes_.size());
+  }
+  size_t size() const { return ends_.size(); }
+  std::string operator[](size_t index) const {
+    const size_t begin = index == 0 ? 0 : ends_[index - 1];
+    return bytes_.substr(begin, ends_[index] - begin);
+  }
+
+ private:
+  std::string bytes_;
+  std::vector<size_t> ends_;
+};
+
+// The shared texts, read from their part as it is unpacked; none when the part is missing.
+SharedTexts SharedStrings(unzFile zip) {
+  SharedTexts strings;
+  if (unzLocateFile(zip, "xl/sharedStrings.xml", 2) != UNZ_OK) return strings;
+  if (unzOpenCurrentFile(zip) != UNZ_OK) throw ReadFailure(QStringLiteral("no se pudo abrir la parte xl/sharedStrings.xml"));
+  PartDevice device(zip);
+  QXmlStreamReader xml(&device);
   while (!xml.atEnd()) {
     xml.readNext();
-    if (xml.isStartElement() && xml.name() == QLatin1String("si")) strings.push_back(StringItem(xml));
+    if (xml.isStartElement() && xml.name() == QLatin1String("si")) strings.Add(StringItem(xml));
   }
+  unzCloseCurrentFile(zip);
+  if (!device.failure().isEmpty()) throw ReadFailure(device.failure());
   CheckXml(xml, QStringLiteral("sharedStrings.xml"));
   return strings;
 }
@@ -192,36 +244,83 @@ std::pair<int, int> CellPosition(QStringView reference) {
   return {row, col};
 }
 
-class SheetReader {
+// The sheet's rows, read from its part as they are asked for.
+class XlsxRows : public RowReader {
  public:
-  SheetReader(Sheet& sheet, const std::vector<QString>& strings, const std::vector<bool>& date_styles, bool date1904)
-      : sheet_(sheet), strings_(strings), date_styles_(date_styles), offset_(date1904 ? 1462 : 0) {}
+  XlsxRows(unzFile zip, QString part, std::string name, SharedTexts strings, std::vector<bool> date_styles,
+           bool date1904)
+      : zip_(zip), part_(std::move(part)), name_(std::move(name)), strings_(std::move(strings)),
+        date_styles_(std::move(date_styles)), offset_(date1904 ? 1462 : 0) {}
+  ~XlsxRows() override { unzClose(zip_); }
 
-  void Read(const QByteArray& data, const QString& part) {
-    QXmlStreamReader xml(data);
-    int row = 0;
-    int col = 0;
-    while (!xml.atEnd()) {
-      xml.readNext();
-      if (!xml.isStartElement()) continue;
-      if (xml.name() == QLatin1String("row")) {
-        const auto r = xml.attributes().value(QLatin1String("r"));
-        row = r.isEmpty() ? row + 1 : r.toInt();
-        col = 0;
-      } else if (xml.name() == QLatin1String("c")) {
-        const QXmlStreamAttributes attributes = xml.attributes();
-        const auto [r, c] = CellPosition(attributes.value(QLatin1String("r")));
-        if (r > 0) row = r;
-        col = c > 0 ? c : col + 1;
-        Cell(xml, row, col, attributes.value(QLatin1String("t")).toString(),
-             attributes.value(QLatin1String("s")).toInt());
-      }
+  const std::string& sheet_name() const override { return name_; }
+
+  bool Rewind(QString* reason) override {
+    xml_.reset();
+    device_.reset();
+    unzCloseCurrentFile(zip_);
+    if (unzLocateFile(zip_, part_.toUtf8().constData(), 2) != UNZ_OK || unzOpenCurrentFile(zip_) != UNZ_OK) {
+      if (reason != nullptr) *reason = QStringLiteral("falta la parte ") + part_;
+      return false;
     }
-    CheckXml(xml, part);
+    device_ = std::make_unique<PartDevice>(zip_);
+    xml_ = std::make_unique<QXmlStreamReader>(device_.get());
+    last_row_ = 0;
+    return true;
+  }
+
+  int Next(Sheet& sheet, QString* reason) override {
+    try {
+      return ReadRow(sheet);
+    } catch (const ReadFailure& failure) {
+      if (reason != nullptr) *reason = QString::fromStdString(failure.what());
+      return -1;
+    }
   }
 
  private:
-  void Cell(QXmlStreamReader& xml, int row, int col, const QString& type, int style) {
+  // The cells of a row belong to the row (the row part of their own reference is not read); a
+  // cell outside a row is left out.
+  int ReadRow(Sheet& sheet) {
+    QXmlStreamReader& xml = *xml_;
+    int row = 0;
+    int col = 0;
+    size_t cells = 0;
+    while (!xml.atEnd()) {
+      xml.readNext();
+      if (xml.isEndElement() && xml.name() == QLatin1String("row") && row > 0) {
+        if (cells > 0) return row;
+        row = 0;
+        continue;
+      }
+      if (!xml.isStartElement()) continue;
+      if (xml.name() == QLatin1String("row")) {
+        const auto r = xml.attributes().value(QLatin1String("r"));
+        row = r.isEmpty() ? last_row_ + 1 : r.toInt();
+        if (row <= last_row_ || row > 1048576) {
+          throw ReadFailure(QStringLiteral("la fila ") + r.toString() + QStringLiteral(" no sigue a la fila ") +
+                            QString::number(last_row_));
+        }
+        last_row_ = row;
+        col = 0;
+        cells = 0;
+      } else if (xml.name() == QLatin1String("c") && row > 0) {
+        const QXmlStreamAttributes attributes = xml.attributes();
+        const int c = CellPosition(attributes.value(QLatin1String("r"))).second;
+        col = c > 0 ? c : col + 1;
+        if (Cell(sheet, xml, row, col, attributes.value(QLatin1String("t")).toString(),
+                 attributes.value(QLatin1String("s")).toInt())) {
+          ++cells;
+        }
+      }
+    }
+    if (!device_->failure().isEmpty()) throw ReadFailure(device_->failure());
+    CheckXml(xml, part_);
+    return 0;
+  }
+
+  // Reads a <c> element into the sheet; true when it put a cell there.
+  bool Cell(Sheet& sheet, QXmlStreamReader& xml, int row, int col, const QString& type, int style) {
     QString value;
     QString inline_text;
     bool has_inline = false;
@@ -238,12 +337,12 @@ class SheetReader {
         break;
       }
     }
-    if (row < 1 || col < 1 || row > 1048576 || col > 16384) return;
+    if (col < 1 || col > 16384) return false;
     if (type == QLatin1String("inlineStr")) {
-      if (has_inline) sheet_.SetText(row, col, inline_text.toStdString());
-      return;
+      if (has_inline) sheet.SetText(row, col, inline_text.toStdString());
+      return has_inline;
     }
-    if (value.isNull()) return;
+    if (value.isNull()) return false;
     if (type == QLatin1String("s")) {
       bool ok = false;
       const int index = value.toInt(&ok);
@@ -251,66 +350,69 @@ class SheetReader {
         throw ReadFailure(QStringLiteral("índice de texto compartido no válido en la celda ") +
                           QString::fromStdString(ColumnLetters(col)) + QString::number(row));
       }
-      sheet_.SetText(row, col, strings_[size_t(index)].toStdString());
+      sheet.SetText(row, col, strings_[size_t(index)]);
     } else if (type == QLatin1String("str") || type == QLatin1String("e")) {
-      sheet_.SetText(row, col, value.toStdString());
+      sheet.SetText(row, col, value.toStdString());
     } else if (type == QLatin1String("b")) {
-      sheet_.SetBool(row, col, value.trimmed() == QLatin1String("1"));
+      sheet.SetBool(row, col, value.trimmed() == QLatin1String("1"));
     } else if (type == QLatin1String("d")) {
       const QDate date = QDate::fromString(value.left(10), QStringLiteral("yyyy-MM-dd"));
-      if (date.isValid()) sheet_.SetDate(row, col, double(QDate(1899, 12, 30).daysTo(date)));
+      if (!date.isValid()) return false;
+      sheet.SetDate(row, col, double(QDate(1899, 12, 30).daysTo(date)));
     } else {
       bool ok = false;
       const double number = value.toDouble(&ok);
-      if (!ok) return;
+      if (!ok) return false;
       if (style >= 0 && size_t(style) < date_styles_.size() && date_styles_[size_t(style)]) {
-        sheet_.SetDate(row, col, number + offset_);
+        sheet.SetDate(row, col, number + offset_);
       } else {
-        sheet_.SetNumber(row, col, number);
+        sheet.SetNumber(row, col, number);
       }
     }
+    return true;
   }
 
-  Sheet& sheet_;
-  const std::vector<QString>& strings_;
-  const std::vector<bool>& date_styles_;
+  unzFile zip_;
+  QString part_;
+  std::string name_;
+  SharedTexts strings_;
+  std::vector<bool> date_styles_;
   double offset_;
+  std::unique_ptr<PartDevice> device_;
+  std::unique_ptr<QXmlStreamReader> xml_;
+  int last_row_ = 0;
 };
 
-std::unique_ptr<Workbook> ReadOpenZip(unzFile zip) {
+std::unique_ptr<RowReader> OpenZip(unzFile zip) {
   const BookInfo info = ReadBookInfo(ReadPart(zip, QStringLiteral("xl/workbook.xml"), true));
   if (info.sheets.empty()) throw ReadFailure(QStringLiteral("el libro no tiene hojas"));
   if (info.active < 0 || size_t(info.active) >= info.sheets.size()) throw ReadFailure(QStringLiteral("falta la hoja activa"));
   const SheetEntry& entry = info.sheets[size_t(info.active)];
   const QString part = RelationTarget(ReadPart(zip, QStringLiteral("xl/_rels/workbook.xml.rels"), true), entry.relation);
   if (part.isEmpty()) throw ReadFailure(QStringLiteral("falta la hoja ") + entry.name);
-  const std::vector<QString> strings = SharedStrings(ReadPart(zip, QStringLiteral("xl/sharedStrings.xml"), false));
-  const std::vector<bool> date_styles = DateStyles(ReadPart(zip, QStringLiteral("xl/styles.xml"), false));
-  const QByteArray sheet_data = ReadPart(zip, part, false);
-  if (sheet_data.isEmpty()) throw ReadFailure(QStringLiteral("falta la hoja ") + entry.name);
-  auto book = std::make_unique<Workbook>();
-  Sheet& sheet = book->AddSheet(entry.name.toStdString());
-  SheetReader(sheet, strings, date_styles, info.date1904).Read(sheet_data, part);
-  return book;
+  SharedTexts strings = SharedStrings(zip);
+  std::vector<bool> date_styles = DateStyles(ReadPart(zip, QStringLiteral("xl/styles.xml"), false));
+  return std::make_unique<XlsxRows>(zip, part, entry.name.toStdString(), std::move(strings), std::move(date_styles),
+                                    info.date1904);
 }
 
 }  // namespace
 
-std::unique_ptr<Workbook> ReadXlsx(const QString& path, QString* reason) {
+std::unique_ptr<RowReader> OpenXlsxRows(const QString& path, QString* reason) {
   unzFile zip = unzOpen64(QFile::encodeName(path).constData());
   if (zip == nullptr) {
     if (reason != nullptr) *reason = QStringLiteral("no es un archivo zip válido o está incompleto");
     return nullptr;
   }
+  std::unique_ptr<RowReader> rows;
   try {
-    auto book = ReadOpenZip(zip);
-    unzClose(zip);
-    return book;
+    rows = OpenZip(zip);
   } catch (const ReadFailure& failure) {
     unzClose(zip);
     if (reason != nullptr) *reason = QString::fromStdString(failure.what());
     return nullptr;
   }
+  return rows->Rewind(reason) ? std::move(rows) : nullptr;
 }
 
 }  // namespace kit::sheet

@@ -4,15 +4,16 @@
 
 #include <QString>
 
-#include "platform/kit/sheet/workbook.h"
+#include "platform/kit/sheet/row_reader.h"
 
 namespace kit::sheet {
 
-// Reads the active sheet of an .xlsx workbook (a zip of XML parts, through minizip and
-// QXmlStreamReader) into a workbook of one sheet, values only: shared and inline texts,
+// The rows of the active sheet of an .xlsx workbook (a zip of XML parts, through minizip and
+// QXmlStreamReader), read from the zip as they are asked for: shared and inline texts,
 // numbers, logicals, and dates (a number whose format is a date format, or an ISO date cell)
-// as serials counted from 1900. A formula gives its stored result. Null, with the reason, for a
-// broken zip or XML, a part larger than allowed, a bad shared-text index or a missing sheet.
-std::unique_ptr<Workbook> ReadXlsx(const QString& path, QString* reason);
+// as serials counted from 1900. A row's number must exceed the one before it. Null, with the
+// reason, for a broken zip or workbook part or a missing sheet; a damaged sheet shows as its
+// rows are read.
+std::unique_ptr<RowReader> OpenXlsxRows(const QString& path, QString* reason);
 
 }  // namespace kit::sheet

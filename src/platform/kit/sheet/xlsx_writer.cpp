@@ -161,10 +161,10 @@ class SheetWriter {
     for (const auto& [row, height] : sheet_.row_heights()) {
       if (row <= kMaxRows) Keep(worksheet_set_row(worksheet_, lxw_row_t(row - 1), height, nullptr));
     }
-    for (int row = 1; row <= sheet_.last_row() && row <= kMaxRows; ++row) {
-      const std::vector<Cell>& cells = sheet_.Row(row);
-      for (size_t col = 1; col <= cells.size() && col <= size_t(kMaxCols); ++col) {
-        WriteCell(row, int(col), cells[col - 1]);
+    for (const auto& [row, cells] : sheet_.rows()) {
+      if (row > kMaxRows) break;
+      for (const auto& [col, cell] : cells) {
+        if (col <= kMaxCols) WriteCell(row, col, cell);
       }
     }
     for (const Area& area : sheet_.merges()) {

@@ -292,4 +292,46 @@ out.close()
   EXPECT_EQ(kit::sheet::WriteFailureText("a.xlsx", "b"), "No se pudo escribir el libro a.xlsx: b");
 }
 
+// Workbooks that name far cells take the room and time of the cells they have; more cells than
+// allowed, or rows that go back, are refused before anything is handed out.
+TEST(WorkbookReaderTest, CellsFarAwayCostOnlyWhatIsThereAndTheCapIsSaid) {
+  struct Case {
+    const char* name;
+    const char* sheet_data;  // a Python expression
+    size_t max_cells;
+    size_t cells;  // 0: refused
+    int last_row, last_col;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"lejana", R"('<row r="1"><c r="A1" t="inlineStr"><is><t>CLAVE*</t></is></c><c r="XFD1"><v>1</v></c></row>'
+                    '<row r="1048576"><c r="XFD1048576"><v>2</v></c></row>')",
+       100, 3, 1048576, 16384, ""},
+      {"mil lejanas", R"(''.join('<row r="%d"><c r="XFD%d"><v>%d</v></c></row>' % (r * 1000, r * 1000, r) for r in range(1, 1001)))",
+       1000, 1000, 1000000, 16384, ""},
+      {"tope", R"(''.join('<row r="%d"><c r="A%d"><v>1</v></c><c r="B%d"><v>2</v></c></row>' % (r, r, r) for r in range(1, 51)))",
+       99, 0, 0, 0, "la hoja tiene más de 99 celdas"},
+      {"desorden", R"('<row r="5"><c r="A5"><v>1</v></c></row><row r="3"><c r="A3"><v>2</v></c></row>')", 100, 0, 0, 0,
+       "la fila 3 no sigue a la fila 5"},
+  };
+  TempFolder folder;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString path = Q(folder.File(std::string(c.name) + ".xlsx"));
+    ASSERT_TRUE(testing_support::MakeWorkbookWithPython(testing_support::SheetXlsxScript(QString::fromUtf8(c.sheet_data)), path));
+    QString reason;
+    auto book = kit::sheet::ReadWorkbook(path, &reason, c.max_cells);
+    if (c.cells == 0) {
+      EXPECT_EQ(book, nullptr);
+      EXPECT_EQ(reason, QString::fromUtf8(c.reason));
+      continue;
+    }
+    ASSERT_NE(book, nullptr) << reason.toStdString();
+    const kit::sheet::Sheet& sheet = book->sheet(0);
+    EXPECT_EQ(sheet.cell_count(), c.cells);
+    EXPECT_EQ(sheet.last_row(), c.last_row);
+    EXPECT_EQ(sheet.last_col(), c.last_col);
+  }
+}
+
 }  // namespace
