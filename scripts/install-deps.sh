@@ -6,7 +6,7 @@ packages=(
   cmake g++ clang-16 libclang-rt-16-dev llvm-16 make ninja-build mold pkg-config ccache python3
   qt6-base-dev libpcre2-dev libcurl4-openssl-dev libxlsxwriter-dev
   libssl-dev libgtest-dev libgmock-dev libbenchmark-dev
-  fonts-liberation fonts-dejavu-core xvfb xauth xdg-utils python3-dbf poppler-utils
+  fonts-liberation fonts-dejavu-core xvfb xauth xdg-utils python3-dbf poppler-utils qt6-translations-l10n
   libzint-dev libzxing-dev libzbar-dev
   libcups2-dev cups-daemon cups-client
   libminizip-dev libfreexl-dev python3-openpyxl python3-xlwt

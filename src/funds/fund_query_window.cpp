@@ -7,6 +7,7 @@
 #include <array>
 #include <vector>
 
+#include <QFile>
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QLabel>
@@ -25,6 +26,8 @@
 #include "platform/kit/forms/x_explorerbar.h"
 #include "platform/kit/forms/x_imagelist.h"
 #include "platform/kit/print/x_font.h"
+#include "platform/kit/sheet/desktop_opener.h"
+#include "platform/kit/sheet/workbook_files.h"
 #include "platform/xbase/dates.h"
 #include "reports/tarrayreport.h"
 #include "reports/tprinter.h"
@@ -32,7 +35,9 @@
 #include "screen/controls/tdatepicker.h"
 #include "screen/controls/tglassbtn.h"
 #include "screen/data/tdbfdataset.h"
+#include "screen/data/vexcel.h"
 #include "screen/dialogs/msg_controls.h"
+#include "screen/dialogs/vmessage.h"
 #include "screen/forms/texplorerbar.h"
 #include "screen/forms/tgroupbox.h"
 #include "screen/forms/toptionitem.h"
@@ -348,5 +353,20 @@ bool FundQueryWindow::RunReport(bool lToExcel, const ReportSetup& setup) {
   report->lToExcel = lToExcel;
   last_device_ = device;
   if (device_hook_) device_hook_(*device);
-  return report->Run();
+  QString reason;
+  if (!lToExcel || kit::sheet::Opener().Available(&reason)) return report->Run();
+  // No program shows workbooks: the workbook goes to a file of its own, and the user is told where.
+  const QString folder = KeptWorkbookFolder();
+  const QString path = kit::sheet::NewWorkbookFile(folder, kit::FromCp1252(setup.job), &reason);
+  if (path.isEmpty()) {
+    VMSGSTOP(kit::sheet::WriteFailureText(folder, reason));
+    return false;
+  }
+  report->excel_target = kit::ToCp1252(path);
+  if (!report->Run()) {
+    QFile::remove(path);
+    return false;
+  }
+  SayWorkbookKept(path);
+  return true;
 }
