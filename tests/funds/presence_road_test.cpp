@@ -29,6 +29,7 @@
 #include "platform/kit/controls/x_edit.h"
 #include "platform/kit/forms/x_menu.h"
 #include "platform/kit/forms/x_statusbar.h"
+#include "platform/xbase/dates.h"
 #include "screen/data/tdbfdataset.h"
 #include "shell/broadcast_notes.h"
 #include "shell/vcalendarcheck.h"
