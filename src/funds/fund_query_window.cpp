@@ -5,10 +5,12 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <vector>
 
 #include <QFile>
-#include <QFontMetrics>
+#include <QFontMetricsF>
+#include <QStyle>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
@@ -296,16 +298,21 @@ void FundQueryWindow::ShowRows(funds::QueryRows rows) {
   oArrayBrowse1->GoTop();
 }
 
-// Each visible column as wide as its header or widest text. A text's width is the sum of its
-// characters' advances (kerning aside, which the margin covers), each character measured once,
-// so that a search of many rows fits its columns in one pass.
+// Each visible column as wide as its header or widest text, with the room the view's cells keep
+// on both sides of their text (the style's text margin). A text's width is the sum of its
+// characters' advances in fractions of a pixel (kerning aside, which the margin covers), each
+// character measured once, so that a search of many rows fits its columns in one pass: whole
+// pixels per character would fall short on an amount padded by its picture's blanks, and the
+// view would cut it to "400....".
 void FundQueryWindow::FitColumns() {
   QTableView* view = oArrayBrowse1->view();
-  const QFontMetrics metrics(view != nullptr ? view->font() : widget()->font());
-  std::array<int, 256> latin{};
+  const QFontMetricsF metrics(view != nullptr ? view->font() : widget()->font());
+  const QStyle* style = view != nullptr ? view->style() : widget()->style();
+  const int text_margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1;
+  std::array<double, 256> latin{};
   latin.fill(-1);
   auto width_of = [&](const QString& text) {
-    int width = 0;
+    double width = 0;
     for (const QChar c : text) {
       const char16_t code = c.unicode();
       if (code >= latin.size()) {
@@ -321,11 +328,11 @@ void FundQueryWindow::FitColumns() {
     auto* column = dynamic_cast<XArrayBrwColumn*>(base.get());
     if (column == nullptr || !column->lVisible) continue;
     const size_t element = size_t(std::max(column->nArrayCol, 1)) - 1;
-    int widest = metrics.horizontalAdvance(column->cHeader) + 16;
+    double widest = metrics.horizontalAdvance(column->cHeader) + 16;
     for (const std::vector<Value>& row : oArrayBrowse1->aArrayData) {
       if (element < row.size()) widest = std::max(widest, width_of(column->DisplayText(row[element])));
     }
-    column->nWidth = widest + 12;
+    column->nWidth = int(std::ceil(widest)) + 2 * text_margin + 8;
   }
   oArrayBrowse1->UpdateColumns();
 }

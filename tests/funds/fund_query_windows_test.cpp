@@ -10,7 +10,9 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QJsonObject>
+#include <QFontMetricsF>
 #include <QLocale>
+#include <QStyle>
 #include <QTableView>
 #include <QTreeView>
 
@@ -95,6 +97,23 @@ class FundQueryWindowsTest : public ::testing::Test {
       texts.push_back(kit::ToCp1252(model->index(row, column - 1).data().toString().trimmed()));
     }
     return texts;
+  }
+  // The cells whose text the view cannot show whole: wider than the column less the room the
+  // style keeps on both sides of a cell's text (which the view would cut to "400....").
+  static std::vector<std::string> CutCells(FundQueryWindow& window) {
+    QTableView* view = window.oArrayBrowse1->view();
+    const QFontMetricsF metrics(view->font());
+    const int margin = view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1;
+    std::vector<std::string> cut;
+    for (int row = 0; row < view->model()->rowCount(); ++row) {
+      for (int column = 0; column < view->model()->columnCount(); ++column) {
+        const QString text = view->model()->index(row, column).data().toString();
+        if (metrics.horizontalAdvance(text) + 2 * margin > view->columnWidth(column)) {
+          cut.push_back(text.trimmed().toStdString() + " en " + std::to_string(view->columnWidth(column)));
+        }
+      }
+    }
+    return cut;
   }
   static std::vector<std::string> Headers(FundQueryWindow& window) {
     std::vector<std::string> heads;
@@ -211,6 +230,7 @@ TEST_F(FundQueryWindowsTest, TheMovementsQuerySumsTheTickedConceptsWithTheirDeta
             (std::vector<std::string>{"(01) REPOSICION", "", "", "(10) PAPELERIA", "FACTURA"}));
   EXPECT_EQ(kit::ToCp1252(window.oArrayBrowse1->view()->model()->index(4, 1).data().toString()), "     FACTURA");
   EXPECT_EQ(Shown(window, 5), (std::vector<std::string>{"410.00", "400.00", "10.00", "150.50", "150.50"}));
+  EXPECT_EQ(CutCells(window), std::vector<std::string>());
 
   const QString text = Print(window, "movimientos");
   EXPECT_TRUE(text.contains(QStringLiteral("Consulta de Fondo Fijo"))) << text.toStdString();
@@ -296,6 +316,7 @@ TEST_F(FundQueryWindowsTest, Screenshots) {
   concepts.BtnBuscarClick();
   QApplication::processEvents();
   EXPECT_EQ(testing_support::CutTexts(concepts.widget()), std::vector<std::string>());
+  EXPECT_EQ(CutCells(concepts), std::vector<std::string>());
   EXPECT_TRUE(concepts.widget()->grab().save(QString::fromStdString((folder / "query_by_concept.png").string())));
 
   auto& sums = Open<TFondoFijoMovs>();
@@ -306,6 +327,7 @@ TEST_F(FundQueryWindowsTest, Screenshots) {
   sums.BtnBuscarClick();
   QApplication::processEvents();
   EXPECT_EQ(testing_support::CutTexts(sums.widget()), std::vector<std::string>());
+  EXPECT_EQ(CutCells(sums), std::vector<std::string>());
   EXPECT_TRUE(sums.widget()->grab().save(QString::fromStdString((folder / "query_sums_by_concept.png").string())));
 }
 
