@@ -149,8 +149,9 @@ inline std::vector<std::string> WorkbookViewFaults(const QString& path, const st
                                                    const std::vector<std::vector<QString>>& rows) {
   std::vector<std::string> faults;
   const QJsonObject cells = testing_support::ProbeWorkbook(path)["cells"].toObject();
-  auto cell = [&cells](int column, int row) {
-    return cells[QString::fromStdString(kit::sheet::ColumnLetters(column) + std::to_string(row))].toObject()["v"];
+  auto cell = [&cells](int column, int row) -> QJsonValue {
+    const QString name = QString::fromStdString(kit::sheet::ColumnLetters(column) + std::to_string(row));
+    return cells[name].toObject().value(QStringLiteral("v"));
   };
   for (size_t column = 0; column < headers.size(); ++column) {
     const std::string name = headers[column].toStdString();

@@ -26,8 +26,9 @@ inline std::vector<std::string> VoucherLayoutFaults(const std::filesystem::path&
   const std::vector<testing_support::PdfWord>& words = pages.front();
   const VoucherFrame frame;
   auto named = [](const testing_support::PdfWord& word) {
-    return "'" + word.text.toStdString() + "' (" + std::to_string(int(word.x_min)) + "," + std::to_string(int(word.y_min)) +
-           "-" + std::to_string(int(word.x_max)) + "," + std::to_string(int(word.y_max)) + ")";
+    const auto at = [](double points) { return std::to_string(int(points)); };
+    return "'" + word.text.toStdString() + "' (" + at(word.x_min) + "," + at(word.y_min) + "-" + at(word.x_max) + "," +
+           at(word.y_max) + ")";
   };
   // Half a point of tolerance: glyph boxes of neighbours touch.
   constexpr double kSlack = 0.5;

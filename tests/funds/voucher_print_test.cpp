@@ -164,15 +164,17 @@ TEST_F(VoucherPrintTest, TheVoucherTextsKeepApartInEveryMappedFace) {
     EXPECT_EQ(funds_testing::VoucherLayoutFaults(Output("Archivo")), std::vector<std::string>());
     const auto pages = testing_support::PdfWords(Output("Archivo"));
     ASSERT_FALSE(pages.empty());
-    const auto folio = std::find_if(pages.front().begin(), pages.front().end(),
-                                    [](const testing_support::PdfWord& word) { return word.text == QStringLiteral("Folio:"); });
-    ASSERT_NE(folio, pages.front().end());
+    const auto& words = pages.front();
+    const auto folio = std::find_if(words.begin(), words.end(), [](const testing_support::PdfWord& word) {
+      return word.text == QStringLiteral("Folio:");
+    });
+    ASSERT_NE(folio, words.end());
     QFont natural(kit::FontFamilyFor(QString::fromLatin1(face)));
     natural.setPointSizeF(10);
     natural.setKerning(false);
     // Points at 72 to the inch.
-    const double wanted = QFontMetricsF(natural, &kit::LayoutDevice()).horizontalAdvance(QStringLiteral("Folio:")) * 72.0 /
-                          kit::kLayoutDpi;
+    const QFontMetricsF metrics(natural, &kit::LayoutDevice());
+    const double wanted = metrics.horizontalAdvance(QStringLiteral("Folio:")) * 72.0 / kit::kLayoutDpi;
     EXPECT_NEAR(folio->x_max - folio->x_min, wanted, wanted * 0.1);
   }
 }

@@ -1,6 +1,8 @@
 #include "platform/kit/app/qt_translations.h"
 
-#include <QDialogButtonBox>
+#include <filesystem>
+
+#include <QApplication>
 #include <QFileDialog>
 #include <QLabel>
 #include <QPushButton>
@@ -35,11 +37,18 @@ TEST(QtTranslationsTest, QtsFileDialogSpeaksSpanish) {
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   const QStringList texts = ShownTexts(dialog);
   for (const char* spanish : {"Guardar", "Cancelar", "Ver en:", "Nombre de fichero:"}) {
-    EXPECT_TRUE(texts.contains(QString::fromUtf8(spanish))) << spanish << ": " << texts.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(texts.contains(QString::fromUtf8(spanish)))
+        << spanish << ": " << texts.join(QLatin1Char('|')).toStdString();
   }
   for (const char* english : {"Save", "Cancel", "Look in:", "File name:"}) {
     EXPECT_FALSE(texts.contains(QLatin1String(english))) << english;
   }
+  // As the user sees it: <build>/screenshots/qt_file_dialog.png.
+  dialog.resize(700, 420);
+  dialog.show();
+  QApplication::processEvents();
+  std::filesystem::create_directories(FONDO_BINARY_DIR "/screenshots");
+  EXPECT_TRUE(dialog.grab().save(FONDO_BINARY_DIR "/screenshots/qt_file_dialog.png"));
 }
 
 }  // namespace
