@@ -61,7 +61,8 @@ void PutValue(kit::sheet::Sheet& sheet, int row, int col, const Value& value) {
   if (value.is_text()) {
     const std::string& text = value.text();
     const size_t end = text.find_last_not_of(' ');
-    sheet.SetText(row, col, kit::FromCp1252(end == std::string::npos ? std::string() : text.substr(0, end + 1)).toStdString());
+    const std::string trimmed = end == std::string::npos ? std::string() : text.substr(0, end + 1);
+    sheet.SetText(row, col, kit::FromCp1252(trimmed).toStdString());
   } else if (value.is_number()) {
     sheet.SetNumber(row, col, value.number());
   } else if (value.is_logical()) {
@@ -90,7 +91,8 @@ bool ExportBrowseToSheet(vExcel& excel, const BrowseSource& source, const std::s
   kit::sheet::Sheet& sheet = worksheet->sheet();
 
   const std::vector<BrowseColumn> visible = VisibleBrowseColumns(source);
-  const int columns = int(std::count_if(visible.begin(), visible.end(), [](const BrowseColumn& column) { return column.readable; }));
+  const int columns =
+      int(std::count_if(visible.begin(), visible.end(), [](const BrowseColumn& column) { return column.readable; }));
   const Value company = OptionalSetting("EMPRESA_Nombre");
   PutHeading(sheet, 1, company.is_text() ? Trimmed(company.text()) : std::string(), 14, columns);
   PutHeading(sheet, 2, Trimmed(title), 12, columns);

@@ -35,7 +35,9 @@
 #include "screen/data/tdbfdataset.h"
 #include "screen/grids/tarraybrowse.h"
 #include "support/cut_texts.h"
+#include "support/environment.h"
 #include "support/fake_opener.h"
+#include "support/modal_boxes.h"
 #include "support/qt_application.h"
 #include "support/workbook_probe.h"
 
@@ -304,6 +306,37 @@ TEST_F(FundQueryWindowsTest, BothQueriesSendTheirRowsToAWorkbook) {
   EXPECT_TRUE(book.texts.contains(QStringLiteral("     FACTURA"))) << book.texts.join('|').toStdString();
   EXPECT_EQ(std::count(book.numbers.begin(), book.numbers.end(), 400.0), 2);
   EXPECT_EQ(std::count(book.numbers.begin(), book.numbers.end(), 150.5), 2);
+}
+
+// With no program registered for workbooks (xdg-mime over empty folders answers nothing) the
+// query's workbook is written all the same into "Excel" beside the PDF folder, and one box says
+// where.
+TEST_F(FundQueryWindowsTest, WithoutASpreadsheetProgramTheQueryWorkbookIsKeptWhereTheBoxSays) {
+  const std::filesystem::path empty = folder_.path() / "xdg";
+  std::filesystem::create_directories(empty);
+  testing_support::EnvironmentInPlace xdg({{"XDG_DATA_HOME", empty.string()}, {"XDG_DATA_DIRS", empty.string()},
+                                           {"XDG_CONFIG_HOME", empty.string()}, {"XDG_CONFIG_DIRS", empty.string()}});
+  FundTables::SetSetting("DIR_PDF", Value::Text((folder_.path() / "PDF").string() + "/"));
+  std::vector<QString> said;
+  // The export's progress window goes by itself.
+  testing_support::BoxDriver driver(
+      [&said](QWidget* box) {
+        said.push_back(testing_support::BoxText(box));
+        box->close();
+      },
+      [](QWidget* box) { return testing_support::BoxText(box).startsWith(QStringLiteral("Documento:")); });
+  auto& concepts = Open<TFondoFijoRConcepto>();
+  concepts.BtnBuscarClick();
+  concepts.BtnExcelClick();
+  std::vector<std::filesystem::path> kept;
+  for (const auto& entry : std::filesystem::directory_iterator(folder_.path() / "Excel")) kept.push_back(entry.path());
+  ASSERT_EQ(kept.size(), 1u);
+  EXPECT_EQ(kept.front().extension(), ".xlsx");
+  ASSERT_EQ(said.size(), 1u);
+  EXPECT_TRUE(said[0].contains(QString::fromStdString(kept.front().string()))) << said[0].toStdString();
+  const BookCells book = ReadBook(QString::fromStdString(kept.front().string()));
+  EXPECT_TRUE(book.texts.contains(QStringLiteral("Consultas de Fondo Fijo"))) << book.texts.join('|').toStdString();
+  EXPECT_NE(std::count(book.numbers.begin(), book.numbers.end(), 150.5), 0);
 }
 
 // Pictures of both windows holding a search's rows, for a person to look at: written to

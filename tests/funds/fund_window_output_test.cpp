@@ -1,19 +1,14 @@
 // The fund window's "Imprimir Vista" and "Vista a Excel" over four movements, read back as users'
 // programs read them (pdftotext's word boxes, openpyxl) and compared with what the grid shows.
 
-#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include <QAbstractItemModel>
 #include <QApplication>
-#include <QCheckBox>
 #include <QJsonObject>
-#include <QLineEdit>
-#include <QTableView>
-#include <QTimer>
+#include <QLocale>
 
 #include <gtest/gtest.h>
 
@@ -22,13 +17,9 @@
 #include "funds/tfondosfijos.h"
 #include "helpers/vappdata.h"
 #include "platform/kit/print/print_classes.h"
-#include "platform/kit/sheet/workbook.h"
 #include "platform/xbase/dates.h"
 #include "reports/print_test_support.h"
-#include "screen/controls/tglassbtn.h"
-#include "screen/grids/tdbbrowse.h"
 #include "support/fake_opener.h"
-#include "support/modal_boxes.h"
 #include "support/qt_application.h"
 #include "support/temp_folder.h"
 #include "support/workbook_probe.h"
@@ -36,7 +27,6 @@
 namespace {
 
 using funds_testing::FundTables;
-using testing_support::PdfWord;
 using xbase::Value;
 
 // Four movements of one day: two incomes and two expenses, with a receipt type, a beneficiary
