@@ -22,9 +22,9 @@ SetFont("Normal")
 SetRow(470)
 Texto 120 Dice "Folio:"
 Texto 420 Dice AllTrim(<Folio>)
-Texto 1250 Dice "Fecha:"
-Texto 1450 Dice <Fecha>
-Texto 1800 Dice <Hora>
+// La fecha y la hora en un solo texto, alineado a la derecha dentro del marco: no hay columnas
+// que un tipo de letra más ancho pueda encimar.
+DevOut(1100, "Fecha: " + <Fecha> + "   " + <Hora>, , , 2, .F., 880)
 Renglones 2
 Texto 120 Dice "Concepto:"
 Texto 620 Dice <Concepto>

@@ -12,6 +12,7 @@
 #include "funds/value_checks.h"
 #include "helpers/vappdata.h"
 #include "helpers/vindex.h"
+#include "platform/kit/app/qt_translations.h"
 #include "platform/kit/app/x_application.h"
 #include "platform/kit/forms/pictures.h"
 #include "platform/os/debug_output.h"
@@ -96,6 +97,8 @@ void SetApplicationIdentity() {
   // The program speaks Spanish whatever the desktop's language: the standard captions of its
   // boxes ("&Aceptar", "&Cancelar") follow the default locale, and its amounts read as in Mexico.
   QLocale::setDefault(QLocale(QLocale::Spanish, QLocale::Mexico));
+  // Qt's own dialogs (files, page set-up, printing) in Spanish too.
+  kit::LoadQtTranslations();
   QGuiApplication::setApplicationDisplayName(QStringLiteral("Gestión de Fondo Fijo"));
   const QIcon icon = kit::PictureIcon(QStringLiteral("Application_icoVelko"));
   if (!icon.isNull()) QGuiApplication::setWindowIcon(icon);

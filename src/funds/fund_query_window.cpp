@@ -5,9 +5,12 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <vector>
 
-#include <QFontMetrics>
+#include <QFile>
+#include <QFontMetricsF>
+#include <QStyle>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
@@ -25,6 +28,8 @@
 #include "platform/kit/forms/x_explorerbar.h"
 #include "platform/kit/forms/x_imagelist.h"
 #include "platform/kit/print/x_font.h"
+#include "platform/kit/sheet/desktop_opener.h"
+#include "platform/kit/sheet/workbook_files.h"
 #include "platform/xbase/dates.h"
 #include "reports/tarrayreport.h"
 #include "reports/tprinter.h"
@@ -32,7 +37,9 @@
 #include "screen/controls/tdatepicker.h"
 #include "screen/controls/tglassbtn.h"
 #include "screen/data/tdbfdataset.h"
+#include "screen/data/vexcel.h"
 #include "screen/dialogs/msg_controls.h"
+#include "screen/dialogs/vmessage.h"
 #include "screen/forms/texplorerbar.h"
 #include "screen/forms/tgroupbox.h"
 #include "screen/forms/toptionitem.h"
@@ -291,16 +298,21 @@ void FundQueryWindow::ShowRows(funds::QueryRows rows) {
   oArrayBrowse1->GoTop();
 }
 
-// Each visible column as wide as its header or widest text. A text's width is the sum of its
-// characters' advances (kerning aside, which the margin covers), each character measured once,
-// so that a search of many rows fits its columns in one pass.
+// Each visible column as wide as its header or widest text, with the room the view's cells keep
+// on both sides of their text (the style's text margin). A text's width is the sum of its
+// characters' advances in fractions of a pixel (kerning aside, which the margin covers), each
+// character measured once, so that a search of many rows fits its columns in one pass: whole
+// pixels per character would fall short on an amount padded by its picture's blanks, and the
+// view would cut it to "400....".
 void FundQueryWindow::FitColumns() {
   QTableView* view = oArrayBrowse1->view();
-  const QFontMetrics metrics(view != nullptr ? view->font() : widget()->font());
-  std::array<int, 256> latin{};
+  const QFontMetricsF metrics(view != nullptr ? view->font() : widget()->font());
+  const QStyle* style = view != nullptr ? view->style() : widget()->style();
+  const int text_margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1;
+  std::array<double, 256> latin{};
   latin.fill(-1);
   auto width_of = [&](const QString& text) {
-    int width = 0;
+    double width = 0;
     for (const QChar c : text) {
       const char16_t code = c.unicode();
       if (code >= latin.size()) {
@@ -316,11 +328,11 @@ void FundQueryWindow::FitColumns() {
     auto* column = dynamic_cast<XArrayBrwColumn*>(base.get());
     if (column == nullptr || !column->lVisible) continue;
     const size_t element = size_t(std::max(column->nArrayCol, 1)) - 1;
-    int widest = metrics.horizontalAdvance(column->cHeader) + 16;
+    double widest = metrics.horizontalAdvance(column->cHeader) + 16;
     for (const std::vector<Value>& row : oArrayBrowse1->aArrayData) {
       if (element < row.size()) widest = std::max(widest, width_of(column->DisplayText(row[element])));
     }
-    column->nWidth = widest + 12;
+    column->nWidth = int(std::ceil(widest)) + 2 * text_margin + 8;
   }
   oArrayBrowse1->UpdateColumns();
 }
@@ -348,5 +360,20 @@ bool FundQueryWindow::RunReport(bool lToExcel, const ReportSetup& setup) {
   report->lToExcel = lToExcel;
   last_device_ = device;
   if (device_hook_) device_hook_(*device);
-  return report->Run();
+  QString reason;
+  if (!lToExcel || kit::sheet::Opener().Available(&reason)) return report->Run();
+  // No program shows workbooks: the workbook goes to a file of its own, and the user is told where.
+  const QString folder = KeptWorkbookFolder();
+  const QString path = kit::sheet::NewWorkbookFile(folder, kit::FromCp1252(setup.job), &reason);
+  if (path.isEmpty()) {
+    VMSGSTOP(kit::sheet::WriteFailureText(folder, reason));
+    return false;
+  }
+  report->excel_target = kit::ToCp1252(path);
+  if (!report->Run()) {
+    QFile::remove(path);
+    return false;
+  }
+  SayWorkbookKept(path);
+  return true;
 }

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <functional>
+#include <string>
+#include <unordered_set>
 #include <vector>
 
 #include <QStringList>
@@ -13,6 +15,7 @@
 #include "platform/kit/grid/x_brwcolumn.h"
 #include "platform/kit/report/x_rpt_parts.h"
 #include "reports/tarrayreport.h"
+#include "reports/trptcolumn.h"
 
 namespace {
 
@@ -73,22 +76,21 @@ int LongestText(const BrowseSource& source, const BrowseColumn& column) {
   return int(std::min<size_t>(longest, 1000));
 }
 
+// The column's kind: lines, alignment and its size in characters (kept for scripts that read
+// nCharSize); its width comes from what it prints (CollectPrintedTexts).
 void SizeColumn(kit::XRptColumn& column, TArrayReport& report, const BrowseSource& source, const BrowseColumn& read) {
-  const int grid_width = read.column->nWidth * 6;
   column.nWidth = 0;
   switch (read.type) {
     case 'G': {
       const QStringList lines = ValueLines(BrowseValue(source, read, 1));
       SplitIntoLines(column, report, ElementOf(source, read), int(lines.size()));
       column.nCharSize = int(kit::ToCp1252(lines.front()).size());
-      column.nWidth = grid_width;
       break;
     }
     case 'C':
       column.nCharSize = source.array_grid() != nullptr
                              ? LongestText(source, read)
                              : int(kit::ReportText(BrowseValue(source, read, 1)).size());
-      column.nWidth = grid_width;
       break;
     case 'N':
       column.nCharSize = int(read.column->cPicture.size());
@@ -99,6 +101,36 @@ void SizeColumn(kit::XRptColumn& column, TArrayReport& report, const BrowseSourc
     default: column.nCharSize = 0; break;
   }
   column.nCharSize = std::max(column.nCharSize, int(kit::ToCp1252(read.column->cHeader).size()));
+}
+
+// Every text each column prints, once each: the rows' values as the column formats them (each
+// line of a multi-line value) and the total it prints from the grid's footer. The report makes
+// each column as wide as the widest of them and of its title (TRptColumn::fit_texts).
+void CollectPrintedTexts(const std::vector<kit::XRptColumn*>& columns, const BrowseSource& source,
+                         const std::vector<BrowseColumn>& visible) {
+  const size_t count = std::min(columns.size(), visible.size());
+  std::vector<std::unordered_set<std::string>> texts(count);
+  ForEachBrowseRow(source, [&](uint64_t key) {
+    for (size_t index = 0; index < count; ++index) {
+      auto* column = static_cast<TRptColumn*>(columns[index]);
+      const Value value = BrowseValue(source, visible[index], key);
+      if (visible[index].type == 'G') {
+        int line = 0;
+        for (const QString& part : ValueLines(value)) texts[index].insert(column->Format(kit::TextValue(part), ++line));
+      } else {
+        texts[index].insert(column->Format(value, 1));
+      }
+    }
+  });
+  for (size_t index = 0; index < count; ++index) {
+    auto* column = static_cast<TRptColumn*>(columns[index]);
+    if (column->lTotal) {
+      texts[index].insert(ReportPictureText(VVAL(kit::ToCp1252(visible[index].column->cFooter)), column->cTotalPict));
+    }
+    column->fit_texts.assign(texts[index].begin(), texts[index].end());
+    // A column without any row still fits its title.
+    if (column->fit_texts.empty()) column->fit_texts.emplace_back();
+  }
 }
 
 }  // namespace
@@ -122,17 +154,23 @@ std::shared_ptr<TArrayReport> BrowsePrintReport(const BrowseSource& source, cons
   if (source.grid != nullptr) report->oDBBrowse = Value::FromObject(source.grid);
   report->SetDataSet(source.walked_dataset());
 
-  // The first row's values size the columns: the walk stands on the first record meanwhile.
-  BrowseWalk walk(source);
-  report->Create();
-  const std::vector<BrowseColumn> visible = VisibleBrowseColumns(source);
-  const std::vector<kit::XRptColumn*> columns = report->columns();
+  // The first row's values give the columns their kinds: the walk stands on the first record
+  // meanwhile.
+  std::vector<BrowseColumn> visible;
+  std::vector<kit::XRptColumn*> columns;
   std::vector<std::pair<kit::XRptColumn*, std::weak_ptr<kit::XBrwColumn>>> footed;
-  for (size_t index = 0; index < visible.size() && index < columns.size(); ++index) {
-    SizeColumn(*columns[index], *report, source, visible[index]);
-    columns[index]->lTotal = !visible[index].column->cFooter.isEmpty();
-    if (columns[index]->lTotal) footed.emplace_back(columns[index], visible[index].column);
+  {
+    BrowseWalk walk(source);
+    report->Create();
+    visible = VisibleBrowseColumns(source);
+    columns = report->columns();
+    for (size_t index = 0; index < visible.size() && index < columns.size(); ++index) {
+      SizeColumn(*columns[index], *report, source, visible[index]);
+      columns[index]->lTotal = !visible[index].column->cFooter.isEmpty();
+      if (columns[index]->lTotal) footed.emplace_back(columns[index], visible[index].column);
+    }
   }
+  CollectPrintedTexts(columns, source, visible);
   if (!footed.empty()) {
     report->SetEvent("OnEndPage", kit::NativeHandler([footed](std::span<const Value>) {
                        for (const auto& [column, grid_column] : footed) {

@@ -22,13 +22,14 @@ struct BrowsePrintOptions {
 // the trimmed title as its one header line (in place of the company name), fonts {title, data},
 // job name the dataset's alias or "Impresión de Vista", a double rule under the titles. One
 // column per visible grid column, in grid order, with its header, picture (also the total's)
-// and alignment; data font 2, title and total font 1. Sizes in characters by the value's type
-// (see VisibleBrowseColumns): multi-line "G" prints one data line per line of the value, as many
-// as the first row's value has, sized by its first line; "C" the longest trimmed value of an
-// array column or the first record's value of a dataset column, both as wide as the grid column
-// times 6; "N" the picture's length, aligned right; "D" 10; "L" 2; and never less than the
-// header. A column whose grid footer shows a text totals per page, and every page's total is
-// that footer's amount (VVAL), so the printed totals are the grid's.
+// and alignment; data font 2, title and total font 1. A column reads the value the grid shows
+// (BrowseValue) and is as wide as the widest text it prints over all the rows (its total
+// included) and its title, measured in the report's fonts, so that no value of a column that
+// fits the page is cut and no room is left unused; columns that do not fit one page across go
+// to further blocks, the page's orientation staying the one set. Multi-line "G" values print one
+// data line per line, as many as the first row's value has. Numbers align right. A column whose
+// grid footer shows a text totals per page, and every page's total is that footer's amount
+// (VVAL), so the printed totals are the grid's.
 std::shared_ptr<TArrayReport> BrowsePrintReport(const BrowseSource& source, const BrowsePrintOptions& options,
                                                 const xbase::Value& parent = {});
 

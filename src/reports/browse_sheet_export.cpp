@@ -55,10 +55,14 @@ void PutHeading(kit::sheet::Sheet& sheet, int row, const std::string& text, doub
   if (columns > 1) sheet.Merge(area);
 }
 
-// Writes a value as its typed cell; nil and the empty date leave the cell empty.
+// Writes a value as its typed cell; nil and the empty date leave the cell empty. A text loses the
+// blanks that pad it to its field's width; what it begins with stays.
 void PutValue(kit::sheet::Sheet& sheet, int row, int col, const Value& value) {
   if (value.is_text()) {
-    sheet.SetText(row, col, kit::FromCp1252(value.text()).toStdString());
+    const std::string& text = value.text();
+    const size_t end = text.find_last_not_of(' ');
+    const std::string trimmed = end == std::string::npos ? std::string() : text.substr(0, end + 1);
+    sheet.SetText(row, col, kit::FromCp1252(trimmed).toStdString());
   } else if (value.is_number()) {
     sheet.SetNumber(row, col, value.number());
   } else if (value.is_logical()) {
@@ -87,9 +91,10 @@ bool ExportBrowseToSheet(vExcel& excel, const BrowseSource& source, const std::s
   kit::sheet::Sheet& sheet = worksheet->sheet();
 
   const std::vector<BrowseColumn> visible = VisibleBrowseColumns(source);
-  const int columns = int(visible.size());
+  const int columns =
+      int(std::count_if(visible.begin(), visible.end(), [](const BrowseColumn& column) { return column.readable; }));
   const Value company = OptionalSetting("EMPRESA_Nombre");
-  PutHeading(sheet, 1, company.is_text() ? company.text() : std::string(), 14, columns);
+  PutHeading(sheet, 1, company.is_text() ? Trimmed(company.text()) : std::string(), 14, columns);
   PutHeading(sheet, 2, Trimmed(title), 12, columns);
 
   int header_col = 0;
@@ -108,24 +113,14 @@ bool ExportBrowseToSheet(vExcel& excel, const BrowseSource& source, const std::s
   auto row = std::make_shared<uint64_t>(1);
   const std::vector<BrowseSheetColumn> definitions = BrowseSheetColumns(source, row);
   int sheet_row = kFirstDataRow;
-  {
-    BrowseWalk walk(source);
-    const auto dataset = source.walked_dataset();
-    kit::XDataSet* data = dataset != nullptr ? dataset->data_set() : nullptr;
-    const uint64_t rows = source.array_grid() != nullptr ? BrowseRowCount(source) : 0;
-    auto more = [&] { return source.array_grid() != nullptr ? *row <= rows : data != nullptr && !data->Eof(); };
-    for (; more(); ++sheet_row) {
-      if (step) step();
-      for (const BrowseSheetColumn& definition : definitions) {
-        PutValue(sheet, sheet_row, definition.nColumn, SheetCellValue(definition, definition.aData()));
-      }
-      if (source.array_grid() != nullptr) {
-        ++*row;
-      } else {
-        data->Skip(1);
-      }
+  ForEachBrowseRow(source, [&](uint64_t key) {
+    *row = key;
+    if (step) step();
+    for (const BrowseSheetColumn& definition : definitions) {
+      PutValue(sheet, sheet_row, definition.nColumn, SheetCellValue(definition, definition.aData()));
     }
-  }
+    ++sheet_row;
+  });
   const int last_row = sheet_row - 1;
   for (int col = 1; col <= sheet.last_col(); ++col) sheet.AutoFit(col);
   for (const BrowseSheetColumn& definition : definitions) {

@@ -78,8 +78,15 @@ std::vector<BrowseColumn> VisibleBrowseColumns(const BrowseSource& source) {
       }
     } else if (const auto* field_column = dynamic_cast<const TDBBrwColumn*>(grid_column.get())) {
       column.field = field_column->cField;
-      column.type = data != nullptr && !column.field.empty() ? data->FieldType(column.field) : 0;
-      column.readable = column.type != 0;
+      const char field_type = data != nullptr && !column.field.empty() ? data->FieldType(column.field) : char(0);
+      const bool calculated = data != nullptr && !column.field.empty() && data->CalcFieldIndex(column.field) >= 0;
+      column.readable = !grid_column->lImageValue &&
+                        (field_type != 0 || calculated || grid_column->IsEventAssigned("OnGetData"));
+      column.type = field_type;
+      if (column.readable && (column.type == 0 || grid_column->IsEventAssigned("OnGetData"))) {
+        const Value shown = BrowseValue(source, column, 1);
+        if (!shown.is_nil()) column.type = shown.TypeLetter();
+      }
     }
     visible.push_back(std::move(column));
   }
@@ -95,10 +102,32 @@ Value BrowseValue(const BrowseSource& source, const BrowseColumn& column, uint64
   const auto walked = source.walked_dataset();
   kit::XDataSet* data = walked != nullptr ? walked->data_set() : nullptr;
   if (data == nullptr || !column.readable || data->Eof()) return {};
-  return data->FieldGet(column.field);
+  XDBBrowse* grid = source.dataset_grid();
+  if (grid == nullptr || grid->oDataSet() != walked) {
+    return column.field.empty() || data->FieldType(column.field) == 0 ? Value() : data->FieldGet(column.field);
+  }
+  // What the cell shows: the column reads the record the walk stands on.
+  Value shown;
+  xbase::GuardedStep([&] { shown = column.column->GetValue(); }, [](const xbase::ErrorRef&) {});
+  return shown;
 }
 
 uint64_t BrowseRowCount(const BrowseSource& source) { return source.grid != nullptr ? source.grid->KeyCount() : 0; }
+
+void ForEachBrowseRow(const BrowseSource& source, const std::function<void(uint64_t key)>& row) {
+  if (source.array_grid() != nullptr) {
+    const uint64_t rows = BrowseRowCount(source);
+    for (uint64_t key = 1; key <= rows; ++key) row(key);
+    return;
+  }
+  BrowseWalk walk(source);
+  const auto walked = source.walked_dataset();
+  kit::XDataSet* data = walked != nullptr ? walked->data_set() : nullptr;
+  for (uint64_t key = 1; data != nullptr && !data->Eof(); ++key) {
+    row(key);
+    data->Skip(1);
+  }
+}
 
 BrowseWalk::BrowseWalk(const BrowseSource& source) {
   const auto walked = source.walked_dataset();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -42,19 +43,31 @@ struct BrowseColumn {
   int element = 0;     // an array column: the row element it shows (nArrayCol), from 1
   std::string field;   // a dataset column: its field (code page 1252); "" when it has none
   // The value's type letter: for an array column that of its element in the first row (0 when
-  // there are no rows), for a dataset column the field's type (0 without a field).
+  // there are no rows); for a dataset column the table field's type, or for a column that shows
+  // something else (its OnGetData, a calculated field) the type of what it shows on the
+  // dataset's current record (0 when it shows nothing there).
   char type = 0;
-  // An array column always has data; a dataset column only with a field of the dataset.
+  // An array column always has data; a dataset column when it shows a value: a field of the
+  // dataset, a calculated field or its own OnGetData. A column that shows a picture in place of
+  // its value (lImageValue) has none to print.
   bool readable = false;
 };
 std::vector<BrowseColumn> VisibleBrowseColumns(const BrowseSource& source);
 
-// The column's value in row `key` of an array grid (key positions from 1, in the order and
-// under the filter the grid shows), or in the dataset's current record; nil when unreadable.
+// The value the grid shows in the column: in row `key` of an array grid (key positions from 1,
+// in the order and under the filter the grid shows), or in the dataset's current record for a
+// dataset grid (the column's own reading: its OnGetData, calculated field or field; a column
+// over another dataset than the walked one reads the walked dataset's field); nil when
+// unreadable or when reading fails.
 xbase::Value BrowseValue(const BrowseSource& source, const BrowseColumn& column, uint64_t key);
 
 // The number of rows: an array grid's key count; for a dataset grid the grid's key count.
 uint64_t BrowseRowCount(const BrowseSource& source);
+
+// Calls `row` once per grid row, in order, with its key position (from 1): an array grid's rows,
+// or a dataset grid's dataset from its first record while a BrowseWalk stands (BrowseValue reads
+// the current record meanwhile).
+void ForEachBrowseRow(const BrowseSource& source, const std::function<void(uint64_t key)>& row);
 
 // Walks a dataset grid's dataset from its first record: while it lives the dataset's state is
 // saved with the linked controls left behind (the grid does not follow), and it comes back, with

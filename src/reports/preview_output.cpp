@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGroupBox>
@@ -30,6 +31,8 @@
 #include "platform/kit/print/progress_window.h"
 #include "platform/kit/print/x_image_pdf.h"
 #include "platform/kit/print/x_printer.h"
+#include "platform/kit/sheet/desktop_opener.h"
+#include "platform/os/debug_output.h"
 #include "reports/tprinter.h"
 #include "reports/xpreviewcontrol.h"
 #include "screen/dialogs/vmessage.h"
@@ -247,6 +250,13 @@ bool XPreviewControl::GenPDF(const QString& path) {
 }
 
 void XPreviewControl::SendMail() {
+  // Without a mail program nothing is written: a PDF made for no one would stay behind.
+  QString reason;
+  if (!kit::sheet::DesktopProgramFor(QStringLiteral("x-scheme-handler/mailto"), &reason)) {
+    if (!reason.isEmpty()) os::DebugOutput("SendMail: " + kit::ToCp1252(reason));
+    VMSGINFO(QStringLiteral("No hay un programa de correo instalado; no se envió el documento."));
+    return;
+  }
   QTemporaryFile file(QDir::tempPath() + QStringLiteral("/FondoFijo-XXXXXX.pdf"));
   file.setAutoRemove(false);
   if (!file.open()) return;
@@ -275,6 +285,7 @@ void XPreviewControl::SendMail() {
     }
   }
   if (!QProcess::startDetached(QStringLiteral("xdg-email"), arguments)) {
-    VMSGINFO(QStringLiteral("No se pudo abrir el programa de correo. El archivo PDF quedó en:\r\n") + path);
+    QFile::remove(path);
+    VMSGINFO(QStringLiteral("No se pudo abrir el programa de correo; no se envió el documento."));
   }
 }

@@ -55,6 +55,9 @@ class TArrayReport : public TReport {
 
   xbase::Value oDBBrowse;
   bool lToExcel = false;
+  // With lToExcel, the file Run writes the workbook to instead of showing it (empty: shown in
+  // the desktop's program, see TReport::ToExcel).
+  std::string excel_target;
   xbase::Value aArrayData, aArrayTotals;
   int nColsxPage = 0;
 

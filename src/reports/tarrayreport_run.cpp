@@ -4,6 +4,7 @@
 #include "helpers/vtoolsnumber.h"
 #include "platform/kit/data/x_dataset.h"
 #include "platform/kit/report/report_fields.h"
+#include "platform/xbase/error.h"
 #include "platform/xbase/registry.h"
 #include "reports/tarrayreport.h"
 #include "reports/trptgroup.h"
@@ -68,7 +69,16 @@ Value TArrayReport::Element(int column) const {
     auto dataset = walked_.lock();
     if (dataset == nullptr) dataset = SourceDataSet();
     if (dataset == nullptr || size_t(column) > grid->aCols().size()) return {};
-    const auto* field_column = dynamic_cast<const TDBBrwColumn*>(grid->aCols()[size_t(column) - 1].get());
+    const auto& grid_column = grid->aCols()[size_t(column) - 1];
+    // A column that shows a picture has no value to print.
+    if (grid_column->lImageValue) return {};
+    if (dataset == grid->oDataSet() && dataset->data_set() != nullptr && !dataset->data_set()->Eof()) {
+      // What the cell shows (its OnGetData, calculated field or field) on the walked record.
+      Value shown;
+      xbase::GuardedStep([&] { shown = grid_column->GetValue(); }, [](const xbase::ErrorRef&) {});
+      return shown;
+    }
+    const auto* field_column = dynamic_cast<const TDBBrwColumn*>(grid_column.get());
     if (field_column == nullptr || field_column->cField.empty()) return {};
     return dataset->Get(field_column->cField);
   }
@@ -133,7 +143,7 @@ bool TArrayReport::RunOverDataSet() {
   return answer;
 }
 
-bool TArrayReport::Export() { return lToExcel ? ToExcel() : TReport::Run(); }
+bool TArrayReport::Export() { return lToExcel ? ToExcel(excel_target) : TReport::Run(); }
 
 bool TArrayReport::Run() {
   nTitleDnLine = 3;

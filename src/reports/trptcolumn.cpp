@@ -5,6 +5,7 @@
 #include "helpers/vtoolsstring.h"
 #include "platform/kit/app/qt_text.h"
 #include "platform/kit/report/report_fields.h"
+#include "platform/kit/report/report_surface.h"
 #include "platform/kit/report/x_report.h"
 #include "platform/xbase/error.h"
 #include "reports/treport.h"
@@ -129,8 +130,32 @@ void TRptColumn::Adjust(int order) {
     }
     nCharSize = int(std::min<size_t>(longest, 1000));
   }
+  if (nWidth == 0 && !fit_texts.empty()) nWidth = WidestText(surface, title_font, data_font);
   if (nWidth == 0) nWidth = surface.Measure(data_font, QString(nCharSize, QLatin1Char('B'))).width();
   nOrder = order;
+}
+
+int TRptColumn::WidestText(kit::ReportSurface& surface, int title_font, int data_font) {
+  const int alignment = VALIGNMENT(nAlignment);
+  int widest = 0;
+  for (int line = 1; line <= title_lines(); ++line) {
+    widest = std::max(widest, surface.Measure(title_font, kit::FromCp1252(TitleText(line)).trimmed()).width());
+  }
+  for (const std::string& text : fit_texts) {
+    QString shown = kit::FromCp1252(text);
+    // What a box cuts is the side away from the alignment; blanks on the aligned side stay.
+    if (alignment == 2) {
+      while (shown.startsWith(QLatin1Char(' '))) shown.remove(0, 1);
+    } else if (alignment == 6) {
+      shown = shown.trimmed();
+    } else {
+      while (shown.endsWith(QLatin1Char(' '))) shown.chop(1);
+    }
+    widest = std::max(widest, surface.Measure(data_font, shown).width());
+  }
+  // A few pixels more than measured: drawn widths add up the characters' own advances, which a
+  // rounding can put a pixel past the whole text's measure.
+  return widest + 4;
 }
 
 void TRptColumn::PrintTitle(int row, int line) {

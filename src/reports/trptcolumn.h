@@ -3,8 +3,13 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "platform/kit/report/x_rpt_parts.h"
+
+namespace kit {
+class ReportSurface;
+}
 
 // A value formatted by a picture (VTRANSFORM), as a report prints it; "" when it fails.
 std::string ReportPictureText(const xbase::Value& value, const std::string& picture);
@@ -35,4 +40,13 @@ class TRptColumn : public kit::XRptColumn {
   virtual std::string Format(const xbase::Value& value, int line) const;
 
   bool lMultiLine = false;
+  // The texts the column prints (code page 1252, as formatted; any may repeat). When given and
+  // nWidth is 0, Adjust makes the column as wide as the widest of them in the data font (the
+  // blanks on the side the column aligns to left out, as they take no room on the page) and of
+  // its titles in the title font, in place of nCharSize letters "B".
+  std::vector<std::string> fit_texts;
+
+ private:
+  // The width of the widest of fit_texts and of the titles, in the surface's pixels.
+  int WidestText(kit::ReportSurface& surface, int title_font, int data_font);
 };

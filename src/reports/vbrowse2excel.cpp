@@ -169,6 +169,8 @@ bool VBrowse2Excel::ExportarClick() {
   {
     kit::BusyCursor busy;
     int done = 0;
+    // A workbook that no program can show is kept under the name of "Archivo Destino".
+    oExcel->cBookTarget = kit::ToCp1252(oExcelFileName->text().trimmed());
     exported = ExportBrowseToSheet(*oExcel, source_, kit::ToCp1252(oTitlExcelBook->text()), [this, &done] {
       oProgressBar1->SetValue(++done);
       QApplication::processEvents();

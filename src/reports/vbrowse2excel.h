@@ -25,9 +25,11 @@ class XPanel;
 // columns' headers, then one sheet row per grid row with typed cells (see ExportBrowseToSheet).
 // Opening: make it, New(owner), ShowModal. The grid and dataset are the owner's
 // (OwnerBrowseSource); a dataset grid's dataset keeps its place while the dialog is open and
-// comes back as it was when the dialog goes. Without a spreadsheet program the wrapper's alert,
-// then "No cuenta con el programa EXCEL.\r\nCorrija y vuelva a Intentar.", and the dialog
-// closes. Exported, the dialog closes; a workbook that could not be written is said (nothing
+// comes back as it was when the dialog goes. Without a spreadsheet program the workbook is
+// written all the same, under the name of "Archivo Destino" in the workbooks' folder beside the
+// PDF folder, and one box says where (vExcel::Show); "No cuenta con el programa EXCEL.\r\nCorrija
+// y vuelva a Intentar." and the dialog closing are left for a wrapper that has no workbook to
+// make. Exported, the dialog closes; a workbook that could not be written is said (nothing
 // opens) and the dialog stays open.
 //
 // xbase members: oDataSet, oDBBrowse1 (read-only), nRecNo (not used), oExcel (the vExcel); the
@@ -47,7 +49,8 @@ class VBrowse2Excel : public TForm {
   std::shared_ptr<TGlassBtn> oBtnBmp1;           // "Exportar", the default button
   std::shared_ptr<TGlassBtn> oBtnBmp2;           // "Detener", result 2
   std::shared_ptr<kit::XLabel> oLabel1;
-  std::shared_ptr<TEdit> oExcelFileName;         // "Archivo Destino:" (not used by the export)
+  std::shared_ptr<TEdit> oExcelFileName;         // "Archivo Destino:": the name of a workbook kept
+                                                 // when no program shows it (vExcel::Show)
   std::shared_ptr<kit::XLabel> oLabel2;
   std::shared_ptr<TEdit> oTitlExcelBook;         // the title
   std::shared_ptr<kit::XPanel> oPanel1;

@@ -10,7 +10,9 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QJsonObject>
+#include <QFontMetricsF>
 #include <QLocale>
+#include <QStyle>
 #include <QTableView>
 #include <QTreeView>
 
@@ -33,7 +35,9 @@
 #include "screen/data/tdbfdataset.h"
 #include "screen/grids/tarraybrowse.h"
 #include "support/cut_texts.h"
+#include "support/environment.h"
 #include "support/fake_opener.h"
+#include "support/modal_boxes.h"
 #include "support/qt_application.h"
 #include "support/workbook_probe.h"
 
@@ -95,6 +99,23 @@ class FundQueryWindowsTest : public ::testing::Test {
       texts.push_back(kit::ToCp1252(model->index(row, column - 1).data().toString().trimmed()));
     }
     return texts;
+  }
+  // The cells whose text the view cannot show whole: wider than the column less the room the
+  // style keeps on both sides of a cell's text (which the view would cut to "400....").
+  static std::vector<std::string> CutCells(FundQueryWindow& window) {
+    QTableView* view = window.oArrayBrowse1->view();
+    const QFontMetricsF metrics(view->font());
+    const int margin = view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1;
+    std::vector<std::string> cut;
+    for (int row = 0; row < view->model()->rowCount(); ++row) {
+      for (int column = 0; column < view->model()->columnCount(); ++column) {
+        const QString text = view->model()->index(row, column).data().toString();
+        if (metrics.horizontalAdvance(text) + 2 * margin > view->columnWidth(column)) {
+          cut.push_back(text.trimmed().toStdString() + " en " + std::to_string(view->columnWidth(column)));
+        }
+      }
+    }
+    return cut;
   }
   static std::vector<std::string> Headers(FundQueryWindow& window) {
     std::vector<std::string> heads;
@@ -211,6 +232,7 @@ TEST_F(FundQueryWindowsTest, TheMovementsQuerySumsTheTickedConceptsWithTheirDeta
             (std::vector<std::string>{"(01) REPOSICION", "", "", "(10) PAPELERIA", "FACTURA"}));
   EXPECT_EQ(kit::ToCp1252(window.oArrayBrowse1->view()->model()->index(4, 1).data().toString()), "     FACTURA");
   EXPECT_EQ(Shown(window, 5), (std::vector<std::string>{"410.00", "400.00", "10.00", "150.50", "150.50"}));
+  EXPECT_EQ(CutCells(window), std::vector<std::string>());
 
   const QString text = Print(window, "movimientos");
   EXPECT_TRUE(text.contains(QStringLiteral("Consulta de Fondo Fijo"))) << text.toStdString();
@@ -286,6 +308,37 @@ TEST_F(FundQueryWindowsTest, BothQueriesSendTheirRowsToAWorkbook) {
   EXPECT_EQ(std::count(book.numbers.begin(), book.numbers.end(), 150.5), 2);
 }
 
+// With no program registered for workbooks (xdg-mime over empty folders answers nothing) the
+// query's workbook is written all the same into "Excel" beside the PDF folder, and one box says
+// where.
+TEST_F(FundQueryWindowsTest, WithoutASpreadsheetProgramTheQueryWorkbookIsKeptWhereTheBoxSays) {
+  const std::filesystem::path empty = folder_.path() / "xdg";
+  std::filesystem::create_directories(empty);
+  testing_support::EnvironmentInPlace xdg({{"XDG_DATA_HOME", empty.string()}, {"XDG_DATA_DIRS", empty.string()},
+                                           {"XDG_CONFIG_HOME", empty.string()}, {"XDG_CONFIG_DIRS", empty.string()}});
+  FundTables::SetSetting("DIR_PDF", Value::Text((folder_.path() / "PDF").string() + "/"));
+  std::vector<QString> said;
+  // The export's progress window goes by itself.
+  testing_support::BoxDriver driver(
+      [&said](QWidget* box) {
+        said.push_back(testing_support::BoxText(box));
+        box->close();
+      },
+      [](QWidget* box) { return testing_support::BoxText(box).startsWith(QStringLiteral("Documento:")); });
+  auto& concepts = Open<TFondoFijoRConcepto>();
+  concepts.BtnBuscarClick();
+  concepts.BtnExcelClick();
+  std::vector<std::filesystem::path> kept;
+  for (const auto& entry : std::filesystem::directory_iterator(folder_.path() / "Excel")) kept.push_back(entry.path());
+  ASSERT_EQ(kept.size(), 1u);
+  EXPECT_EQ(kept.front().extension(), ".xlsx");
+  ASSERT_EQ(said.size(), 1u);
+  EXPECT_TRUE(said[0].contains(QString::fromStdString(kept.front().string()))) << said[0].toStdString();
+  const BookCells book = ReadBook(QString::fromStdString(kept.front().string()));
+  EXPECT_TRUE(book.texts.contains(QStringLiteral("Consultas de Fondo Fijo"))) << book.texts.join('|').toStdString();
+  EXPECT_NE(std::count(book.numbers.begin(), book.numbers.end(), 150.5), 0);
+}
+
 // Pictures of both windows holding a search's rows, for a person to look at: written to
 // <build>/screenshots.
 TEST_F(FundQueryWindowsTest, Screenshots) {
@@ -296,6 +349,7 @@ TEST_F(FundQueryWindowsTest, Screenshots) {
   concepts.BtnBuscarClick();
   QApplication::processEvents();
   EXPECT_EQ(testing_support::CutTexts(concepts.widget()), std::vector<std::string>());
+  EXPECT_EQ(CutCells(concepts), std::vector<std::string>());
   EXPECT_TRUE(concepts.widget()->grab().save(QString::fromStdString((folder / "query_by_concept.png").string())));
 
   auto& sums = Open<TFondoFijoMovs>();
@@ -306,6 +360,7 @@ TEST_F(FundQueryWindowsTest, Screenshots) {
   sums.BtnBuscarClick();
   QApplication::processEvents();
   EXPECT_EQ(testing_support::CutTexts(sums.widget()), std::vector<std::string>());
+  EXPECT_EQ(CutCells(sums), std::vector<std::string>());
   EXPECT_TRUE(sums.widget()->grab().save(QString::fromStdString((folder / "query_sums_by_concept.png").string())));
 }
 

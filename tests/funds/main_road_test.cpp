@@ -34,6 +34,7 @@
 
 #include "admin/vmaintenance.h"
 #include "first_start.h"
+#include "fund_window_output.h"
 #include "funds/fondofijo.h"
 #include "funds/startup.h"
 #include "funds/tconceptos.h"
@@ -68,6 +69,7 @@
 #include "support/qt_application.h"
 #include "support/temp_folder.h"
 #include "support/workbook_probe.h"
+#include "voucher_layout.h"
 
 namespace {
 
@@ -355,6 +357,7 @@ void ExpectVoucher(const std::filesystem::path& pdf) {
     wanted.push_back(kit::FromCp1252(company.text()).trimmed().toStdString());
   }
   for (const std::string& part : wanted) EXPECT_NE(text.find(part), std::string::npos) << part << "\n" << text;
+  EXPECT_EQ(funds_testing::VoucherLayoutFaults(pdf), std::vector<std::string>());
   std::filesystem::remove(pdf);
 }
 
@@ -491,6 +494,22 @@ void WalkTheRoad(TFondoFijoMain& main, User& user, std::vector<StoredRow>& seen_
   QApplication::processEvents();
   ExpectVoucher(voucher_pdf);
 
+  // "Imprimir Vista" to a PDF and "Vista a Excel": what the grid shows, to the cent.
+  user.printing = true;
+  funds_testing::PrintViewToPdf(*fund, QStringLiteral("movimientos"));
+  funds_testing::ExportViewToWorkbook(*fund);
+  user.printing = false;
+  const std::filesystem::path view_pdf = std::filesystem::current_path() / "PDF" / "movimientos.PDF";
+  ASSERT_TRUE(std::filesystem::exists(view_pdf));
+  EXPECT_EQ(testing_support::PdfWords(view_pdf).size(), 1u);
+  EXPECT_EQ(funds_testing::PrintedViewFaults(view_pdf, funds_testing::GridHeaders(*fund, 0),
+                                             funds_testing::GridTexts(*fund, 0)),
+            std::vector<std::string>());
+  ASSERT_EQ(opener.opened().size(), 1);
+  EXPECT_EQ(funds_testing::WorkbookViewFaults(opener.opened().back(), funds_testing::GridHeaders(*fund, 2),
+                                              funds_testing::GridTexts(*fund, 2)),
+            std::vector<std::string>());
+
   // The picture of the fund window with the period's movements.
   QApplication::processEvents();
   const std::filesystem::path folder = std::filesystem::path(FONDO_BINARY_DIR) / "screenshots";
@@ -519,7 +538,7 @@ void WalkTheRoad(TFondoFijoMain& main, User& user, std::vector<StoredRow>& seen_
   user.printing = true;  // the export's progress window
   QueryOption(*by_concept, QStringLiteral("Exportar a Excel"));
   user.printing = false;
-  ASSERT_EQ(opener.opened().size(), 1);
+  ASSERT_EQ(opener.opened().size(), 2);
   Workbook book = LastWorkbook(opener);
   for (const char* text : {"Consultas de Fondo Fijo", "Fecha", "Concepto", "Ingreso $", "Egreso", "Saldo $"}) {
     EXPECT_TRUE(book.texts.contains(QLatin1String(text))) << text;
@@ -557,7 +576,7 @@ void WalkTheRoad(TFondoFijoMain& main, User& user, std::vector<StoredRow>& seen_
   user.printing = true;
   QueryOption(*sums, QStringLiteral("Exportar a Excel"));
   user.printing = false;
-  ASSERT_EQ(opener.opened().size(), 2);
+  ASSERT_EQ(opener.opened().size(), 3);
   book = LastWorkbook(opener);
   EXPECT_TRUE(book.texts.contains(QStringLiteral("     FACTURA")));
   for (double amount : {400.0, 150.5, 250.0}) EXPECT_TRUE(book.Holds(amount)) << amount;

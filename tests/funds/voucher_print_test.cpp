@@ -1,6 +1,7 @@
 // The fund window's voucher: DocReprint on the shipped voucher script, and the quick printer and
 // format changes of its status panels.
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -10,6 +11,8 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QFont>
+#include <QFontMetricsF>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -20,11 +23,14 @@
 
 #include "admin/vparameters.h"
 #include "fund_tables.h"
+#include "voucher_layout.h"
 #include "funds/tfondosfijos.h"
 #include "funds/voucher_print.h"
 #include "helpers/vappdata.h"
 #include "helpers/vfunctions.h"
+#include "platform/kit/app/font_map.h"
 #include "platform/kit/print/print_classes.h"
+#include "platform/kit/print/x_recorded_page.h"
 #include "platform/xbase/dates.h"
 #include "printing/formatodoctos.h"
 #include "printing/script_ui.h"
@@ -139,6 +145,40 @@ TEST_F(VoucherPrintTest, ReprintPrintsTheShippedVoucherOnItsPrinterWithItsCopies
   std::ofstream(script, std::ios::binary | std::ios::trunc) << "// editado\r\n";
   funds::InstallShippedFormats(FONDO_SOURCE_DIR "/share");
   EXPECT_EQ(std::filesystem::file_size(script), 12u);
+}
+
+// With the shipped body font settings (width 10, height 10) under each face a Debian station
+// maps the Windows names to, the voucher's texts keep apart and inside the frame, drawn at the
+// face's natural width.
+TEST_F(VoucherPrintTest, TheVoucherTextsKeepApartInEveryMappedFace) {
+  FundTables::SetSetting("LPT_FondoFijo", Value::Text("Default;No;1"));
+  FundTables::SetSetting("Fuentes_StdAlto", Value::Integer(10));
+  FundTables::SetSetting("Fuentes_StdAncho", Value::Integer(10));
+  for (const char* face : {"Arial", "MS Sans Serif"}) {
+    SCOPED_TRACE(face);
+    FundTables::SetSetting("Fuentes_StdNombre", Value::Text(face));
+    std::filesystem::remove(Output("Archivo"));
+    window_->DocReprint();
+    ASSERT_TRUE(std::filesystem::exists(Output("Archivo")));
+    std::filesystem::create_directories(FONDO_BINARY_DIR "/screenshots");
+    std::filesystem::copy_file(Output("Archivo"), std::string(FONDO_BINARY_DIR "/screenshots/voucher_") + face + ".pdf",
+                               std::filesystem::copy_options::overwrite_existing);
+    EXPECT_EQ(funds_testing::VoucherLayoutFaults(Output("Archivo")), std::vector<std::string>());
+    const auto pages = testing_support::PdfWords(Output("Archivo"));
+    ASSERT_FALSE(pages.empty());
+    const auto& words = pages.front();
+    const auto folio = std::find_if(words.begin(), words.end(), [](const testing_support::PdfWord& word) {
+      return word.text == QStringLiteral("Folio:");
+    });
+    ASSERT_NE(folio, words.end());
+    QFont natural(kit::FontFamilyFor(QString::fromLatin1(face)));
+    natural.setPointSizeF(10);
+    natural.setKerning(false);
+    // Points at 72 to the inch.
+    const QFontMetricsF metrics(natural, &kit::LayoutDevice());
+    const double wanted = metrics.horizontalAdvance(QStringLiteral("Folio:")) * 72.0 / kit::kLayoutDpi;
+    EXPECT_NEAR(folio->x_max - folio->x_min, wanted, wanted * 0.1);
+  }
 }
 
 // Without a printer setting the voucher shows in the preview; a cancelled movement carries the

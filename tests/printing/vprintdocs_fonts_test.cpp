@@ -153,7 +153,8 @@ TEST_F(VPrintDocsFontTest, FontSizesFallBackAndAreBounded) {
 }
 
 // A page with the four document fonts through the PDF writer: the Liberation families stand in
-// for the Windows names, embedded, and the line-item font keeps its width of 9 points a letter.
+// for the Windows names, embedded, and the line-item font keeps its width of 9: nine tenths of the
+// face's own, so that a letter of Liberation Mono (0.6 em) at 10 points is 5.4 points wide.
 TEST_F(VPrintDocsFontTest, APageWithTheFourFontsWrittenToPdf) {
   document_->MakeFonts();
   auto printer = std::static_pointer_cast<TPrinter>(kit::MakePrinter());
@@ -195,7 +196,7 @@ TEST_F(VPrintDocsFontTest, APageWithTheFourFontsWrittenToPdf) {
   for (const auto& word : pages[0]) {
     if (word.text != QStringLiteral("MMMMMMMMMMMMMMMMMMMM")) continue;
     found = true;
-    EXPECT_NEAR((word.x_max - word.x_min) / 20, 9.0, 9.0 * 0.02);
+    EXPECT_NEAR((word.x_max - word.x_min) / 20, 5.4, 5.4 * 0.02);
   }
   EXPECT_TRUE(found);
 }

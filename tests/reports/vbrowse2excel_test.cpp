@@ -1,5 +1,5 @@
 // Grid to spreadsheet: the dialog "Exportar datos a Excel" over a dataset grid, the workbook it
-// shows read back with python3-openpyxl; without a spreadsheet program, its boxes and no file.
+// shows read back with python3-openpyxl; without a spreadsheet program, the workbook kept.
 
 #include "reports/vbrowse2excel.h"
 
@@ -22,6 +22,7 @@
 #include "screen/data/vexcel.h"
 #include "screen/grids/tbrwcolumn.h"
 #include "screen/grids/tdbbrowse.h"
+#include "support/environment.h"
 #include "support/fake_opener.h"
 #include "support/modal_boxes.h"
 #include "support/qt_application.h"
@@ -113,8 +114,9 @@ TEST_F(VBrowse2ExcelTest, ExportarShowsAWorkbookOfTypedCellsUnderTheHeading) {
   const QJsonObject book = testing_support::ProbeWorkbook(opener.opened().front());
   EXPECT_EQ(book["active"].toString(), QStringLiteral("GASTOS_DEL_PERIODO2026REVISADO_"));
   EXPECT_EQ(book["freeze"].toString(), QStringLiteral("A5"));
-  // Six visible columns (the one without a field counted): A..F merged, five exported.
-  EXPECT_EQ(book["merges"].toArray(), (QJsonArray{QStringLiteral("A1:F1"), QStringLiteral("A2:F2")}));
+  // Six visible columns, five of them exported (the one without a field shows nothing): the
+  // headings merged across those five.
+  EXPECT_EQ(book["merges"].toArray(), (QJsonArray{QStringLiteral("A1:E1"), QStringLiteral("A2:E2")}));
   const QJsonObject cells = book["cells"].toObject();
   auto cell = [&cells](const char* at) { return cells[QLatin1String(at)].toObject(); };
   EXPECT_EQ(cell("A1")["v"].toString(), QString::fromUtf8("Comercial Núñez"));
@@ -134,10 +136,11 @@ TEST_F(VBrowse2ExcelTest, ExportarShowsAWorkbookOfTypedCellsUnderTheHeading) {
   }
   EXPECT_FALSE(cells.contains(QStringLiteral("F4")));
   EXPECT_FALSE(cells.contains(QStringLiteral("F5")));
-  // Typed data cells from row 5 (texts as the fields hold them), the format on data cells only.
-  EXPECT_EQ(cell("A5")["v"].toString(), QStringLiteral("007 "));
+  // Typed data cells from row 5 (texts without the field's padding, what they begin with kept),
+  // the format on data cells only.
+  EXPECT_EQ(cell("A5")["v"].toString(), QStringLiteral("007"));
   EXPECT_EQ(cell("A5")["t"].toString(), QStringLiteral("s"));
-  EXPECT_EQ(cell("B5")["v"].toString(), QStringLiteral("=1+1      "));
+  EXPECT_EQ(cell("B5")["v"].toString(), QStringLiteral("=1+1"));
   EXPECT_EQ(cell("B5")["t"].toString(), QStringLiteral("s"));
   EXPECT_EQ(cell("C5")["v"].toDouble(), 1234.5);
   EXPECT_EQ(cell("C5")["fmt"].toString(), QStringLiteral("#,##0.00"));
@@ -160,23 +163,44 @@ TEST_F(VBrowse2ExcelTest, ExportarShowsAWorkbookOfTypedCellsUnderTheHeading) {
   EXPECT_TRUE(rows_->lUpdLinked());
 }
 
-TEST_F(VBrowse2ExcelTest, WithoutASpreadsheetProgramItsBoxesShowAndTheDialogCloses) {
-  testing_support::FakeOpener opener(false);
-  std::vector<std::string> said;
+// The desktop's own answer with nothing registered: xdg-mime over empty data and configuration
+// folders finds no program for .xlsx. The workbook is written all the same, under the name of
+// "Archivo Destino" in "Excel" beside the PDF folder, and one box names it.
+TEST_F(VBrowse2ExcelTest, WithoutASpreadsheetProgramTheWorkbookIsKeptWhereTheBoxSays) {
+  const std::filesystem::path empty = folder_.path() / "xdg";
+  std::filesystem::create_directories(empty);
+  testing_support::EnvironmentInPlace xdg({{"XDG_DATA_HOME", empty.string()}, {"XDG_DATA_DIRS", empty.string()},
+                                           {"XDG_CONFIG_HOME", empty.string()}, {"XDG_CONFIG_DIRS", empty.string()}});
+  AppData().AddData("DIR_PDF", Value::Text((folder_.path() / "PDF").string() + "/"));
+  std::vector<QString> said;
   testing_support::BoxDriver driver([&said](QWidget* box) {
     if (box->windowTitle() == QStringLiteral("Exportar datos a Excel")) return;
-    said.push_back(testing_support::BoxText(box).toStdString());
+    said.push_back(testing_support::BoxText(box));
     box->close();
   });
   auto dialog = std::make_shared<VBrowse2Excel>();
   dialog->New(owner_);
-  EXPECT_EQ(dialog->ShowModal(), kit::kResultCancel);
-  ASSERT_EQ(said.size(), 2u);
-  EXPECT_EQ(said[0], "Error! O Excel no est\xC3\xA1 Activado o No instalado en su PC");
-  EXPECT_EQ(said[1], "No cuenta con el programa EXCEL.\r\nCorrija y vuelva a Intentar.");
-  EXPECT_FALSE(dialog->ExportarClick());
+  dialog->oExcelFileName->SetText(QStringLiteral("Gastos"));
+  ASSERT_TRUE(dialog->ExportarClick());
+  const std::filesystem::path kept = folder_.path() / "Excel" / "Gastos.xlsx";
+  ASSERT_EQ(said.size(), 1u);
+  EXPECT_TRUE(said[0].startsWith(QString::fromUtf8("Error! O Excel no está Activado o No instalado en su PC")))
+      << said[0].toStdString();
+  EXPECT_TRUE(said[0].contains(QString::fromStdString(kept.string()))) << said[0].toStdString();
+  ASSERT_TRUE(std::filesystem::exists(kept));
+  const QJsonObject cells = testing_support::ProbeWorkbook(QString::fromStdString(kept.string()))["cells"].toObject();
+  EXPECT_EQ(cells[QStringLiteral("A1")].toObject()["v"].toString(), QString::fromUtf8("Comercial Núñez"));
+  EXPECT_EQ(cells[QStringLiteral("A5")].toObject()["v"].toString(), QStringLiteral("007"));
+  EXPECT_EQ(cells[QStringLiteral("C6")].toObject()["v"].toDouble(), 2.25);
   EXPECT_TRUE(TempFiles().empty());
-  EXPECT_TRUE(opener.opened().isEmpty());
+  // A second export keeps the first workbook and takes the next free name.
+  auto again = std::make_shared<VBrowse2Excel>();
+  again->New(owner_);
+  again->oExcelFileName->SetText(QStringLiteral("Gastos"));
+  ASSERT_TRUE(again->ExportarClick());
+  EXPECT_TRUE(std::filesystem::exists(folder_.path() / "Excel" / "Gastos (2).xlsx"));
+  dialog->Close(true);
+  again->Close(true);
 }
 
 TEST(BrowseSheetNameTest, AliasesBecomeValidSheetNames) {

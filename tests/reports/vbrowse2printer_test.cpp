@@ -5,6 +5,7 @@
 
 #include "reports/vbrowse2printer.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -28,6 +29,7 @@
 #include "reports/scanobject.h"
 #include "reports/tarrayreport.h"
 #include "reports/tprinter.h"
+#include "reports/trptcolumn.h"
 #include "screen/controls/tcheckbox.h"
 #include "screen/controls/tedit.h"
 #include "screen/controls/tglassbtn.h"
@@ -172,15 +174,16 @@ TEST_F(VBrowse2PrinterTest, ArrayGridColumnsAreSizedByTheirType) {
   const std::vector<kit::XRptColumn*> columns = report->columns();
   ASSERT_EQ(columns.size(), 5u);
   struct Expected {
-    int char_size, width, alignment, data_lines;
+    int char_size, alignment, data_lines;
     bool total;
+    std::vector<std::string> printed;  // what the column prints, its total included
   };
   const Expected expected[] = {
-      {21, 300, 0, 1, false},  // "C": the longest trimmed value, grid width x 6
-      {9, 0, 2, 1, true},      // "N": the picture, right-aligned, totalled
-      {10, 0, 0, 1, false},    // "D"
-      {19, 0, 0, 1, false},    // "L": 2, but never less than the header
-      {13, 300, 0, 1, false},  // a text with line breaks is still "C"
+      {21, 0, 1, false, {"  corto  ", "el mas largo de todos   "}},  // "C": the longest trimmed value
+      {9, 2, 1, true, {"    12.50", "     3.00", "    15.50"}},     // "N": the picture, right-aligned
+      {10, 0, 1, false, {"15/01/2026", "01/02/2026"}},               // "D"
+      {19, 0, 1, false, {".T.", ".F."}},                             // "L": 2, but never less than the header
+      {13, 0, 1, false, {"uno\r\ndos\ntres", "x"}},                 // a text with line breaks is still "C"
   };
   for (size_t index = 0; index < columns.size(); ++index) {
     SCOPED_TRACE(index);
@@ -190,9 +193,13 @@ TEST_F(VBrowse2PrinterTest, ArrayGridColumnsAreSizedByTheirType) {
     EXPECT_EQ(columns[index]->lTotal, expected[index].total);
     EXPECT_EQ(columns[index]->nDataFont, 2);
     EXPECT_EQ(columns[index]->nTitleFont, 1);
-    if (expected[index].width > 0) {
-      EXPECT_EQ(columns[index]->nWidth, expected[index].width);
-    }
+    // The width is not the grid's: the report fits the column to what it prints.
+    EXPECT_EQ(columns[index]->nWidth, 0);
+    std::vector<std::string> printed = static_cast<TRptColumn*>(columns[index])->fit_texts;
+    std::vector<std::string> wanted = expected[index].printed;
+    std::sort(printed.begin(), printed.end());
+    std::sort(wanted.begin(), wanted.end());
+    EXPECT_EQ(printed, wanted);
   }
   EXPECT_EQ(kit::ReportText(kit::EvalWith(report->aHeader.array().front(), Value())), "Mi titulo");
   EXPECT_EQ(report->cJobName, "Impresi\xF3n de Vista");
@@ -256,7 +263,10 @@ TEST_F(VBrowse2PrinterTest, GeneralFieldPrintsOneLinePerLineOfTheFirstRecord) {
   kit::XRptColumn& column = *report->columns().front();
   ASSERT_EQ(column.data_lines(), 3);
   EXPECT_EQ(column.nCharSize, 4);  // "uno", but the header "NOTA"
-  EXPECT_EQ(column.nWidth, 420);
+  // Fitted to every line of every record.
+  std::vector<std::string> printed = static_cast<TRptColumn&>(column).fit_texts;
+  std::sort(printed.begin(), printed.end());
+  EXPECT_EQ(printed, (std::vector<std::string>{"dos", "solo", "tres", "uno"}));
   notes->data_set()->GoTop();
   std::vector<std::string> lines;
   for (const Value& line : column.aData.array()) lines.push_back(kit::ReportText(kit::EvalWith(line, Value())));

@@ -358,6 +358,9 @@ TEST_F(XPreviewControlTest, MailHandsThePdfAndTheSoundAddressesToTheMailProgram)
            << said.string() << ".part\" \"" << said.string() << "\"\n";
   }
   std::filesystem::permissions(bin / "xdg-email", std::filesystem::perms::owner_all);
+  // The desktop's answer for mail: a program is registered.
+  std::ofstream(bin / "xdg-mime") << "#!/bin/sh\necho correo.desktop\n";
+  std::filesystem::permissions(bin / "xdg-mime", std::filesystem::perms::owner_all);
   const std::filesystem::path extra = folder_.path() / "Anexo.txt";
   std::ofstream(extra) << "anexo";
   Value attached = Value::NewArray();
@@ -389,11 +392,21 @@ TEST_F(XPreviewControlTest, MailHandsThePdfAndTheSoundAddressesToTheMailProgram)
   std::filesystem::remove(pdf);
 }
 
-TEST_F(XPreviewControlTest, WithoutAMailProgramTheUserLearnsWhereThePdfIs) {
+// With no mail program registered (xdg-mime answers nothing) the user is told so and no PDF is
+// left behind in the temporary folder.
+TEST_F(XPreviewControlTest, WithoutAMailProgramNoPdfIsLeftBehind) {
   auto control = Show(RecordPages(1));
-  QString said;
+  const std::filesystem::path bin = folder_.path() / "bin";
+  std::filesystem::create_directories(bin);
+  std::ofstream(bin / "xdg-mime") << "#!/bin/sh\nexit 0\n";
+  std::filesystem::permissions(bin / "xdg-mime", std::filesystem::perms::owner_all);
+  const std::filesystem::path temporary = folder_.path() / "tmp";
+  std::filesystem::create_directories(temporary);
   const QByteArray path = qgetenv("PATH");
-  qputenv("PATH", QByteArray::fromStdString(folder_.path().string()));
+  const QByteArray tmpdir = qgetenv("TMPDIR");
+  qputenv("PATH", QByteArray::fromStdString(bin.string()) + ":" + path);
+  qputenv("TMPDIR", QByteArray::fromStdString(temporary.string()));
+  QString said;
   {
     testing_support::BoxDriver driver([&](QWidget* box) {
       for (auto* label : box->findChildren<QLabel*>()) said += label->text();
@@ -402,12 +415,13 @@ TEST_F(XPreviewControlTest, WithoutAMailProgramTheUserLearnsWhereThePdfIs) {
     control->SendMail();
   }
   qputenv("PATH", path);
-  EXPECT_TRUE(said.contains(QString::fromUtf8("No se pudo abrir el programa de correo. El archivo PDF quedó en:"))) << said.toStdString();
-  const QRegularExpressionMatch named = QRegularExpression(QStringLiteral("(/[^\\s<]*FondoFijo-\\w+\\.pdf)")).match(said);
-  ASSERT_TRUE(named.hasMatch()) << said.toStdString();
-  const QString pdf = named.captured(1);
-  EXPECT_TRUE(QFile::exists(pdf));
-  QFile::remove(pdf);
+  if (tmpdir.isNull()) {
+    qunsetenv("TMPDIR");
+  } else {
+    qputenv("TMPDIR", tmpdir);
+  }
+  EXPECT_TRUE(said.contains(QString::fromUtf8("No hay un programa de correo instalado"))) << said.toStdString();
+  EXPECT_TRUE(std::filesystem::is_empty(temporary));
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include "screen/data/vexcel.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 
 #include "helpers/vappdata.h"
 #include "platform/kit/app/qt_text.h"
@@ -91,12 +93,9 @@ Value vExcel::New() {
 }
 
 std::shared_ptr<XlsApplication> vExcel::xlsCreate() {
+  // Without a program for .xlsx the workbook is still made: Show keeps it in a file and says where.
   QString reason;
-  if (!kit::sheet::Opener().Available(&reason)) {
-    os::DebugOutput("vExcel: " + kit::ToCp1252(reason));
-    VMSGWARNING(kit::FromCp1252(kNoProgram));
-    return nullptr;
-  }
+  if (!kit::sheet::Opener().Available(&reason)) os::DebugOutput("vExcel: " + kit::ToCp1252(reason));
   return XlsApplication::Running();
 }
 
@@ -180,8 +179,11 @@ bool vExcel::Show() {
   QString reason;
   if (!kit::sheet::Opener().Available(&reason)) {
     os::DebugOutput("vExcel: " + kit::ToCp1252(reason));
-    VMSGWARNING(kit::FromCp1252(kNoProgram));
-    return false;
+    const std::string& name = !cBookTarget.empty() ? cBookTarget : cSheet;
+    const QString kept = KeepWorkbook(*book, kit::FromCp1252(name.empty() ? "Libro" : name));
+    if (kept.isEmpty()) return false;
+    shown_file_ = kept.toStdString();
+    return true;
   }
   const QString folder = WorkbookTempFolder();
   QString shown;
@@ -319,6 +321,38 @@ QString WorkbookTempFolder() {
   const Value folder = OptionalSetting("DIR_Temp");
   if (!folder.is_text() || folder.text().empty()) return QDir::currentPath();
   return kit::NativeFileName(folder.text());
+}
+
+QString KeptWorkbookFolder() {
+  const Value pdf = OptionalSetting("DIR_PDF");
+  const QString pdf_folder = pdf.is_text() && !kit::FromCp1252(pdf.text()).trimmed().isEmpty()
+                                 ? kit::NativeFileName(pdf.text())
+                                 : QDir::current().absoluteFilePath(QStringLiteral("PDF"));
+  QString parent = QDir::cleanPath(QDir::current().absoluteFilePath(pdf_folder));
+  parent = QFileInfo(parent).absolutePath();
+  return QDir(parent).absoluteFilePath(QStringLiteral("Excel"));
+}
+
+QString KeepWorkbook(const kit::sheet::Workbook& book, const QString& name) {
+  const QString folder = KeptWorkbookFolder();
+  QString reason;
+  const QString path = kit::sheet::NewWorkbookFile(folder, name, &reason);
+  if (path.isEmpty()) {
+    VMSGSTOP(kit::sheet::WriteFailureText(QDir(folder).absoluteFilePath(name), reason));
+    return {};
+  }
+  if (!kit::sheet::SaveWorkbook(book, path, &reason)) {
+    QFile::remove(path);
+    VMSGSTOP(kit::sheet::WriteFailureText(path, reason));
+    return {};
+  }
+  SayWorkbookKept(path);
+  return path;
+}
+
+void SayWorkbookKept(const QString& path) {
+  VMSGWARNING(kit::FromCp1252(kNoProgram) + QStringLiteral("\r\nEl libro se guard\u00F3 en:\r\n") +
+              QDir::toNativeSeparators(path));
 }
 
 std::string EXCELCOLUMN(int nCol) {

@@ -30,8 +30,8 @@ class vExcel : public xbase::Object {
 
   // aVars emptied, oExcel from xlsCreate, the program hidden. Answers the object.
   xbase::Value New();
-  // The running program (attached, or started); when the desktop has no program for .xlsx,
-  // the alert "Error! O Excel no está Activado o No instalado en su PC" and null.
+  // The running program (attached, or started), also when the desktop has no program for .xlsx
+  // (a debug line says so): the workbook is made all the same and Show keeps it in a file.
   std::shared_ptr<XlsApplication> xlsCreate();
   // Reads the workbook (cBook when empty; the name through the path layer) into the program;
   // raises "No se pudo leer el libro ..." when it cannot. Answers oExcel.
@@ -54,7 +54,9 @@ class vExcel : public xbase::Object {
   void ColsAutoFit();
   // Writes the active workbook to a new file of DIR_Temp and opens it in the desktop's
   // program; a failure shows "No se pudo escribir el libro ..." (or why nothing opens) and
-  // answers false.
+  // answers false. When the desktop has no program for .xlsx the workbook is kept instead
+  // (KeepWorkbook, named cBookTarget, else cSheet, else "Libro") and the answer is whether it was
+  // written; shown_file() is its path.
   bool Show();
   // Freezes the panes of oAS above nRow and left of nCol; a failure writes "error freze" to the
   // debug output.
@@ -94,6 +96,18 @@ void XLSGETCELL(const std::string& cExcelBook);
 // The folder of temporary files (the setting DIR_Temp) as a native path; the current folder
 // when it is not set.
 QString WorkbookTempFolder();
+
+// The folder that keeps the workbooks no program could show: "Excel" beside the PDF folder (the
+// setting DIR_PDF; "PDF" of the current folder when it is not set), as an absolute native path.
+QString KeptWorkbookFolder();
+// Writes `book` to a new file named after `name` in KeptWorkbookFolder (kit::sheet::
+// NewWorkbookFile) and tells the user where (SayWorkbookKept); answers its path. A failure shows
+// "No se pudo escribir el libro ..." and answers "".
+QString KeepWorkbook(const kit::sheet::Workbook& book, const QString& name);
+// The warning for a workbook written to `path` that no program can show: "Error! O Excel no está
+// Activado o No instalado en su PC", then "El libro se guardó en:" and the path, on lines of
+// their own.
+void SayWorkbookKept(const QString& path);
 
 // Registers VEXCEL (the class by name), EXCELCOLUMN and XLSGETCELL, in the full registry.
 void RegisterSpreadsheetFunctions();

@@ -88,18 +88,32 @@ TEST_F(VExcelTest, BooksAndSheets) {
   EXPECT_TRUE(excel->oAS.is_nil());
 }
 
-TEST_F(VExcelTest, WithoutAProgramTheAlertAndNothing) {
+// Without a program for .xlsx the workbook is still made and Show keeps it in "Excel" beside the
+// PDF folder (a name of its own, the folder made), with one box that says where; the name is
+// made plain, so a folder part in it does not lead elsewhere.
+TEST_F(VExcelTest, WithoutAProgramShowKeepsTheWorkbookAndSaysWhere) {
   testing_support::FakeOpener opener(false);
+  AppData().AddData("DIR_PDF", Value::Text((folder_.path() / "salida" / "PDF").string() + "/"));
   QStringList shown;
   BoxDriver driver([&](QWidget* box) {
     shown << testing_support::BoxText(box);
     testing_support::Click(box, QStringLiteral("&Aceptar"));
   });
   auto excel = Excel();
-  EXPECT_TRUE(excel->oExcel.is_nil());
+  ASSERT_FALSE(excel->oExcel.is_nil());
+  EXPECT_TRUE(shown.isEmpty());
+  excel->BookNew("Datos");
+  Set(excel->Cell(1, 1), "Value", Value::Text("Guardado"));
+  excel->cBookTarget = "../fuera/Cuentas";
+  ASSERT_TRUE(excel->Show());
+  const std::filesystem::path kept = folder_.path() / "salida" / "Excel" / "_fuera_Cuentas.xlsx";
+  EXPECT_EQ(excel->shown_file(), kept.string());
   ASSERT_EQ(shown.size(), 1);
   EXPECT_TRUE(shown[0].contains(QStringLiteral("Error! O Excel no está Activado o No instalado en su PC")));
-  EXPECT_THROW(excel->BookNew(), xbase::Error);
+  EXPECT_TRUE(shown[0].contains(QString::fromStdString(kept.string()))) << shown[0].toStdString();
+  EXPECT_TRUE(opener.opened().isEmpty());
+  const QJsonObject cells = testing_support::ProbeWorkbook(QString::fromStdString(kept.string()))["cells"].toObject();
+  EXPECT_EQ(cells[QStringLiteral("A1")].toObject()["v"].toString(), QStringLiteral("Guardado"));
 }
 
 TEST_F(VExcelTest, CellsSetThroughTheirMembersReadBack) {

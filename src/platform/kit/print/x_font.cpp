@@ -43,13 +43,11 @@ QFont XFont::ToQFont() const {
   font.setStrikeOut(Get("lStrikeOut").logical());
   font.setHintingPreference(QFont::PreferNoHinting);
   font.setKerning(false);
+  // The width is read in tenths of the face's own: 10 (the settings' default) draws the face as
+  // drawn, 20 twice as wide, 5 half; 0 leaves it as drawn.
   const double width = Get("nWidth").number();
-  if (width > 0) {
-    const double natural = QFontMetricsF(font, const_cast<QPaintDevice*>(&LayoutDevice())).averageCharWidth();
-    if (natural > 0) {
-      const double wanted = width * kLayoutDpi / 72.0;
-      font.setStretch(int(std::lround(std::clamp(100.0 * wanted / natural, 1.0, 4000.0))));
-    }
+  if (width > 0 && width != kNaturalFontWidth) {
+    font.setStretch(int(std::lround(std::clamp(100.0 * width / kNaturalFontWidth, 1.0, 4000.0))));
   }
   font_ = font;
   return font;

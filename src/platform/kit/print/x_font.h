@@ -11,14 +11,17 @@
 
 namespace kit {
 
+// The font width (XFont's nWidth) that draws a face at its natural width.
+inline constexpr double kNaturalFontWidth = 10;
+
 // A font of a printer canvas, described the Windows way; the installed face comes from the
 // kit's font table (font_map.h).
 //
 // xbase members: cFaceName (text, default "Arial"), nSize (number: points, default 10), lBold,
-// lItalic, lUnderline, lStrikeOut (logicals, default .F.), nWidth (number: the average character
-// width in points, default 0 for the face's own). A width is kept by stretching the face
-// horizontally (QFont stretch from the face's natural average width, within Qt's 1-4000 %); a
-// face that measures no width is not stretched.
+// lItalic, lUnderline, lStrikeOut (logicals, default .F.), nWidth (number: the width in tenths of
+// the face's natural width, whatever the size: 10 draws the face as designed, 15 half as wide
+// again, 5 half as wide; 0, the default, is the face's own). A width other than 10 stretches the
+// face horizontally (QFont stretch nWidth x 10 %, within Qt's 1-4000 %).
 class XFont : public xbase::Object {
  public:
   XFont();

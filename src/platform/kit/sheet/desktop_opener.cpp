@@ -9,34 +9,24 @@ namespace kit::sheet {
 
 namespace {
 
+bool DesktopRefusal(QString* reason, const QString& text) {
+  if (reason != nullptr) *reason = text;
+  return false;
+}
+
 class XdgOpener : public DesktopOpener {
  public:
   bool Available(QString* reason) override {
-    const QString program = QStandardPaths::findExecutable(QStringLiteral("xdg-mime"));
-    if (program.isEmpty()) return Fail(reason, QStringLiteral("no se encontró xdg-mime"));
-    QProcess query;
-    query.start(program, {QStringLiteral("query"), QStringLiteral("default"), QString::fromLatin1(kXlsxMimeType)});
-    if (!query.waitForFinished(10000)) {
-      query.kill();
-      query.waitForFinished(1000);
-      return Fail(reason, QStringLiteral("xdg-mime no respondió"));
+    if (DesktopProgramFor(QString::fromLatin1(kXlsxMimeType), reason)) return true;
+    if (reason != nullptr && reason->isEmpty()) {
+      *reason = QStringLiteral("no hay un programa registrado para los libros .xlsx");
     }
-    const QString answer = QString::fromUtf8(query.readAllStandardOutput()).trimmed();
-    if (query.exitCode() != 0 || answer.isEmpty()) {
-      return Fail(reason, QStringLiteral("no hay un programa registrado para los libros .xlsx"));
-    }
-    return true;
+    return false;
   }
 
   bool Open(const QString& path, QString* reason) override {
     if (QDesktopServices::openUrl(QUrl::fromLocalFile(path))) return true;
-    return Fail(reason, QStringLiteral("el escritorio no pudo abrir ") + path);
-  }
-
- private:
-  static bool Fail(QString* reason, const QString& text) {
-    if (reason != nullptr) *reason = text;
-    return false;
+    return DesktopRefusal(reason, QStringLiteral("el escritorio no pudo abrir ") + path);
   }
 };
 
@@ -46,6 +36,21 @@ std::unique_ptr<DesktopOpener>& Installed() {
 }
 
 }  // namespace
+
+bool DesktopProgramFor(const QString& mime_type, QString* reason) {
+  if (reason != nullptr) reason->clear();
+  const QString program = QStandardPaths::findExecutable(QStringLiteral("xdg-mime"));
+  if (program.isEmpty()) return DesktopRefusal(reason, QStringLiteral("no se encontró xdg-mime"));
+  QProcess query;
+  query.start(program, {QStringLiteral("query"), QStringLiteral("default"), mime_type});
+  if (!query.waitForFinished(10000)) {
+    query.kill();
+    query.waitForFinished(1000);
+    return DesktopRefusal(reason, QStringLiteral("xdg-mime no respondió"));
+  }
+  const QString answer = QString::fromUtf8(query.readAllStandardOutput()).trimmed();
+  return query.exitCode() == 0 && !answer.isEmpty();
+}
 
 DesktopOpener& Opener() {
   static XdgOpener desktop;

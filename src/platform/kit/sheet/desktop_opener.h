@@ -21,6 +21,11 @@ class DesktopOpener {
   virtual bool Open(const QString& path, QString* reason) = 0;
 };
 
+// Whether the desktop has a default program for `mime_type` ("x-scheme-handler/mailto" for mail),
+// as `xdg-mime query default` answers. False when it answers nothing (`reason` left empty) or
+// cannot be asked (`reason` says why).
+bool DesktopProgramFor(const QString& mime_type, QString* reason = nullptr);
+
 // The opener in use (the desktop's unless one was installed).
 DesktopOpener& Opener();
 // Installs an opener (null: the desktop's again); answers the one it replaces.

@@ -78,6 +78,37 @@ bool SaveWorkbook(const Workbook& book, const QString& path, QString* reason) {
   return true;
 }
 
+QString NewWorkbookFile(const QString& folder, const QString& name, QString* reason) {
+  // The name is made plain: no folder part, nothing a file name cannot hold, no leading dot.
+  QString plain;
+  for (const QChar c : name.trimmed()) {
+    plain += (c.category() == QChar::Other_Control || QStringLiteral("/\\:*?\"<>|").contains(c)) ? QLatin1Char('_') : c;
+  }
+  while (plain.startsWith(QLatin1Char('.'))) plain.remove(0, 1);
+  plain = plain.trimmed().left(120);
+  if (plain.isEmpty()) plain = QStringLiteral("Libro");
+  if (plain.endsWith(QStringLiteral(".xlsx"), Qt::CaseInsensitive)) plain.chop(5);
+  const QString base = folder.isEmpty() ? QDir::currentPath() : folder;
+  if (!QDir().mkpath(base)) {
+    Failed(reason, QStringLiteral("no se pudo crear la carpeta ") + base);
+    return {};
+  }
+  const QDir target(base);
+  for (int number = 1; number <= 9999; ++number) {
+    const QString file = target.absoluteFilePath(
+        number == 1 ? plain + QStringLiteral(".xlsx") : plain + QStringLiteral(" (%1).xlsx").arg(number));
+    // Created empty and exclusively: another station's export never takes the same name.
+    QFile claim(file);
+    if (claim.open(QIODevice::WriteOnly | QIODevice::NewOnly)) return file;
+    if (!claim.exists()) {
+      Failed(reason, claim.errorString());
+      return {};
+    }
+  }
+  Failed(reason, QStringLiteral("no queda un nombre libre"));
+  return {};
+}
+
 bool ShowWorkbook(const Workbook& book, const QString& folder, QString* shown, QString* reason) {
   DesktopOpener& opener = Opener();
   if (!opener.Available(reason)) return false;

@@ -24,6 +24,14 @@ QString XlsxFileName(const QString& path);
 // place: the file is there, whole, only when the answer is true; otherwise the reason.
 bool SaveWorkbook(const Workbook& book, const QString& path, QString* reason);
 
+// A new file for a workbook named `name` in `folder` (made when missing; the current folder when
+// empty): "<name>.xlsx", or "<name> (2).xlsx" and so on when that is taken, created empty and
+// exclusively, so that no other export takes it; the caller writes it (SaveWorkbook). The name is
+// made plain first: no folder part (a slash, backslash or colon becomes "_", as does anything a
+// file name cannot hold), no leading dot, at most 120 characters, "Libro" when nothing is left.
+// Empty, with the reason, when the folder cannot take the file.
+QString NewWorkbookFile(const QString& folder, const QString& name, QString* reason);
+
 // Shows the workbook: when a program opens .xlsx files (see Opener), writes it to a new file of
 // `folder` with a unique name ("libro" + random + ".xlsx", readable by its owner only, kept
 // after the run) and opens it there. False, with the reason and no file left, when there is no
