@@ -14,6 +14,7 @@
 #include "helpers/vtoolsdisk.h"
 #include "platform/kit/data/csv_table.h"
 #include "platform/os/debug_output.h"
+#include "platform/xbase/blanks.h"
 #include "platform/xbase/error.h"
 #include "platform/xbase/registry.h"
 
@@ -71,11 +72,7 @@ Value KeyHash(const std::string& file) {
 
 std::vector<std::string> SplitNames(const Value& fields) {
   std::vector<std::string> names;
-  auto add = [&](std::string_view part) {
-    const size_t start = part.find_first_not_of(' ');
-    const size_t end = part.find_last_not_of(' ');
-    names.emplace_back(start == std::string_view::npos ? std::string_view() : part.substr(start, end - start + 1));
-  };
+  auto add = [&](std::string_view part) { names.emplace_back(xbase::TrimBlanks(part)); };
   if (fields.is_array()) {
     for (const Value& field : fields.array()) add(AsText(field));
   } else {

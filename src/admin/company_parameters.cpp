@@ -8,6 +8,7 @@
 #include "helpers/vencrypt.h"
 #include "platform/kit/data/dbf_dataset.h"
 #include "platform/kit/data/ini_file.h"
+#include "platform/xbase/blanks.h"
 #include "platform/xbase/error.h"
 
 namespace admin {
@@ -51,11 +52,7 @@ const CodeField kCodeFields[] = {
     {"ID_PAIS", &CompanyParameters::id_pais},
 };
 
-std::string TrimmedValue(std::string_view text) {
-  const size_t start = text.find_first_not_of(' ');
-  if (start == std::string_view::npos) return "";
-  return std::string(text.substr(start, text.find_last_not_of(' ') - start + 1));
-}
+std::string TrimmedValue(std::string_view text) { return std::string(xbase::TrimBlanks(text)); }
 
 // The postal code's field: CODPOSTAL, or COD_POSTAL in a table that has only that one.
 std::string PostalField(kit::XDataSet& params) {

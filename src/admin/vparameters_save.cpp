@@ -10,6 +10,7 @@
 #include "platform/kit/forms/x_image.h"
 #include "platform/kit/forms/x_statusbar.h"
 #include "platform/os/debug_output.h"
+#include "platform/xbase/blanks.h"
 #include "platform/xbase/error.h"
 #include "screen/controls/tcombobox.h"
 #include "screen/controls/tedit.h"
@@ -155,9 +156,8 @@ bool ParametersMayChange() {
 }
 
 std::optional<std::string> CompanyWebAddress(std::string_view typed) {
-  const size_t start = typed.find_first_not_of(' ');
-  if (start == std::string_view::npos) return std::nullopt;
-  std::string address(typed.substr(start, typed.find_last_not_of(' ') - start + 1));
+  std::string address(xbase::TrimBlanks(typed));
+  if (address.empty()) return std::nullopt;
   for (char c : address) {
     if (static_cast<unsigned char>(c) <= ' ' || c == '"' || c == '\\') return std::nullopt;
   }

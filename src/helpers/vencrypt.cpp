@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "platform/xbase/blanks.h"
+
 namespace {
 
 // Exclusive-ored into the state after each key byte. Fixed for good: see the header.
@@ -59,7 +61,5 @@ std::string ReadCipheredField(const xbase::Value& stored, const xbase::Value& ke
   std::string cipher = stored.text();
   while (!cipher.empty() && TrimmedAway(cipher.back())) cipher.pop_back();
   std::string clear = KeyStreamCipher(cipher, key.text());
-  const size_t first = clear.find_first_not_of(' ');
-  if (first == std::string::npos) return "";
-  return clear.substr(first, clear.find_last_not_of(' ') - first + 1);
+  return std::string(xbase::TrimBlanks(clear));
 }

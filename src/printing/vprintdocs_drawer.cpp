@@ -11,6 +11,7 @@
 #include "platform/kit/print/print_classes.h"
 #include "platform/kit/print/raw_job.h"
 #include "platform/os/debug_output.h"
+#include "platform/xbase/blanks.h"
 #include "platform/xbase/convert.h"
 #include "platform/xbase/registry.h"
 #include "printing/script_ui.h"
@@ -36,9 +37,7 @@ std::optional<QByteArray> DrawerCodes() {
   while (start <= list.size() && !list.empty()) {
     size_t end = list.find(';', start);
     if (end == std::string::npos) end = list.size();
-    std::string piece = list.substr(start, end - start);
-    const size_t first = piece.find_first_not_of(' ');
-    piece = first == std::string::npos ? std::string() : piece.substr(first, piece.find_last_not_of(' ') - first + 1);
+    const std::string piece(xbase::TrimBlanks(std::string_view(list).substr(start, end - start)));
     const bool digits = !piece.empty() && piece.size() <= 3 && piece.find_first_not_of("0123456789") == std::string::npos;
     if (!digits || std::stoi(piece) > 255) {
       os::DebugOutput("CashDrawer: c\xF3" "digo no v\xE1lido en CAJON_Abrir: \"" + piece + "\"; no se env\xED" "a nada");

@@ -10,6 +10,7 @@
 #include "helpers/vtoolsstring.h"
 #include "platform/kit/app/qt_text.h"
 #include "platform/os/debug_output.h"
+#include "platform/xbase/blanks.h"
 #include "platform/xbase/convert.h"
 #include "printing/tbarcode.h"
 #include "printing/vcompiler.h"
@@ -92,8 +93,7 @@ Value DevOut(D& d, Args args) {
   }
   if (alignment == 6 && width == 0) {
     width = cell.width * double(length);
-    const size_t first = text.find_first_not_of(' ');
-    text = first == std::string::npos ? std::string() : text.substr(first, text.find_last_not_of(' ') - first + 1);
+    text = std::string(xbase::TrimBlanks(text));
   }
   double rows = 1;
   if (memo_chars > 0) {
@@ -274,9 +274,8 @@ void AddPrintDocsOutputMethods(xbase::ClassBuilder<D>& builder) {
       return;
     }
     barcode->SetType(int(OpNumber(a, 6, 8)));
-    std::string value = MethodArg(a, 0).is_text() ? MethodArg(a, 0).text() : xbase::TextForm(MethodArg(a, 0));
-    const size_t first = value.find_first_not_of(' ');
-    value = first == std::string::npos ? std::string() : value.substr(first, value.find_last_not_of(' ') - first + 1);
+    const std::string value(
+        xbase::TrimBlanks(MethodArg(a, 0).is_text() ? MethodArg(a, 0).text() : xbase::TextForm(MethodArg(a, 0))));
     barcode->SetValue(Value::Text(value));
     const double left = OpNumber(a, 1, d.Number("nCurrCol"));
     const double top = OpNumber(a, 2, d.Number("nYPos"));

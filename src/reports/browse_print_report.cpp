@@ -14,6 +14,7 @@
 #include "platform/kit/grid/x_browse.h"
 #include "platform/kit/grid/x_brwcolumn.h"
 #include "platform/kit/report/x_rpt_parts.h"
+#include "platform/xbase/blanks.h"
 #include "reports/tarrayreport.h"
 #include "reports/trptcolumn.h"
 
@@ -22,12 +23,6 @@ namespace {
 using xbase::Value;
 
 constexpr const char* kDefaultPrintJob = "Impresi\xF3n de Vista";
-
-std::string TrimBlanks(const std::string& text) {
-  const size_t first = text.find_first_not_of(' ');
-  if (first == std::string::npos) return {};
-  return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
 
 // The lines of a multi-line value, split at carriage returns and line feeds (CR LF is one break).
 QStringList ValueLines(const Value& value) {
@@ -71,7 +66,7 @@ int LongestText(const BrowseSource& source, const BrowseColumn& column) {
   size_t longest = 0;
   const uint64_t rows = BrowseRowCount(source);
   for (uint64_t key = 1; key <= rows; ++key) {
-    longest = std::max(longest, TrimBlanks(kit::ReportText(BrowseValue(source, column, key))).size());
+    longest = std::max(longest, xbase::TrimBlanks(kit::ReportText(BrowseValue(source, column, key))).size());
   }
   return int(std::min<size_t>(longest, 1000));
 }
@@ -140,7 +135,7 @@ std::shared_ptr<TArrayReport> BrowsePrintReport(const BrowseSource& source, cons
   auto report = std::make_shared<TArrayReport>();
   report->New(parent);
   report->aHeader = Value::NewArray();
-  report->aHeader.array().push_back(Value::Text(TrimBlanks(options.title)));
+  report->aHeader.array().push_back(Value::Text(xbase::TrimBlanks(options.title)));
   if (options.title_font.is_object() && options.data_font.is_object()) {
     report->aFonts = Value::NewArray();
     report->aFonts.array().push_back(options.title_font);

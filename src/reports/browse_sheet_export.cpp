@@ -10,6 +10,7 @@
 #include "platform/kit/grid/x_brwcolumn.h"
 #include "platform/kit/sheet/sheet_format.h"
 #include "platform/kit/sheet/workbook.h"
+#include "platform/xbase/blanks.h"
 #include "reports/browse_sheet_columns.h"
 #include "screen/data/tdataset.h"
 #include "screen/data/vexcel.h"
@@ -27,12 +28,6 @@ constexpr int kHeaderRow = 4;
 constexpr int kFirstDataRow = 5;
 // Julian day number of the sheets' day 0 (30 December 1899).
 constexpr int32_t kSheetEpochJulian = 2415019;
-
-std::string Trimmed(const std::string& text) {
-  const size_t first = text.find_first_not_of(' ');
-  if (first == std::string::npos) return {};
-  return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
 
 HAlign SheetAlignment(int align) {
   switch (align) {
@@ -59,10 +54,7 @@ void PutHeading(kit::sheet::Sheet& sheet, int row, const std::string& text, doub
 // blanks that pad it to its field's width; what it begins with stays.
 void PutValue(kit::sheet::Sheet& sheet, int row, int col, const Value& value) {
   if (value.is_text()) {
-    const std::string& text = value.text();
-    const size_t end = text.find_last_not_of(' ');
-    const std::string trimmed = end == std::string::npos ? std::string() : text.substr(0, end + 1);
-    sheet.SetText(row, col, kit::FromCp1252(trimmed).toStdString());
+    sheet.SetText(row, col, kit::FromCp1252(xbase::TrimRightBlanks(value.text())).toStdString());
   } else if (value.is_number()) {
     sheet.SetNumber(row, col, value.number());
   } else if (value.is_logical()) {
@@ -79,7 +71,7 @@ std::string BrowseSheetName(const std::string& alias) {
   for (char c : alias) {
     if (std::string_view("[]:*?/\\").find(c) == std::string_view::npos) name += c;
   }
-  name = Trimmed(name.substr(0, std::min<size_t>(name.size(), 31)));
+  name = std::string(xbase::TrimBlanks(name.substr(0, std::min<size_t>(name.size(), 31))));
   return name.empty() ? kDefaultSheetName : name;
 }
 
@@ -94,8 +86,8 @@ bool ExportBrowseToSheet(vExcel& excel, const BrowseSource& source, const std::s
   const int columns =
       int(std::count_if(visible.begin(), visible.end(), [](const BrowseColumn& column) { return column.readable; }));
   const Value company = OptionalSetting("EMPRESA_Nombre");
-  PutHeading(sheet, 1, company.is_text() ? Trimmed(company.text()) : std::string(), 14, columns);
-  PutHeading(sheet, 2, Trimmed(title), 12, columns);
+  PutHeading(sheet, 1, company.is_text() ? std::string(xbase::TrimBlanks(company.text())) : std::string(), 14, columns);
+  PutHeading(sheet, 2, std::string(xbase::TrimBlanks(title)), 12, columns);
 
   int header_col = 0;
   for (const BrowseColumn& column : visible) {

@@ -4,15 +4,13 @@
 #include <span>
 
 #include "platform/dbf/table_header.h"
+#include "platform/xbase/blanks.h"
 
 namespace dbf {
 namespace {
 
 std::string TrimmedUpper(const std::string& name) {
-  size_t begin = name.find_first_not_of(' ');
-  if (begin == std::string::npos) return "";
-  size_t end = name.find_last_not_of(' ');
-  std::string result = name.substr(begin, end - begin + 1);
+  std::string result(xbase::TrimBlanks(name));
   for (char& c : result) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   return result;
 }

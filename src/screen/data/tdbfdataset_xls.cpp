@@ -12,6 +12,7 @@
 #include "platform/kit/sheet/row_reader.h"
 #include "platform/kit/sheet/workbook_files.h"
 #include "platform/os/debug_output.h"
+#include "platform/xbase/blanks.h"
 #include "platform/xbase/dates.h"
 #include "platform/xbase/error.h"
 #include "platform/xbase/numbers.h"
@@ -33,12 +34,6 @@ struct XlsColumn {
 
 std::string Cp1252Of(const std::string& utf8) { return kit::ToCp1252(QString::fromStdString(utf8)); }
 
-std::string TrimmedText(std::string text) {
-  const size_t first = text.find_first_not_of(' ');
-  if (first == std::string::npos) return {};
-  return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
-
 // The text a cell holds or shows (code page 1252).
 std::string CellText(const kit::sheet::Sheet& sheet, const Cell* cell) {
   return cell != nullptr ? Cp1252Of(sheet.DisplayText(*cell)) : std::string();
@@ -46,7 +41,7 @@ std::string CellText(const kit::sheet::Sheet& sheet, const Cell* cell) {
 
 bool EmptyCell(const Cell* cell) {
   return cell == nullptr || cell->kind == Cell::Kind::kEmpty ||
-         (cell->kind == Cell::Kind::kText && TrimmedText(cell->text).empty());
+         (cell->kind == Cell::Kind::kText && xbase::TrimBlanks(cell->text).empty());
 }
 
 std::string WithoutQuotes(std::string text) {
@@ -69,7 +64,7 @@ Value FieldValue(const kit::sheet::Sheet& sheet, const Cell* cell, const kit::Fi
       if (cell->kind == Cell::Kind::kDate) {
         return Value::FromDate(kit::FromQDate(QDate(1899, 12, 30).addDays(int64_t(cell->number))));
       }
-      const xbase::Date date = xbase::TextToDate(TrimmedText(CellText(sheet, cell)));
+      const xbase::Date date = xbase::TextToDate(xbase::TrimBlanks(CellText(sheet, cell)));
       return date.empty() ? Value() : Value::FromDate(date);
     }
     case 'N':
@@ -137,14 +132,14 @@ bool TDBFDataSet::AppendFromXLS(const std::string& cXlsFile, DataSetProgress* oB
     for (const auto& [col, cell] : sheet.Row(1)) {
       XlsColumn column;
       column.col = col;
-      std::string name = TrimmedText(CellText(sheet, &cell));
+      std::string name(xbase::TrimBlanks(CellText(sheet, &cell)));
       if (!name.empty() && name.back() == '*') {
         column.key = true;
-        name = TrimmedText(name.substr(0, name.size() - 1));
+        name = std::string(xbase::TrimBlanks(std::string_view(name).substr(0, name.size() - 1)));
       }
       if (!name.empty() && name.back() == '<') {
         column.update = true;
-        name = TrimmedText(name.substr(0, name.size() - 1));
+        name = std::string(xbase::TrimBlanks(std::string_view(name).substr(0, name.size() - 1)));
       }
       column.name = name;
       for (const kit::FieldInfo& field : fields) {
@@ -193,7 +188,7 @@ bool TDBFDataSet::AppendFromXLS(const std::string& cXlsFile, DataSetProgress* oB
       }
       return std::string();
     };
-    std::string key_text = TrimmedText(text_of(*key));
+    std::string key_text(xbase::TrimBlanks(text_of(*key)));
     if (lNoSpace) std::erase(key_text, ' ');
     bool append = lAll;
     if (!lAll) {
@@ -205,7 +200,7 @@ bool TDBFDataSet::AppendFromXLS(const std::string& cXlsFile, DataSetProgress* oB
       if (column.field == nullptr || EmptyCell(cell) || (column.field->type == 'M' && !updating)) return;
       if (updating && !column.update) return;
       try {
-        std::string text = WithoutQuotes(TrimmedText(CellText(sheet, cell)));
+        std::string text = WithoutQuotes(std::string(xbase::TrimBlanks(CellText(sheet, cell))));
         if (lUpperCase) text = Upper(text);
         if (column.key) {
           if (lNoSpace) std::erase(text, ' ');
