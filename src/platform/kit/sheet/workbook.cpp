@@ -21,8 +21,9 @@ bool Overlap(const Area& a, const Area& b) {
          b.first_col <= a.last_col;
 }
 
-// A number with `decimals` decimals and, when asked, thousands separators.
-std::string GroupedNumber(double number, int decimals, bool grouped) {
+}  // namespace
+
+std::string NumberText(double number, int decimals, bool grouped) {
   char buffer[400];
   std::snprintf(buffer, sizeof buffer, "%.*f", std::clamp(decimals, 0, 30), number);
   std::string text = buffer;
@@ -34,7 +35,46 @@ std::string GroupedNumber(double number, int decimals, bool grouped) {
   return text;
 }
 
-}  // namespace
+std::string DisplayText(const Cell& cell, const Format& format) {
+  switch (cell.kind) {
+    case Cell::Kind::kEmpty:
+      return {};
+    case Cell::Kind::kText:
+    case Cell::Kind::kFormula:
+      return cell.text;
+    case Cell::Kind::kBool:
+      return cell.number != 0 ? "VERDADERO" : "FALSO";
+    case Cell::Kind::kDate: {
+      const QDate date = QDate(1899, 12, 30).addDays(int64_t(std::floor(cell.number)));
+      return date.toString(QStringLiteral("dd/MM/yyyy")).toStdString();
+    }
+    case Cell::Kind::kNumber:
+      break;
+  }
+  if (format.number_format.empty()) {
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%.10g", cell.number);
+    return buffer;
+  }
+  return NumberText(cell.number, FormatDecimals(format.number_format),
+                    format.number_format.find(',') != std::string::npos);
+}
+
+size_t LongestLine(std::string_view text) {
+  size_t longest = 0;
+  size_t length = 0;
+  for (const char c : text) {
+    if (c == '\n') {
+      length = 0;
+    } else if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) {
+      // A character starts here (continuation bytes are not counted).
+      longest = std::max(longest, ++length);
+    }
+  }
+  return longest;
+}
+
+double FittedWidth(size_t longest) { return std::min(100.0, double(longest) * 1.1 + 1); }
 
 const Cell* Sheet::Find(int row, int col) const {
   if (row < 1 || col < 1 || row > int(rows_.size())) return nullptr;
@@ -180,31 +220,7 @@ const std::vector<Cell>& Sheet::Row(int row) const {
   return row >= 1 && row <= int(rows_.size()) ? rows_[size_t(row - 1)] : NoCells();
 }
 
-std::string Sheet::DisplayText(const Cell& cell) const {
-  const Format& format = book_->format(cell.format);
-  switch (cell.kind) {
-    case Cell::Kind::kEmpty:
-      return {};
-    case Cell::Kind::kText:
-    case Cell::Kind::kFormula:
-      return cell.text;
-    case Cell::Kind::kBool:
-      return cell.number != 0 ? "VERDADERO" : "FALSO";
-    case Cell::Kind::kDate: {
-      const QDate date = QDate(1899, 12, 30).addDays(int64_t(std::floor(cell.number)));
-      return date.toString(QStringLiteral("dd/MM/yyyy")).toStdString();
-    }
-    case Cell::Kind::kNumber:
-      break;
-  }
-  if (format.number_format.empty()) {
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%.10g", cell.number);
-    return buffer;
-  }
-  return GroupedNumber(cell.number, FormatDecimals(format.number_format),
-                       format.number_format.find(',') != std::string::npos);
-}
+std::string Sheet::DisplayText(const Cell& cell) const { return kit::sheet::DisplayText(cell, book_->format(cell.format)); }
 
 void Sheet::AutoFit(int col) {
   size_t longest = 0;
@@ -214,17 +230,9 @@ void Sheet::AutoFit(int col) {
     if (col > int(cells.size()) || cells[size_t(col - 1)].kind == Cell::Kind::kEmpty) continue;
     if (MergedAt(int(row) + 1, col)) continue;
     any = true;
-    // Characters per line of the UTF-8 text (continuation bytes not counted).
-    size_t length = 0;
-    for (const char c : DisplayText(cells[size_t(col - 1)])) {
-      if (c == '\n') {
-        length = 0;
-      } else if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) {
-        longest = std::max(longest, ++length);
-      }
-    }
+    longest = std::max(longest, LongestLine(DisplayText(cells[size_t(col - 1)])));
   }
-  if (any) SetColumnWidth(col, std::min(100.0, double(longest) * 1.1 + 1));
+  if (any) SetColumnWidth(col, FittedWidth(longest));
 }
 
 Workbook::Workbook() { formats_.emplace_back(); format_ids_.emplace(formats_.front().Key(), 0); }

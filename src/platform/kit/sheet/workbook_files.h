@@ -1,6 +1,8 @@
 #pragma once
 
+#include <functional>
 #include <memory>
+#include <string>
 
 #include <QString>
 
@@ -19,9 +21,15 @@ QString ReadFailureText(const QString& file, const QString& reason);
 // case), gets ".xlsx"; any other extension stays.
 QString XlsxFileName(const QString& path);
 
+// What writes a workbook's file: it writes the file at the path it is given (native, UTF-8) and
+// answers false, with the reason, when it cannot. A writer that streams its rows (XlsxStream)
+// holds no workbook at all.
+using WorkbookWriter = std::function<bool(const std::string& path, std::string* reason)>;
+
 // Writes the workbook to `path` under a temporary name of the same folder, then renames it into
 // place: the file is there, whole, only when the answer is true; otherwise the reason.
 bool SaveWorkbook(const Workbook& book, const QString& path, QString* reason);
+bool SaveWorkbook(const WorkbookWriter& write, const QString& path, QString* reason);
 
 // Shows the workbook: when a program opens .xlsx files (see Opener), writes it to a new file of
 // `folder` with a unique name ("libro" + random + ".xlsx", readable by its owner only, kept
@@ -29,6 +37,7 @@ bool SaveWorkbook(const Workbook& book, const QString& path, QString* reason);
 // program, the folder cannot take the file, or the program cannot be started; `shown` gets the
 // file's path.
 bool ShowWorkbook(const Workbook& book, const QString& folder, QString* shown, QString* reason);
+bool ShowWorkbook(const WorkbookWriter& write, const QString& folder, QString* shown, QString* reason);
 
 // Reads the active sheet of an .xlsx or .xls file (told apart by their first bytes) into a
 // workbook of one sheet, values only: texts, numbers, logicals and dates (a formula gives its
