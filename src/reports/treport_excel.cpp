@@ -107,10 +107,15 @@ std::string PictureOf(const kit::XRptColumn& column, int line) {
   return picture.is_text() ? picture.text() : std::string();
 }
 
-// A number rounded to what its picture shows (as it is when the picture shows no digits).
-double Rounded(double number, const std::string& picture) {
-  if (picture.find('9') == std::string::npos) return number;
-  return xbase::RoundNumber(number, PictureDecimals(picture));
+// The decimals a picture shows its numbers with; nullopt when it shows no digits (the number
+// goes as it is).
+std::optional<int> ShownDecimals(const std::string& picture) {
+  if (picture.find('9') == std::string::npos) return std::nullopt;
+  return PictureDecimals(picture);
+}
+
+double Rounded(double number, std::optional<int> decimals) {
+  return decimals ? xbase::RoundNumber(number, *decimals) : number;
 }
 
 // A line's amount after the "||" mark as a number: "   1,000.00" is 1000 shown with 2 decimals.
@@ -171,7 +176,7 @@ void PutLines(ExcelExport& out, TRptLine* line, bool first_bold) {
 // A total of a column: a number rounded by the total picture, or the picture's text.
 void PutTotal(ExcelExport& out, int col, const kit::XRptColumn& column, const Value& total, bool numeric) {
   if (numeric && total.is_number()) {
-    out.sheet->SetNumber(out.row, col, Rounded(total.number(), column.cTotalPict), out.ColumnFormat(col));
+    out.sheet->SetNumber(out.row, col, Rounded(total.number(), ShownDecimals(column.cTotalPict)), out.ColumnFormat(col));
     return;
   }
   const std::string text = RightTrimmed(ReportPictureText(total, column.cTotalPict));
@@ -184,6 +189,11 @@ void PutTotal(ExcelExport& out, int col, const kit::XRptColumn& column, const Va
 bool TReport::ExportRows(ExcelExport& out) {
   const std::vector<TRptGroup*> groups = Groups();
   const std::vector<TRptColumn*> block = BlockColumns();
+  // The decimals of each column's data lines, looked up once: entry (line - 1) * columns + column.
+  std::vector<std::optional<int>> decimals;
+  for (int line = 1; line <= data_lines_; ++line) {
+    for (const TRptColumn* column : block) decimals.push_back(ShownDecimals(PictureOf(*column, line)));
+  }
   auto skip_filtered = [&] {
     if (groups.empty()) return;
     while (WhileHolds() && !ForHolds()) Skip(1);
@@ -244,11 +254,12 @@ bool TReport::ExportRows(ExcelExport& out) {
         if (lSummary || line > column->data_lines()) continue;
         const int col = int(index) + 2;
         if (lXlsNumeric && value.is_number()) {
-          out.sheet->SetNumber(out.row, col, Rounded(value.number(), PictureOf(*column, line)), out.ColumnFormat(col));
+          const std::optional<int> shown = decimals[size_t(line - 1) * block.size() + index];
+          out.sheet->SetNumber(out.row, col, Rounded(value.number(), shown), out.ColumnFormat(col));
           continue;
         }
-        const std::string text = RightTrimmed(column->Format(value, line));
-        if (!text.empty()) out.sheet->SetText(out.row, col, Utf8(text), out.ColumnFormat(col));
+        std::string text = RightTrimmed(column->Format(value, line));
+        if (!text.empty()) out.sheet->SetText(out.row, col, Utf8(std::move(text)), out.ColumnFormat(col));
       }
       if (!lSummary) ++out.row;
     }

@@ -35,6 +35,23 @@ std::string NumberText(double number, int decimals, bool grouped) {
   return text;
 }
 
+size_t NumberTextLength(double number, int decimals, bool grouped) {
+  decimals = std::clamp(decimals, 0, 30);
+  const double magnitude = std::fabs(number);
+  if (!std::isfinite(number) || magnitude >= 1e15) return NumberText(number, decimals, grouped).size();
+  size_t digits = 1;
+  double next = 10;
+  while (magnitude >= next) {
+    ++digits;
+    next *= 10;
+  }
+  // Where rounding to the decimals may carry into one more digit, the text itself decides.
+  if (magnitude + 0.5 * std::pow(10.0, -decimals) >= next) return NumberText(number, decimals, grouped).size();
+  size_t length = digits + (decimals > 0 ? size_t(decimals) + 1 : 0) + (std::signbit(number) ? 1 : 0);
+  if (grouped) length += (digits - 1) / 3;
+  return length;
+}
+
 std::string DisplayText(const Cell& cell, const Format& format) {
   switch (cell.kind) {
     case Cell::Kind::kEmpty:

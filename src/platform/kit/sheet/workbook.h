@@ -154,6 +154,8 @@ class Workbook {
 std::string DisplayText(const Cell& cell, const Format& format);
 // A number with `decimals` decimals and, when `grouped`, thousands separators: "-1,234.50".
 std::string NumberText(double number, int decimals, bool grouped);
+// The length of NumberText(number, decimals, grouped), mostly without writing it.
+size_t NumberTextLength(double number, int decimals, bool grouped);
 // The characters of the longest line of a UTF-8 text.
 size_t LongestLine(std::string_view text);
 // The width of a column fitted to contents whose longest line has `longest` characters: 1.1

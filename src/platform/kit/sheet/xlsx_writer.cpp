@@ -316,7 +316,7 @@ size_t XlsxStream::NumberLength(double number, uint32_t format) {
     cell.number = number;
     return DisplayText(cell, Format()).size();
   }
-  return NumberText(number, shape->first, shape->second).size();
+  return NumberTextLength(number, shape->first, shape->second);
 }
 
 void XlsxStream::SetText(int row, int col, const std::string& text, uint32_t format) {
