@@ -4,11 +4,12 @@
 // 200 MB at a million rows, the time growing in proportion to the rows); ToExcel against its floor,
 // the plain C program reports_excel_floor that writes the same 100,000 x 8 cells with
 // libxlsxwriter alone (alternating rounds, medians: ToExcel_ms, floor_ms and their ratio; target:
-// at most 1.15); and 100,000 rows read back from a workbook into a DBF table with a tag through
+// at most 1.15; the same of processor time, cpu_ratio, which a busy machine disturbs less); and 100,000 rows read back from a workbook into a DBF table with a tag through
 // AppendFromXLS (every row sought by its key, then appended).
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -94,12 +95,15 @@ std::shared_ptr<TReport> MakeReport(const std::shared_ptr<int>& row, int rows) {
 
 using Clock = std::chrono::steady_clock;
 
-// One ToExcel of `rows` rows into `file`, in milliseconds; negative when it failed.
-double TimeToExcel(const std::filesystem::path& file, int rows) {
+// One ToExcel of `rows` rows into `file`, in milliseconds (and of processor time in `cpu_ms`);
+// negative when it failed.
+double TimeToExcel(const std::filesystem::path& file, int rows, double* cpu_ms = nullptr) {
   auto row = std::make_shared<int>(0);
   auto report = MakeReport(row, rows);
   const auto start = Clock::now();
+  const std::clock_t cpu_start = std::clock();
   const bool written = report->ToExcel(file.string());
+  if (cpu_ms != nullptr) *cpu_ms = double(std::clock() - cpu_start) * 1000 / CLOCKS_PER_SEC;
   const double elapsed = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
   return written ? elapsed : -1;
 }
@@ -133,17 +137,21 @@ void BM_ToExcelAgainstFloor(benchmark::State& state) {
   const auto folder = std::filesystem::temp_directory_path() / "fondofijo-excel-floor";
   std::filesystem::create_directories(folder);
   const QString floor_file = QString::fromStdString((folder / "celdas.xlsx").string());
-  std::vector<double> project, floor;
+  std::vector<double> project, floor, project_cpu, floor_cpu;
   for (auto _ : state) {
     for (int round = 0; round < 5; ++round) {
-      project.push_back(TimeToExcel(folder / "movimientos.xlsx", kRows));
+      double cpu_ms = 0;
+      project.push_back(TimeToExcel(folder / "movimientos.xlsx", kRows, &cpu_ms));
+      project_cpu.push_back(cpu_ms);
       QProcess program;
       program.start(QStringLiteral(FONDO_EXCEL_FLOOR), {floor_file, QString::number(kRows)});
       if (!program.waitForFinished(600000) || program.exitCode() != 0) {
         state.SkipWithError("the floor program failed");
         break;
       }
-      floor.push_back(program.readAllStandardOutput().trimmed().toDouble());
+      const QList<QByteArray> figures = program.readAllStandardOutput().trimmed().split(' ');
+      floor.push_back(figures.value(0).toDouble());
+      floor_cpu.push_back(figures.value(1).toDouble());
     }
   }
   const double project_ms = Median(project);
@@ -151,6 +159,8 @@ void BM_ToExcelAgainstFloor(benchmark::State& state) {
   state.counters["ToExcel_ms"] = project_ms;
   state.counters["floor_ms"] = floor_ms;
   state.counters["ratio"] = floor_ms > 0 ? project_ms / floor_ms : 0;
+  const double floor_cpu_ms = Median(floor_cpu);
+  state.counters["cpu_ratio"] = floor_cpu_ms > 0 ? Median(project_cpu) / floor_cpu_ms : 0;
   std::filesystem::remove_all(folder);
 }
 BENCHMARK(BM_ToExcelAgainstFloor)->Unit(benchmark::kMillisecond)->Iterations(1);

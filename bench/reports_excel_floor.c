@@ -1,7 +1,8 @@
 /* The floor of the workbook export: a plain C program that writes the cells of the Excel
  * benchmark (100,000 rows of 8 cells: four texts and four amounts with a thousands format) with
- * libxlsxwriter alone, in its constant-memory mode, and prints the milliseconds it took. No report,
- * no engine, no model. Usage: reports_excel_floor <file.xlsx> [rows] */
+ * libxlsxwriter alone, in its constant-memory mode, and prints the milliseconds it took: elapsed,
+ * then of processor time (user and system). No report, no engine, no model.
+ * Usage: reports_excel_floor <file.xlsx> [rows] */
 
 #include <stdio.h>
 #include <stdlib.h>
@@ -22,6 +23,7 @@ int main(int argc, char** argv) {
   }
   const int rows = argc > 2 ? atoi(argv[2]) : 100000;
   const double start = Seconds();
+  const clock_t cpu_start = clock();
   lxw_workbook_options options = {0};
   options.constant_memory = LXW_TRUE;
   options.use_zip64 = LXW_TRUE;
@@ -48,6 +50,6 @@ int main(int argc, char** argv) {
     }
   }
   if (workbook_close(workbook) != LXW_NO_ERROR) return 1;
-  printf("%.3f\n", (Seconds() - start) * 1000);
+  printf("%.3f %.3f\n", (Seconds() - start) * 1000, (double)(clock() - cpu_start) * 1000 / CLOCKS_PER_SEC);
   return 0;
 }
