@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -25,6 +26,7 @@
 #include "platform/dbf/field_codec.h"
 #include "platform/dbf/table.h"
 #include "platform/kit/app/qt_text.h"
+#include "platform/kit/app/x_export_info.h"
 #include "platform/kit/print/print_classes.h"
 #include "platform/kit/print/x_preview_dc.h"
 #include "print_test_support.h"
@@ -234,6 +236,42 @@ TEST_F(TReportPdfTest, GroupedMovementsToPdfShowEveryPartAndTheExactGrandTotal) 
   EXPECT_TRUE(grand.contains(Amount(income))) << grand.toStdString() << " " << Amount(income).toStdString();
   EXPECT_TRUE(grand.contains(Amount(expense))) << grand.toStdString();
   EXPECT_TRUE(pages[report->nPage - 1].contains(QStringLiteral("Gran Total")));
+}
+
+// A PDF file that cannot be written, or that the settings want protected by a password, is said
+// in a box; the run answers false and leaves no file.
+TEST_F(TReportPdfTest, APdfThatCannotBeWrittenIsSaidAndLeavesNoFile) {
+  const std::filesystem::path blocker = folder_.path() / "bloque";
+  std::filesystem::create_directories(blocker.parent_path());
+  { std::ofstream(blocker) << "no es una carpeta"; }
+  struct Case {
+    std::filesystem::path file;
+    const char* password;
+    QString said;
+  } cases[] = {
+      {blocker / "movimientos.pdf", "",
+       QStringLiteral("No se pudo generar el archivo PDF ") + QString::fromStdString((blocker / "movimientos.pdf").string()) + QStringLiteral(": ")},
+      {folder_.path() / "clave.pdf", "clave", QString::fromUtf8("No se puede proteger el PDF con contraseña")},
+  };
+  for (const Case& entry : cases) {
+    kit::ExportInfo()->Set("cOwnerPassword", Value::Text(entry.password));
+    printer_->Set("lToPDF", Value::Logical(true));
+    printer_->Set("cPDFFile", Value::Text(entry.file.string()));
+    auto report = Movements();
+    report->lPreview = true;
+    QStringList said;
+    testing_support::BoxDriver driver(
+        [&](QWidget* box) {
+          said << testing_support::BoxText(box);
+          box->close();
+        },
+        IsReportProgress);
+    EXPECT_FALSE(report->Run()) << entry.file;
+    kit::ExportInfo()->Set("cOwnerPassword", Value::Text(""));
+    ASSERT_EQ(said.size(), 1) << entry.file << " " << said.join('|').toStdString();
+    EXPECT_TRUE(said[0].startsWith(entry.said)) << said[0].toStdString();
+    EXPECT_FALSE(std::filesystem::exists(entry.file)) << entry.file;
+  }
 }
 
 TEST_F(TReportPdfTest, FourteenColumnsGoLandscapeInTwoBlocksWithTheirTitles) {
