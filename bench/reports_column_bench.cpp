@@ -1,8 +1,10 @@
 // Times the column report over 100,000 generated rows (6 columns, 2 groups, page totals): the
-// rows laid out into recorded pages, the pages written to a PDF file (with the writer's share
-// per page, to set beside the printer benchmark's), and the whole run to PDF. Peak memory is
-// reported as a counter (MB): it grows with the pages, not with a copy of the rows, which are
-// made one at a time as the report asks for them.
+// rows laid out into recorded pages for a preview, those pages written to a PDF file (with the
+// writer's share per page, to set beside the printer benchmark's), and the whole run to PDF at
+// 100,000 and 1,000,000 rows, where each page goes into the file as it ends. Peak resident memory
+// is a counter (peak_MB, each run's own): the preview's grows with its recorded pages; the run
+// to PDF holds one page at a time (target: under 200 MB at a million rows, the time growing in
+// proportion to the rows). The rows are made one at a time as the report asks for them.
 
 #include <chrono>
 #include <cstdio>
@@ -13,6 +15,7 @@
 #include <benchmark/benchmark.h>
 
 #include "offscreen_app.h"
+#include "peak_memory.h"
 #include "platform/kit/print/print_classes.h"
 #include "platform/kit/print/x_image_pdf.h"
 #include "platform/kit/print/x_preview_dc.h"
@@ -43,20 +46,8 @@ Value Field(int index, int field) {
   }
 }
 
-double PeakMegabytes() {
-  FILE* status = std::fopen("/proc/self/status", "r");
-  if (status == nullptr) return 0;
-  char line[256];
-  double kilobytes = 0;
-  while (std::fgets(line, sizeof line, status) != nullptr) {
-    if (std::sscanf(line, "VmHWM: %lf kB", &kilobytes) == 1) break;
-  }
-  std::fclose(status);
-  return kilobytes / 1024;
-}
-
 // A report of the generated rows on the global printer, previewing.
-std::shared_ptr<TReport> MakeReport(const std::shared_ptr<int>& row) {
+std::shared_ptr<TReport> MakeReport(const std::shared_ptr<int>& row, int rows = kRows) {
   auto report = std::make_shared<TReport>();
   report->New();
   report->aHeader = Value::NewArray();
@@ -64,7 +55,7 @@ std::shared_ptr<TReport> MakeReport(const std::shared_ptr<int>& row) {
   report->aTitle = Value::NewArray();
   report->aTitle.array().push_back(Value::Text("Movimientos"));
   report->Create();
-  report->bWhile = NativeBlock([row](std::span<const Value>) { return Value::Logical(*row < kRows); });
+  report->bWhile = NativeBlock([row, rows](std::span<const Value>) { return Value::Logical(*row < rows); });
   report->bSkip = NativeBlock([row](std::span<const Value>) {
     ++*row;
     return Value();
@@ -116,7 +107,7 @@ void BM_RowsToRecordedPages(benchmark::State& state) {
   for (auto _ : state) pages = RecordReport();
   if (pages == 0) state.SkipWithError("no pages");
   state.counters["pages"] = double(pages);
-  state.counters["peak_MB"] = PeakMegabytes();
+  state.counters["peak_MB"] = bench::PeakMegabytes();
 }
 BENCHMARK(BM_RowsToRecordedPages)->Unit(benchmark::kMillisecond)->Iterations(1);
 
@@ -138,7 +129,7 @@ void BM_RecordedPagesToPdf(benchmark::State& state) {
   state.counters["pages"] = double(pages);
   // The writer's share per page, to set beside the printer benchmark's BM_WritePdf / 100.
   state.counters["ms_per_page"] = pages > 0 ? elapsed_ms / double(state.iterations()) / double(pages) : 0;
-  state.counters["peak_MB"] = PeakMegabytes();
+  state.counters["peak_MB"] = bench::PeakMegabytes();
   std::filesystem::remove(file);
 }
 BENCHMARK(BM_RecordedPagesToPdf)->Unit(benchmark::kMillisecond)->Iterations(1);
@@ -147,18 +138,26 @@ void BM_ReportToPdf(benchmark::State& state) {
   bench::App();
   InstallPrintClasses();
   auto printer = std::static_pointer_cast<TPrinter>(kit::Printer());
+  printer->ReleasePreview();
   const std::filesystem::path file = std::filesystem::temp_directory_path() / "fondofijo-column-run.pdf";
+  const int rows = int(state.range(0));
+  double elapsed_ms = 0;
   for (auto _ : state) {
     printer->Set("OnPreview", Value());
     printer->Set("lToPDF", Value::Logical(true));
     printer->Set("cPDFFile", Value::Text(file.string()));
     auto row = std::make_shared<int>(0);
-    auto report = MakeReport(row);
+    auto report = MakeReport(row, rows);
+    bench::ResetPeak();
+    const auto start = std::chrono::steady_clock::now();
     if (!report->Run()) state.SkipWithError("the PDF was not written");
+    elapsed_ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
   }
-  state.counters["peak_MB"] = PeakMegabytes();
+  state.counters["rows"] = rows;
+  state.counters["peak_MB"] = bench::PeakMegabytes();
+  state.counters["us_per_row"] = elapsed_ms * 1000 / rows;
   std::filesystem::remove(file);
 }
-BENCHMARK(BM_ReportToPdf)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_ReportToPdf)->Arg(kRows)->Arg(10 * kRows)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace

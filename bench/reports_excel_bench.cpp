@@ -1,23 +1,29 @@
-// Times the column report sent to a workbook file: 100,000 generated rows of 8 columns through
-// ToExcel (typed cells, grouped totals, the .xlsx written under a temporary name), with the peak
-// memory as a counter (MB); and the same number of rows read back from a workbook into a DBF
-// table with a tag through AppendFromXLS (every row sought by its key, then appended), with the
-// import's own peak (the peak is reset when the import starts; import_peak_MB less start_MB is
-// what the import added: the row being appended, not the sheet).
-// ToExcel's target is under 5 s. BM_BareWriter is the writer's own floor: the same cells put
-// straight through libxlsxwriter (argument 1: its constant-memory mode), no report, no model.
+// Times the column report sent to a workbook file: generated rows of 8 columns through ToExcel
+// (typed cells, grouped totals, the .xlsx streamed under a temporary name), at 100,000 and
+// 1,000,000 rows, with the peak resident memory of each run as a counter (peak_MB; target: under
+// 200 MB at a million rows, the time growing in proportion to the rows); ToExcel against its floor,
+// the plain C program reports_excel_floor that writes the same 100,000 x 8 cells with
+// libxlsxwriter alone (alternating rounds, medians: ToExcel_ms, floor_ms and their ratio; target:
+// at most 1.15; the same of processor time, cpu_ratio, which a busy machine disturbs less); and
+// 100,000 rows read back from a workbook into a DBF table with a tag through AppendFromXLS (every row sought by its key, then appended), with the import's own peak (the peak
+// is reset when the import starts; import_peak_MB less start_MB is what the import added: the row
+// being appended, not the sheet).
 
-#include <malloc.h>
-
+#include <algorithm>
+#include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
+
+#include <QProcess>
 
 #include <benchmark/benchmark.h>
-#include <xlsxwriter.h>
 
 #include "offscreen_app.h"
+#include "peak_memory.h"
 #include "platform/dbf/indexed_table.h"
 #include "platform/dbf/table.h"
 #include "platform/kit/report/report_surface.h"
@@ -49,33 +55,6 @@ Value Field(int index, int field) {
   }
 }
 
-// A memory figure of /proc/self/status ("VmHWM", "VmRSS") in MB.
-double StatusMegabytes(const char* field) {
-  FILE* status = std::fopen("/proc/self/status", "r");
-  if (status == nullptr) return 0;
-  const std::string format = std::string(field) + ": %lf kB";
-  char line[256];
-  double kilobytes = 0;
-  while (std::fgets(line, sizeof line, status) != nullptr) {
-    if (std::sscanf(line, format.c_str(), &kilobytes) == 1) break;
-  }
-  std::fclose(status);
-  return kilobytes / 1024;
-}
-
-double PeakMegabytes() { return StatusMegabytes("VmHWM"); }
-
-// The resident memory now, and a fresh start for VmHWM (Linux: writing 5 to clear_refs). Freed
-// memory the allocator still holds is given back first, so that it cannot hide what comes next.
-double ResetPeakMegabytes() {
-  malloc_trim(0);
-  if (FILE* refs = std::fopen("/proc/self/clear_refs", "w")) {
-    std::fputs("5", refs);
-    std::fclose(refs);
-  }
-  return StatusMegabytes("VmRSS");
-}
-
 class QuietProgress final : public kit::ReportProgress {
  public:
   void Open(const QString&) override {}
@@ -84,14 +63,14 @@ class QuietProgress final : public kit::ReportProgress {
   void Close() override {}
 };
 
-std::shared_ptr<TReport> MakeReport(const std::shared_ptr<int>& row) {
+std::shared_ptr<TReport> MakeReport(const std::shared_ptr<int>& row, int rows) {
   auto report = std::make_shared<TReport>();
   report->New();
   report->aTitle = Value::NewArray();
   report->aTitle.array().push_back(Value::Text("Movimientos"));
   report->Create();
   report->SetProgress(std::make_unique<QuietProgress>());
-  report->bWhile = Block([row](std::span<const Value>) { return Value::Logical(*row < kRows); });
+  report->bWhile = Block([row, rows](std::span<const Value>) { return Value::Logical(*row < rows); });
   report->bSkip = Block([row](std::span<const Value>) {
     ++*row;
     return Value();
@@ -116,54 +95,77 @@ std::shared_ptr<TReport> MakeReport(const std::shared_ptr<int>& row) {
   return report;
 }
 
+using Clock = std::chrono::steady_clock;
+
+// One ToExcel of `rows` rows into `file`, in milliseconds (and of processor time in `cpu_ms`);
+// negative when it failed.
+double TimeToExcel(const std::filesystem::path& file, int rows, double* cpu_ms = nullptr) {
+  auto row = std::make_shared<int>(0);
+  auto report = MakeReport(row, rows);
+  const auto start = Clock::now();
+  const std::clock_t cpu_start = std::clock();
+  const bool written = report->ToExcel(file.string());
+  if (cpu_ms != nullptr) *cpu_ms = double(std::clock() - cpu_start) * 1000 / CLOCKS_PER_SEC;
+  const double elapsed = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+  return written ? elapsed : -1;
+}
+
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values.empty() ? 0 : values[values.size() / 2];
+}
+
 void BM_ToExcel(benchmark::State& state) {
   bench::App();
   const auto folder = std::filesystem::temp_directory_path() / "fondofijo-excel-bench";
   std::filesystem::create_directories(folder);
+  const int rows = int(state.range(0));
+  double elapsed = 0;
   for (auto _ : state) {
-    auto row = std::make_shared<int>(0);
-    auto report = MakeReport(row);
-    if (!report->ToExcel((folder / "movimientos.xlsx").string())) state.SkipWithError("ToExcel failed");
+    bench::ResetPeak();
+    elapsed = TimeToExcel(folder / "movimientos.xlsx", rows);
+    if (elapsed < 0) state.SkipWithError("ToExcel failed");
   }
-  state.counters["rows"] = kRows;
-  state.counters["peak_MB"] = PeakMegabytes();
+  state.counters["rows"] = rows;
+  state.counters["peak_MB"] = bench::PeakMegabytes();
+  state.counters["us_per_row"] = elapsed * 1000 / rows;
   std::filesystem::remove_all(folder);
 }
-BENCHMARK(BM_ToExcel)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_ToExcel)->Arg(kRows)->Arg(10 * kRows)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-void BM_BareWriter(benchmark::State& state) {
-  const auto folder = std::filesystem::temp_directory_path() / "fondofijo-bare-bench";
+// ToExcel and its floor in turns, five rounds of each; the medians and their ratio.
+void BM_ToExcelAgainstFloor(benchmark::State& state) {
+  bench::App();
+  const auto folder = std::filesystem::temp_directory_path() / "fondofijo-excel-floor";
   std::filesystem::create_directories(folder);
-  const std::string path = (folder / "celdas.xlsx").string();
+  const QString floor_file = QString::fromStdString((folder / "celdas.xlsx").string());
+  std::vector<double> project, floor, project_cpu, floor_cpu;
   for (auto _ : state) {
-    lxw_workbook_options options{};
-    options.constant_memory = state.range(0) != 0 ? LXW_TRUE : LXW_FALSE;
-    options.use_zip64 = LXW_TRUE;
-    lxw_workbook* workbook = workbook_new_opt(path.c_str(), &options);
-    lxw_worksheet* sheet = workbook_add_worksheet(workbook, "Hoja1");
-    lxw_format* bold = workbook_add_format(workbook);
-    format_set_bold(bold);
-    lxw_format* amount = workbook_add_format(workbook);
-    format_set_align(amount, LXW_ALIGN_RIGHT);
-    format_set_num_format(amount, "#,##0.00");
-    for (int index = 0; index < kRows; ++index) {
-      const auto row = lxw_row_t(index + 5);
-      worksheet_write_blank(sheet, row, 0, bold);
-      for (int field = 0; field < kColumns; ++field) {
-        const Value value = Field(index, field);
-        if (value.is_text()) {
-          worksheet_write_string(sheet, row, lxw_col_t(field + 1), value.text().c_str(), nullptr);
-        } else {
-          worksheet_write_number(sheet, row, lxw_col_t(field + 1), value.number(), amount);
-        }
+    for (int round = 0; round < 5; ++round) {
+      double cpu_ms = 0;
+      project.push_back(TimeToExcel(folder / "movimientos.xlsx", kRows, &cpu_ms));
+      project_cpu.push_back(cpu_ms);
+      QProcess program;
+      program.start(QStringLiteral(FONDO_EXCEL_FLOOR), {floor_file, QString::number(kRows)});
+      if (!program.waitForFinished(600000) || program.exitCode() != 0) {
+        state.SkipWithError("the floor program failed");
+        break;
       }
+      const QList<QByteArray> figures = program.readAllStandardOutput().trimmed().split(' ');
+      floor.push_back(figures.value(0).toDouble());
+      floor_cpu.push_back(figures.value(1).toDouble());
     }
-    if (workbook_close(workbook) != LXW_NO_ERROR) state.SkipWithError("workbook_close failed");
   }
-  state.counters["rows"] = kRows;
+  const double project_ms = Median(project);
+  const double floor_ms = Median(floor);
+  state.counters["ToExcel_ms"] = project_ms;
+  state.counters["floor_ms"] = floor_ms;
+  state.counters["ratio"] = floor_ms > 0 ? project_ms / floor_ms : 0;
+  const double floor_cpu_ms = Median(floor_cpu);
+  state.counters["cpu_ratio"] = floor_cpu_ms > 0 ? Median(project_cpu) / floor_cpu_ms : 0;
   std::filesystem::remove_all(folder);
 }
-BENCHMARK(BM_BareWriter)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_ToExcelAgainstFloor)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_AppendFromXLS(benchmark::State& state) {
   bench::App();
@@ -216,11 +218,11 @@ void BM_AppendFromXLS(benchmark::State& state) {
       state.SkipWithError("the table could not be made");
       break;
     }
-    start_megabytes = ResetPeakMegabytes();
+    start_megabytes = bench::ResetPeak();
     state.ResumeTiming();
     if (!dataset->AppendFromXLS(workbook)) state.SkipWithError("AppendFromXLS failed");
     state.PauseTiming();
-    import_peak_megabytes = PeakMegabytes();
+    import_peak_megabytes = bench::PeakMegabytes();
     dataset->Close();
     state.ResumeTiming();
   }

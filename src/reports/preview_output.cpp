@@ -208,7 +208,7 @@ std::optional<std::pair<int, int>> XPreviewControl::GetRange() {
 
 bool XPreviewControl::GenPDF(const QString& path) {
   if (kit::ExportInfo()->wants_password()) {
-    VMSGSTOP(QStringLiteral("No se puede proteger el PDF con contraseña; no se generó el archivo."));
+    VMSGSTOP(kit::PdfPasswordText());
     return false;
   }
   QString output = path;

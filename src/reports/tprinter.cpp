@@ -113,13 +113,17 @@ void TPrinter::SealStamp(const std::string& file_name) {
   canvas.SetTransparent(transparent);
 }
 
-QString TPrinter::FaultText(Fault fault, const QString& printer) {
+QString TPrinter::FaultText(Fault fault, const QString& printer, const QString& why) {
   QString reason;
   switch (fault) {
     case Fault::kNone:
       return {};
     case Fault::kNoPrinters:
       return QStringLiteral("No hay impresoras instaladas.");
+    case Fault::kPdfRefused:
+      return kit::PdfFailureText(printer, why);
+    case Fault::kPdfPassword:
+      return kit::PdfPasswordText();
     case Fault::kDeviceRefused:
       reason = QStringLiteral("la impresora no aceptó el trabajo.");
       break;
@@ -133,7 +137,7 @@ QString TPrinter::FaultText(Fault fault, const QString& printer) {
   return QStringLiteral("No se pudo imprimir en ") + printer + QStringLiteral(":\r\n") + reason;
 }
 
-void TPrinter::OnFault() { VMSGSTOP(FaultText(fault(), fault_printer())); }
+void TPrinter::OnFault() { VMSGSTOP(FaultText(fault(), fault_printer(), fault_reason())); }
 
 void InstallPrintClasses() {
   kit::SetCanvasFactory([] { return std::make_shared<TCanvas>(); });

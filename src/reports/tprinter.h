@@ -18,7 +18,8 @@
 // [oParent], [bOnClose]); PrinterName([cName]); PrinterbyName([cName]).
 //
 // Faults of the device are said to the user: "No hay impresoras instaladas." or "No se pudo
-// imprimir en <printer>:" and the reason, in a stop box; the operation answers .F.
+// imprimir en <printer>:" and the reason, or for a PDF file the PDF's own texts (print_files.h),
+// in a stop box; the operation answers .F.
 class TPrinter : public kit::XPrinter {
  public:
   explicit TPrinter(std::shared_ptr<const xbase::ClassInfo> info = Class());
@@ -46,8 +47,9 @@ class TPrinter : public kit::XPrinter {
   bool Preview(const xbase::Value& show_mode = {}, const xbase::Value& modal = {}, const xbase::Value& parent = {},
                const xbase::Value& on_close = {});
 
-  // The user's words for a fault of the device.
-  static QString FaultText(Fault fault, const QString& printer);
+  // The user's words for a fault of the device (`printer` the PDF file for a PDF fault, `why`
+  // the reason it gave).
+  static QString FaultText(Fault fault, const QString& printer, const QString& why = QString());
 
  protected:
   void OnFault() override;

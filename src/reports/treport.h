@@ -11,6 +11,9 @@ class TRptColumn;
 class TRptGroup;
 struct ExcelExport;
 class TRptLine;
+namespace kit::sheet {
+class XlsxStream;
+}
 
 // The column report: rows printed as columns with titles, group headers and footers with
 // totals, page totals and a grand total, a date line, header, title and footer lines, grid lines
@@ -42,8 +45,9 @@ class TReport : public kit::XReport {
   // Builds the date line, header, title and footer from aHeader and aTitle.
   void Create();
   // Prints the report. False without columns, when the fixed areas leave no room for data (after
-  // a message), when a run is already under way, or when the device fails; with the printer's
-  // lToPDF, whether the PDF was written.
+  // a message), when a run is already under way, or when the device fails. With lPreview and the
+  // printer's lToPDF no preview shows: each page goes into the printer's cPDFFile as it ends,
+  // and the answer is whether the file was written.
   bool Run();
 
   void StartPage();
@@ -104,6 +108,7 @@ class TReport : public kit::XReport {
   void PrintHeadings();
   std::vector<TRptGroup*> Groups() const;
   void RunRows();
+  void ExportSheet(kit::sheet::XlsxStream& sheet);
   bool ExportRows(ExcelExport& out);
 
   bool running_ = false;

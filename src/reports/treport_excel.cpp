@@ -1,7 +1,12 @@
 // The column report sent to a workbook.
 
 #include <algorithm>
+#include <cstdlib>
 #include <functional>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/kit/app/qt_text.h"
 #include "platform/kit/forms/x_form.h"
@@ -10,6 +15,7 @@
 #include "platform/kit/report/report_fields.h"
 #include "platform/kit/sheet/desktop_opener.h"
 #include "platform/kit/sheet/workbook_files.h"
+#include "platform/kit/sheet/xlsx_writer.h"
 #include "platform/os/codepage.h"
 #include "platform/xbase/error.h"
 #include "platform/xbase/numbers.h"
@@ -23,15 +29,21 @@
 #include "screen/grids/tbrwcolumn.h"
 
 using xbase::Value;
-using kit::sheet::Area;
 using kit::sheet::Format;
 using kit::sheet::HAlign;
 
-// What an export writes into: the sheet, the next free row and the last sheet column.
+// What an export writes into: the sheet, streamed row by row, the next free row, the last sheet
+// column, and the format the cells of each sheet column take (index 0 is column A).
 struct ExcelExport {
-  kit::sheet::Sheet* sheet = nullptr;
+  kit::sheet::XlsxStream* sheet = nullptr;
   int row = 1;
   int last_col = 2;
+  std::vector<uint32_t> column_formats;
+
+  uint32_t ColumnFormat(int col) const {
+    return col >= 1 && size_t(col) <= column_formats.size() ? column_formats[size_t(col - 1)] : 0;
+  }
+  uint32_t Intern(const Format& format) const { return sheet->formats().Intern(format); }
 };
 
 namespace {
@@ -95,39 +107,81 @@ std::string PictureOf(const kit::XRptColumn& column, int line) {
   return picture.is_text() ? picture.text() : std::string();
 }
 
-// A number rounded to what its picture shows (as it is when the picture shows no digits).
-double Rounded(double number, const std::string& picture) {
-  if (picture.find('9') == std::string::npos) return number;
-  return xbase::RoundNumber(number, PictureDecimals(picture));
+// The decimals a picture shows its numbers with; nullopt when it shows no digits (the number
+// goes as it is).
+std::optional<int> ShownDecimals(const std::string& picture) {
+  if (picture.find('9') == std::string::npos) return std::nullopt;
+  return PictureDecimals(picture);
+}
+
+double Rounded(double number, std::optional<int> decimals) {
+  return decimals ? xbase::RoundNumber(number, *decimals) : number;
+}
+
+// A line's amount after the "||" mark as a number: "   1,000.00" is 1000 shown with 2 decimals.
+std::optional<std::pair<double, int>> MarkedAmount(const std::string& text) {
+  std::string digits;
+  int decimals = 0;
+  bool point = false;
+  for (const char c : text) {
+    if (c == ' ' || c == ',') continue;
+    if (c == '-' && digits.empty()) {
+      digits += c;
+    } else if (c == '.' && !point) {
+      point = true;
+      digits += c;
+    } else if (c >= '0' && c <= '9') {
+      digits += c;
+      if (point) ++decimals;
+    } else {
+      return std::nullopt;
+    }
+  }
+  if (digits.empty() || digits == "-" || digits == "." || digits == "-.") return std::nullopt;
+  return std::make_pair(std::strtod(digits.c_str(), nullptr), decimals);
 }
 
 // Lines of a header, title or footer block in column B, each merged across to the last column.
+// A line marked "label||amount" (printed with the amount at the right edge) puts the label in B,
+// merged up to the column before the last, and the amount in the last column, a number when it
+// reads as one, right-aligned.
 void PutLines(ExcelExport& out, TRptLine* line, bool first_bold) {
   if (line == nullptr) return;
   for (int index = 1; index <= line->line_count(); ++index) {
     const int row = out.row++;
-    out.sheet->SetText(row, 2, Utf8(line->LineText(index)));
-    const HAlign align = CellAlignment(LineAlignment(*line, index));
-    const bool bold = first_bold && index == 1;
-    if (align != HAlign::kGeneral || bold) {
-      out.sheet->ChangeFormat(row, 2, [&](Format& format) {
-        format.horizontal = align;
-        format.font.bold = format.font.bold || bold;
-      });
+    const std::string text = line->LineText(index);
+    Format format;
+    format.horizontal = CellAlignment(LineAlignment(*line, index));
+    format.font.bold = first_bold && index == 1;
+    const size_t mark = text.find("||");
+    if (mark == std::string::npos) {
+      out.sheet->Merge({row, 2, row, out.last_col}, Utf8(text), out.Intern(format));
+      continue;
     }
-    if (out.last_col > 2) out.sheet->Merge({row, 2, row, out.last_col});
+    const int amount_col = std::max(out.last_col, 3);
+    format.horizontal = HAlign::kGeneral;
+    out.sheet->Merge({row, 2, row, amount_col - 1}, Utf8(RightTrimmed(text.substr(0, mark))), out.Intern(format));
+    format.horizontal = HAlign::kRight;
+    const std::string amount = text.substr(mark + 2);
+    if (const auto number = MarkedAmount(amount)) {
+      format.number_format = kit::sheet::ThousandsFormat(number->second);
+      out.sheet->SetNumber(row, amount_col, number->first, out.Intern(format));
+    } else {
+      const size_t first = amount.find_first_not_of(' ');
+      if (first != std::string::npos) out.sheet->SetText(row, amount_col, Utf8(amount.substr(first)), out.Intern(format));
+    }
   }
 }
 
 // A total of a column: a number rounded by the total picture, or the picture's text.
 void PutTotal(ExcelExport& out, int col, const kit::XRptColumn& column, const Value& total, bool numeric) {
   if (numeric && total.is_number()) {
-    out.sheet->SetNumber(out.row, col, Rounded(total.number(), column.cTotalPict));
+    out.sheet->SetNumber(out.row, col, Rounded(total.number(), ShownDecimals(column.cTotalPict)), out.ColumnFormat(col));
     return;
   }
   const std::string text = RightTrimmed(ReportPictureText(total, column.cTotalPict));
   const size_t first = text.find_first_not_of(' ');
-  if (first != std::string::npos) out.sheet->SetText(out.row, col, Utf8(text.substr(first)));
+  if (first != std::string::npos) out.sheet->SetText(out.row, col, Utf8(text.substr(first)), out.ColumnFormat(col));
 }
 
 }  // namespace
@@ -135,6 +189,11 @@ void PutTotal(ExcelExport& out, int col, const kit::XRptColumn& column, const Va
 bool TReport::ExportRows(ExcelExport& out) {
   const std::vector<TRptGroup*> groups = Groups();
   const std::vector<TRptColumn*> block = BlockColumns();
+  // The decimals of each column's data lines, looked up once: entry (line - 1) * columns + column.
+  std::vector<std::optional<int>> decimals;
+  for (int line = 1; line <= data_lines_; ++line) {
+    for (const TRptColumn* column : block) decimals.push_back(ShownDecimals(PictureOf(*column, line)));
+  }
   auto skip_filtered = [&] {
     if (groups.empty()) return;
     while (WhileHolds() && !ForHolds()) Skip(1);
@@ -143,7 +202,7 @@ bool TReport::ExportRows(ExcelExport& out) {
     group->lNeedStart = false;
     if (!group->lHeader || Finished()) return;
     group->cHeaderValue = group->HeaderText();
-    out.sheet->SetText(out.row++, 1, Utf8(group->cHeaderValue));
+    out.sheet->SetText(out.row++, 1, Utf8(group->cHeaderValue), out.ColumnFormat(1));
   };
   auto end_group = [&](TRptGroup* group) {
     if (IsEventAssigned("OnEndGroup")) {
@@ -152,7 +211,7 @@ bool TReport::ExportRows(ExcelExport& out) {
     }
     if (group->lFooter || lTotal) {
       group->cFooterValue = group->FooterText();
-      if (!group->cFooterValue.empty()) out.sheet->SetText(out.row, 1, Utf8(group->cFooterValue));
+      if (!group->cFooterValue.empty()) out.sheet->SetText(out.row, 1, Utf8(group->cFooterValue), out.ColumnFormat(1));
       for (size_t index = 0; index < block.size(); ++index) {
         const TRptColumn* column = block[index];
         const size_t slot = size_t(std::max(column->nOrder, 1) - 1);
@@ -195,11 +254,12 @@ bool TReport::ExportRows(ExcelExport& out) {
         if (lSummary || line > column->data_lines()) continue;
         const int col = int(index) + 2;
         if (lXlsNumeric && value.is_number()) {
-          out.sheet->SetNumber(out.row, col, Rounded(value.number(), PictureOf(*column, line)));
+          const std::optional<int> shown = decimals[size_t(line - 1) * block.size() + index];
+          out.sheet->SetNumber(out.row, col, Rounded(value.number(), shown), out.ColumnFormat(col));
           continue;
         }
-        const std::string text = RightTrimmed(column->Format(value, line));
-        if (!text.empty()) out.sheet->SetText(out.row, col, Utf8(text));
+        std::string text = RightTrimmed(column->Format(value, line));
+        if (!text.empty()) out.sheet->SetText(out.row, col, Utf8(std::move(text)), out.ColumnFormat(col));
       }
       if (!lSummary) ++out.row;
     }
@@ -262,20 +322,50 @@ bool TReport::ToExcel(const std::string& cFile, bool xls_numeric) {
   lXlsReport = true;
   progress_->Open(kit::FromCp1252(cJobName));
 
-  kit::sheet::Workbook book;
+  // The sheet is written as it is made, row after row, straight into the file: no copy of it is
+  // held, however many rows the report has.
+  QString reason;
+  auto write = [this](const std::string& path, std::string* why) {
+    kit::sheet::XlsxStream sheet;
+    if (!sheet.Open(path, why)) return false;
+    ExportSheet(sheet);
+    return sheet.Close(why);
+  };
+  if (!cFile.empty()) {
+    const QString path = kit::sheet::XlsxFileName(kit::NativeFileName(cFile));
+    if (!kit::sheet::SaveWorkbook(write, path, &reason)) {
+      progress_->Close();
+      VMSGSTOP(kit::sheet::WriteFailureText(path, reason));
+      return false;
+    }
+    excel_file_ = path.toStdString();
+    return true;
+  }
+  const QString folder = WorkbookTempFolder();
+  QString shown;
+  if (!kit::sheet::ShowWorkbook(write, folder, &shown, &reason)) {
+    progress_->Close();
+    VMSGSTOP(kit::sheet::WriteFailureText(folder, reason));
+    return false;
+  }
+  excel_file_ = shown.toStdString();
+  return true;
+}
+
+void TReport::ExportSheet(kit::sheet::XlsxStream& sheet) {
   ExcelExport out;
-  out.sheet = &book.AddSheet();
+  out.sheet = &sheet;
   out.last_col = int(run_columns_.size()) + 1;
   block_first_ = 1;
   block_last_ = int(run_columns_.size());
-  kit::sheet::Sheet& sheet = *out.sheet;
-  sheet.SetColumnWidth(1, 0.5);
-  sheet.ChangeColumnFormat(1, [](Format& format) { format.font.bold = true; });
-  PutLines(out, Line(oHeader), false);
-  PutLines(out, Line(oTitle), true);
 
-  // The column titles on their band, one free row below the lines.
-  const int band_first = ++out.row;
+  // Column A is narrow and bold (it carries the group texts); a right-aligned column of numbers
+  // is right-aligned with its picture's decimals. Every cell of a column takes its format.
+  out.column_formats.assign(size_t(out.last_col), 0);
+  Format bold;
+  bold.font.bold = true;
+  out.column_formats[0] = out.Intern(bold);
+  sheet.SetColumn(1, 0.5, out.column_formats[0]);
   int title_lines = 1;
   lTotal = false;
   for (size_t index = 0; index < run_columns_.size(); ++index) {
@@ -284,30 +374,41 @@ bool TReport::ToExcel(const std::string& cFile, bool xls_numeric) {
     lTotal = lTotal || column->lTotal;
     title_lines = std::max(title_lines, column->title_lines());
     const int col = int(index) + 2;
-    const HAlign align = CellAlignment(VHEADALIGNMENT(column->nAlignment));
-    for (int line = 1; line <= column->title_lines(); ++line) {
-      sheet.SetText(band_first + line - 1, col, Utf8(column->TitleText(line)));
-      if (align != HAlign::kGeneral) {
-        sheet.ChangeFormat(band_first + line - 1, col, [&](Format& format) { format.horizontal = align; });
-      }
-    }
+    sheet.FitToContents(col);
     if (lXlsNumeric && VALIGNMENT(column->nAlignment) == 2) {
       const std::string picture = FirstPicture(*column);
-      sheet.ChangeColumnFormat(col, [&](Format& format) {
-        format.horizontal = HAlign::kRight;
-        if (picture.find('.') != std::string::npos) {
-          format.number_format = kit::sheet::ThousandsFormat(int(picture.size() - picture.find('.') - 1));
-        }
-      });
+      Format format;
+      format.horizontal = HAlign::kRight;
+      if (picture.find('.') != std::string::npos) {
+        format.number_format = kit::sheet::ThousandsFormat(int(picture.size() - picture.find('.') - 1));
+      }
+      out.column_formats[size_t(col - 1)] = out.Intern(format);
+      sheet.SetColumn(col, std::nullopt, out.column_formats[size_t(col - 1)]);
     }
   }
-  const int band_last = band_first + title_lines - 1;
-  sheet.ChangeFormat(Area{band_first, 2, band_last, out.last_col}, [](Format& format) {
-    format.font.bold = true;
-    format.font.size = 8;
-    format.fill = kit::sheet::RgbFromWindows(12632256);
-  });
-  out.row = band_last + 2;
+  PutLines(out, Line(oHeader), false);
+  PutLines(out, Line(oTitle), true);
+
+  // The column titles on their grey band, one free row below the lines.
+  const int band_first = ++out.row;
+  for (int line = 1; line <= title_lines; ++line) {
+    for (size_t index = 0; index < run_columns_.size(); ++index) {
+      auto* column = static_cast<TRptColumn*>(run_columns_[index]);
+      const int col = int(index) + 2;
+      Format format = sheet.formats().format(out.ColumnFormat(col));
+      format.font.bold = true;
+      format.font.size = 8;
+      format.fill = kit::sheet::RgbFromWindows(12632256);
+      if (line > column->title_lines()) {
+        sheet.SetBlank(band_first + line - 1, col, out.Intern(format));
+        continue;
+      }
+      const HAlign align = CellAlignment(VHEADALIGNMENT(column->nAlignment));
+      if (align != HAlign::kGeneral) format.horizontal = align;
+      sheet.SetText(band_first + line - 1, col, Utf8(column->TitleText(line)), out.Intern(format));
+    }
+  }
+  out.row = band_first + title_lines + 1;
 
   data_lines_ = 1;
   for (TRptColumn* column : BlockColumns()) data_lines_ = std::max(data_lines_, column->data_lines());
@@ -319,7 +420,7 @@ bool TReport::ToExcel(const std::string& cFile, bool xls_numeric) {
 
   if (lTotal) {
     ++out.row;
-    if (!cGrandTotal.empty()) sheet.SetText(out.row++, 1, Utf8(cGrandTotal));
+    if (!cGrandTotal.empty()) sheet.SetText(out.row++, 1, Utf8(cGrandTotal), out.ColumnFormat(1));
     for (size_t index = 0; index < run_columns_.size(); ++index) {
       const kit::XRptColumn& column = *run_columns_[index];
       if (column.lTotal) PutTotal(out, int(index) + 2, column, column.nTotal.ToValue(), lXlsNumeric);
@@ -331,26 +432,4 @@ bool TReport::ToExcel(const std::string& cFile, bool xls_numeric) {
   if (IsEventAssigned("OnPostEnd")) RaiseEvent("OnPostEnd");
   SendToDataset(oDataset, "RestoreState");
   oDataset = Value();
-  for (int col = 2; col <= out.last_col; ++col) sheet.AutoFit(col);
-
-  QString reason;
-  if (!cFile.empty()) {
-    const QString path = kit::sheet::XlsxFileName(kit::NativeFileName(cFile));
-    if (!kit::sheet::SaveWorkbook(book, path, &reason)) {
-      progress_->Close();
-      VMSGSTOP(kit::sheet::WriteFailureText(path, reason));
-      return false;
-    }
-    excel_file_ = path.toStdString();
-    return true;
-  }
-  const QString folder = WorkbookTempFolder();
-  QString shown;
-  if (!kit::sheet::ShowWorkbook(book, folder, &shown, &reason)) {
-    progress_->Close();
-    VMSGSTOP(kit::sheet::WriteFailureText(folder, reason));
-    return false;
-  }
-  excel_file_ = shown.toStdString();
-  return true;
 }

@@ -7,6 +7,7 @@
 #include "platform/kit/app/font_map.h"
 #include "platform/kit/app/qt_text.h"
 #include "platform/kit/forms/x_form.h"
+#include "platform/kit/print/print_files.h"
 #include "platform/kit/print/x_font.h"
 #include "platform/kit/report/print_progress.h"
 #include "platform/kit/report/report_fields.h"
@@ -286,6 +287,14 @@ bool TReport::Run() {
     return false;
   }
   if (device != nullptr && real_surface) device->Set("lPreview", Value::Logical(lPreview));
+  // A PDF file asked for through the printer (lToPDF) is written without a preview on screen, so
+  // its pages go into the file as they end: none is held, however long the report.
+  auto printer = std::dynamic_pointer_cast<TPrinter>(device);
+  const bool to_pdf = real_surface && lPreview && printer != nullptr && printer->Get("lToPDF").logical();
+  if (to_pdf) printer->SetPdfFile(kit::PdfFileName(printer->Get("cPDFFile").text()));
+  OnExit pdf_done([printer, to_pdf] {
+    if (to_pdf) printer->SetPdfFile(QString());
+  });
   if (!surface_->StartDoc(kit::FromCp1252(cJobName))) return false;
   document_started_ = true;
   if (!run_groups_.empty()) {
@@ -302,13 +311,8 @@ bool TReport::Run() {
   SendQuietly(oDataset, "RestoreState");
   oDataset = Value();
   progress_->Close();
-  bool answer = ended;
-  auto printer = std::dynamic_pointer_cast<TPrinter>(device);
-  if (real_surface && lPreview && printer != nullptr && ended) {
-    answer = printer->Preview(Value::Integer(3));
-    if (!printer->Get("lToPDF").logical()) answer = true;
-  }
-  return answer;
+  if (real_surface && lPreview && printer != nullptr && ended && !to_pdf) printer->Preview(Value::Integer(3));
+  return ended;
 }
 
 void TReport::RunBlocks() {

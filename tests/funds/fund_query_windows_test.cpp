@@ -1,17 +1,22 @@
 // The two fund query windows on real tables: the criteria and their enabling, the searches, the
-// day buttons, the tree of concepts, and the report through its preview to a PDF read back.
+// day buttons, the tree of concepts, the report through its preview to a PDF read back, and the
+// workbooks read back with openpyxl.
 
 #include <algorithm>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QFontMetricsF>
 #include <QLocale>
+#include <QRegularExpression>
 #include <QStyle>
 #include <QTableView>
 #include <QTreeView>
@@ -24,6 +29,7 @@
 #include "platform/kit/app/qt_text.h"
 #include "platform/kit/app/x_export_info.h"
 #include "platform/kit/print/print_classes.h"
+#include "platform/kit/sheet/workbook.h"
 #include "platform/xbase/dates.h"
 #include "query_preview.h"
 #include "reports/tprinter.h"
@@ -291,8 +297,42 @@ TEST_F(FundQueryWindowsTest, BothQueriesSendTheirRowsToAWorkbook) {
   for (double amount : {400.0, 150.5, 1400.0, 1249.5}) {
     EXPECT_NE(std::count(book.numbers.begin(), book.numbers.end(), amount), 0) << amount;
   }
-  // The empty amounts are blank cells, not zeros.
-  EXPECT_EQ(std::count(book.numbers.begin(), book.numbers.end(), 0.0), 0);
+  // The empty amounts are blank cells, not zeros: the one zero is the open period's "Saldo Final:".
+  EXPECT_EQ(std::count(book.numbers.begin(), book.numbers.end(), 0.0), 1);
+
+  // Each title line's label in B, merged up to the column before the last; its amount a number
+  // in the last column (that of "Saldo $"), right-aligned.
+  const QJsonObject probe = testing_support::ProbeWorkbook(opener.opened().front());
+  const QJsonObject cells = probe["cells"].toObject();
+  auto where = [&](const QString& text) {
+    for (auto cell = cells.begin(); cell != cells.end(); ++cell) {
+      if (cell.value().toObject()["v"].toString() == text) return cell.key();
+    }
+    return QString();
+  };
+  static const QRegularExpression kRef(QStringLiteral("^([A-Z]+)(\\d+)$"));
+  const QRegularExpressionMatch last = kRef.match(where(QStringLiteral("Saldo $")));
+  ASSERT_TRUE(last.hasMatch());
+  const std::optional<std::pair<int, int>> last_ref = kit::sheet::ParseCellRef(last.captured(0).toStdString());
+  ASSERT_TRUE(last_ref);
+  const QString before_last = QString::fromStdString(kit::sheet::ColumnLetters(last_ref->second - 1));
+  const struct {
+    const char* label;
+    double amount;
+  } kTitles[] = {{"Saldo Inicial:", 1000}, {"     Ingresos:", 400}, {"      Egresos:", 150.5}, {"  Saldo Final:", 0}};
+  for (const auto& title : kTitles) {
+    const QRegularExpressionMatch label = kRef.match(where(QLatin1String(title.label)));
+    ASSERT_TRUE(label.hasMatch()) << title.label;
+    EXPECT_EQ(label.captured(1), QStringLiteral("B")) << title.label;
+    const QString row = label.captured(2);
+    const QJsonObject amount = cells[last.captured(1) + row].toObject();
+    EXPECT_EQ(amount["t"].toString(), QStringLiteral("n")) << title.label;
+    EXPECT_EQ(amount["v"].toDouble(), title.amount) << title.label;
+    EXPECT_EQ(amount["h"].toString(), QStringLiteral("right")) << title.label;
+    EXPECT_EQ(amount["fmt"].toString(), QStringLiteral("#,##0.00")) << title.label;
+    EXPECT_TRUE(probe["merges"].toArray().contains(QStringLiteral("B") + row + QLatin1Char(':') + before_last + row))
+        << title.label << " " << QJsonDocument(probe["merges"].toArray()).toJson().toStdString();
+  }
 
   auto& sums = Open<TFondoFijoMovs>();
   kit::CheckTreeModel& model = sums.oTVConceptos->model();

@@ -1,17 +1,24 @@
 // The column report on the real printer: movements of a DBF table, grouped by month and
-// concept, through the preview into a PDF file read back with pdfinfo and pdftotext; a report
-// too wide for portrait; and a picture of the preview for a person to look at:
-// build-test/screenshots/report_preview.png (under xvfb-run with QT_QPA_PLATFORM=xcb).
+// concept, into a PDF file read back with pdfinfo and pdftotext; 20,000 of them into a PDF and a
+// workbook, each read back whole; a report too wide for portrait; and a picture of the preview
+// for a person to look at: build-test/screenshots/report_preview.png (under xvfb-run with
+// QT_QPA_PLATFORM=xcb).
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include <QApplication>
 #include <QLabel>
+#include <QProcess>
 #include <QPushButton>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QRegularExpression>
 
 #include <gtest/gtest.h>
@@ -19,7 +26,9 @@
 #include "platform/dbf/field_codec.h"
 #include "platform/dbf/table.h"
 #include "platform/kit/app/qt_text.h"
+#include "platform/kit/app/x_export_info.h"
 #include "platform/kit/print/print_classes.h"
+#include "platform/kit/print/x_preview_dc.h"
 #include "print_test_support.h"
 #include "reports/tprinter.h"
 #include "reports/treport.h"
@@ -43,7 +52,10 @@ constexpr int kRows = 1000;
 // amounts in cents that the test sums on its own.
 int64_t IncomeCents(int row) { return (int64_t(row) * 3779) % 100000; }
 int64_t ExpenseCents(int row) { return (int64_t(row) * 5303) % 50000; }
-std::string MonthOf(int row) { return "2026-0" + std::to_string(row / 250 + 1); }
+std::string MonthOf(int row) {
+  const int month = row / 250 % 12 + 1;
+  return (month < 10 ? "2026-0" : "2026-") + std::to_string(month);
+}
 std::string ConceptOf(int row) { return "CONCEPTO " + std::to_string((row % 250) / 25 + 1); }
 
 // "1234567" cents as "12,345.67".
@@ -70,7 +82,7 @@ class TReportPdfTest : public ::testing::Test {
     ASSERT_TRUE(dbf::Table::Create(os::Env::Default(), path, fields).ok());
     std::unique_ptr<dbf::Table> table;
     ASSERT_TRUE(dbf::Table::Open(os::Env::Default(), path, {dbf::OpenMode::kExclusive, false}, table).ok());
-    for (int row = 0; row < kRows; ++row) {
+    for (int row = 0; row < Rows(); ++row) {
       std::string record = dbf::BlankRecord(table->header());
       dbf::PutFieldBytes(table->fields()[0], record, MonthOf(row));
       dbf::PutFieldBytes(table->fields()[1], record, ConceptOf(row));
@@ -84,6 +96,7 @@ class TReportPdfTest : public ::testing::Test {
     dataset_ = std::make_shared<TDBFDataSet>(source_, "Movs");
     ASSERT_TRUE(dataset_->Open().ok());
   }
+  virtual int Rows() const { return kRows; }
   void TearDown() override {
     kit::ResetPrinter();
     QLocale::setDefault(QLocale::c());
@@ -225,6 +238,42 @@ TEST_F(TReportPdfTest, GroupedMovementsToPdfShowEveryPartAndTheExactGrandTotal) 
   EXPECT_TRUE(pages[report->nPage - 1].contains(QStringLiteral("Gran Total")));
 }
 
+// A PDF file that cannot be written, or that the settings want protected by a password, is said
+// in a box; the run answers false and leaves no file.
+TEST_F(TReportPdfTest, APdfThatCannotBeWrittenIsSaidAndLeavesNoFile) {
+  const std::filesystem::path blocker = folder_.path() / "bloque";
+  std::filesystem::create_directories(blocker.parent_path());
+  { std::ofstream(blocker) << "no es una carpeta"; }
+  struct Case {
+    std::filesystem::path file;
+    const char* password;
+    QString said;
+  } cases[] = {
+      {blocker / "movimientos.pdf", "",
+       QStringLiteral("No se pudo generar el archivo PDF ") + QString::fromStdString((blocker / "movimientos.pdf").string()) + QStringLiteral(": ")},
+      {folder_.path() / "clave.pdf", "clave", QString::fromUtf8("No se puede proteger el PDF con contraseña")},
+  };
+  for (const Case& entry : cases) {
+    kit::ExportInfo()->Set("cOwnerPassword", Value::Text(entry.password));
+    printer_->Set("lToPDF", Value::Logical(true));
+    printer_->Set("cPDFFile", Value::Text(entry.file.string()));
+    auto report = Movements();
+    report->lPreview = true;
+    QStringList said;
+    testing_support::BoxDriver driver(
+        [&](QWidget* box) {
+          said << testing_support::BoxText(box);
+          box->close();
+        },
+        IsReportProgress);
+    EXPECT_FALSE(report->Run()) << entry.file;
+    kit::ExportInfo()->Set("cOwnerPassword", Value::Text(""));
+    ASSERT_EQ(said.size(), 1) << entry.file << " " << said.join('|').toStdString();
+    EXPECT_TRUE(said[0].startsWith(entry.said)) << said[0].toStdString();
+    EXPECT_FALSE(std::filesystem::exists(entry.file)) << entry.file;
+  }
+}
+
 TEST_F(TReportPdfTest, FourteenColumnsGoLandscapeInTwoBlocksWithTheirTitles) {
   auto report = MakeReport();
   for (int index = 1; index <= 14; ++index) {
@@ -272,6 +321,108 @@ TEST_F(TReportPdfTest, FourteenColumnsGoLandscapeInTwoBlocksWithTheirTitles) {
   EXPECT_FALSE(has(words.front(), QStringLiteral("14")));
   EXPECT_TRUE(has(words.back(), QStringLiteral("14")));
   EXPECT_TRUE(has(words.back(), QStringLiteral("2026-01")));
+}
+
+// A long report: 20,000 movements.
+class TReportLongTest : public TReportPdfTest {
+ protected:
+  int Rows() const override { return 20000; }
+};
+
+// What openpyxl finds in the movements' workbook: the data rows (a month in B), their amounts
+// summed in cents, the last of them, and the grand total's row.
+QJsonObject ReadMovementsBook(const QString& path) {
+  static const char* script = R"PY(
+import json, sys, openpyxl
+ws = openpyxl.load_workbook(sys.argv[1], read_only=True).active
+rows, income, expense, last, grand, after_caption = 0, 0, 0, None, None, False
+for a, b, c, d, e in ws.iter_rows(min_col=1, max_col=5, values_only=True):
+    if after_caption:
+        grand, after_caption = [round(d * 100), round(e * 100)], False
+    if a == 'Gran Total':
+        after_caption = True
+    if isinstance(b, str) and b.startswith('2026-'):
+        rows += 1
+        income += round(d * 100)
+        expense += round(e * 100)
+        last = [b, c, round(d * 100), round(e * 100)]
+print(json.dumps({'rows': rows, 'income': income, 'expense': expense, 'last': last, 'grand': grand}))
+)PY";
+  QProcess python;
+  python.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QString::fromUtf8(script), path});
+  if (!python.waitForFinished(300000) || python.exitCode() != 0) {
+    ADD_FAILURE() << "openpyxl could not read " << path.toStdString() << ": " << python.readAllStandardError().toStdString();
+    return {};
+  }
+  return QJsonDocument::fromJson(python.readAllStandardOutput()).object();
+}
+
+TEST_F(TReportLongTest, TwentyThousandRowsReachThePdfPageByPageAndTheWorkbookWhole) {
+  int64_t income = 0;
+  int64_t expense = 0;
+  for (int row = 0; row < Rows(); ++row) {
+    income += IncomeCents(row);
+    expense += ExpenseCents(row);
+  }
+  const int last = Rows() - 1;
+
+  // Every page goes into the file as it ends: the printer never holds a recorded page.
+  size_t most_held = 0;
+  int pages_started = 0;
+  printer_->Set("OnStartPage", Block([this, &most_held, &pages_started](std::span<const Value>) {
+                  ++pages_started;
+                  if (const auto recorder = printer_->preview_dc()) most_held = std::max(most_held, recorder->pages().size());
+                  return Value();
+                }));
+  auto report = Movements();
+  const std::filesystem::path file = folder_.path() / "largo.pdf";
+  ASSERT_TRUE(RunToPdf(*report, file));
+  EXPECT_EQ(most_held, 0u);
+  EXPECT_GT(pages_started, 100);
+  EXPECT_EQ(testing_support::PdfInfo(file, QStringLiteral("Pages")), QString::number(pages_started));
+
+  // Each data line once, in order: month, concept and the two amounts, summed to the cent.
+  const QString text = testing_support::RunTool(
+      QStringLiteral("pdftotext"), {QStringLiteral("-layout"), QString::fromStdString(file.string()), QStringLiteral("-")});
+  static const QRegularExpression kDataLine(
+      QStringLiteral("^(2026-\\d+) (CONCEPTO \\d+) ([\\d,]+\\.\\d\\d) ([\\d,]+\\.\\d\\d)$"));
+  auto cents = [](QString amount) { return amount.remove(QLatin1Char(',')).remove(QLatin1Char('.')).toLongLong(); };
+  int data_lines = 0;
+  int64_t printed_income = 0;
+  int64_t printed_expense = 0;
+  QString last_line;
+  QString grand;
+  for (const QString& line : text.split(QLatin1Char('\n'))) {
+    const QString simple = line.simplified();
+    if (simple.startsWith(QStringLiteral("Gran Total"))) grand = simple;
+    const QRegularExpressionMatch match = kDataLine.match(simple);
+    if (!match.hasMatch()) continue;
+    ++data_lines;
+    printed_income += cents(match.captured(3));
+    printed_expense += cents(match.captured(4));
+    last_line = simple;
+  }
+  EXPECT_EQ(data_lines, Rows());
+  EXPECT_EQ(printed_income, income);
+  EXPECT_EQ(printed_expense, expense);
+  EXPECT_EQ(last_line, QString::fromStdString(MonthOf(last) + " " + ConceptOf(last) + " ") + Amount(IncomeCents(last)) +
+                           QLatin1Char(' ') + Amount(ExpenseCents(last)));
+  EXPECT_EQ(grand, QStringLiteral("Gran Total ") + Amount(income) + QLatin1Char(' ') + Amount(expense));
+
+  // The same report to a workbook.
+  auto book_report = Movements();
+  ASSERT_TRUE(book_report->ToExcel(folder_.File("largo")));
+  const QJsonObject book = ReadMovementsBook(QString::fromStdString(folder_.File("largo.xlsx")));
+  EXPECT_EQ(book["rows"].toInt(), Rows());
+  EXPECT_EQ(book["income"].toDouble(), double(income));
+  EXPECT_EQ(book["expense"].toDouble(), double(expense));
+  const QJsonArray last_row = book["last"].toArray();
+  ASSERT_EQ(last_row.size(), 4);
+  EXPECT_EQ(last_row[0].toString().toStdString(), MonthOf(last));
+  EXPECT_EQ(last_row[1].toString().toStdString(), ConceptOf(last));
+  EXPECT_EQ(last_row[2].toDouble(), double(IncomeCents(last)));
+  EXPECT_EQ(last_row[3].toDouble(), double(ExpenseCents(last)));
+  EXPECT_EQ(book["grand"].toArray(), (QJsonArray{double(income), double(expense)}));
 }
 
 TEST_F(TReportPdfTest, ScreenshotOfThePreviewOfAGroupedBandedReport) {

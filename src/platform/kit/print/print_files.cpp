@@ -42,6 +42,10 @@ QString PdfFailureText(const QString& file, const QString& reason) {
   return QStringLiteral("No se pudo generar el archivo PDF ") + file + QStringLiteral(": ") + reason;
 }
 
+QString PdfPasswordText() {
+  return QStringLiteral("No se puede proteger el PDF con contraseña; no se generó el archivo.");
+}
+
 int PdfFailuresSaid() { return pdf_failures_said.load(); }
 
 }  // namespace kit

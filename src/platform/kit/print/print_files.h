@@ -20,6 +20,10 @@ QString PdfFileName(std::string_view folder, std::string_view name);
 // The one text for a PDF file that could not be made: "No se pudo generar el archivo PDF ", the
 // file, ": " and the reason. It is made only to be said, so each text made counts as said.
 QString PdfFailureText(const QString& file, const QString& reason);
+// The one text for a PDF file that the export settings want protected by a password, which the
+// files this program writes cannot carry: "No se puede proteger el PDF con contraseña; no se
+// generó el archivo."
+QString PdfPasswordText();
 // How many failure texts were made so far: a caller that runs a PDF writer tells by it whether
 // the failure was said already.
 int PdfFailuresSaid();

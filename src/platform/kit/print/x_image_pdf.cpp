@@ -1,13 +1,8 @@
 #include "platform/kit/print/x_image_pdf.h"
 
-#include <QDir>
-#include <QFileInfo>
-#include <QPdfWriter>
-#include <QSaveFile>
-
 #include "platform/kit/app/qt_text.h"
 #include "platform/kit/app/x_export_info.h"
-#include "platform/kit/print/page_output.h"
+#include "platform/kit/print/pdf_file.h"
 #include "platform/kit/print/print_files.h"
 #include "platform/kit/print/x_preview_dc.h"
 
@@ -58,57 +53,21 @@ bool XImagePDF::Write(const std::vector<std::shared_ptr<XRecordedPage>>& pages, 
     fault_ = Fault::kNoPages;
     return false;
   }
-  QDir().mkpath(QFileInfo(path).absolutePath());
-  QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly)) {
+  PdfFile file;
+  auto cannot_write = [&] {
     fault_ = Fault::kCannotWrite;
-    reason_ = file.errorString();
+    reason_ = file.reason();
     return false;
-  }
-  bool complete = true;
-  {
-    QPdfWriter writer(&file);
-    writer.setResolution(kLayoutDpi);
-    writer.setTitle(title);
-    writer.setCreator(QStringLiteral("Gestión de Fondo Fijo"));
-    PageOutput output(writer);
-    for (int index = 0; index < int(pages.size()); ++index) {
-      if (progress && !progress(index)) {
-        fault_ = Fault::kCancelled;
-        complete = false;
-        break;
-      }
-      if (!output.Add(*pages[index])) {
-        fault_ = Fault::kCannotWrite;
-        reason_ = file.errorString();
-        complete = false;
-        break;
-      }
+  };
+  if (!file.Open(path, title)) return cannot_write();
+  for (int index = 0; index < int(pages.size()); ++index) {
+    if (progress && !progress(index)) {
+      fault_ = Fault::kCancelled;
+      return false;
     }
-    if (complete && !output.Finish()) {
-      fault_ = Fault::kCannotWrite;
-      reason_ = file.errorString();
-      complete = false;
-    }
+    if (!file.Add(*pages[index])) return cannot_write();
   }
-  // What is still buffered goes out now: a short write here (a full disk) would otherwise pass
-  // the commit unnoticed and put a cut file in place of the older one.
-  if (complete && !file.flush()) {
-    fault_ = Fault::kCannotWrite;
-    reason_ = file.errorString();
-    complete = false;
-  }
-  if (!complete) {
-    file.cancelWriting();
-    file.commit();
-    return false;
-  }
-  if (!file.commit()) {
-    fault_ = Fault::kCannotWrite;
-    reason_ = file.errorString();
-    return false;
-  }
-  return true;
+  return file.Commit() || cannot_write();
 }
 
 }  // namespace kit

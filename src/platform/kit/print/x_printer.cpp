@@ -9,6 +9,7 @@
 #include "platform/kit/app/qt_text.h"
 #include "platform/kit/app/x_export_info.h"
 #include "platform/kit/print/page_output.h"
+#include "platform/kit/print/pdf_file.h"
 #include "platform/kit/print/print_classes.h"
 #include "platform/kit/print/printer_catalogue.h"
 
@@ -29,10 +30,12 @@ Value IntegerPair(int first, int second) {
 }  // namespace
 
 // The job of a document printed as it is drawn: the device, the output that began on it, and,
-// when the device cannot make copies itself, the pages kept for the repeats.
+// when the device cannot make copies itself, the pages kept for the repeats; or the PDF file
+// the pages go into.
 struct XPrinter::Job {
   std::unique_ptr<QPrinter> device;
   std::unique_ptr<PageOutput> output;
+  std::unique_ptr<PdfFile> pdf;
   int repeats = 1;
   std::vector<std::shared_ptr<XRecordedPage>> kept;
 };
@@ -192,9 +195,10 @@ QPoint XPrinter::PhysicalOffset() const {
   return QPoint(int(std::lround(margins.left() * kLayoutDpi / 25.4)), int(std::lround(margins.top() * kLayoutDpi / 25.4)));
 }
 
-bool XPrinter::Fail(Fault fault, const QString& printer) {
+bool XPrinter::Fail(Fault fault, const QString& printer, const QString& reason) {
   fault_ = fault;
   fault_printer_ = printer;
+  fault_reason_ = reason;
   canvas_->Detach();
   page_.reset();
   job_.reset();
@@ -207,7 +211,9 @@ bool XPrinter::StartDoc() {
   Reset();
   fault_ = Fault::kNone;
   fault_printer_.clear();
+  fault_reason_.clear();
   canvas_ = MakeCanvas();
+  if (!pdf_path_.isEmpty()) return StartPdfDoc();
   if (previewing()) {
     preview_ = std::make_shared<XPreviewDC>(printer_name());
     document_open_ = true;
@@ -232,6 +238,18 @@ bool XPrinter::StartDoc() {
   return true;
 }
 
+bool XPrinter::StartPdfDoc() {
+  auto job = std::make_unique<Job>();
+  job->pdf = std::make_unique<PdfFile>();
+  if (!job->pdf->Open(pdf_path_, FromCp1252(Get("cJobTitle").text()))) {
+    return Fail(job->pdf->password_refused() ? Fault::kPdfPassword : Fault::kPdfRefused, pdf_path_,
+                job->pdf->reason());
+  }
+  job_ = std::move(job);
+  document_open_ = true;
+  return true;
+}
+
 bool XPrinter::StartPage() {
   if (!document_open_) return false;
   page_ = std::make_shared<XRecordedPage>();
@@ -249,6 +267,7 @@ bool XPrinter::EndPage() {
   page_->SetSheet(paper_mm * (kLayoutDpi / 25.4), PhysicalOffset());
   std::shared_ptr<XRecordedPage> page = std::move(page_);
   canvas_->Detach();
+  if (job_ && job_->pdf) return job_->pdf->Add(*page) || Fail(Fault::kPdfRefused, pdf_path_, job_->pdf->reason());
   if (preview_ && previewing()) {
     preview_->AddPage(std::move(page));
     return true;
@@ -267,6 +286,7 @@ bool XPrinter::EndDoc() {
   document_open_ = false;
   if (!job_) return true;
   std::unique_ptr<Job> job = std::move(job_);
+  if (job->pdf) return job->pdf->Commit() || Fail(Fault::kPdfRefused, pdf_path_, job->pdf->reason());
   for (int repeat = 1; repeat < job->repeats; ++repeat) {
     for (const auto& page : job->kept) {
       if (!job->output->Add(*page)) return Fail(Fault::kPageRefused, printer_name());
@@ -281,7 +301,7 @@ bool XPrinter::EndDoc() {
 void XPrinter::Reset() {
   canvas_->Detach();
   page_.reset();
-  if (job_ && job_->output->started()) job_->device->abort();
+  if (job_ && job_->output && job_->output->started()) job_->device->abort();
   job_.reset();
   document_open_ = false;
 }

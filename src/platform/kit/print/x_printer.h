@@ -23,9 +23,10 @@ namespace kit {
 class PageOutput;
 
 // A printing device. Pages are drawn on its canvas (oCanvas) between StartPage and EndPage and
-// recorded once (XRecordedPage). With lPreview the recorder oPreviewDC keeps them for the
-// preview; otherwise StartDoc opens the selected printer (job cJobTitle, full page) and each
-// page goes to it as it ends.
+// recorded once (XRecordedPage). With a PDF file set (SetPdfFile) each page goes into that file
+// as it ends; otherwise, with lPreview, the recorder oPreviewDC keeps them for the preview; else
+// StartDoc opens the selected printer (job cJobTitle, full page) and each page goes to it as it
+// ends. Only the recorder holds a document's pages: the file and the printer take them one by one.
 //
 // The selected printer belongs to the process (printer_catalogue.h): selecting one on any
 // printer object selects it for all. The list of printers is read when the object is made.
@@ -42,8 +43,9 @@ class PageOutput;
 class XPrinter : public XComponent {
  public:
   // Why printing stopped: no printer at all, the device refused to open or begin, or refused a
-  // page or the end of the job.
-  enum class Fault { kNone, kNoPrinters, kDeviceRefused, kPageRefused, kJobFailed };
+  // page or the end of the job; the PDF file could not be written (fault_printer() names the
+  // file, fault_reason() says why) or the settings ask for a password it cannot be given.
+  enum class Fault { kNone, kNoPrinters, kDeviceRefused, kPageRefused, kJobFailed, kPdfRefused, kPdfPassword };
 
   explicit XPrinter(std::shared_ptr<const xbase::ClassInfo> info = Class());
   ~XPrinter() override;
@@ -62,6 +64,12 @@ class XPrinter : public XComponent {
   QPoint PhysicalOffset() const;
   int copies() const;
 
+  // The documents started from now go to the PDF file at the native `path`, page by page, put in
+  // place whole when the document ends (EndDoc) and left unwritten when it fails or is Reset;
+  // an empty path gives them back to the recorder or the printer.
+  void SetPdfFile(const QString& path) { pdf_path_ = path; }
+  const QString& pdf_file() const { return pdf_path_; }
+
   virtual bool StartDoc();
   virtual bool StartPage();
   virtual bool EndPage();
@@ -77,6 +85,7 @@ class XPrinter : public XComponent {
 
   Fault fault() const { return fault_; }
   const QString& fault_printer() const { return fault_printer_; }
+  const QString& fault_reason() const { return fault_reason_; }
 
   // Prints `pages` on the paper of `device`, each whole and centred in its proportions, or
   // stretched over the paper with `fill_paper`; `copies` times, collated by repeating them when
@@ -90,7 +99,8 @@ class XPrinter : public XComponent {
 
  private:
   struct Job;
-  bool Fail(Fault fault, const QString& printer = QString());
+  bool Fail(Fault fault, const QString& printer = QString(), const QString& reason = QString());
+  bool StartPdfDoc();
   // What the selected printer says of its paper: its own size, and its margins on a paper.
   QPageSize DeviceDefaultSize() const;
   QMarginsF DeviceMargins(const QPageSize& size, QPageLayout::Orientation orientation) const;
@@ -103,6 +113,8 @@ class XPrinter : public XComponent {
   bool document_open_ = false;
   Fault fault_ = Fault::kNone;
   QString fault_printer_;
+  QString fault_reason_;
+  QString pdf_path_;
   mutable std::map<QString, QPageSize> default_sizes_;
   mutable std::map<QString, QMarginsF> margins_;
 };

@@ -28,8 +28,9 @@ bool Overlap(const Area& a, const Area& b) {
          b.first_col <= a.last_col;
 }
 
-// A number with `decimals` decimals and, when asked, thousands separators.
-std::string GroupedNumber(double number, int decimals, bool grouped) {
+}  // namespace
+
+std::string NumberText(double number, int decimals, bool grouped) {
   char buffer[400];
   std::snprintf(buffer, sizeof buffer, "%.*f", std::clamp(decimals, 0, 30), number);
   std::string text = buffer;
@@ -41,7 +42,63 @@ std::string GroupedNumber(double number, int decimals, bool grouped) {
   return text;
 }
 
-}  // namespace
+size_t NumberTextLength(double number, int decimals, bool grouped) {
+  decimals = std::clamp(decimals, 0, 30);
+  const double magnitude = std::fabs(number);
+  if (!std::isfinite(number) || magnitude >= 1e15) return NumberText(number, decimals, grouped).size();
+  size_t digits = 1;
+  double next = 10;
+  while (magnitude >= next) {
+    ++digits;
+    next *= 10;
+  }
+  // Where rounding to the decimals may carry into one more digit, the text itself decides.
+  if (magnitude + 0.5 * std::pow(10.0, -decimals) >= next) return NumberText(number, decimals, grouped).size();
+  size_t length = digits + (decimals > 0 ? size_t(decimals) + 1 : 0) + (std::signbit(number) ? 1 : 0);
+  if (grouped) length += (digits - 1) / 3;
+  return length;
+}
+
+std::string DisplayText(const Cell& cell, const Format& format) {
+  switch (cell.kind) {
+    case Cell::Kind::kEmpty:
+      return {};
+    case Cell::Kind::kText:
+    case Cell::Kind::kFormula:
+      return cell.text;
+    case Cell::Kind::kBool:
+      return cell.number != 0 ? "VERDADERO" : "FALSO";
+    case Cell::Kind::kDate: {
+      const QDate date = QDate(1899, 12, 30).addDays(int64_t(std::floor(cell.number)));
+      return date.toString(QStringLiteral("dd/MM/yyyy")).toStdString();
+    }
+    case Cell::Kind::kNumber:
+      break;
+  }
+  if (format.number_format.empty()) {
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%.10g", cell.number);
+    return buffer;
+  }
+  return NumberText(cell.number, FormatDecimals(format.number_format),
+                    format.number_format.find(',') != std::string::npos);
+}
+
+size_t LongestLine(std::string_view text) {
+  size_t longest = 0;
+  size_t length = 0;
+  for (const char c : text) {
+    if (c == '\n') {
+      length = 0;
+    } else if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) {
+      // A character starts here (continuation bytes are not counted).
+      longest = std::max(longest, ++length);
+    }
+  }
+  return longest;
+}
+
+double FittedWidth(size_t longest) { return std::min(100.0, double(longest) * 1.1 + 1); }
 
 const Cell* Sheet::Find(int row, int col) const {
   const auto found = rows_.find(row);
@@ -198,31 +255,7 @@ const RowCells& Sheet::Row(int row) const {
   return found != rows_.end() ? found->second : NoCells();
 }
 
-std::string Sheet::DisplayText(const Cell& cell) const {
-  const Format& format = book_->format(cell.format);
-  switch (cell.kind) {
-    case Cell::Kind::kEmpty:
-      return {};
-    case Cell::Kind::kText:
-    case Cell::Kind::kFormula:
-      return cell.text;
-    case Cell::Kind::kBool:
-      return cell.number != 0 ? "VERDADERO" : "FALSO";
-    case Cell::Kind::kDate: {
-      const QDate date = QDate(1899, 12, 30).addDays(int64_t(std::floor(cell.number)));
-      return date.toString(QStringLiteral("dd/MM/yyyy")).toStdString();
-    }
-    case Cell::Kind::kNumber:
-      break;
-  }
-  if (format.number_format.empty()) {
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%.10g", cell.number);
-    return buffer;
-  }
-  return GroupedNumber(cell.number, FormatDecimals(format.number_format),
-                       format.number_format.find(',') != std::string::npos);
-}
+std::string Sheet::DisplayText(const Cell& cell) const { return kit::sheet::DisplayText(cell, book_->format(cell.format)); }
 
 void Sheet::AutoFit(int col) {
   size_t longest = 0;
@@ -232,17 +265,9 @@ void Sheet::AutoFit(int col) {
     if (found == cells.end() || found->first != col || found->second.kind == Cell::Kind::kEmpty) continue;
     if (MergedAt(row, col)) continue;
     any = true;
-    // Characters per line of the UTF-8 text (continuation bytes not counted).
-    size_t length = 0;
-    for (const char c : DisplayText(found->second)) {
-      if (c == '\n') {
-        length = 0;
-      } else if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) {
-        longest = std::max(longest, ++length);
-      }
-    }
+    longest = std::max(longest, LongestLine(DisplayText(found->second)));
   }
-  if (any) SetColumnWidth(col, std::min(100.0, double(longest) * 1.1 + 1));
+  if (any) SetColumnWidth(col, FittedWidth(longest));
 }
 
 Workbook::Workbook() { formats_.emplace_back(); format_ids_.emplace(formats_.front().Key(), 0); }

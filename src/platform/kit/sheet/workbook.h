@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -158,6 +159,19 @@ class Workbook {
   std::vector<Format> formats_;
   std::unordered_map<std::string, uint32_t> format_ids_;
 };
+
+// The text a cell shows under `format`: a number by the format's decimals and thousands
+// separator, a logical as VERDADERO/FALSO, a date as dd/mm/yyyy, a text or formula as it is.
+std::string DisplayText(const Cell& cell, const Format& format);
+// A number with `decimals` decimals and, when `grouped`, thousands separators: "-1,234.50".
+std::string NumberText(double number, int decimals, bool grouped);
+// The length of NumberText(number, decimals, grouped), mostly without writing it.
+size_t NumberTextLength(double number, int decimals, bool grouped);
+// The characters of the longest line of a UTF-8 text.
+size_t LongestLine(std::string_view text);
+// The width of a column fitted to contents whose longest line has `longest` characters: 1.1
+// times that plus 1, at most 100.
+double FittedWidth(size_t longest);
 
 // Column letters: 1 "A", 26 "Z", 27 "AA", 16384 "XFD"; "" outside 1..16384.
 std::string ColumnLetters(int col);

@@ -21,9 +21,9 @@ bool Failed(QString* reason, const QString& text) {
   return false;
 }
 
-// Writes the workbook into a new temporary file next to `target` and answers its path; empty,
+// Writes a workbook through `write` into a new temporary file next to `target` and answers its path; empty,
 // with the reason, when it cannot.
-QString WriteBeside(const Workbook& book, const QString& target, QString* reason) {
+QString WriteBeside(const WorkbookWriter& write, const QString& target, QString* reason) {
   const QFileInfo info(target);
   QTemporaryFile temporary(info.absolutePath() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".XXXXXX"));
   temporary.setAutoRemove(false);
@@ -34,12 +34,16 @@ QString WriteBeside(const Workbook& book, const QString& target, QString* reason
   const QString name = temporary.fileName();
   temporary.close();
   std::string why;
-  if (!WriteXlsx(book, QFile::encodeName(name).toStdString(), &why)) {
+  if (!write(QFile::encodeName(name).toStdString(), &why)) {
     QFile::remove(name);
     Failed(reason, QString::fromStdString(why));
     return {};
   }
   return name;
+}
+
+WorkbookWriter WriterOf(const Workbook& book) {
+  return [&book](const std::string& path, std::string* why) { return WriteXlsx(book, path, why); };
 }
 
 }  // namespace
@@ -63,9 +67,13 @@ QString XlsxFileName(const QString& path) {
 }
 
 bool SaveWorkbook(const Workbook& book, const QString& path, QString* reason) {
+  return SaveWorkbook(WriterOf(book), path, reason);
+}
+
+bool SaveWorkbook(const WorkbookWriter& write, const QString& path, QString* reason) {
   if (path.isEmpty()) return Failed(reason, QStringLiteral("falta el nombre del archivo"));
   if (QFileInfo(path).isDir()) return Failed(reason, QStringLiteral("es una carpeta"));
-  const QString written = WriteBeside(book, path, reason);
+  const QString written = WriteBeside(write, path, reason);
   if (written.isEmpty()) return false;
   const QFileInfo existing(path);
   QFile::setPermissions(written, existing.exists() ? existing.permissions()
@@ -110,6 +118,10 @@ QString NewWorkbookFile(const QString& folder, const QString& name, QString* rea
 }
 
 bool ShowWorkbook(const Workbook& book, const QString& folder, QString* shown, QString* reason) {
+  return ShowWorkbook(WriterOf(book), folder, shown, reason);
+}
+
+bool ShowWorkbook(const WorkbookWriter& write, const QString& folder, QString* shown, QString* reason) {
   DesktopOpener& opener = Opener();
   if (!opener.Available(reason)) return false;
   const QString base = folder.isEmpty() ? QDir::currentPath() : folder;
@@ -118,7 +130,7 @@ bool ShowWorkbook(const Workbook& book, const QString& folder, QString* shown, Q
   if (!target.open()) return Failed(reason, target.errorString());
   const QString path = target.fileName();
   target.close();
-  if (!SaveWorkbook(book, path, reason)) {
+  if (!SaveWorkbook(write, path, reason)) {
     QFile::remove(path);
     return false;
   }

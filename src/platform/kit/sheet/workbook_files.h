@@ -1,6 +1,8 @@
 #pragma once
 
+#include <functional>
 #include <memory>
+#include <string>
 
 #include <QString>
 
@@ -20,9 +22,15 @@ QString ReadFailureText(const QString& file, const QString& reason);
 // case), gets ".xlsx"; any other extension stays.
 QString XlsxFileName(const QString& path);
 
+// What writes a workbook's file: it writes the file at the path it is given (native, UTF-8) and
+// answers false, with the reason, when it cannot. A writer that streams its rows (XlsxStream)
+// holds no workbook at all.
+using WorkbookWriter = std::function<bool(const std::string& path, std::string* reason)>;
+
 // Writes the workbook to `path` under a temporary name of the same folder, then renames it into
 // place: the file is there, whole, only when the answer is true; otherwise the reason.
 bool SaveWorkbook(const Workbook& book, const QString& path, QString* reason);
+bool SaveWorkbook(const WorkbookWriter& write, const QString& path, QString* reason);
 
 // A new file for a workbook named `name` in `folder` (made when missing; the current folder when
 // empty): "<name>.xlsx", or "<name> (2).xlsx" and so on when that is taken, created empty and
@@ -38,6 +46,7 @@ QString NewWorkbookFile(const QString& folder, const QString& name, QString* rea
 // program, the folder cannot take the file, or the program cannot be started; `shown` gets the
 // file's path.
 bool ShowWorkbook(const Workbook& book, const QString& folder, QString* shown, QString* reason);
+bool ShowWorkbook(const WorkbookWriter& write, const QString& folder, QString* shown, QString* reason);
 
 // The most cells a workbook read may hold.
 constexpr size_t kMaxReadCells = 5'000'000;

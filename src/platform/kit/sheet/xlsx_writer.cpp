@@ -1,5 +1,7 @@
 #include "platform/kit/sheet/xlsx_writer.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <memory>
 #include <vector>
 
@@ -94,23 +96,25 @@ const char* CellText(const std::string& text, std::string& cut) {
   return cut.c_str();
 }
 
+}  // namespace
+
 // The libxlsxwriter formats of one workbook, made when first used: one per model format, and
-// one more per format for dates that have no number format of their own.
+// one more per format for dates that have no number format of their own. (Outside the anonymous
+// namespace: XlsxStream's writer holds one.)
 class FormatTable {
  public:
-  FormatTable(lxw_workbook* workbook, const Workbook& book) : workbook_(workbook), book_(book) {
-    plain_.resize(book.format_count(), nullptr);
-    dates_.resize(book.format_count(), nullptr);
-  }
+  FormatTable(lxw_workbook* workbook, const Workbook& book) : workbook_(workbook), book_(book) {}
 
   lxw_format* Plain(uint32_t id) {
-    if (id == 0 || id >= plain_.size()) return nullptr;
+    if (id == 0 || id >= book_.format_count()) return nullptr;
+    Grow();
     if (plain_[id] == nullptr) plain_[id] = Make(book_.format(id), false);
     return plain_[id];
   }
   lxw_format* ForDate(uint32_t id) {
-    if (id < plain_.size() && !book_.format(id).number_format.empty()) return Plain(id);
-    if (id >= dates_.size()) id = 0;
+    if (id < book_.format_count() && !book_.format(id).number_format.empty()) return Plain(id);
+    if (id >= book_.format_count()) id = 0;
+    Grow();
     if (dates_[id] == nullptr) dates_[id] = Make(book_.format(id), true);
     return dates_[id];
   }
@@ -146,10 +150,18 @@ class FormatTable {
     return format;
   }
 
+  // The book may intern formats while it is written.
+  void Grow() {
+    plain_.resize(book_.format_count(), nullptr);
+    dates_.resize(book_.format_count(), nullptr);
+  }
+
   lxw_workbook* workbook_;
   const Workbook& book_;
   std::vector<lxw_format*> plain_, dates_;
 };
+
+namespace {
 
 class SheetWriter {
  public:
@@ -234,6 +246,144 @@ class SheetWriter {
 };
 
 }  // namespace
+
+struct XlsxStream::Writer {
+  lxw_workbook* workbook = nullptr;
+  lxw_worksheet* worksheet = nullptr;
+  std::unique_ptr<FormatTable> formats;
+  lxw_error error = LXW_NO_ERROR;
+
+  void Keep(lxw_error result) {
+    if (error == LXW_NO_ERROR) error = result;
+  }
+  bool Inside(int row, int col) const { return row >= 1 && row <= kMaxRows && col >= 1 && col <= kMaxCols; }
+};
+
+XlsxStream::XlsxStream() = default;
+
+XlsxStream::~XlsxStream() {
+  if (writer_ != nullptr) workbook_close(writer_->workbook);
+}
+
+bool XlsxStream::Open(const std::string& path, std::string* reason) {
+  lxw_workbook_options options{};
+  options.constant_memory = LXW_TRUE;
+  options.use_zip64 = LXW_TRUE;
+  auto writer = std::make_unique<Writer>();
+  writer->workbook = workbook_new_opt(path.c_str(), &options);
+  if (writer->workbook == nullptr) {
+    if (reason != nullptr) *reason = "no se pudo crear el archivo";
+    return false;
+  }
+  writer->worksheet = workbook_add_worksheet(writer->workbook, "Hoja1");
+  writer->formats = std::make_unique<FormatTable>(writer->workbook, formats_);
+  writer_ = std::move(writer);
+  return true;
+}
+
+void XlsxStream::SetColumn(int col, std::optional<double> width, uint32_t format) {
+  if (col < 1 || col > kMaxCols) return;
+  if (width) column_widths_[col] = width;
+  column_formats_[col] = format;
+}
+
+void XlsxStream::FitToContents(int col) {
+  if (col < 1 || col > kMaxCols) return;
+  if (fitted_.size() < size_t(col)) {
+    fitted_.resize(size_t(col), 0);
+    longest_.resize(size_t(col));
+  }
+  fitted_[size_t(col - 1)] = 1;
+}
+
+void XlsxStream::Measure(int col, size_t length) {
+  std::optional<size_t>& longest = longest_[size_t(col - 1)];
+  longest = std::max(longest.value_or(0), length);
+}
+
+size_t XlsxStream::NumberLength(double number, uint32_t format) {
+  if (number_shapes_.size() <= format) number_shapes_.resize(size_t(format) + 1);
+  std::optional<std::pair<int, bool>>& shape = number_shapes_[format];
+  if (!shape) {
+    const std::string& number_format = formats_.format(format).number_format;
+    shape = number_format.empty() ? std::make_pair(-1, false)
+                                  : std::make_pair(FormatDecimals(number_format),
+                                                   number_format.find(',') != std::string::npos);
+  }
+  if (shape->first < 0) {
+    Cell cell;
+    cell.kind = Cell::Kind::kNumber;
+    cell.number = number;
+    return DisplayText(cell, Format()).size();
+  }
+  return NumberTextLength(number, shape->first, shape->second);
+}
+
+void XlsxStream::SetText(int row, int col, const std::string& text, uint32_t format) {
+  if (writer_ == nullptr || !writer_->Inside(row, col)) return;
+  writer_->Keep(worksheet_write_string(writer_->worksheet, lxw_row_t(row - 1), lxw_col_t(col - 1),
+                                       CellText(text, cut_), writer_->formats->Plain(format)));
+  if (Fitted(col)) Measure(col, LongestLine(text));
+}
+
+void XlsxStream::SetNumber(int row, int col, double number, uint32_t format) {
+  if (writer_ == nullptr || !writer_->Inside(row, col)) return;
+  writer_->Keep(worksheet_write_number(writer_->worksheet, lxw_row_t(row - 1), lxw_col_t(col - 1), number,
+                                       writer_->formats->Plain(format)));
+  if (Fitted(col)) Measure(col, NumberLength(number, format));
+}
+
+void XlsxStream::SetBlank(int row, int col, uint32_t format) {
+  if (writer_ == nullptr || !writer_->Inside(row, col) || format == 0) return;
+  writer_->Keep(worksheet_write_blank(writer_->worksheet, lxw_row_t(row - 1), lxw_col_t(col - 1),
+                                      writer_->formats->Plain(format)));
+}
+
+void XlsxStream::Merge(const Area& area, const std::string& text, uint32_t format) {
+  if (writer_ == nullptr || !writer_->Inside(area.first_row, area.first_col) ||
+      !writer_->Inside(area.last_row, area.last_col)) {
+    return;
+  }
+  if (area.first_row == area.last_row && area.first_col == area.last_col) {
+    SetText(area.first_row, area.first_col, text, format);
+    return;
+  }
+  writer_->Keep(worksheet_merge_range(writer_->worksheet, lxw_row_t(area.first_row - 1),
+                                      lxw_col_t(area.first_col - 1), lxw_row_t(area.last_row - 1),
+                                      lxw_col_t(area.last_col - 1), CellText(text, cut_),
+                                      writer_->formats->Plain(format)));
+}
+
+bool XlsxStream::Close(std::string* reason) {
+  if (writer_ == nullptr) {
+    if (reason != nullptr) *reason = "el archivo no está abierto";
+    return false;
+  }
+  std::unique_ptr<Writer> writer = std::move(writer_);
+  std::map<int, bool> columns;
+  for (const auto& entry : column_widths_) columns[entry.first] = true;
+  for (const auto& entry : column_formats_) columns[entry.first] = true;
+  for (size_t index = 0; index < longest_.size(); ++index) {
+    if (longest_[index]) columns[int(index) + 1] = true;
+  }
+  for (const auto& entry : columns) {
+    const int col = entry.first;
+    std::optional<double> width;
+    if (const auto found = column_widths_.find(col); found != column_widths_.end()) width = found->second;
+    if (size_t(col) <= longest_.size() && longest_[size_t(col - 1)]) width = FittedWidth(*longest_[size_t(col - 1)]);
+    const auto format = column_formats_.find(col);
+    writer->Keep(worksheet_set_column(writer->worksheet, lxw_col_t(col - 1), lxw_col_t(col - 1),
+                                      width ? std::clamp(*width, 0.0, 255.0) : LXW_DEF_COL_WIDTH,
+                                      writer->formats->Plain(format != column_formats_.end() ? format->second : 0)));
+  }
+  const lxw_error closed = workbook_close(writer->workbook);
+  writer->Keep(closed);
+  if (writer->error != LXW_NO_ERROR) {
+    if (reason != nullptr) *reason = lxw_strerror(writer->error);
+    return false;
+  }
+  return true;
+}
 
 bool WriteXlsx(const Workbook& book, const std::string& path, std::string* reason) {
   auto fail = [reason](const std::string& text) {
