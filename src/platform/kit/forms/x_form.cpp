@@ -409,9 +409,23 @@ int XForm::ShowModal() {
   }
   auto keep_alive = shared_from_this();
   modal_result_ = kResultNone;
+  // The window in use when the dialog opened is the one in use when it closes (the frame would
+  // otherwise activate whichever MDI child it likes).
+  QPointer<QWidget> focus_before = QApplication::focusWidget();
+  QPointer<QMdiSubWindow> child_before;
+  for (QWidget* up = focus_before; up != nullptr && child_before.isNull(); up = up->parentWidget()) {
+    child_before = qobject_cast<QMdiSubWindow*>(up);
+  }
   dialog->setWindowModality(Qt::ApplicationModal);
   CenterOnOwner();
   dialog->exec();
+  if (!child_before.isNull() && child_before->isVisible() && child_before->mdiArea() != nullptr) {
+    child_before->mdiArea()->setActiveSubWindow(child_before);
+  }
+  if (!focus_before.isNull() && focus_before->isVisible() && focus_before->isEnabled()) {
+    focus_before->window()->activateWindow();
+    focus_before->setFocus(Qt::ActiveWindowFocusReason);
+  }
   return modal_result_;
 }
 

@@ -83,6 +83,7 @@ class XForm : public XControl {
   // its geometry puts it. Then raises OnShow.
   void Show();
   // Shows the form modally, centred on its owner, and answers its modal result (ModalResult).
+  // When it closes, the window (and MDI child) that had the focus before it has it again.
   int ShowModal();
   // Ends the form with `result` (its close handlers may still refuse).
   void EndModal(int result);

@@ -273,6 +273,41 @@ TEST_F(XFormTest, MdiChildOpensMaximisedInsideItsFrame) {
   frame->Close(true);
 }
 
+// A modal dialog opened from one MDI child gives the focus back to that child and its control
+// when it closes, whichever child the frame activated meanwhile.
+TEST_F(XFormTest, AModalDialogGivesTheFocusBackToTheChildThatOpenedIt) {
+  auto frame = std::make_shared<XForm>(XForm::Kind::kMdiFrame);
+  frame->New();
+  frame->SetClientSize(800, 600);
+  frame->Show();
+  QApplication::setActiveWindow(frame->widget());
+  std::vector<std::shared_ptr<XForm>> children;
+  std::vector<std::shared_ptr<XEdit>> edits;
+  for (int i = 0; i < 2; ++i) {
+    auto child = std::make_shared<XForm>(XForm::Kind::kMdiChild);
+    child->New(frame);
+    edits.push_back(CreateControl<XEdit>(*child));
+    child->Show();
+    children.push_back(child);
+  }
+  children[1]->Activate();
+  edits[1]->widget()->setFocus();
+  ASSERT_EQ(frame->active_child(), children[1]);
+  ASSERT_EQ(QApplication::focusWidget(), edits[1]->widget());
+
+  auto dialog = std::make_shared<XForm>();
+  dialog->New(frame);
+  QTimer::singleShot(0, dialog->widget(), [&] {
+    frame->mdi_area()->setActiveSubWindow(frame->mdi_area()->subWindowList().first());
+    dialog->EndModal(kResultCancel);
+  });
+  dialog->ShowModal();
+  QApplication::processEvents();
+  EXPECT_EQ(frame->active_child(), children[1]);
+  EXPECT_EQ(QApplication::focusWidget(), edits[1]->widget());
+  frame->Close(true);
+}
+
 TEST_F(XFormTest, DockedControlsFollowTheirContainerRightSideAndInsidePanels) {
   auto form = std::make_shared<XForm>();
   form->New();
