@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <QApplication>
@@ -134,6 +135,16 @@ class ParamsDialogsTest : public ::testing::Test {
     return dialog;
   }
 
+  // "Impresoras" (`printers`) or "Formátos de Impresión", shown, with its grid.
+  std::pair<std::shared_ptr<TForm>, TArrayBrowse*> OpenDialog(bool printers, os::Env* env = os::Env::Default()) {
+    if (printers) {
+      auto lpt = Open<TParamsLPT>(env);
+      return {lpt, lpt->oAPrinters.get()};
+    }
+    auto formats = Open<TParamsFormatos>(env);
+    return {formats, formats->oAPrinters.get()};
+  }
+
   // Starts a row edit on `row` and puts `texts` (column number to text) into its editors.
   static void EditRow(TArrayBrowse& grid, uint64_t row, const std::vector<std::pair<int, QString>>& texts) {
     (void)grid.KeyNo(row);
@@ -248,19 +259,8 @@ TEST_F(ParamsDialogsTest, AFailedWriteSaysSoKeepsTheDialogAndLeavesTheFile) {
   RefusingRenameEnv refusing;
   for (const bool printers : {false, true}) {
     SCOPED_TRACE(printers ? "TParamsLPT" : "TParamsFormatos");
-    std::shared_ptr<TForm> dialog;
-    TArrayBrowse* grid = nullptr;
-    if (printers) {
-      auto lpt = Open<TParamsLPT>(&refusing);
-      grid = lpt->oAPrinters.get();
-      EditRow(*grid, 1, {{2, QStringLiteral("Epson-Caja")}});
-      dialog = lpt;
-    } else {
-      auto formats = Open<TParamsFormatos>(&refusing);
-      grid = formats->oAPrinters.get();
-      EditRow(*grid, 1, {{2, QStringLiteral("Recibo.V")}});
-      dialog = formats;
-    }
+    auto [dialog, grid] = OpenDialog(printers, &refusing);
+    EditRow(*grid, 1, {{2, printers ? QStringLiteral("Epson-Caja") : QStringLiteral("Recibo.V")}});
     QStringList shown;
     {
       testing_support::BoxDriver boxes([&](QWidget* box) {
@@ -433,17 +433,7 @@ TEST_F(ParamsDialogsTest, ListCellsOfferTheirEntries) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    std::shared_ptr<TForm> dialog;
-    TArrayBrowse* grid = nullptr;
-    if (c.printers) {
-      auto lpt = Open<TParamsLPT>();
-      grid = lpt->oAPrinters.get();
-      dialog = lpt;
-    } else {
-      auto formats = Open<TParamsFormatos>();
-      grid = formats->oAPrinters.get();
-      dialog = formats;
-    }
+    auto [dialog, grid] = OpenDialog(c.printers);
     ASSERT_NE(OpenRowEdit(*grid, 1), nullptr);
     for (int i = 0; i < c.tabs; ++i) QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     auto* editor = dynamic_cast<TGridEdit*>(QApplication::focusWidget());
@@ -479,17 +469,7 @@ TEST_F(ParamsDialogsTest, EscClosesBothDialogs) {
   for (const bool printers : {false, true}) {
     for (const bool editing : {false, true}) {
       SCOPED_TRACE(std::string(printers ? "TParamsLPT" : "TParamsFormatos") + (editing ? ", editing" : ""));
-      std::shared_ptr<TForm> dialog;
-      TArrayBrowse* grid = nullptr;
-      if (printers) {
-        auto lpt = Open<TParamsLPT>();
-        grid = lpt->oAPrinters.get();
-        dialog = lpt;
-      } else {
-        auto formats = Open<TParamsFormatos>();
-        grid = formats->oAPrinters.get();
-        dialog = formats;
-      }
+      auto [dialog, grid] = OpenDialog(printers);
       const std::vector<std::string> before = RowTexts(grid->aArrayData);
       if (editing) {
         ASSERT_NE(OpenRowEdit(*grid, 1), nullptr);
