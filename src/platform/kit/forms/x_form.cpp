@@ -401,6 +401,22 @@ void XForm::Resized() {
   if (IsEventAssigned("OnSize")) RunAtBoundary([&] { RaiseEvent("OnSize"); });
 }
 
+FocusReturn::FocusReturn() : focus_(QApplication::focusWidget()) {
+  for (QWidget* up = focus_; up != nullptr && child_.isNull(); up = up->parentWidget()) {
+    child_ = qobject_cast<QMdiSubWindow*>(up);
+  }
+}
+
+void FocusReturn::Restore() const {
+  if (!child_.isNull() && child_->isVisible() && child_->mdiArea() != nullptr) {
+    child_->mdiArea()->setActiveSubWindow(child_);
+  }
+  if (!focus_.isNull() && focus_->isVisible() && focus_->isEnabled()) {
+    focus_->window()->activateWindow();
+    focus_->setFocus(Qt::ActiveWindowFocusReason);
+  }
+}
+
 int XForm::ShowModal() {
   auto* dialog = dynamic_cast<DialogWindow*>(widget());
   if (dialog == nullptr || subwindow() != nullptr) {
@@ -411,21 +427,11 @@ int XForm::ShowModal() {
   modal_result_ = kResultNone;
   // The window in use when the dialog opened is the one in use when it closes (the frame would
   // otherwise activate whichever MDI child it likes).
-  QPointer<QWidget> focus_before = QApplication::focusWidget();
-  QPointer<QMdiSubWindow> child_before;
-  for (QWidget* up = focus_before; up != nullptr && child_before.isNull(); up = up->parentWidget()) {
-    child_before = qobject_cast<QMdiSubWindow*>(up);
-  }
+  const FocusReturn focus_return;
   dialog->setWindowModality(Qt::ApplicationModal);
   CenterOnOwner();
   dialog->exec();
-  if (!child_before.isNull() && child_before->isVisible() && child_before->mdiArea() != nullptr) {
-    child_before->mdiArea()->setActiveSubWindow(child_before);
-  }
-  if (!focus_before.isNull() && focus_before->isVisible() && focus_before->isEnabled()) {
-    focus_before->window()->activateWindow();
-    focus_before->setFocus(Qt::ActiveWindowFocusReason);
-  }
+  focus_return.Restore();
   return modal_result_;
 }
 
