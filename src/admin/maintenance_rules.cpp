@@ -190,12 +190,6 @@ QString RecordPanelText(uint64_t key_no, uint64_t key_count) {
   return QStringLiteral("Registro: %1/%2  ").arg(key_no).arg(key_count);
 }
 
-std::vector<bool> ViewColumns(const QString& view, int column_count) {
-  std::vector<bool> visible;
-  for (int i = 0; i < view.size() && i < column_count; ++i) visible.push_back(view[i] == QLatin1Char('1'));
-  return visible;
-}
-
 std::optional<std::string> GeneralViewMember(const QString& caption) {
   for (QChar c : caption) {
     const bool usable = (c >= QLatin1Char('a') && c <= QLatin1Char('z')) || (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) ||

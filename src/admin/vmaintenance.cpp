@@ -26,6 +26,7 @@
 #include "screen/forms/toptionitem.h"
 #include "screen/forms/tstatusbar.h"
 #include "screen/forms/ttabctrl.h"
+#include "screen/grids/browse_views.h"
 #include "screen/grids/tbrwcolumn.h"
 #include "screen/grids/tdbbrowse.h"
 
@@ -381,10 +382,7 @@ void VMaintenance::ApplyGeneralView() {
   if (!oDBBrowse1) return;
   const std::optional<QString> view = ReadGeneralView(caption());
   if (!view) return;
-  const auto& columns = oDBBrowse1->aCols();
-  const std::vector<bool> visible = ViewColumns(*view, static_cast<int>(columns.size()));
-  for (size_t i = 0; i < visible.size(); ++i) columns[i]->lVisible = visible[i];
-  oDBBrowse1->UpdateColumns();
+  (void)ApplyColumnMask(*oDBBrowse1, kit::ToCp1252(*view));
 }
 
 std::shared_ptr<TOptionItem> VMaintenance::AddOption(const QString& text, int image, const char* click_method,

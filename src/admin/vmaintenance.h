@@ -275,10 +275,6 @@ QString FormatPanelText(const xbase::Value& assignment);
 // The record panel's text: "Registro: " position "/" count and two blanks.
 QString RecordPanelText(uint64_t key_no, uint64_t key_count);
 
-// Which columns a saved view makes visible, from the first: one entry per character ("1"
-// visible, anything else hidden), as far as the view and the columns both go. Columns past the
-// view's length are left as laid out.
-std::vector<bool> ViewColumns(const QString& view, int column_count);
 // The settings member that holds the "General" view of a window with `caption`:
 // "Vistas_" + caption + "_General"; nullopt when the caption cannot form a member name.
 std::optional<std::string> GeneralViewMember(const QString& caption);

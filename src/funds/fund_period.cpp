@@ -151,6 +151,21 @@ PeriodSums SumPeriods(TDBFDataSet& headers, std::string_view key) {
 
 std::string_view CloseCaption(const PeriodHeader& header) { return header.closed ? "CERRADA" : "Cerrar Caja"; }
 
+std::string CloseQuestion(const PeriodHeader& header, bool monthly) {
+  const Value date = Value::FromDate(header.date);
+  int year = 0, month = 0, day = 0;
+  xbase::SplitDate(header.date, year, month, day);
+  char day_text[16];
+  std::snprintf(day_text, sizeof day_text, "%02d/%02d/%04d", day, month, year);
+  const std::string period = monthly ? "de " + VSTRMONTH(date) + " " + std::to_string(year) : std::string("del ") + day_text;
+  const auto line = [](const char* label, int64_t cents) {
+    return std::string("\r\n") + label + " " + std::string(helpers::TrimBlanks(TotalText(cents)));
+  };
+  return "\xBF" "Cerrar la Caja " + period + "?" + line("Inicial $:", header.opening_cents) +
+         line("Ingresos $:", header.income_cents) + line("Egresos $:", header.expense_cents) +
+         line("Final $:", header.balance_cents());
+}
+
 // --- Closing ---
 
 std::string TimeText() { return xbase::FormatTime(xbase::TimestampMillisOfDay(xbase::Now()), "hh:mm:ss"); }

@@ -83,6 +83,10 @@ PeriodSums SumPeriods(TDBFDataSet& headers, std::string_view key);
 
 // The closing button's caption for a period: "CERRADA" when closed, else "Cerrar Caja".
 std::string_view CloseCaption(const PeriodHeader& header);
+// The question asked before closing a period from a tab that shows several: the period (its
+// day, "dd/mm/yyyy", or in monthly periods its month and year) and its opening, income, expense
+// and final amounts, one a line. Code-page-1252 bytes.
+std::string CloseQuestion(const PeriodHeader& header, bool monthly);
 // Whether the period may be closed: it has a header and that header is open.
 inline bool MayClose(const PeriodHeader& header) { return header.record != 0 && !header.closed; }
 

@@ -251,13 +251,22 @@ void TCajaMovimiento::CreateForm() {
   oGlassBtn3 = PlusButton(*oGroupBox5, "oGlassBtn3", QRect(250, 22, 30, 28));
   oGlassBtn3->SetEvent("OnClick", self, "GlassBtn3Click");
 
-  // Tab walks the choices from the top down to the amount.
-  QWidget* previous = nullptr;
-  for (QWidget* window : oRMMovimiento->widget()->findChildren<QRadioButton*>()) previous = window;
-  for (QWidget* window : {oCBxConcepto->widget(), oCombobox1->widget(), oCombobox3->widget(), oMonto->widget()}) {
-    if (previous != nullptr) QWidget::setTabOrder(previous, window);
-    previous = window;
+  // Tab walks every control that can be used, in reading order, the print choice and the buttons
+  // last (the buttons take the focus from the keyboard only, so that a click on them leaves the
+  // amount's check alone).
+  for (QWidget* button : {oGlassBtn1->widget(), oGlassBtn3->widget(), oBtnGrabar->widget(), oButton2->widget()}) {
+    button->setFocusPolicy(Qt::TabFocus);
   }
+  oMemo1->widget()->setFocusPolicy(Qt::StrongFocus);
+  oImprimir->widget()->setFocusPolicy(Qt::StrongFocus);
+  tab_chain_.clear();
+  for (QWidget* choice : oRMMovimiento->widget()->findChildren<QRadioButton*>()) tab_chain_.push_back(choice);
+  for (QWidget* window : {oCBxConcepto->widget(), oCombobox1->widget(), oGlassBtn1->widget(), oCombobox3->widget(),
+                          oGlassBtn3->widget(), oMonto->widget(), oMemo1->widget(), oImprimir->widget(),
+                          oBtnGrabar->widget(), oButton2->widget()}) {
+    tab_chain_.push_back(window);
+  }
+  for (size_t i = 1; i < tab_chain_.size(); ++i) QWidget::setTabOrder(tab_chain_[i - 1], tab_chain_[i]);
 
   SetEvent("OnInitialize", self, "FormInitialize");
   // The modal loop raises no OnShow: FormShow runs once the window is up, so it may close it.
@@ -325,11 +334,24 @@ void TCajaMovimiento::FormShow() {
     EndModal(kit::kResultCancel);
     return;
   }
-  if (!oDBFFondosFijos || !oDBFFondosFijos->lOpen()) return;
-  const funds::PeriodRead read = funds::ReadPeriodHeader(*oDBFFondosFijos, dFechaCaja);
-  if (read.found() && read.header.closed) {
-    VMSGSTOP(QStringLiteral("La Caja ya se encuentra Cerrada."));
-    EndModal(kit::kResultCancel);
+  if (oDBFFondosFijos && oDBFFondosFijos->lOpen()) {
+    const funds::PeriodRead read = funds::ReadPeriodHeader(*oDBFFondosFijos, dFechaCaja);
+    if (read.found() && read.header.closed) {
+      VMSGSTOP(QStringLiteral("La Caja ya se encuentra Cerrada."));
+      EndModal(kit::kResultCancel);
+      return;
+    }
+  }
+  FocusFirstField();
+}
+
+void TCajaMovimiento::FocusFirstField() {
+  // The first control of the Tab walk that can take the focus; of the two kinds, the one chosen.
+  for (QWidget* window : tab_chain_) {
+    auto* choice = qobject_cast<QRadioButton*>(window);
+    if (!window->isEnabled() || !window->isVisibleTo(widget()) || (choice != nullptr && !choice->isChecked())) continue;
+    window->setFocus(Qt::TabFocusReason);
+    return;
   }
 }
 

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <QString>
 
@@ -13,6 +14,7 @@ namespace kit {
 class XLabel;
 class XPanel;
 }  // namespace kit
+class QWidget;
 class TCheckBox;
 class TComboBox;
 class TDatePicker;
@@ -159,6 +161,8 @@ class TCajaMovimiento : public TForm {
   void ShowBalance(int64_t cents);
   // After a refused amount: the button works again and the amount has the focus.
   void ResumeEditing();
+  // Gives the focus to the first enabled control of the Tab walk.
+  void FocusFirstField();
   // The fund window's refresh after a save; a failure is told, the entry stays saved.
   void RefreshParent();
   // Prints the voucher of the movement just saved (record `record`) through the fund window; a
@@ -170,4 +174,6 @@ class TCajaMovimiento : public TForm {
   int64_t balance_cents_ = 0;
   // The box of a period header that cannot be read (empty when it reads).
   std::string damage_text_;
+  // The controls in the order Tab walks them.
+  std::vector<QWidget*> tab_chain_;
 };

@@ -287,6 +287,10 @@ bool TConcepEdit::ClaveExit(kit::XControl* next) {
 }
 
 void TConcepEdit::ConceptoNuevo() {
+  // A new concept starts from the defaults, never from the concept the dataset stood on when the
+  // lists were made: the first kind ("Ingreso") and "Activo".
+  oCBxMovto->Select(0);
+  oStatus->Select(1);
   if (oDataSet && oDataSet->lOpen()) {
     std::shared_ptr<TDBFDataSet> reader = oDataSet->Clone();
     if (reader && reader->lOpen() && reader->engine().KeyCount() > 0) {

@@ -98,6 +98,12 @@ std::shared_ptr<const xbase::ClassInfo> TFondosFijos::Class() {
                   [](xbase::Object& self, std::span<const Value>) {
                     return Value::Logical(static_cast<Self&>(self).GBtnCerrarCajaCheckState());
                   })
+          .Method("CerrarCajaState",
+                  [](xbase::Object& self, std::span<const Value>) {
+                    auto& window = static_cast<Self&>(self);
+                    if (window.oGBtnCerrarCaja) window.oGBtnCerrarCaja->RequestState();
+                    return Value();
+                  })
           .Method("DocNewCheckState",
                   [](xbase::Object& self, std::span<const Value>) {
                     return Value::Logical(static_cast<Self&>(self).DocNewCheckState());
@@ -182,6 +188,8 @@ void TFondosFijos::FormInitialize() {
     view->viewport()->installEventFilter(new RightClickRow(view, oDBBrowse1));
   }
   SetEvent("OnPostTabIndexChange", self, "Saldos");
+  // On a tab of several periods the closing button follows the current row's period.
+  SetEvent("OnBrwChange", self, "CerrarCajaState");
   if (oMnntoNewItem) oMnntoNewItem->SetEvent("OnCheckState", self, "DocNewCheckState");
   TabIndexs();
   TabIndexsChange(oTabIndexs.get(), 1, 0);
@@ -304,14 +312,35 @@ void TFondosFijos::Saldos(std::optional<Date> dFecha) {
 
 bool TFondosFijos::DocNewCheckState() { return !SpansPeriods(); }
 
+std::optional<Date> TFondosFijos::ClosingDate() const {
+  if (!SpansPeriods()) return dFechaCaja;
+  if (!HasCurrentRow()) return std::nullopt;
+  const Value date = oDataSet->engine().FieldGet("FECHA");
+  if (!date.is_date() || date.date().empty()) return std::nullopt;
+  return date.date();
+}
+
 bool TFondosFijos::GBtnCerrarCajaCheckState() {
-  if (SpansPeriods() || !oDBFFondosFijos) return false;
-  const funds::PeriodRead read = funds::ReadPeriodHeader(*oDBFFondosFijos, dFechaCaja);
+  const std::optional<Date> date = ClosingDate();
+  if (!date || !oDBFFondosFijos) return false;
+  const funds::PeriodRead read = funds::ReadPeriodHeader(*oDBFFondosFijos, *date);
   return read.found() && funds::MayClose(read.header);
 }
 
 void TFondosFijos::GBtnCerrarCajaClick() {
   if (!oDBFFondosFijos || !GBtnCerrarCajaCheckState()) return;
+  const Date date = *ClosingDate();
+  if (SpansPeriods()) {
+    // A period with no tab of its own (an earlier month's day, last year's month) closes from
+    // its row, once the user has seen which period and its figures.
+    const funds::PeriodRead read = funds::ReadPeriodHeader(*oDBFFondosFijos, date);
+    if (!VMSGYESNO(kit::FromCp1252(funds::CloseQuestion(read.header, funds::MonthlyPeriods())))) return;
+    (void)funds::ClosePeriod(*oDBFFondosFijos, date);
+    Saldos();
+    if (oGBtnCerrarCaja) oGBtnCerrarCaja->RequestState();
+    RequestFormState();
+    return;
+  }
   const funds::CloseResult result = funds::ClosePeriod(*oDBFFondosFijos, dFechaCaja);
   if (result.header.record != 0) ShowHeader(result.header);
   // A header another station closed meanwhile shows as it is stored.

@@ -304,9 +304,6 @@ TEST(MaintenanceRulesTest, FormatRecordAndViewTexts) {
   EXPECT_EQ(GeneralViewMember(QStringLiteral("Conceptos")), std::optional<std::string>("Vistas_Conceptos_General"));
   EXPECT_EQ(GeneralViewMember(QStringLiteral("Fondos Fijos")), std::nullopt);
   EXPECT_EQ(GeneralViewMember(QStringLiteral("Catálogo")), std::nullopt);
-  EXPECT_EQ(ViewColumns(QStringLiteral("101"), 5), (std::vector<bool>{true, false, true}));
-  EXPECT_EQ(ViewColumns(QStringLiteral("10110"), 3), (std::vector<bool>{true, false, true}));
-  EXPECT_TRUE(ViewColumns(QString(), 3).empty());
 }
 
 TEST(MaintenanceRulesTest, TabCargoForms) {
@@ -766,24 +763,29 @@ TEST_F(VMaintenanceTest, TheExplorerBarCollapsesAndExpands) {
   EXPECT_EQ(Options(), (std::vector<QString>{"Nuevo", "-", "Filtrar", "Imprimir Vista", "Vista a Excel", "-", "Cerrar"}));
 }
 
-TEST_F(VMaintenanceTest, TheGeneralViewHidesColumnsByItsMask) {
-  AppData().AddData("Vistas_Lista_General", Value::Text("0101"));
+TEST_F(VMaintenanceTest, TheGeneralViewHidesColumnsByItsMaskWhenItFitsTheGrid) {
+  // The grid has four columns: a mask of another length, or one that hides them all, is ignored.
+  const struct {
+    const char* mask;
+    std::vector<bool> visible;
+  } cases[] = {
+      {"0101", {false, true, false, true}},
+      {"101", {true, true, true, true}},
+      {"10110", {true, true, true, true}},
+      {"0000", {true, true, true, true}},
+  };
   AppData().AddData("Vistas_Otra_Lista_General", Value::Text("0000"));
-  auto window = MakeWindow();
-  std::vector<bool> visible;
-  for (const auto& column : window->oDBBrowse1->aCols()) visible.push_back(column->lVisible);
-  EXPECT_EQ(visible, (std::vector<bool>{false, true, false, true}));
-  window->Close(true);
-
-  AppData().AddData("Vistas_Lista_General", Value::Text("101"));
-  window = MakeWindow();
-  visible.clear();
-  for (const auto& column : window->oDBBrowse1->aCols()) visible.push_back(column->lVisible);
-  EXPECT_EQ(visible, (std::vector<bool>{true, false, true, true}));
-  window->Close(true);
+  for (const auto& c : cases) {
+    AppData().AddData("Vistas_Lista_General", Value::Text(c.mask));
+    auto window = MakeWindow();
+    std::vector<bool> visible;
+    for (const auto& column : window->oDBBrowse1->aCols()) visible.push_back(column->lVisible);
+    EXPECT_EQ(visible, c.visible) << c.mask;
+    window->Close(true);
+  }
 
   // A caption that cannot name a member shows the columns as laid out.
-  window = MakeWindow([](ListWindow& list) { list.caption_ = QStringLiteral("Otra Lista"); });
+  auto window = MakeWindow([](ListWindow& list) { list.caption_ = QStringLiteral("Otra Lista"); });
   for (const auto& column : window->oDBBrowse1->aCols()) EXPECT_TRUE(column->lVisible);
 }
 

@@ -303,7 +303,8 @@ TEST_F(FundFiguresTest, AnEntryFromAnEarlierMonthKeepsTheRunningBalanceInOrder) 
 
 TEST_F(FundFiguresTest, TabsOfSeveralPeriodsShowTheirSumsAndOpenNothing) {
   tables_.SetWorkingDate(On(2026, 3, 15));
-  tables_.AddHeader(On(2026, 2, 20), 30000, 2000, 1000);
+  // Closed: on the tabs of several periods the closing button follows the first row's period.
+  tables_.AddHeader(On(2026, 2, 20), 30000, 2000, 1000, true);
   tables_.AddHeader(On(2026, 3, 3), 50000, 10000, 5000);
   tables_.AddHeader(On(2026, 3, 15), 100000, 40000, 15050);
   Movement(On(2026, 2, 20), 'I', 2000, 32000, "01");
@@ -348,6 +349,56 @@ TEST_F(FundFiguresTest, TabsOfSeveralPeriodsShowTheirSumsAndOpenNothing) {
   QApplication::processEvents();
   EXPECT_TRUE(boxes.said.empty());
   EXPECT_EQ(funds_testing::LiveRows(admin::TablePathIn(*os::Env::Default(), tables_.folder(), "FondFijo")).size(), 3u);
+}
+
+// A period with no tab of its own (a day of an earlier month, last year's December in monthly
+// periods) closes from a tab that shows several periods: "Cerrar Caja" asks about the current
+// row's period, "&No" leaves it open, "&Si" closes it.
+TEST_F(FundFiguresTest, AnOpenPeriodWithoutATabOfItsOwnClosesFromItsRowAfterAsking) {
+  const uint32_t day = tables_.AddHeader(On(2026, 2, 20), 30000, 2000, 1000);
+  Movement(On(2026, 2, 20), 'I', 2000, 32000, "01");
+  Movement(On(2026, 2, 20), 'E', 1000, 31000, "10");
+  const uint32_t month = tables_.AddHeader(On(2025, 12, 5), 50000, 0, 2500);
+  Movement(On(2025, 12, 5), 'E', 2500, 47500, "10");
+  const struct {
+    const char* name;
+    bool monthly;
+    Date working;
+    const char* tab;
+    uint32_t header;
+    const char* question;
+  } cases[] = {
+      {"an earlier month's day", false, On(2026, 3, 15), "Febrero", day,
+       "\u00BFCerrar la Caja del 20/02/2026?\nInicial $: 300.00\nIngresos $: 20.00\nEgresos $: 10.00\nFinal $: 310.00"},
+      {"last year's December", true, On(2026, 1, 10), "2025", month,
+       "\u00BFCerrar la Caja de Diciembre 2025?\nInicial $: 500.00\nIngresos $: 0.00\nEgresos $: 25.00\nFinal $: 475.00"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    tables_.SetMonthly(c.monthly);
+    tables_.SetWorkingDate(c.working);
+    Open();
+    ClickTab(c.tab);
+    ASSERT_TRUE(window_->SpansPeriods());
+    ASSERT_TRUE(window_->oGBtnCerrarCaja->widget()->isEnabled());
+    for (const char* answer : {"&No", "&Si"}) {
+      std::vector<QString> asked;
+      testing_support::BoxDriver boxes([&](QWidget* box) {
+        asked.push_back(testing_support::BoxText(box));
+        testing_support::Click(box, QString::fromUtf8(answer));
+      });
+      QTest::mouseClick(window_->oGBtnCerrarCaja->widget(), Qt::LeftButton);
+      QApplication::processEvents();
+      ASSERT_EQ(asked.size(), 1u);
+      EXPECT_TRUE(asked[0].contains(QString::fromUtf8(c.question).replace(QStringLiteral("\n"), QStringLiteral("\r\n"))) ||
+                  asked[0].contains(QString::fromUtf8(c.question)))
+          << asked[0].toStdString();
+      EXPECT_EQ(tables_.Stored("FondFijo", c.header, "CIERRE").logical(), std::string(answer) == "&Si");
+    }
+    EXPECT_FALSE(window_->oGBtnCerrarCaja->widget()->isEnabled());
+    window_->Close(true);
+    window_.reset();
+  }
 }
 
 TEST_F(FundFiguresTest, MonthTabsForDecemberAndJanuaryInBothModes) {
@@ -404,6 +455,45 @@ TEST_F(FundFiguresTest, ADamagedHeaderIsToldAndOffersNoOpening) {
   ASSERT_EQ(boxes.said.size(), 2u);
   EXPECT_EQ(boxes.said[1], told);
   EXPECT_EQ(funds_testing::LiveRows(admin::TablePathIn(*os::Env::Default(), tables_.folder(), "FondFijo")).size(), 1u);
+}
+
+// "Filtrar" clicked again takes the bar's filter away with the bar; the record panel counts the
+// rows shown. Clicked once more, the bar filters by what its cells kept.
+TEST_F(FundFiguresTest, TheFilterBarSwitchedOffShowsEveryRowAgainAndThePanelCountsTheRowsShown) {
+  tables_.SetWorkingDate(On(2026, 3, 15));
+  tables_.AddHeader(On(2026, 3, 15), 100000, 40000, 32000);
+  Movement(On(2026, 3, 15), 'I', 40000, 140000, "01");
+  Movement(On(2026, 3, 15), 'E', 32000, 108000, "10");
+  Open();
+  auto record_panel = [&] { return window_->oStatusBar1->panels()[3].text.trimmed(); };
+  auto click_filtrar = [&] {
+    window_->oDBBrowse1->view()->setFocus();
+    window_->OptionsChecks();
+    ASSERT_TRUE(window_->oMnntoFilterItem->enabled());
+    QTest::mouseClick(window_->oMnntoFilterItem->button(), Qt::LeftButton);
+    QApplication::processEvents();
+  };
+  click_filtrar();
+  ASSERT_TRUE(window_->oDBBrowse1->lFilterBar);
+  QLineEdit* cell = window_->oDBBrowse1->header()->FilterCell(9);
+  ASSERT_NE(cell, nullptr);
+  cell->setFocus();
+  QTest::keyClicks(cell, QStringLiteral("320"));
+  QTest::keyClick(cell, Qt::Key_Return);
+  QApplication::processEvents();
+  EXPECT_EQ(ColumnTexts(9), (std::vector<std::string>{"320.00"}));
+  EXPECT_EQ(record_panel(), QStringLiteral("Registro: 1/1"));
+
+  click_filtrar();
+  EXPECT_FALSE(window_->oDBBrowse1->lFilterBar);
+  EXPECT_EQ(ColumnTexts(9), (std::vector<std::string>{"0.00", "320.00"}));
+  EXPECT_EQ(record_panel(), QStringLiteral("Registro: 1/2"));
+  EXPECT_EQ(window_->oDataSet->engine().FilterText(), "");
+
+  click_filtrar();
+  EXPECT_EQ(window_->oDBBrowse1->header()->FilterCell(9)->text(), QStringLiteral("320"));
+  EXPECT_EQ(ColumnTexts(9), (std::vector<std::string>{"320.00"}));
+  EXPECT_EQ(record_panel(), QStringLiteral("Registro: 1/1"));
 }
 
 TEST_F(FundFiguresTest, TheRecordPanelFollowsAnotherStationsSaveAtTheNextTab) {

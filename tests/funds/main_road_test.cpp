@@ -534,7 +534,10 @@ void WalkTheRoad(TFondoFijoMain& main, User& user, std::vector<StoredRow>& seen_
   EXPECT_EQ(QueryColumn(*by_concept, 9), (std::vector<std::string>{"1,250.00", "1,099.50", "1,249.50"}));
   EXPECT_TRUE(main.widget()->grab().save(QString::fromStdString((folder / "main_road_query.png").string())));
   const std::filesystem::path pdfs = std::filesystem::current_path();
+  ASSERT_EQ(main.active_child().get(), static_cast<kit::XForm*>(by_concept.get()));
   QString printed = PrintQuery(user, *by_concept, pdfs / "consulta_dia");
+  // The query that printed is the window in use again, not another child ("Conceptos").
+  EXPECT_EQ(main.active_child().get(), static_cast<kit::XForm*>(by_concept.get()));
   user.printing = true;  // the export's progress window
   QueryOption(*by_concept, QStringLiteral("Exportar a Excel"));
   user.printing = false;

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
@@ -271,6 +273,46 @@ TEST_F(TCajaMovimientoTest, OnlyAUserAboveTheGeneralLevelMayTickTheVoucher) {
   AppData().AddData("TAppUser", Value());
 }
 
+// The focus starts on the first control that can be used, and Tab walks every enabled control
+// in reading order, the buttons included, back to the first.
+TEST_F(TCajaMovimientoTest, TabWalksEveryEnabledControlInReadingOrder) {
+  host_.AddConcept("01", "REPOSICION", "I");
+  const struct {
+    const char* name;
+    bool opening;
+    std::vector<QString> walk;
+  } cases[] = {
+      {"opening", true, {"oMonto", "oMemo1", "oImprimir", "oBtnGrabar", "oButton2", "oMonto"}},
+      {"movement",
+       false,
+       {"Ingreso", "oCBxConcepto", "oCombobox1", "oGlassBtn1", "oCombobox3", "oGlassBtn3", "oMonto", "oMemo1",
+        "oImprimir", "oBtnGrabar", "oButton2", "Ingreso"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (!c.opening) host_.AddHeader(1000, 0, 0);
+    auto dialog = Build();
+    dialog->Show();
+    QApplication::setActiveWindow(dialog->widget());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dialog->widget()));
+    auto focused = [] {
+      QWidget* widget = QApplication::focusWidget();
+      if (widget == nullptr) return QStringLiteral("<none>");
+      if (auto* choice = qobject_cast<QRadioButton*>(widget)) return choice->text();
+      // A control's inner window (a list's edit) stands for the control.
+      while (widget->objectName().isEmpty() && widget->parentWidget() != nullptr) widget = widget->parentWidget();
+      return widget->objectName();
+    };
+    std::vector<QString> walk{focused()};
+    for (size_t step = 1; step < c.walk.size(); ++step) {
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+      walk.push_back(focused());
+    }
+    EXPECT_EQ(walk, c.walk);
+    dialog->Close(true);
+  }
+}
+
 // Leaving the amount: an expense above the balance shown, or a negative amount, is refused and
 // the focus stays; an expense equal to the balance and any income pass.
 TEST_F(TCajaMovimientoTest, LeavingTheAmountChecksItAgainstTheBalance) {
@@ -526,7 +568,12 @@ TEST_F(TCajaMovimientoSaveTest, ATickedVoucherPrintsTheNewMovementAndAFailureKee
     auto dialog = Build();
     dialog->Show();
     TypeAmount(*dialog, 10.00);
-    dialog->oImprimir->SetChecked(true);
+    // Ticked as a screen reader does, through the box's accessibility action.
+    QAccessibleInterface* box = QAccessible::queryAccessibleInterface(dialog->oImprimir->widget());
+    ASSERT_NE(box, nullptr);
+    ASSERT_NE(box->actionInterface(), nullptr);
+    box->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    EXPECT_TRUE(dialog->oImprimir->checked());
     const std::vector<QString> boxes = Accept(*dialog);
     const uint32_t record = uint32_t(Tables().movements.size());
     EXPECT_EQ(host_.calls, (std::vector<std::string>{"PrintVoucher " + std::to_string(record), "RefreshGrid",

@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QPainter>
 #include <QTableView>
 #include <QTest>
@@ -167,6 +168,45 @@ TEST_F(TConceptosTest, AddAndEditGoThroughTheConceptDialogAndTheFramework) {
   EXPECT_EQ(Stored("CLAVE"), (std::vector<std::string>{"01", "10"}));
 }
 
+// "Nuevo" after "Nuevo": each new concept starts as an income of status "Activo", whatever the
+// concept the grid stood on.
+TEST_F(TConceptosTest, EachNewConceptStartsFromTheDefaultsNotFromThePreviousConcept) {
+  LogIn(5);
+  tables_.Add(*shared_, {"01", "REPOSICION", "E", "S"});
+  TConceptos& window = Open();
+  // Adds a concept by the keyboard; `expense` picks "Egreso" and "Suspendido", else the lists
+  // stay as they open.
+  auto add = [&](const QString& key, bool expense) {
+    QTimer::singleShot(0, [&] {
+      auto* dialog = QApplication::activeModalWidget();
+      ASSERT_NE(dialog, nullptr);
+      auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("oClave"));
+      edit->setFocus();
+      QTest::keyClicks(edit, key);
+      auto* description = dialog->findChild<QLineEdit*>(QStringLiteral("oDescrip"));
+      description->setFocus();
+      QTest::keyClicks(description, QStringLiteral("gasto ") + key);
+      if (expense) {
+        auto* kind = dialog->findChild<QComboBox*>(QStringLiteral("oCBxMovto"));
+        kind->setFocus();
+        QTest::keyClick(kind, Qt::Key_Down);
+        for (auto* radio : dialog->findChildren<QRadioButton*>()) {
+          if (radio->text() == QStringLiteral("Suspendido")) radio->click();
+        }
+      }
+      dialog->findChild<QPushButton*>(QStringLiteral("oButtGraba"))->click();
+    });
+    window.AddNew();
+  };
+  add(QStringLiteral("10"), false);
+  add(QStringLiteral("11"), true);
+  add(QStringLiteral("12"), false);
+  add(QStringLiteral("13"), false);
+  EXPECT_EQ(Stored("CLAVE"), (std::vector<std::string>{"01", "10", "11", "12", "13"}));
+  EXPECT_EQ(Stored("MOVTO"), (std::vector<std::string>{"E", "I", "E", "I", "I"}));
+  EXPECT_EQ(Stored("STATUS"), (std::vector<std::string>{"S", "A", "S", "A", "A"}));
+}
+
 // What the current row of the grid shows, its cells joined by "|".
 QString CurrentRowText(TConceptos& window) {
   QTableView* table = window.oDBBrowse1->view();
@@ -207,6 +247,32 @@ TEST_F(TConceptosTest, CancellingANewConceptAndFiltrarShowAtOnce) {
   window.Filter();
   EXPECT_EQ(header->height(), titles);
   EXPECT_EQ(header->FilterCell(1), nullptr);
+}
+
+// Enter in a filter cell filters and the typing goes on in the bar: no concept opens for editing.
+TEST_F(TConceptosTest, EnterInAFilterCellFiltersAndStaysInTheBar) {
+  LogIn(5);
+  tables_.Add(*shared_, {"01", "REPOSICION", "I"});
+  tables_.Add(*shared_, {"10", "PAPELERIA", "E"});
+  TConceptos& window = Open();
+  QTest::mouseClick(window.oMnntoFilterItem->button(), Qt::LeftButton);
+  ASSERT_TRUE(window.oDBBrowse1->lFilterBar);
+  QLineEdit* cell = window.oDBBrowse1->header()->FilterCell(4);  // "Descripción del Movimiento"
+  ASSERT_NE(cell, nullptr);
+  cell->setFocus();
+  testing_support::BoxDriver boxes([](QWidget* box) { box->close(); });
+  QTest::keyClicks(cell, QStringLiteral("PAPEL"));
+  QTest::keyClick(cell, Qt::Key_Return);
+  QApplication::processEvents();
+  EXPECT_EQ(boxes.shown(), 0);
+  EXPECT_EQ(window.oDBBrowse1->nLen, 1u);
+  EXPECT_TRUE(CurrentRowText(window).contains(QStringLiteral("PAPELERIA"))) << CurrentRowText(window).toStdString();
+  EXPECT_EQ(QApplication::focusWidget(), cell);
+  // Enter again, the text unchanged: still nothing opens.
+  QTest::keyClick(cell, Qt::Key_Return);
+  QApplication::processEvents();
+  EXPECT_EQ(boxes.shown(), 0);
+  EXPECT_EQ(QApplication::focusWidget(), cell);
 }
 
 TEST_F(TConceptosTest, AGeneralUserCannotEditOrDeleteByOptionKeyOrDoubleClick) {

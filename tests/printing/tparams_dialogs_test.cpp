@@ -2,20 +2,24 @@
 // the levels they open at, what a save writes and loads, the grid's edits and refusals, the
 // printer cell's button, a failed write. The screenshots go to <build>/screenshots/ (under
 // xvfb-run with QT_QPA_PLATFORM=xcb they show what a user sees).
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <QApplication>
 #include <QLabel>
 #include <QListWidget>
+#include <QMenu>
 #include <QSpinBox>
 #include <QTableView>
 #include <QTest>
+#include <QToolButton>
 #include <gtest/gtest.h>
 
 #include "helpers/vappdata.h"
@@ -48,6 +52,17 @@ std::string DialogFileBytes(const std::string& path) {
 
 void WriteDialogFile(const std::string& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+// Each row's cells as text, joined by "|".
+std::vector<std::string> RowTexts(const XArrayBrowse::Rows& rows) {
+  std::vector<std::string> texts;
+  for (const auto& row : rows) {
+    std::string text;
+    for (const Value& cell : row) text += xbase::TextForm(cell) + "|";
+    texts.push_back(text);
+  }
+  return texts;
 }
 
 std::string SettingTextOf(const char* member) {
@@ -120,6 +135,16 @@ class ParamsDialogsTest : public ::testing::Test {
     return dialog;
   }
 
+  // "Impresoras" (`printers`) or "Formátos de Impresión", shown, with its grid.
+  std::pair<std::shared_ptr<TForm>, TArrayBrowse*> OpenDialog(bool printers, os::Env* env = os::Env::Default()) {
+    if (printers) {
+      auto lpt = Open<TParamsLPT>(env);
+      return {lpt, lpt->oAPrinters.get()};
+    }
+    auto formats = Open<TParamsFormatos>(env);
+    return {formats, formats->oAPrinters.get()};
+  }
+
   // Starts a row edit on `row` and puts `texts` (column number to text) into its editors.
   static void EditRow(TArrayBrowse& grid, uint64_t row, const std::vector<std::pair<int, QString>>& texts) {
     (void)grid.KeyNo(row);
@@ -130,6 +155,16 @@ class ParamsDialogsTest : public ::testing::Test {
       editor->setText(text);
     }
     grid.CancelEdit(false, kit::VK_RETURN);
+  }
+
+  // Makes row `row` current and starts its row edit with Enter, as the user does; answers the
+  // editor that has the focus.
+  static TGridEdit* OpenRowEdit(TArrayBrowse& grid, uint64_t row) {
+    QApplication::setActiveWindow(grid.view()->window());
+    grid.Goto(row);
+    grid.view()->setFocus();
+    QTest::keyClick(grid.view(), Qt::Key_Return);
+    return dynamic_cast<TGridEdit*>(QApplication::focusWidget());
   }
 
   testing_support::QtApplication app_;
@@ -224,19 +259,8 @@ TEST_F(ParamsDialogsTest, AFailedWriteSaysSoKeepsTheDialogAndLeavesTheFile) {
   RefusingRenameEnv refusing;
   for (const bool printers : {false, true}) {
     SCOPED_TRACE(printers ? "TParamsLPT" : "TParamsFormatos");
-    std::shared_ptr<TForm> dialog;
-    TArrayBrowse* grid = nullptr;
-    if (printers) {
-      auto lpt = Open<TParamsLPT>(&refusing);
-      grid = lpt->oAPrinters.get();
-      EditRow(*grid, 1, {{2, QStringLiteral("Epson-Caja")}});
-      dialog = lpt;
-    } else {
-      auto formats = Open<TParamsFormatos>(&refusing);
-      grid = formats->oAPrinters.get();
-      EditRow(*grid, 1, {{2, QStringLiteral("Recibo.V")}});
-      dialog = formats;
-    }
+    auto [dialog, grid] = OpenDialog(printers, &refusing);
+    EditRow(*grid, 1, {{2, printers ? QStringLiteral("Epson-Caja") : QStringLiteral("Recibo.V")}});
     QStringList shown;
     {
       testing_support::BoxDriver boxes([&](QWidget* box) {
@@ -340,17 +364,17 @@ TEST_F(ParamsDialogsTest, PrinterCellsRefuseWhatAnAssignmentCannotCarryAndSevera
   EXPECT_EQ(grid.aArrayData[0][4].text(), "FondoFijo");
 }
 
-TEST_F(ParamsDialogsTest, ThePrinterButtonAnswersSupervisorsOnly) {
+TEST_F(ParamsDialogsTest, ThePrinterCellsButtonAnswersSupervisorsOnly) {
   WriteDialogFile(General(), "[LPT]\r\nFondoFijo=HP-Oficina;No;1;Si\r\n");
   struct Case {
     const char* name;
     int level;
     uint64_t row;
-    std::optional<QString> answer;
+    QString shown;  // the cell after the click
   };
   const Case cases[] = {
-      {"owner", 4, 1, std::nullopt},
-      {"supervisor who cancels", 5, 1, std::nullopt},
+      {"owner", 4, 1, QStringLiteral("HP-Oficina")},
+      {"supervisor who cancels", 5, 1, QStringLiteral("HP-Oficina")},
       {"supervisor, one printer", 5, 1, QStringLiteral("Epson-Caja")},
       {"supervisor, several printers", 5, 2, QStringLiteral("Default,Epson-Caja")},
   };
@@ -359,7 +383,9 @@ TEST_F(ParamsDialogsTest, ThePrinterButtonAnswersSupervisorsOnly) {
     LogIn("pedro", c.level);
     auto dialog = Open<TParamsLPT>();
     TArrayBrowse& grid = *dialog->oAPrinters;
-    (void)grid.KeyNo(c.row);
+    TGridEdit* editor = OpenRowEdit(grid, c.row);
+    ASSERT_NE(editor, nullptr);
+    ASSERT_EQ(editor, grid.EditorOf(grid.aCols()[1].get()));  // the row edit starts on the printer
     bool multi = false;
     testing_support::BoxDriver boxes([&](QWidget* box) {
       auto* list = box->findChild<QListWidget*>();
@@ -376,12 +402,94 @@ TEST_F(ParamsDialogsTest, ThePrinterButtonAnswersSupervisorsOnly) {
       testing_support::Click(box, QString::fromUtf8(c.name).contains(QStringLiteral("cancel")) ? QStringLiteral("&Cancelar")
                                                                                               : QStringLiteral("&Aceptar"));
     });
-    const std::optional<QString> answer = grid.aCols()[1]->EditButton(kit::FromCp1252(grid.aArrayData[c.row - 1][1].text()));
-    EXPECT_EQ(answer, c.answer);
+    const QList<QToolButton*> buttons = editor->findChildren<QToolButton*>();
+    ASSERT_EQ(buttons.size(), 1);
+    QTest::mouseClick(buttons[0], Qt::LeftButton);
     EXPECT_EQ(boxes.shown(), c.level == 5 ? 1 : 0);
     EXPECT_EQ(multi, c.row == 2);
-    EXPECT_EQ(grid.aArrayData[c.row - 1][1].text(), c.answer ? kit::ToCp1252(*c.answer) : std::string("HP-Oficina"));
+    EXPECT_EQ(editor->text(), c.shown);
+    QTest::keyClick(editor, Qt::Key_Return);
+    EXPECT_EQ(grid.nEditMode, 0);
+    EXPECT_EQ(kit::FromCp1252(grid.aArrayData[c.row - 1][1].text()), c.shown);
   }
+}
+
+// The lists the columns declare: "V.Previa" steps and drops "Sí" and "No", "Formato" the scripts
+// of the formats folder.
+TEST_F(ParamsDialogsTest, ListCellsOfferTheirEntries) {
+  LogIn("pedro", 1);
+  WriteDialogFile(General(), "[LPT]\r\nFondoFijo=HP-Oficina;S\xED;1;Si\r\n");
+  struct Case {
+    const char* name;
+    bool printers;
+    int tabs;  // Tab presses from the row edit's first cell
+    std::vector<QString> entries;
+    QString chosen;
+  };
+  const Case cases[] = {
+      {"V.Previa", true, 1, {QStringLiteral("Sí"), QStringLiteral("No")}, QStringLiteral("No")},
+      {"Formato", false, 0, {QStringLiteral("Ana.v"), QStringLiteral("Recibo.V"), QStringLiteral("Vale.v")},
+       QStringLiteral("Recibo.V")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto [dialog, grid] = OpenDialog(c.printers);
+    ASSERT_NE(OpenRowEdit(*grid, 1), nullptr);
+    for (int i = 0; i < c.tabs; ++i) QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    auto* editor = dynamic_cast<TGridEdit*>(QApplication::focusWidget());
+    ASSERT_NE(editor, nullptr);
+    EXPECT_TRUE(editor->isReadOnly());
+    EXPECT_EQ(editor->list(), c.entries);
+    // Down steps through the list; F4 drops it and a click on an entry takes it.
+    QTest::keyClick(editor, Qt::Key_Down);
+    EXPECT_TRUE(std::find(c.entries.begin(), c.entries.end(), editor->text()) != c.entries.end()) << editor->text().toStdString();
+    QTest::keyClick(editor, Qt::Key_F4);
+    ASSERT_NE(editor->dropped_list(), nullptr);
+    QStringList dropped;
+    QAction* wanted = nullptr;
+    for (QAction* action : editor->dropped_list()->actions()) {
+      dropped << action->text();
+      if (action->text() == c.chosen) wanted = action;
+    }
+    EXPECT_EQ(dropped, QStringList(c.entries.begin(), c.entries.end()));
+    ASSERT_NE(wanted, nullptr);
+    editor->dropped_list()->activateWindow();
+    QTest::mouseClick(editor->dropped_list(), Qt::LeftButton, {}, editor->dropped_list()->actionGeometry(wanted).center());
+    QApplication::processEvents();
+    EXPECT_EQ(editor->text(), c.chosen);
+    QTest::keyClick(editor, Qt::Key_Return);
+    EXPECT_EQ(kit::FromCp1252(grid->aArrayData[0][size_t(c.printers ? 2 : 1)].text()), c.chosen);
+  }
+}
+
+// Esc closes both dialogs as "&Cerrar" does, from the grid or any other control; in a cell edit
+// it first gives the edit up.
+TEST_F(ParamsDialogsTest, EscClosesBothDialogs) {
+  LogIn("pedro", 1);
+  for (const bool printers : {false, true}) {
+    for (const bool editing : {false, true}) {
+      SCOPED_TRACE(std::string(printers ? "TParamsLPT" : "TParamsFormatos") + (editing ? ", editing" : ""));
+      auto [dialog, grid] = OpenDialog(printers);
+      const std::vector<std::string> before = RowTexts(grid->aArrayData);
+      if (editing) {
+        ASSERT_NE(OpenRowEdit(*grid, 1), nullptr);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        EXPECT_EQ(grid->nEditMode, 0);
+        EXPECT_TRUE(dialog->widget()->isVisible());
+      } else {
+        grid->view()->setFocus();
+      }
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+      EXPECT_FALSE(dialog->widget()->isVisible());
+      EXPECT_EQ(RowTexts(grid->aArrayData), before);
+    }
+  }
+  // From a check box.
+  auto formats = Open<TParamsFormatos>();
+  formats->oCBxUsuario->widget()->setFocus();
+  QTest::keyClick(formats->oCBxUsuario->widget(), Qt::Key_Escape);
+  EXPECT_FALSE(formats->widget()->isVisible());
 }
 
 // Both dialogs as the user sees them (both pages of "Impresoras").
@@ -394,6 +502,10 @@ TEST_F(ParamsDialogsTest, Screenshots) {
   formats->Close(true);
   auto printers = Open<TParamsLPT>();
   SaveDialogShot(printers->widget(), "tparamslpt.png");
+  // A row being edited: the printer cell's button and the preview's list arrow.
+  ASSERT_NE(OpenRowEdit(*printers->oAPrinters, 1), nullptr);
+  SaveDialogShot(printers->widget(), "tparamslpt_edit.png");
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
   printers->oFolder1->SetCurrentIndex(1);
   QApplication::processEvents();
   SaveDialogShot(printers->widget(), "tparamslpt_fuentes.png");

@@ -31,6 +31,19 @@ std::vector<std::string> LoadedEntryNames(const std::string& path) {
   return names;
 }
 
+// The entries of the file whose stored mask has one character per column.
+std::vector<std::string> EntriesForColumns(const std::string& path, const std::vector<std::string>& entries,
+                                           size_t column_count) {
+  std::vector<std::string> fitting;
+  kit::IniText text;
+  if (!kit::IniFile(path).Load(text).ok()) return fitting;
+  for (const std::string& entry : entries) {
+    const std::optional<std::string> stored = text.Find(kViewsSection, entry);
+    if (stored && ViewMaskOf(*stored).size() == column_count) fitting.push_back(entry);
+  }
+  return fitting;
+}
+
 QString SaveFailure(const std::string& path, const os::Status& status) {
   return QStringLiteral("No se pudo grabar en ") + QString::fromStdString(path) + QStringLiteral(":\r\n") +
          helpers::WriteFailureReason(status);
@@ -90,10 +103,18 @@ std::string ColumnMask(const kit::XBrowse& grid) {
   return mask;
 }
 
-void ApplyColumnMask(kit::XBrowse& grid, std::string_view mask) {
+bool ShowsSomeColumn(std::string_view mask) { return mask.find('1') != std::string_view::npos; }
+
+bool ApplyColumnMask(kit::XBrowse& grid, std::string_view mask) {
   const auto& columns = grid.aCols();
-  for (size_t i = 0; i < columns.size() && i < mask.size(); ++i) columns[i]->lVisible = mask[i] == '1';
+  if (mask.size() != columns.size() || !ShowsSomeColumn(mask)) {
+    os::DebugOutput("Column view not applied: mask \"" + std::string(mask) + "\" on a grid of " +
+                    std::to_string(columns.size()) + " columns");
+    return false;
+  }
+  for (size_t i = 0; i < columns.size(); ++i) columns[i]->lVisible = mask[i] == '1';
   grid.UpdateColumns();
+  return true;
 }
 
 void ApplyGridFont(kit::XBrowse& grid, const QString& face, double size) {
@@ -105,13 +126,18 @@ void ApplyGridFont(kit::XBrowse& grid, const QString& face, double size) {
   for (int column = 1; column <= shown; ++column) grid.AdjustColumn(column);
 }
 
-std::vector<std::string> SavedViewEntries() {
+std::vector<std::string> SavedViewEntries(std::optional<size_t> column_count) {
   std::vector<std::string> entries;
-  if (const auto application = ChosenFile(false)) entries = LoadedEntryNames(*application);
+  std::optional<std::string> source = ChosenFile(false);
+  if (source) entries = LoadedEntryNames(*source);
   if (const auto user = ChosenFile(true)) {
     std::vector<std::string> own = LoadedEntryNames(*user);
-    if (!own.empty()) entries = std::move(own);
+    if (!own.empty()) {
+      entries = std::move(own);
+      source = user;
+    }
   }
+  if (source && column_count) entries = EntriesForColumns(*source, entries, *column_count);
   return entries;
 }
 
@@ -135,6 +161,7 @@ std::optional<QString> SaveViewMask(bool user, std::string_view module, std::str
            QStringLiteral(" no es válido.");
   }
   if (!IsStorableViewName(name)) return QStringLiteral("No se puede grabar la vista: el nombre no es válido.");
+  if (!ShowsSomeColumn(mask)) return QStringLiteral("No se puede grabar una vista que oculta todas las columnas.");
   const std::optional<std::string> path = ChosenFile(user);
   if (!path) return user ? UnusableUserFile() : QStringLiteral("No hay archivo de configuración de la aplicación.");
   const os::Status status =

@@ -40,9 +40,12 @@ std::string ViewMaskOf(std::string_view stored);
 
 // The grid's mask, from each column's visibility.
 std::string ColumnMask(const kit::XBrowse& grid);
-// Each column that has a character in the mask becomes visible on "1" and hidden otherwise;
-// the others stay as they are. The grid is laid out again.
-void ApplyColumnMask(kit::XBrowse& grid, std::string_view mask);
+// Whether a mask leaves some column visible.
+bool ShowsSomeColumn(std::string_view mask);
+// A mask of one character per grid column that shows some column: each column becomes visible on
+// "1" and hidden otherwise, and the grid is laid out again. Any other mask (another length, or
+// every column hidden) changes nothing: false, with a debug line.
+bool ApplyColumnMask(kit::XBrowse& grid, std::string_view mask);
 // Gives the grid a font of `face` (falling back as kit::MakeFont does when it is not installed)
 // and `size` (held to 6..20), normal weight; its rows are measured again and every shown column
 // fitted.
@@ -50,14 +53,16 @@ void ApplyGridFont(kit::XBrowse& grid, const QString& face, double size);
 
 // The names of the saved view entries: the application INI's section VISTAS, replaced by the
 // user's file's when that has any. Both are loaded into the settings as they are read
-// (DATAFROMINI); a file that cannot be named or read adds nothing.
-std::vector<std::string> SavedViewEntries();
+// (DATAFROMINI); a file that cannot be named or read adds nothing. With `column_count`, only the
+// views whose mask has that many characters (those of a grid of that many columns).
+std::vector<std::string> SavedViewEntries(std::optional<size_t> column_count = std::nullopt);
 // The stored mask of a view, "0&" taken out, from the user's file (`user`) or the application
 // INI; nullopt when the file or the entry is missing.
 std::optional<std::string> ReadViewMask(bool user, std::string_view module, std::string_view name);
 
-// Saves a view's mask into the user's file (`user`) or the application INI. Answers the box's
-// text when it could not be saved, nullopt when it was.
+// Saves a view's mask into the user's file (`user`) or the application INI; a mask that hides
+// every column is refused. Answers the box's text when it could not be saved, nullopt when it
+// was.
 std::optional<QString> SaveViewMask(bool user, std::string_view module, std::string_view name, std::string_view mask);
 // Saves the grid font into the user's file ([BROWSES] FontName and FontSize, held to 6..20), then
 // loads that section, and only that one, into the settings. Answers the box's text when it could

@@ -143,6 +143,10 @@ TGridEdit* TArrayBrowse::OpenColumnEditor(TArrayBrwColumn& column, const QString
   if (editor == nullptr) {
     editor = new TGridEdit(*this, view()->viewport());
     editor->set_column(&column);
+    // The button or the pick list the column declares.
+    const auto& columns = aCols();
+    const auto owned = std::find_if(columns.begin(), columns.end(), [&](const auto& each) { return each.get() == &column; });
+    if (owned != columns.end()) editor->SetColumn(*owned);
     editors_[&column] = editor;
   }
   editor->setAlignment(column.DataAlignment());

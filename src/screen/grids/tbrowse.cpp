@@ -36,6 +36,11 @@ bool TBrowse::KeyDown(const VirtualKeyPress& key) {
 }
 
 bool TBrowse::WMKeyDown(const VirtualKeyPress& key) {
+  // The font and the views stay within reach of a grid that shows no column.
+  if (key.ctrl && (key.virtual_key == kit::VK_F12 || key.virtual_key == kit::VK_F11)) {
+    key.virtual_key == kit::VK_F12 ? BrowseConfig() : BrowseViews();
+    return true;
+  }
   if (aDisplay().empty()) return false;
   const bool extend = nMarqueeStyle == 6 && key.shift;
   switch (key.virtual_key) {
@@ -46,14 +51,6 @@ bool TBrowse::WMKeyDown(const VirtualKeyPress& key) {
     case 'N':
       if (!key.ctrl) return false;
       Select(0);
-      return true;
-    case kit::VK_F12:
-      if (!key.ctrl) return false;
-      BrowseConfig();
-      return true;
-    case kit::VK_F11:
-      if (!key.ctrl) return false;
-      BrowseViews();
       return true;
     case kit::VK_UP:
     case kit::VK_DOWN: {

@@ -1,5 +1,7 @@
 #include "screen/grids/tbrwviews.h"
 
+#include <optional>
+
 #include <QLineEdit>
 #include <QListWidget>
 
@@ -12,6 +14,7 @@
 #include "platform/kit/controls/x_listbox.h"
 #include "platform/kit/forms/x_banner.h"
 #include "platform/kit/forms/x_container.h"
+#include "platform/kit/grid/x_browse.h"
 #include "screen/controls/tglassbtn.h"
 #include "screen/dialogs/msg_controls.h"
 #include "screen/dialogs/vmessage.h"
@@ -88,7 +91,9 @@ void TBrwViews::CreateForm() {
 
 void TBrwViews::FormInitialize() {
   oLabel2->SetText(QStringLiteral("Vistas Grabadas (") + kit::FromCp1252(cModulo) + QStringLiteral(")"));
-  aVistas = ViewNames(SavedViewEntries(), cModulo);
+  // Only the views made for a grid of this many columns: a mask is positional.
+  aVistas = ViewNames(SavedViewEntries(oBrowse != nullptr ? std::optional<size_t>(oBrowse->aCols().size()) : std::nullopt),
+                      cModulo);
   QStringList items;
   for (const std::string& name : aVistas) items.push_back(kit::FromCp1252(name));
   oListbox1->SetItems(items);

@@ -99,8 +99,9 @@ void TDBBrowse::SetFilter(int trigger) {
   }
   if (!rows_changed) return;
   engine->GoTop();
-  RaiseChange(true);
+  // Counted first: OnChange reads the rows the filter shows (the record panel).
   Refresh(true);
+  RaiseChange(true);
 }
 
 // --- Ordering by tags ---

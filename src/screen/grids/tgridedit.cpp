@@ -114,6 +114,14 @@ bool TGridEdit::event(QEvent* event) {
 }
 
 void TGridEdit::keyPressEvent(QKeyEvent* event) {
+  // In a row edit the editors stand on the current row: keys that would move the grid to another
+  // row stop here (Esc would otherwise put the row back over another one).
+  auto* system = dynamic_cast<TBrowse*>(&grid_);
+  const int key = event->key();
+  if (system != nullptr && system->lMultiEdit && edit_type() != kit::XBrwColumn::kEditList &&
+      (key == Qt::Key_Up || key == Qt::Key_Down || key == Qt::Key_PageUp || key == Qt::Key_PageDown)) {
+    return event->accept();
+  }
   bool consumed = false;
   kit::RunAtBoundary([&] { consumed = WMKeyDown(kit::VirtualKeyFromEvent(*event)); });
   if (consumed) return event->accept();

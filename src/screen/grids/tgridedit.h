@@ -20,7 +20,9 @@ class XBrwColumn;
 //     value (a failing handler changes nothing);
 //   - Tab: outside a row edit raises OnExit and ends the edit keeping the text; inside one moves
 //     to the next cell editor (Shift+Tab: the previous one).
-// Every other key is the kit's editor's. A typed "&" is a character like any other.
+// In a row edit, Up, Down, Page Up and Page Down never reach the grid (a pick list still steps
+// with Up and Down). Every other key is the kit's editor's. A typed "&" is a character like any
+// other.
 class TGridEdit : public kit::XGridEdit {
  public:
   TGridEdit(kit::XBrowse& browse, QWidget* parent);

@@ -313,6 +313,6 @@ void XArrayBrowse::SetFilter(int trigger) {
   MoveTop();
   const Value trigger_value = Value::Integer(trigger);
   (void)RaiseEvent("OnFilterChange", std::span<const Value>(&trigger_value, 1));
-  RaiseChange(true);
   Refresh(true);
+  RaiseChange(true);
 }

@@ -58,11 +58,12 @@ void XDBBrowse::SetFilter(int trigger) {
   if (engine == nullptr || on_filter_) return;
   if (!org_filter_) org_filter_ = engine->FilterText();
   const Value trigger_value = Value::Integer(trigger);
+  // The rows are counted before OnChange, which reads them (the record panel).
   if (!lFilterBar) {
     (void)ApplyFilter(*org_filter_);
     (void)RaiseEvent("OnFilterChange", std::span<const Value>(&trigger_value, 1));
-    RaiseChange(true);
     Refresh(true);
+    RaiseChange(true);
     return;
   }
   on_filter_ = true;
@@ -71,13 +72,14 @@ void XDBBrowse::SetFilter(int trigger) {
     ~Reset() { flag = false; }
   } reset{on_filter_};
   const std::string expression = FilterBarExpression();
-  if (expression.empty() ? ApplyFilter(*org_filter_) : ApplyBarFilter(expression)) {
+  const bool applied = expression.empty() ? ApplyFilter(*org_filter_) : ApplyBarFilter(expression);
+  if (applied) {
     (void)RaiseEvent("OnFilterChange", std::span<const Value>(&trigger_value, 1));
-    RaiseChange(true);
   } else {
     FilterRefused(trigger, *org_filter_);
   }
   Refresh(true);
+  if (applied) RaiseChange(true);
 }
 
 bool XDBBrowse::ApplyBarFilter(const std::string& expression) {

@@ -39,7 +39,7 @@ TEST(BrowseViewsTest, ModulesEntriesAndNames) {
   EXPECT_EQ(ClampGridFontSize(12), 12);
 }
 
-TEST(BrowseViewsTest, MasksShowAndHideTheColumnsTheyReach) {
+TEST(BrowseViewsTest, OnlyAMaskOfOneCharacterPerColumnThatShowsSomeColumnIsApplied) {
   testing_support::QtApplication app;
   TBrowse grid;
   for (int i = 0; i < 4; ++i) grid.AddCol(nullptr, false);
@@ -47,15 +47,18 @@ TEST(BrowseViewsTest, MasksShowAndHideTheColumnsTheyReach) {
   EXPECT_EQ(ColumnMask(grid), "1011");
   const struct {
     const char* mask;
+    bool applied;
     const char* shown;
   } cases[] = {
-      {"0110", "0110"},    // every column
-      {"1", "1110"},       // a shorter mask leaves the rest as they are
-      {"100101", "1001"},  // a longer one: the columns that exist
-      {"", "1001"},        // nothing applied: nothing changes
+      {"0110", true, "0110"},     // every column
+      {"1", false, "0110"},       // a shorter mask was made for another grid
+      {"100101", false, "0110"},  // so was a longer one
+      {"0000", false, "0110"},    // hiding every column would leave nothing to work on
+      {"", false, "0110"},
+      {"1001", true, "1001"},
   };
   for (const auto& c : cases) {
-    ApplyColumnMask(grid, c.mask);
+    EXPECT_EQ(ApplyColumnMask(grid, c.mask), c.applied) << c.mask;
     EXPECT_EQ(ColumnMask(grid), c.shown) << c.mask;
   }
 }

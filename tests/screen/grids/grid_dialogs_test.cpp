@@ -247,6 +247,41 @@ TEST_F(GridDialogsTest, NamesUsersAndFilesThatCannotBeUsedAreRefused) {
   EXPECT_EQ(BytesOf(user_file), before);
 }
 
+TEST_F(GridDialogsTest, AViewForAnotherGridIsNotOfferedAndOneHidingEveryColumnIsNeitherSavedNorApplied) {
+  const auto user_file = home_.path() / "Usuarios" / "Ana.cfg";
+  std::ofstream(user_file, std::ios::binary)
+      << "[Vistas]\r\nPrueba_Nada=0&0000\r\nPrueba_Larga=0&10101\r\nPrueba_Corta=0&10\r\nPrueba_Mia=0&1011\r\n";
+  TDBBrowse& grid = OpenList();
+  auto apply = [&](const QString& view) {
+    PressOnGrid(grid, Qt::Key_F11, [&](QWidget* box) {
+      auto* list = box->findChild<QListWidget*>();
+      QStringList offered;
+      for (int row = 0; row < list->count(); ++row) offered << list->item(row)->text();
+      EXPECT_EQ(offered, (QStringList{QStringLiteral("Nada"), QStringLiteral("Mia")}));
+      list->setCurrentRow(int(offered.indexOf(view)));
+      Tick(box, true);
+      testing_support::Click(box, QStringLiteral("&Aplicar"));
+    });
+  };
+  apply(QStringLiteral("Nada"));
+  EXPECT_EQ(Visible(grid), "1111");
+
+  // A grid that shows no column still answers Ctrl+F11; its mask cannot be saved.
+  for (const auto& column : grid.aCols()) column->lVisible = false;
+  grid.UpdateColumns();
+  PressOnGrid(grid, Qt::Key_F11, [](QWidget* box) {
+    Type(box, QStringLiteral("Vacia"));
+    Tick(box, true);
+    testing_support::Click(box, QStringLiteral("&Grabar"));
+    EXPECT_TRUE(box->isVisible());
+    testing_support::Click(box, QStringLiteral("&Cerrar"));
+  });
+  EXPECT_EQ(said, std::vector<std::string>{"No se puede grabar una vista que oculta todas las columnas."});
+  EXPECT_EQ(BytesOf(user_file).find("Vacia"), std::string::npos);
+  apply(QStringLiteral("Mia"));
+  EXPECT_EQ(Visible(grid), "1011");
+}
+
 // Pictures of both dialogs over the list window, for a person to look at (run under xvfb-run
 // for the desktop's look); they go to <build>/screenshots/.
 TEST_F(GridDialogsTest, ShowsItsWindows) {

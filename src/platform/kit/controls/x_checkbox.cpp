@@ -22,8 +22,9 @@ std::shared_ptr<const xbase::ClassInfo> XCheckBox::Class() {
 QWidget* XCheckBox::MakeWidget(QWidget* parent) {
   auto* box = new QCheckBox(parent);
   std::weak_ptr<xbase::Object> weak_self = weak_from_this();
-  // `clicked` comes from the user only; programmatic changes go through SetChecked.
-  QObject::connect(box, &QCheckBox::clicked, box, [weak_self](bool now_checked) {
+  // Every change of the window's state is the user's (a click, the space bar, an accessibility
+  // tool's toggle, or code working the window): SetChecked silences the window's own signal.
+  QObject::connect(box, &QCheckBox::toggled, box, [weak_self](bool now_checked) {
     auto self = std::static_pointer_cast<XCheckBox>(weak_self.lock());
     if (!self) return;
     RunAtBoundary([&] {

@@ -14,8 +14,9 @@ namespace kit {
 // A check box. Its state is stored in the object, so it may be set before the window exists;
 // the window's check mark follows the stored state. Every state change goes through the virtual
 // SetChecked: direct calls, the creation of the window (with the state stored before) and the
-// user's toggling, so that a derived box sees each of them. A toggle by the user then raises
-// OnChange.
+// user's toggling, so that a derived box sees each of them. A change of the window's state
+// however it came (mouse, keyboard, an accessibility tool's toggle, code working the window)
+// counts as the user's toggle, which then raises OnChange.
 //
 // A box may be bound to a logical field of a dataset (see field_binding.h): it shows the field of
 // the current record, follows the dataset's moves, and a toggle by the user writes the new state

@@ -5,6 +5,7 @@
 #include <QFrame>
 #include <QLabel>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QVBoxLayout>
 
 #include "platform/kit/app/error_handler.h"
@@ -54,12 +55,16 @@ void XOptionItem::Create(XOptionList& list, const QString& text, XOptionItem* pa
   if (auto* layout = qobject_cast<QVBoxLayout*>(list.frame()->layout())) layout->addWidget(button_);
   list.SetHeight(list.height() + list.item_height());
   std::weak_ptr<xbase::Object> weak_self = weak_from_this();
-  QObject::connect(button_, &QPushButton::clicked, button_, [weak_self](bool checked) {
+  // A check item follows its button's state however it changes (a click, the keyboard, an
+  // accessibility tool's toggle); a plain item answers clicks. SetChecked silences the button.
+  auto react = [weak_self](bool check_signal, bool checked) {
     auto self = std::static_pointer_cast<XOptionItem>(weak_self.lock());
-    if (!self) return;
+    if (!self || self->check_item_ != check_signal) return;
     self->checked_ = self->check_item_ && checked;
     RunAtBoundary([&] { self->RaiseEvent("OnClick"); });
-  });
+  };
+  QObject::connect(button_, &QPushButton::toggled, button_, [react](bool checked) { react(true, checked); });
+  QObject::connect(button_, &QPushButton::clicked, button_, [react](bool checked) { react(false, checked); });
   auto self = std::static_pointer_cast<XOptionItem>(shared_from_this());
   if (parent_item != nullptr) {
     parent_item->AddSubItem(self);
@@ -94,6 +99,7 @@ void XOptionItem::SetCheckItem(bool check_item) {
   check_item_ = check_item;
   if (!check_item) checked_ = false;
   if (button_) {
+    const QSignalBlocker quiet(button_);
     button_->setCheckable(check_item);
     button_->setChecked(checked_);
   }
@@ -102,7 +108,10 @@ void XOptionItem::SetCheckItem(bool check_item) {
 void XOptionItem::SetChecked(bool checked) {
   if (checked && !check_item_) SetCheckItem(true);
   checked_ = checked && check_item_;
-  if (button_) button_->setChecked(checked_);
+  if (button_) {
+    const QSignalBlocker quiet(button_);
+    button_->setChecked(checked_);
+  }
 }
 
 bool XOptionItem::checked() const { return checked_; }

@@ -401,6 +401,22 @@ void XForm::Resized() {
   if (IsEventAssigned("OnSize")) RunAtBoundary([&] { RaiseEvent("OnSize"); });
 }
 
+FocusReturn::FocusReturn() : focus_(QApplication::focusWidget()) {
+  for (QWidget* up = focus_; up != nullptr && child_.isNull(); up = up->parentWidget()) {
+    child_ = qobject_cast<QMdiSubWindow*>(up);
+  }
+}
+
+void FocusReturn::Restore() const {
+  if (!child_.isNull() && child_->isVisible() && child_->mdiArea() != nullptr) {
+    child_->mdiArea()->setActiveSubWindow(child_);
+  }
+  if (!focus_.isNull() && focus_->isVisible() && focus_->isEnabled()) {
+    focus_->window()->activateWindow();
+    focus_->setFocus(Qt::ActiveWindowFocusReason);
+  }
+}
+
 int XForm::ShowModal() {
   auto* dialog = dynamic_cast<DialogWindow*>(widget());
   if (dialog == nullptr || subwindow() != nullptr) {
@@ -409,9 +425,13 @@ int XForm::ShowModal() {
   }
   auto keep_alive = shared_from_this();
   modal_result_ = kResultNone;
+  // The window in use when the dialog opened is the one in use when it closes (the frame would
+  // otherwise activate whichever MDI child it likes).
+  const FocusReturn focus_return;
   dialog->setWindowModality(Qt::ApplicationModal);
   CenterOnOwner();
   dialog->exec();
+  focus_return.Restore();
   return modal_result_;
 }
 

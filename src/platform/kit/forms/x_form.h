@@ -4,6 +4,7 @@
 #include <vector>
 
 #include <QPixmap>
+#include <QPointer>
 #include <QString>
 
 #include "platform/kit/app/captions.h"
@@ -18,6 +19,20 @@ namespace kit {
 class XMenu;
 class XMenuBar;
 class XMenuItem;
+
+// Notes the widget that has the focus (and the MDI child holding it) when made; Restore gives
+// both back when they still show, so that a window that came and went (a modal dialog, a
+// progress window) leaves the user in the window he was working in, whichever window the frame
+// activated meanwhile.
+class FocusReturn {
+ public:
+  FocusReturn();
+  void Restore() const;
+
+ private:
+  QPointer<QWidget> focus_;
+  QPointer<QMdiSubWindow> child_;
+};
 
 // A window of the kit: a dialog, an MDI frame (a top-level window whose client area holds MDI
 // children) or an MDI child (shown maximised inside a frame). Subclasses lay themselves out in
@@ -83,6 +98,7 @@ class XForm : public XControl {
   // its geometry puts it. Then raises OnShow.
   void Show();
   // Shows the form modally, centred on its owner, and answers its modal result (ModalResult).
+  // When it closes, the window (and MDI child) that had the focus before it has it again.
   int ShowModal();
   // Ends the form with `result` (its close handlers may still refuse).
   void EndModal(int result);

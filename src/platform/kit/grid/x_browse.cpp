@@ -44,6 +44,8 @@ class BrowseView final : public QTableView {
     bool handled = false;
     RunAtBoundary([&] { handled = grid->KeyDown(VirtualKeyFromEvent(*event)); });
     if (handled) return event->accept();
+    // An Esc the grid has no use for is the window's (a dialog closes).
+    if (event->key() == Qt::Key_Escape) return event->ignore();
     const QString text = event->text();
     if (event->key() == Qt::Key_Backspace) {
       RunAtBoundary([&] { grid->Backspace(); });
@@ -334,7 +336,16 @@ void XBrowse::UpdateColumns() {
 }
 
 void XBrowse::SetFilterBar(bool on) {
+  const bool changed = lFilterBar != on;
   lFilterBar = on;
+  // The rows follow the bar: switched off, the data's own filter again; switched on, the texts
+  // its cells kept.
+  if (changed) {
+    const auto& columns = aCols();
+    if (std::any_of(columns.begin(), columns.end(), [](const auto& column) { return !column->cFilter.isEmpty(); })) {
+      SetFilter(0);
+    }
+  }
   if (header_ == nullptr) return;
   header_->Sync();
   // The view gives the header its new height at once, and the cells take their places in it,

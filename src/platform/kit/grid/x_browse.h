@@ -94,6 +94,7 @@ class XBrowse : public XControl {
   QColor nClrMarkBack = QColor(204, 232, 255), nClrAltBack;  // marked rows; alternate rows (none)
   std::shared_ptr<XImageList> oImageList;  // pictures of image columns
   bool lFooter = false;
+  // Shows or hides the filter bar; when its cells hold texts the rows follow (SetFilter (0)).
   void SetFilterBar(bool on);
   // Row and column dividers: 0 none, 1 a black line, 2 a dark-grey line, 3 a dotted grey line,
   // 4 (and any other number) a light-grey line. Column dividers run only beside rows that exist.

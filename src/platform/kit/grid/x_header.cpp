@@ -1,9 +1,13 @@
 #include "platform/kit/grid/x_header.h"
 
+#include <algorithm>
+
 #include <QFocusEvent>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 
 #include "platform/kit/app/error_handler.h"
 #include "platform/kit/grid/x_browse.h"
@@ -95,6 +99,17 @@ void XHeader::PlaceCells() {
 }
 
 bool XHeader::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::KeyPress) {
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    const auto found = std::find(cells_.begin(), cells_.end(), watched);
+    if ((key == Qt::Key_Return || key == Qt::Key_Enter) && found != cells_.end()) {
+      // Enter filters and the typing goes on in the bar: the key never reaches the grid.
+      QPointer<QLineEdit> cell = *found;
+      CellDone(int(found - cells_.begin()) + 1);
+      if (!cell.isNull()) cell->setFocus(Qt::OtherFocusReason);
+      return true;
+    }
+  }
   if (event->type() == QEvent::FocusIn && !asking_) {
     for (size_t i = 0; i < cells_.size(); ++i) {
       if (cells_[i] != watched) continue;

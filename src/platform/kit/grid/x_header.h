@@ -16,7 +16,8 @@ class XBrowse;
 //
 // Focusing a filter cell asks the grid (FilterEdit) whether it may be typed into; Enter, or
 // leaving a cell whose text changed, stores the text in the column (cFilter) and asks the grid
-// to filter (SetFilter with the column's display position). A click on a title goes to the grid
+// to filter (SetFilter with the column's display position). Enter stays in the bar: the cell
+// keeps the focus and the grid never sees the key. A click on a title goes to the grid
 // (HeaderClicked); a double click on a divider fits that column (AdjustColumn).
 class XHeader : public QHeaderView {
  public:

@@ -71,6 +71,7 @@ void ProgressWindow::Show() {
   } else {
     ++ShownWindows();
     counted_ = true;
+    focus_return_.emplace();
     form_->Show();
     form_->widget()->setEnabled(true);
   }
@@ -85,6 +86,8 @@ void ProgressWindow::Close() {
   if (visible()) form_->Close(true);
   if (counted_) --ShownWindows();
   counted_ = false;
+  if (focus_return_) focus_return_->Restore();
+  focus_return_.reset();
 }
 
 bool ProgressWindow::visible() const { return form_->widget() != nullptr && form_->widget()->isVisible(); }

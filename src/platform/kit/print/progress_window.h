@@ -2,9 +2,12 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include <QPointer>
 #include <QString>
+
+#include "platform/kit/forms/x_form.h"
 
 class QLabel;
 class QWidget;
@@ -12,7 +15,6 @@ class QWidget;
 namespace kit {
 
 class XControl;
-class XForm;
 
 // The small window that long print jobs show (a report run, a PDF file, a spreadsheet export, a
 // document written through a PDF printer): a fixed dialog of 354 x 156 captioned `caption`,
@@ -24,7 +26,8 @@ class XForm;
 // nothing) and then closes the window. Closing it never ends anything by itself.
 //
 // Only one such window shows at a time: one opened while another shows stays hidden, so a
-// writing nested in a run that already shows its window adds no second one.
+// writing nested in a run that already shows its window adds no second one. When it closes, the
+// window (and MDI child) that had the focus when it showed has it again.
 class ProgressWindow {
  public:
   struct Texts {
@@ -57,6 +60,7 @@ class ProgressWindow {
 
  private:
   std::shared_ptr<XForm> form_;
+  std::optional<FocusReturn> focus_return_;
   QPointer<QLabel> page_;
   bool nested_ = false;   // another window showed when this one was to show
   bool counted_ = false;  // this window showed and is counted among the shown ones

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,7 @@
 #include "platform/kit/forms/x_container.h"
 #include "platform/kit/forms/x_menu.h"
 #include "platform/kit/forms/x_tabctrl.h"
+#include "platform/kit/print/progress_window.h"
 #include "support/native_block.h"
 #include "support/qt_application.h"
 
@@ -270,6 +272,62 @@ TEST_F(XFormTest, MdiChildOpensMaximisedInsideItsFrame) {
 
   EXPECT_TRUE(child->Close());
   EXPECT_EQ(closes, 1);
+  frame->Close(true);
+}
+
+// A modal dialog or a progress window opened from one MDI child gives the focus back to that
+// child and its control when it closes, whichever child the frame activated meanwhile.
+TEST_F(XFormTest, AWindowThatCameAndWentGivesTheFocusBackToTheChildInUse) {
+  auto frame = std::make_shared<XForm>(XForm::Kind::kMdiFrame);
+  frame->New();
+  frame->SetClientSize(800, 600);
+  frame->Show();
+  QApplication::setActiveWindow(frame->widget());
+  std::vector<std::shared_ptr<XForm>> children;
+  std::vector<std::shared_ptr<XEdit>> edits;
+  for (int i = 0; i < 2; ++i) {
+    auto child = std::make_shared<XForm>(XForm::Kind::kMdiChild);
+    child->New(frame);
+    edits.push_back(CreateControl<XEdit>(*child));
+    child->Show();
+    children.push_back(child);
+  }
+  // The frame makes another child active while the window shows.
+  auto activate_first = [&] { frame->mdi_area()->setActiveSubWindow(frame->mdi_area()->subWindowList().first()); };
+  const struct {
+    const char* name;
+    std::function<void()> come_and_go;
+  } cases[] = {
+      {"modal dialog",
+       [&] {
+         auto dialog = std::make_shared<XForm>();
+         dialog->New(frame);
+         QTimer::singleShot(0, dialog->widget(), [&, dialog] {
+           activate_first();
+           dialog->EndModal(kResultCancel);
+         });
+         dialog->ShowModal();
+       }},
+      {"progress window",
+       [&] {
+         ProgressWindow progress(frame, QStringLiteral("Fondo Fijo"), QStringLiteral("XA_BMP_PDF32"),
+                                 QStringLiteral("Consulta"), ProgressWindow::StandardTexts());
+         progress.Show();
+         activate_first();
+         progress.Close();
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    children[1]->Activate();
+    edits[1]->widget()->setFocus();
+    ASSERT_EQ(frame->active_child(), children[1]);
+    ASSERT_EQ(QApplication::focusWidget(), edits[1]->widget());
+    c.come_and_go();
+    QApplication::processEvents();
+    EXPECT_EQ(frame->active_child(), children[1]);
+    EXPECT_EQ(QApplication::focusWidget(), edits[1]->widget());
+  }
   frame->Close(true);
 }
 
