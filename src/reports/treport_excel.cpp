@@ -17,9 +17,11 @@
 #include "platform/kit/sheet/workbook_files.h"
 #include "platform/kit/sheet/xlsx_writer.h"
 #include "platform/os/codepage.h"
+#include "platform/xbase/blanks.h"
 #include "platform/xbase/error.h"
 #include "platform/xbase/numbers.h"
 #include "reports/treport.h"
+#include "reports/treport_steps.h"
 #include "reports/trptcolumn.h"
 #include "reports/trptgroup.h"
 #include "reports/trptline.h"
@@ -48,38 +50,11 @@ struct ExcelExport {
 
 namespace {
 
-// Runs its step when it goes, on every way out.
-class ExcelExit {
- public:
-  explicit ExcelExit(std::function<void()> step) : step_(std::move(step)) {}
-  ~ExcelExit() {
-    if (step_) step_();
-  }
-  ExcelExit(const ExcelExit&) = delete;
-  ExcelExit& operator=(const ExcelExit&) = delete;
-
- private:
-  std::function<void()> step_;
-};
-
-void SendToDataset(const Value& object, std::string_view message) {
-  if (!object.is_object()) return;
-  try {
-    object.object().Send(message, {});
-  } catch (const xbase::Error&) {
-  }
-}
-
 // A report text as UTF-8; plain ASCII is the same in both and goes through untouched.
 std::string Utf8(std::string cp1252) {
   const bool ascii =
       std::all_of(cp1252.begin(), cp1252.end(), [](char c) { return (static_cast<unsigned char>(c) & 0x80) == 0; });
   return ascii ? cp1252 : os::Cp1252ToUtf8(cp1252);
-}
-
-std::string RightTrimmed(std::string text) {
-  text.erase(text.find_last_not_of(' ') + 1);
-  return text;
 }
 
 // A report alignment (2 right, 6 centre) as the cell's.
@@ -160,7 +135,7 @@ void PutLines(ExcelExport& out, TRptLine* line, bool first_bold) {
     }
     const int amount_col = std::max(out.last_col, 3);
     format.horizontal = HAlign::kGeneral;
-    out.sheet->Merge({row, 2, row, amount_col - 1}, Utf8(RightTrimmed(text.substr(0, mark))), out.Intern(format));
+    out.sheet->Merge({row, 2, row, amount_col - 1}, Utf8(std::string(xbase::TrimRightBlanks(std::string_view(text).substr(0, mark)))), out.Intern(format));
     format.horizontal = HAlign::kRight;
     const std::string amount = text.substr(mark + 2);
     if (const auto number = MarkedAmount(amount)) {
@@ -179,7 +154,7 @@ void PutTotal(ExcelExport& out, int col, const kit::XRptColumn& column, const Va
     out.sheet->SetNumber(out.row, col, Rounded(total.number(), ShownDecimals(column.cTotalPict)), out.ColumnFormat(col));
     return;
   }
-  const std::string text = RightTrimmed(ReportPictureText(total, column.cTotalPict));
+  const std::string text(xbase::TrimRightBlanks(ReportPictureText(total, column.cTotalPict)));
   const size_t first = text.find_first_not_of(' ');
   if (first != std::string::npos) out.sheet->SetText(out.row, col, Utf8(text.substr(first)), out.ColumnFormat(col));
 }
@@ -258,7 +233,7 @@ bool TReport::ExportRows(ExcelExport& out) {
           out.sheet->SetNumber(out.row, col, Rounded(value.number(), shown), out.ColumnFormat(col));
           continue;
         }
-        std::string text = RightTrimmed(column->Format(value, line));
+        std::string text(xbase::TrimRightBlanks(column->Format(value, line)));
         if (!text.empty()) out.sheet->SetText(out.row, col, Utf8(std::move(text)), out.ColumnFormat(col));
       }
       if (!lSummary) ++out.row;
@@ -286,7 +261,7 @@ bool TReport::ExportRows(ExcelExport& out) {
 bool TReport::ToExcel(const std::string& cFile, bool xls_numeric) {
   if (running_) return false;
   running_ = true;
-  ExcelExit not_running([this] { running_ = false; });
+  treport_steps::OnExit not_running([this] { running_ = false; });
   lXlsNumeric = xls_numeric;
   excel_file_.clear();
   run_columns_ = columns();
@@ -304,11 +279,11 @@ bool TReport::ToExcel(const std::string& cFile, bool xls_numeric) {
       if (auto report = weak.lock()) static_cast<TReport&>(*report).lCancel = true;
     }, false);
   }
-  SendToDataset(oDataset, "SaveState");
-  SendToDataset(oDataset, "GoTop");
-  ExcelExit restore([this] {
+  treport_steps::SendQuietly(oDataset, "SaveState");
+  treport_steps::SendQuietly(oDataset, "GoTop");
+  treport_steps::OnExit restore([this] {
     if (progress_ != nullptr) progress_->Close();
-    SendToDataset(oDataset, "RestoreState");
+    treport_steps::SendQuietly(oDataset, "RestoreState");
     lXlsReport = false;
     End();
   });
@@ -430,6 +405,6 @@ void TReport::ExportSheet(kit::sheet::XlsxStream& sheet) {
   TRptLine* footer = Line(oFooter);
   if (footer != nullptr && oFooter.object_ref() != page_footer_.lock()) PutLines(out, footer, false);
   if (IsEventAssigned("OnPostEnd")) RaiseEvent("OnPostEnd");
-  SendToDataset(oDataset, "RestoreState");
+  treport_steps::SendQuietly(oDataset, "RestoreState");
   oDataset = Value();
 }

@@ -14,6 +14,7 @@
 #include "platform/xbase/error.h"
 #include "reports/tprinter.h"
 #include "reports/treport.h"
+#include "reports/treport_steps.h"
 #include "reports/trptcolumn.h"
 #include "reports/trptgroup.h"
 #include "reports/trptline.h"
@@ -21,29 +22,9 @@
 
 namespace {
 
+using treport_steps::OnExit;
+using treport_steps::SendQuietly;
 using xbase::Value;
-
-// Runs its step when it goes, on every way out.
-class OnExit {
- public:
-  explicit OnExit(std::function<void()> step) : step_(std::move(step)) {}
-  ~OnExit() {
-    if (step_) step_();
-  }
-  OnExit(const OnExit&) = delete;
-  OnExit& operator=(const OnExit&) = delete;
-
- private:
-  std::function<void()> step_;
-};
-
-void SendQuietly(const Value& object, std::string_view message) {
-  if (!object.is_object()) return;
-  try {
-    object.object().Send(message, {});
-  } catch (const xbase::Error&) {
-  }
-}
 
 QFont ArialTen() { return kit::MakeFont({QStringLiteral("Arial"), 10}); }
 
