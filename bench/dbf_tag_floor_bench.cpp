@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_median.h"
 #include "bench_movements.h"
 #include "bench_tables.h"
 #include "tag_build_floor.h"
@@ -113,11 +114,6 @@ std::vector<unsigned char> LeafPages() {
   return leaves;
 }
 
-double Median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
-}
-
 // The build and its floor by turns; the medians of the rounds.
 void BM_TagBuildAgainstFloor(benchmark::State& state) {
   std::vector<double> builds, scans, sorts, writes, totals;
@@ -131,12 +127,12 @@ void BM_TagBuildAgainstFloor(benchmark::State& state) {
     writes.push_back(floor.write);
     totals.push_back(floor.total());
   }
-  const double build = Median(builds), floor = Median(totals);
+  const double build = bench::Median(builds), floor = bench::Median(totals);
   state.counters["build_ms"] = build;
   state.counters["floor_ms"] = floor;
-  state.counters["scan_ms"] = Median(scans);
-  state.counters["sort_ms"] = Median(sorts);
-  state.counters["write_ms"] = Median(writes);
+  state.counters["scan_ms"] = bench::Median(scans);
+  state.counters["sort_ms"] = bench::Median(sorts);
+  state.counters["write_ms"] = bench::Median(writes);
   state.counters["ratio"] = build / floor;
 }
 BENCHMARK(BM_TagBuildAgainstFloor)->Unit(benchmark::kMillisecond)->Iterations(7);

@@ -12,7 +12,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -22,6 +21,7 @@
 #include <string_view>
 #include <vector>
 
+#include "bench_median.h"
 #include "bench_tables.h"
 #include "filtered_count_floor.h"
 #include "platform/dbf/cdx_index.h"
@@ -258,11 +258,6 @@ std::vector<uint32_t> CajaOrder() {
   return order;
 }
 
-double Median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
-}
-
 void BM_SharedFirstKeyCountAgainstFloor(benchmark::State& state) {
   const std::vector<uint32_t> order = CajaOrder();
   std::vector<double> counts, floors;
@@ -276,9 +271,9 @@ void BM_SharedFirstKeyCountAgainstFloor(benchmark::State& state) {
     floors.push_back(bench::MeasureFilteredCountFloor(TablePath(), order, "STATUS", 'C', kept));
     if (kept != kKept) std::abort();
   }
-  state.counters["count_ms"] = Median(counts);
-  state.counters["floor_ms"] = Median(floors);
-  state.counters["ratio"] = Median(counts) / Median(floors);
+  state.counters["count_ms"] = bench::Median(counts);
+  state.counters["floor_ms"] = bench::Median(floors);
+  state.counters["ratio"] = bench::Median(counts) / bench::Median(floors);
 }
 
 constexpr Filtered kStatus{OpenStatus, StatusKept};
