@@ -207,7 +207,9 @@ Status EntrySorter::Add(std::string_view key, uint32_t record) {
   }
   for (size_t i = 0; i < 4; ++i) entry[key_length_ + i] = static_cast<unsigned char>(record >> (24 - 8 * i));
   // The bytes past the record number stay zero.
-  for (size_t w = 0; w < words_; ++w) entries_.push_back(LoadBigEndian(entry + 8 * w));
+  const size_t at = entries_.size();
+  entries_.resize(at + words_);
+  for (size_t w = 0; w < words_; ++w) entries_[at + w] = LoadBigEndian(entry + 8 * w);
   ++added_;
   if (entries_.size() * sizeof(uint64_t) >= memory_budget_) return Spill();
   return Status::Ok();
@@ -332,15 +334,17 @@ Status EntrySorter::Next(bool& more, std::string_view& key, uint32_t& record) {
       for (size_t i = 0; i < key_length_; ++i) bytes[i] = byte_of[bytes[i]];
     }
     const std::string_view given(reinterpret_cast<const char*>(bytes), key_length_);
+    if (!unique_) break;
     // Equal keys have equal bytes: the weights are a permutation of the bytes.
-    if (unique_ && has_previous_ && given == key_) continue;
+    if (has_previous_ && given == key_) continue;
     key_.assign(given);
     has_previous_ = true;
     break;
   }
   record = uint32_t(bytes[key_length_]) << 24 | uint32_t(bytes[key_length_ + 1]) << 16 |
            uint32_t(bytes[key_length_ + 2]) << 8 | uint32_t(bytes[key_length_ + 3]);
-  key = key_;
+  // bytes_ holds the key until the next call.
+  key = std::string_view(reinterpret_cast<const char*>(bytes), key_length_);
   more = true;
   return Status::Ok();
 }
