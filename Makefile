@@ -43,7 +43,7 @@ test: deps-test
 bench: deps-test
 	cmake -S . -B build-bench $(call generator,build-bench) -DCMAKE_BUILD_TYPE=Release -DFONDO_TESTS=OFF
 	cmake --build build-bench -j $(JOBS)
-	@for program in build-bench/bench/*_bench; do echo "== $$program"; $$program; done
+	@bash scripts/run-benchmarks.sh build-bench
 
 # The sources also compile with the other compiler: a syntax-only pass with -Werror over the
 # batches of the test build's libraries, run by GCC over a clang build (a minute or two with two

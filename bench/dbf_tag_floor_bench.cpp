@@ -2,21 +2,20 @@
 // same run:
 //
 // - the build of DtoS(Fecha)+Caja+Almacen FOR !Deleted() (an exclusive open, the file closed)
-//   against the least any build does: a natural scan of the table a megabyte at a time with the
-//   keys extracted by the compiled key reader, a plain sort of the (key, record) entries on one
-//   thread (the build sorts up to four slices at once), and the tree's leaf pages written to a
-//   new file as one write;
+//   against the least any program does with none of the engine's code (tag_build_floor.h): the
+//   table read a megabyte at a time, the key's twelve stored bytes taken from each record kept,
+//   a sort on one thread, and the index's size written to a new file in one write;
 // - a key-only ordered skip of the whole tag in an exclusive open (GoTop, then Skip(1) to the
 //   end, no record read), the first after the open and once more, against a walk of the same
 //   leaf pages' keys, already in memory, each key written out in full with its record number.
 //
-// Each figure is the best of the iterations; the counters print it in milliseconds, and the
-// ratio of the engine's time to its floor.
+// The build's figures are the medians of rounds that alternate the build and its floor; the
+// walk's, the best of its iterations. The counters print milliseconds, and the ratio of the
+// engine's time to its floor.
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <array>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -27,13 +26,13 @@
 #include <string>
 #include <vector>
 
+#include "bench_median.h"
 #include "bench_movements.h"
 #include "bench_tables.h"
+#include "tag_build_floor.h"
 #include "platform/dbf/cdx_format.h"
 #include "platform/dbf/indexed_table.h"
-#include "platform/dbf/key_extractor.h"
 #include "platform/dbf/table.h"
-#include "platform/dbf/table_work_areas.h"
 
 namespace {
 
@@ -115,88 +114,28 @@ std::vector<unsigned char> LeafPages() {
   return leaves;
 }
 
-struct FloorEntry {
-  std::array<unsigned char, kKeyLength + 4> bytes;  // the key, then the record number high byte first
-  bool operator<(const FloorEntry& other) const {
-    return std::memcmp(bytes.data(), other.bytes.data(), bytes.size()) < 0;
-  }
-};
-
-struct BuildFloor {
-  double scan = 0, sort = 0, write = 0;
-  double total() const { return scan + sort + write; }
-};
-
-// The floor of the build: scan, sort, one write of `leaves`.
-BuildFloor MeasureBuildFloor(const std::vector<unsigned char>& leaves) {
-  BuildFloor floor;
-  std::unique_ptr<dbf::Table> table;
-  if (!dbf::Table::Open(os::Env::Default(), Table().path, {dbf::OpenMode::kExclusive, false}, table).ok())
-    std::abort();
-  const auto key = dbf::CompileKeyExtractor(kTag.key_expression, table->fields(), dbf::DefaultAlias(Table().path),
-                                            dbf::KeyType::kCharacter, kKeyLength);
-  const auto condition =
-      dbf::CompileConditionExtractor(kTag.for_expression, table->fields(), dbf::DefaultAlias(Table().path));
-  if (!key || !condition) std::abort();
-
-  auto start = Clock::now();
-  std::vector<FloorEntry> entries;
-  entries.reserve(kRecords);
-  const size_t length = table->header().record_length;
-  const uint32_t batch = uint32_t((size_t{1} << 20) / length);
-  std::string block, text;
-  for (uint32_t first = 1; first <= kRecords; first += batch) {
-    const uint32_t count = std::min(batch, kRecords - first + 1);
-    if (!table->ReadRecords(first, count, block).ok()) std::abort();
-    for (uint32_t i = 0; i < count; ++i) {
-      const std::string_view record = std::string_view(block).substr(i * length, length);
-      if (!condition->Holds(record)) continue;
-      if (!key->Key(record, text)) std::abort();
-      FloorEntry& entry = entries.emplace_back();
-      std::memcpy(entry.bytes.data(), text.data(), kKeyLength);
-      const uint32_t number = first + i;
-      for (int b = 0; b < 4; ++b) entry.bytes[kKeyLength + b] = static_cast<unsigned char>(number >> (24 - 8 * b));
-    }
-  }
-  floor.scan = MillisecondsSince(start);
-
-  start = Clock::now();
-  std::sort(entries.begin(), entries.end());
-  floor.sort = MillisecondsSince(start);
-  benchmark::DoNotOptimize(entries.data());
-
-  const std::string path = (Table().folder / "floor.tmp").string();
-  start = Clock::now();
-  {
-    const os::OpenOptions options{os::Access::kReadWrite, os::Share::kExclusive, os::Create::kTruncate};
-    std::unique_ptr<os::File> file;
-    if (!os::Env::Default()->OpenFile(path, options, file).ok() ||
-        !file->WriteAt(0, {reinterpret_cast<const std::byte*>(leaves.data()), leaves.size()}).ok())
-      std::abort();
-  }
-  floor.write = MillisecondsSince(start);
-  std::filesystem::remove(path);
-  return floor;
-}
-
+// The build and its floor by turns; the medians of the rounds.
 void BM_TagBuildAgainstFloor(benchmark::State& state) {
-  double best_build = 1e300;
-  BuildFloor best_floor{1e300, 1e300, 1e300};
+  std::vector<double> builds, scans, sorts, writes, totals;
   for (auto _ : state) {
-    best_build = std::min(best_build, BuildTag());
-    const BuildFloor floor = MeasureBuildFloor(LeafPages());
-    best_floor.scan = std::min(best_floor.scan, floor.scan);
-    best_floor.sort = std::min(best_floor.sort, floor.sort);
-    best_floor.write = std::min(best_floor.write, floor.write);
+    builds.push_back(BuildTag());
+    const bench::TagBuildFloorTimes floor = bench::MeasureTagBuildFloor<kKeyLength>(
+        Table().path, {"FECHA", "CAJA", "ALMACEN"}, size_t(std::filesystem::file_size(Table().index_path())),
+        (Table().folder / "floor.tmp").string());
+    scans.push_back(floor.scan);
+    sorts.push_back(floor.sort);
+    writes.push_back(floor.write);
+    totals.push_back(floor.total());
   }
-  state.counters["build_ms"] = best_build;
-  state.counters["floor_ms"] = best_floor.total();
-  state.counters["scan_ms"] = best_floor.scan;
-  state.counters["sort_ms"] = best_floor.sort;
-  state.counters["write_ms"] = best_floor.write;
-  state.counters["ratio"] = best_build / best_floor.total();
+  const double build = bench::Median(builds), floor = bench::Median(totals);
+  state.counters["build_ms"] = build;
+  state.counters["floor_ms"] = floor;
+  state.counters["scan_ms"] = bench::Median(scans);
+  state.counters["sort_ms"] = bench::Median(sorts);
+  state.counters["write_ms"] = bench::Median(writes);
+  state.counters["ratio"] = build / floor;
 }
-BENCHMARK(BM_TagBuildAgainstFloor)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_TagBuildAgainstFloor)->Unit(benchmark::kMillisecond)->Iterations(7);
 
 // Walks the leaves' keys in memory: every key written out in full, with its record number.
 double WalkLeaves(const std::vector<unsigned char>& leaves, uint64_t& keys, uint64_t& sum) {

@@ -5,9 +5,14 @@
 // same under the filter bar of a grid ordered by date. Shared and exclusive opens. The reads that
 // reach the operating system are counted per file (dbf_reads, cdx_reads), with the bytes read of
 // the table (dbf_bytes), and per record of the table.
+//
+// The first count of a shared open, status filter, is also measured against its floor in rounds
+// that alternate the two (filtered_count_floor.h: one read per record of the order, in the
+// order, with none of the engine's code); the counters give the medians and their ratio.
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -16,7 +21,12 @@
 #include <string_view>
 #include <vector>
 
+#include "bench_median.h"
 #include "bench_tables.h"
+#include "filtered_count_floor.h"
+#include "platform/dbf/cdx_index.h"
+#include "platform/dbf/cdx_tag.h"
+#include "platform/dbf/indexed_table.h"
 #include "platform/dbf/field_codec.h"
 #include "platform/dbf/table.h"
 #include "platform/kit/data/dbf_dataset.h"
@@ -231,6 +241,41 @@ std::unique_ptr<kit::XDbfDataSet> OpenBarUnscoped(const benchmark::State& state)
   return dataset;
 }
 
+// The record numbers of the order CAJA, read from the tag alone.
+std::vector<uint32_t> CajaOrder() {
+  dbf::IndexedOpenOptions options;
+  options.table.mode = dbf::OpenMode::kShared;
+  std::unique_ptr<dbf::IndexedTable> table;
+  if (!dbf::IndexedTable::Open(os::Env::Default(), TablePath(), options, table).ok() || table->index() == nullptr)
+    std::abort();
+  dbf::CdxTag* tag = table->index()->FindTag("CAJA");
+  if (tag == nullptr) std::abort();
+  std::vector<uint32_t> order;
+  for (dbf::Status status = tag->GoTop(); !tag->eof(); status = tag->Skip(1)) {
+    if (!status.ok()) std::abort();
+    order.push_back(tag->record_number());
+  }
+  return order;
+}
+
+void BM_SharedFirstKeyCountAgainstFloor(benchmark::State& state) {
+  const std::vector<uint32_t> order = CajaOrder();
+  std::vector<double> counts, floors;
+  for (auto _ : state) {
+    auto dataset = OpenFiltered(state);
+    const auto start = std::chrono::steady_clock::now();
+    if (dataset->KeyCount() != kKept) std::abort();
+    counts.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    dataset.reset();
+    uint64_t kept = 0;
+    floors.push_back(bench::MeasureFilteredCountFloor(TablePath(), order, "STATUS", 'C', kept));
+    if (kept != kKept) std::abort();
+  }
+  state.counters["count_ms"] = bench::Median(counts);
+  state.counters["floor_ms"] = bench::Median(floors);
+  state.counters["ratio"] = bench::Median(counts) / bench::Median(floors);
+}
+
 constexpr Filtered kStatus{OpenStatus, StatusKept};
 constexpr Filtered kEvaluated{OpenEvaluated, StatusKept};
 constexpr Filtered kBar{OpenBar, BarKept};
@@ -240,6 +285,7 @@ void Modes(benchmark::internal::Benchmark* benchmark) {
   benchmark->ArgName("exclusive")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
 }
 
+BENCHMARK(BM_SharedFirstKeyCountAgainstFloor)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(7);
 BENCHMARK_CAPTURE(BM_FirstKeyCount, status, kStatus)->Apply(Modes);
 BENCHMARK_CAPTURE(BM_KeyCountAgain, status, kStatus)->Apply(Modes);
 BENCHMARK_CAPTURE(BM_KeyNoAtBottom, status, kStatus)->Apply(Modes);

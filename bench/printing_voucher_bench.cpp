@@ -3,19 +3,24 @@
 // PDF; the same with the program taken from the caller's cache; and 1,000 vouchers the way the
 // fund window reprints them (the script from the process's compile cache, the data, the layout
 // and one PDF each). Targets: under 50 ms cold, under 10 ms from the cache, 1,000 vouchers under
-// 10 s.
+// 10 s. The thousand vouchers are also measured against their floor (voucher_floor.h: a bare Qt
+// program drawing the same page into 1,000 PDF files) in rounds that alternate the two; the
+// counters give the medians in milliseconds and their ratio.
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <unistd.h>
 
 #include <benchmark/benchmark.h>
 
+#include "bench_median.h"
 #include "helpers/vappdata.h"
 #include "helpers/vfunctions.h"
 #include "offscreen_app.h"
@@ -25,6 +30,7 @@
 #include "printing/script_ui.h"
 #include "printing/vcompiler.h"
 #include "reports/tprinter.h"
+#include "voucher_floor.h"
 
 namespace {
 
@@ -117,5 +123,33 @@ void BM_ThousandVouchersAsReprinted(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_ThousandVouchersAsReprinted)->Unit(benchmark::kSecond)->Iterations(1);
+
+void BM_ThousandVouchersAgainstFloor(benchmark::State& state) {
+  TheHome();
+  const std::filesystem::path floor_folder = TheHome().root / "Floor";
+  std::filesystem::create_directories(floor_folder);
+  using Clock = std::chrono::steady_clock;
+  auto since = [](Clock::time_point start) { return std::chrono::duration<double, std::milli>(Clock::now() - start).count(); };
+  std::vector<double> vouchers, floors;
+  for (auto _ : state) {
+    auto start = Clock::now();
+    for (int i = 1; i <= 1000; ++i) {
+      Value cache;
+      PrintOne(cache, i);
+    }
+    vouchers.push_back(since(start));
+    start = Clock::now();
+    // Into one file, as the vouchers are.
+    const QString path = QString::fromStdString((floor_folder / "Vale.PDF").string());
+    for (int i = 1; i <= 1000; ++i) {
+      if (!bench::WriteVoucherFloorPdf(path, i)) std::abort();
+    }
+    floors.push_back(since(start));
+  }
+  state.counters["vouchers_ms"] = bench::Median(vouchers);
+  state.counters["floor_ms"] = bench::Median(floors);
+  state.counters["ratio"] = bench::Median(vouchers) / bench::Median(floors);
+}
+BENCHMARK(BM_ThousandVouchersAgainstFloor)->Unit(benchmark::kSecond)->Iterations(3);
 
 }  // namespace

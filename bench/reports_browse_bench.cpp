@@ -8,6 +8,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench_end.h"
 #include "bench_tables.h"
 #include "helpers/vappdata.h"
 #include "offscreen_app.h"
@@ -78,6 +79,17 @@ BrowseBench& GridOf100000Records() {
     AppData().AddData("DIR_Temp", Value::Text((made.folder / "temp").string() + "/"));
     return made;
   }();
+  // The window, the grid and the dataset go while Qt still stands.
+  static const bool given_back = [] {
+    bench::AtEndOfRun([] {
+      BrowseBench& made = GridOf100000Records();
+      made.grid.reset();
+      made.owner.reset();
+      made.dataset.reset();
+    });
+    return true;
+  }();
+  (void)given_back;
   return bench;
 }
 

@@ -9,6 +9,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QSet>
 #include <QTemporaryFile>
 
 #include "helpers/vappdata.h"
@@ -173,8 +174,39 @@ bool vPDFcreator::PickFile() {
   return true;
 }
 
+namespace {
+
+// Folders a PDF was written into during this run: while they are there they are not made or
+// probed again, until a job that writes into one fails.
+QSet<QString>& ProvenFolders() {
+  static QSet<QString> folders;
+  return folders;
+}
+
+// Forgets the target's folder as proven unless the job it guards succeeded.
+class FolderProof {
+ public:
+  explicit FolderProof(const QString& target) : folder_(QFileInfo(target).absolutePath()) {}
+  ~FolderProof() {
+    if (!succeeded_) ProvenFolders().remove(folder_);
+  }
+  FolderProof(const FolderProof&) = delete;
+  FolderProof& operator=(const FolderProof&) = delete;
+  bool Succeeded(bool succeeded) {
+    succeeded_ = succeeded;
+    return succeeded;
+  }
+
+ private:
+  QString folder_;
+  bool succeeded_ = false;
+};
+
+}  // namespace
+
 bool vPDFcreator::PrepareFolder(const QString& target) {
   const QString folder = QFileInfo(target).absolutePath();
+  if (ProvenFolders().contains(folder) && QFileInfo(folder).isDir()) return true;
   QString reason;
   if (!QDir().mkpath(folder)) {
     reason = QStringLiteral("no se pudo crear la carpeta ") + folder;
@@ -182,7 +214,10 @@ bool vPDFcreator::PrepareFolder(const QString& target) {
     QTemporaryFile probe(folder + QStringLiteral("/.fondofijo-XXXXXX"));
     if (!probe.open()) reason = probe.errorString();
   }
-  if (reason.isEmpty()) return true;
+  if (reason.isEmpty()) {
+    ProvenFolders().insert(folder);
+    return true;
+  }
   VMSGSTOP(kit::PdfFailureText(target, reason));
   return false;
 }
@@ -195,6 +230,7 @@ bool vPDFcreator::Print(const Value& body, const Value& device) {
   if (TextMember(*this, "cDirectory").empty()) Set("cDirectory", Value::Text(DefaultFolder()));
   const QString target = kit::PdfFileName(TextMember(*this, "cDirectory"), TextMember(*this, "cFileName"));
   if (!PrepareFolder(target)) return false;
+  FolderProof proof(target);
 
   Value printer = device.is_object() ? device : Get("oDevice");
   if (!printer.is_object() && kit::Printer()) printer = Value::FromObject(std::static_pointer_cast<xbase::Object>(kit::Printer()));
@@ -236,9 +272,9 @@ bool vPDFcreator::Print(const Value& body, const Value& device) {
                  queue_ + QStringLiteral("."));
         return false;
       }
-      return true;
+      return proof.Succeeded(true);
     }
   }
   // The device wrote the file itself (and said so when it could not).
-  return printing::FreshPdf(arrival).has_value();
+  return proof.Succeeded(printing::FreshPdf(arrival).has_value());
 }

@@ -94,6 +94,13 @@ class PageSpin final : public QSpinBox {
 
 QString ApplicationTitle() { return QGuiApplication::applicationDisplayName(); }
 
+// Export settings that ask for a password: no PDF is written, and the user is told.
+bool RefusedForPassword() {
+  if (!kit::ExportInfo()->wants_password()) return false;
+  VMSGSTOP(kit::PdfPasswordText());
+  return true;
+}
+
 }  // namespace
 
 bool XPreviewControl::Print(std::optional<int> page_code, bool direct) {
@@ -207,10 +214,7 @@ std::optional<std::pair<int, int>> XPreviewControl::GetRange() {
 }
 
 bool XPreviewControl::GenPDF(const QString& path) {
-  if (kit::ExportInfo()->wants_password()) {
-    VMSGSTOP(kit::PdfPasswordText());
-    return false;
-  }
+  if (RefusedForPassword()) return false;
   QString output = path;
   if (output.isEmpty()) {
     QFileDialog dialog(widget(), ApplicationTitle());
@@ -221,18 +225,23 @@ bool XPreviewControl::GenPDF(const QString& path) {
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
     output = dialog.selectedFiles().front();
   }
+  std::shared_ptr<kit::XControl> owner;
+  if (form() != nullptr) owner = std::static_pointer_cast<kit::XControl>(form()->shared_from_this());
+  BusyFlag busy(busy_);
+  return WriteRecordedPdf(recorder_->pages(), output, owner, widget());
+}
 
+bool WriteRecordedPdf(const std::vector<std::shared_ptr<kit::XRecordedPage>>& pages, const QString& output,
+                      const std::shared_ptr<kit::XControl>& owner, QWidget* disabled) {
+  if (RefusedForPassword()) return false;
   // The progress window: its button marks the writing cancelled and closes it.
   const QString title = kit::FromCp1252(kit::Printer()->Get("cJobTitle").text());
   bool cancelled = false;
-  std::shared_ptr<kit::XControl> owner;
-  if (form() != nullptr) owner = std::static_pointer_cast<kit::XControl>(form()->shared_from_this());
   kit::ProgressWindow progress(owner, QGuiApplication::applicationDisplayName(), QStringLiteral("XA_BMP_PDF32"), title,
                                kit::ProgressWindow::StandardTexts(), [&cancelled] { cancelled = true; });
 
-  BusyFlag busy(busy_);
-  const std::vector<std::shared_ptr<kit::XRecordedPage>> held = recorder_->pages();
-  if (widget() != nullptr) widget()->setEnabled(false);
+  const std::vector<std::shared_ptr<kit::XRecordedPage>> held = pages;
+  if (disabled != nullptr) disabled->setEnabled(false);
   progress.Show();
   QCoreApplication::processEvents();
   auto writer = kit::MakeImagePDF();
@@ -241,7 +250,7 @@ bool XPreviewControl::GenPDF(const QString& path) {
     return !cancelled;
   });
   progress.Close();
-  if (widget() != nullptr) widget()->setEnabled(true);
+  if (disabled != nullptr) disabled->setEnabled(true);
   QCoreApplication::processEvents();
   if (!written && writer->fault() == kit::XImagePDF::Fault::kCannotWrite) {
     VMSGSTOP(kit::PdfFailureText(output, writer->reason()));

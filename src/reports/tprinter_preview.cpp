@@ -38,6 +38,23 @@ bool TPrinter::Preview(const Value& show_mode, const Value& modal, const Value& 
   std::shared_ptr<kit::XForm> owner;
   if (parent.is_object()) owner = std::dynamic_pointer_cast<kit::XForm>(parent.object_ref());
   if (!owner) owner = kit::XForm::MainForm();
+  std::weak_ptr<TPrinter> weak_self = std::static_pointer_cast<TPrinter>(shared_from_this());
+  auto closed = std::make_shared<bool>(false);
+  auto close_handler = [weak_self, on_close, closed] {
+    if (*closed) return Value();
+    *closed = true;
+    if (on_close.is_block()) kit::RunAtBoundary([&] { (void)on_close.block_ref()->Call({}); });
+    if (auto self = weak_self.lock()) self->ReleasePreview();
+    return Value();
+  };
+
+  if (Get("lToPDF").logical()) {
+    // Straight into the file: no window is built for pages nobody looks at.
+    const bool written = WriteRecordedPdf(recorder->pages(), kit::PdfFileName(Get("cPDFFile").text()), owner);
+    close_handler();
+    return written;
+  }
+
   auto window = std::make_shared<TForm>();
   window->New(owner);
   window->SetCaption(kit::FromCp1252(Get("cJobTitle").text()));
@@ -51,27 +68,12 @@ bool TPrinter::Preview(const Value& show_mode, const Value& modal, const Value& 
   CopyGuarded(*this, *control, "aSendTo");
 
   std::weak_ptr<TPreviewControl> weak_control = control;
-  std::weak_ptr<TPrinter> weak_self = std::static_pointer_cast<TPrinter>(shared_from_this());
-  auto closed = std::make_shared<bool>(false);
   window->SetEvent("OnCloseQuery", kit::NativeHandler([weak_control](std::span<const Value>) {
                      auto held = weak_control.lock();
                      return Value::Logical(!held || !held->busy());
                    }));
-  auto close_handler = [weak_self, on_close, closed] {
-    if (*closed) return Value();
-    *closed = true;
-    if (on_close.is_block()) kit::RunAtBoundary([&] { (void)on_close.block_ref()->Call({}); });
-    if (auto self = weak_self.lock()) self->ReleasePreview();
-    return Value();
-  };
   window->SetEvent("OnClose", kit::NativeHandler([close_handler](std::span<const Value>) { return close_handler(); }));
 
-  if (Get("lToPDF").logical()) {
-    const bool written = control->GenPDF(kit::PdfFileName(Get("cPDFFile").text()));
-    window->Close(true);
-    close_handler();
-    return written;
-  }
   if (mode == 3) {
     QWidget* frame = window->widget();
     if (const QScreen* screen = frame->screen()) frame->setGeometry(screen->availableGeometry());

@@ -114,6 +114,14 @@ class TPreviewControl : public XPreviewControl {
   static std::shared_ptr<const xbase::ClassInfo> Class();
 };
 
+// Writes recorded pages into the PDF file `output`, showing the progress window (owned by
+// `owner`, which may be null) whose button cancels, with `disabled` (may be null) disabled
+// meanwhile. True only when the file is complete; a cancel or an error leaves no file, and a
+// file that cannot be written is said. Export settings that ask for a password are refused,
+// with a message, before anything is written.
+bool WriteRecordedPdf(const std::vector<std::shared_ptr<kit::XRecordedPage>>& pages, const QString& output,
+                      const std::shared_ptr<kit::XControl>& owner, QWidget* disabled = nullptr);
+
 // Whether the logged-in user may choose another printer (right 230). Without a user object the
 // answer is yes; a question that fails answers no, with a debug line.
 bool MayChoosePrinter();

@@ -15,7 +15,7 @@ namespace {
 
 // Below this many entries one thread sorts faster than several start.
 constexpr size_t kParallelFrom = 1 << 16;
-// More slices sort faster on more cores, but every entry then passes through a deeper merge.
+// The threads one sort takes at most.
 constexpr size_t kMaxThreads = 4;
 // What each spilled run reads or writes at a time.
 constexpr size_t kRunBuffer = size_t{1} << 20;
@@ -79,6 +79,44 @@ void SortEntries(uint64_t* words, size_t count, size_t per_entry) {
   for (size_t i = 0; i < count; ++i)
     std::copy_n(words + order[i] * per_entry, per_entry, sorted.begin() + long(i * per_entry));
   std::copy(sorted.begin(), sorted.end(), words);
+}
+
+// Moves the entries below `pivot` before the others; answers how many there are.
+size_t PartitionBelow(uint64_t* words, size_t count, size_t per_entry, const uint64_t* pivot) {
+  size_t low = 0, high = count;
+  for (;;) {
+    while (low < high && WordsLess(words + low * per_entry, pivot, per_entry)) ++low;
+    while (low < high && !WordsLess(words + (high - 1) * per_entry, pivot, per_entry)) --high;
+    if (low >= high) return low;
+    std::swap_ranges(words + low * per_entry, words + (low + 1) * per_entry, words + (high - 1) * per_entry);
+    ++low;
+    --high;
+  }
+}
+
+// The median of a sample of the entries, copied out.
+std::vector<uint64_t> SampleMedian(const uint64_t* words, size_t count, size_t per_entry) {
+  constexpr size_t kSamples = 255;
+  std::vector<size_t> picks;
+  for (size_t i = 0; i < kSamples; ++i) picks.push_back(count * i / kSamples);
+  auto middle = picks.begin() + long(picks.size() / 2);
+  std::nth_element(picks.begin(), middle, picks.end(), [words, per_entry](size_t a, size_t b) {
+    return WordsLess(words + a * per_entry, words + b * per_entry, per_entry);
+  });
+  return std::vector<uint64_t>(words + *middle * per_entry, words + (*middle + 1) * per_entry);
+}
+
+// Sorts in place on up to `threads` threads: the entries are split around a sampled median,
+// each side on its own threads, until each thread sorts one part. The parts lie in order once
+// sorted, with no merge; they come out about even, as a tag's entries differ at least in their
+// record numbers.
+void ParallelSortEntries(uint64_t* words, size_t count, size_t per_entry, size_t threads) {
+  if (threads <= 1 || count < kParallelFrom) return SortEntries(words, count, per_entry);
+  const std::vector<uint64_t> pivot = SampleMedian(words, count, per_entry);
+  const size_t below = PartitionBelow(words, count, per_entry, pivot.data());
+  std::thread low([=] { ParallelSortEntries(words, below, per_entry, threads / 2); });
+  ParallelSortEntries(words + below * per_entry, count - below, per_entry, threads - threads / 2);
+  low.join();
 }
 
 }  // namespace
@@ -169,7 +207,9 @@ Status EntrySorter::Add(std::string_view key, uint32_t record) {
   }
   for (size_t i = 0; i < 4; ++i) entry[key_length_ + i] = static_cast<unsigned char>(record >> (24 - 8 * i));
   // The bytes past the record number stay zero.
-  for (size_t w = 0; w < words_; ++w) entries_.push_back(LoadBigEndian(entry + 8 * w));
+  const size_t at = entries_.size();
+  entries_.resize(at + words_);
+  for (size_t w = 0; w < words_; ++w) entries_[at + w] = LoadBigEndian(entry + 8 * w);
   ++added_;
   if (entries_.size() * sizeof(uint64_t) >= memory_budget_) return Spill();
   return Status::Ok();
@@ -180,22 +220,10 @@ bool EntrySorter::RunAfter(size_t a, size_t b) const {
 }
 
 void EntrySorter::SortMemory() {
-  const size_t count = entries_.size() / words_;
-  size_t slices = 1;
-  if (count >= kParallelFrom) slices = std::clamp<size_t>(std::thread::hardware_concurrency(), 1, kMaxThreads);
-  auto first = [&](size_t slice) { return count * slice / slices; };
-  auto sort_slice = [&](size_t slice) {
-    SortEntries(entries_.data() + first(slice) * words_, first(slice + 1) - first(slice), words_);
-  };
-  std::vector<std::thread> workers;
-  for (size_t slice = 1; slice < slices; ++slice) workers.emplace_back(sort_slice, slice);
-  sort_slice(0);
-  for (std::thread& worker : workers) worker.join();
-  for (size_t slice = 0; slice < slices; ++slice) {
-    if (first(slice) == first(slice + 1)) continue;
-    runs_.push_back(std::make_unique<MemoryRun>(entries_.data() + first(slice) * words_,
-                                                entries_.data() + first(slice + 1) * words_, words_));
-  }
+  if (entries_.empty()) return;
+  const size_t threads = std::clamp<size_t>(std::thread::hardware_concurrency(), 1, kMaxThreads);
+  ParallelSortEntries(entries_.data(), entries_.size() / words_, words_, threads);
+  runs_.push_back(std::make_unique<MemoryRun>(entries_.data(), entries_.data() + entries_.size(), words_));
 }
 
 Status EntrySorter::Spill() {
@@ -306,15 +334,17 @@ Status EntrySorter::Next(bool& more, std::string_view& key, uint32_t& record) {
       for (size_t i = 0; i < key_length_; ++i) bytes[i] = byte_of[bytes[i]];
     }
     const std::string_view given(reinterpret_cast<const char*>(bytes), key_length_);
+    if (!unique_) break;
     // Equal keys have equal bytes: the weights are a permutation of the bytes.
-    if (unique_ && has_previous_ && given == key_) continue;
+    if (has_previous_ && given == key_) continue;
     key_.assign(given);
     has_previous_ = true;
     break;
   }
   record = uint32_t(bytes[key_length_]) << 24 | uint32_t(bytes[key_length_ + 1]) << 16 |
            uint32_t(bytes[key_length_ + 2]) << 8 | uint32_t(bytes[key_length_ + 3]);
-  key = key_;
+  // bytes_ holds the key until the next call.
+  key = std::string_view(reinterpret_cast<const char*>(bytes), key_length_);
   more = true;
   return Status::Ok();
 }

@@ -27,8 +27,8 @@ class SortedEntries {
 //
 // Each entry is kept as a few 64-bit numbers whose order is the tag's (the key's collation
 // weights, then the record number, read most significant byte first), so that sorting compares
-// numbers and moves entries in place, with no copy. Many entries are sorted in parallel slices,
-// which Next merges. Past `memory_budget` bytes the entries in memory are sorted and written to a
+// numbers and moves entries in place, with no copy. Many entries are split around sampled
+// medians and the parts sorted in parallel, in place, so that no merge follows. Past `memory_budget` bytes the entries in memory are sorted and written to a
 // temporary file in `spill_folder` as one run, and Next then merges the runs from their files, so
 // memory stays bounded whatever the table's size. The files are removed when the sorter is
 // destroyed.
@@ -58,7 +58,7 @@ class EntrySorter final : public SortedEntries {
   class MemoryRun;
   class FileRun;
 
-  // Sorts the entries in memory in place, one slice per thread; each slice becomes a run.
+  // Sorts the entries in memory in place, on several threads; they become one run.
   void SortMemory();
   Status Spill();
   // The merge's heap puts the run with the smallest entry on top.

@@ -77,11 +77,31 @@ class LogicalField final : public Shape {
   Field field_;
 };
 
-// DtoS(): eight digits, or eight blanks for the empty date.
+// The stored YYYYMMDD of a date field when it is eight digits naming a day that exists (the
+// bytes DtoS() gives for it), or an empty view.
+std::string_view StoredDateDigits(const Field& field, std::string_view record) {
+  const std::string_view bytes = FieldBytes(field, record);
+  if (bytes.size() != 8) return {};
+  int parts[8];
+  for (size_t i = 0; i < 8; ++i) {
+    parts[i] = bytes[i] - '0';
+    if (parts[i] < 0 || parts[i] > 9) return {};
+  }
+  const CalendarDate date{parts[0] * 1000 + parts[1] * 100 + parts[2] * 10 + parts[3], parts[4] * 10 + parts[5],
+                          parts[6] * 10 + parts[7]};
+  return IsValidDate(date) ? bytes : std::string_view();
+}
+
+// DtoS(): eight digits, or eight blanks for the empty date. A stored day that exists is copied
+// as it lies; anything else is read as the evaluator reads it.
 class DateText final : public Shape {
  public:
   explicit DateText(const Field& field) : Shape(Kind::kText), field_(field) {}
   bool Append(std::string_view record, std::string& text) const override {
+    if (const std::string_view digits = StoredDateDigits(field_, record); !digits.empty()) {
+      text.append(digits);
+      return true;
+    }
     CalendarDate date;
     if (!ReadDateField(field_, record, date)) return false;
     if (date.empty()) {

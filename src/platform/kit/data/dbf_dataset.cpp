@@ -105,7 +105,10 @@ void XDbfDataSet::MakeCursor() {
 
 bool XDbfDataSet::Visible() {
   if (!cursor_->Valid()) return false;
-  std::string_view record = cursor_->record();
+  return VisibleRecord(cursor_->record(), cursor_->record_number());
+}
+
+bool XDbfDataSet::VisibleRecord(std::string_view record, uint32_t record_number) {
   if (hide_deleted_ && !record.empty() && record[0] == '*') return false;
   if (filter_.empty()) return true;
   if (filter_reader_) {
@@ -113,15 +116,19 @@ bool XDbfDataSet::Visible() {
     if (verdict != dbf::RecordCondition::Verdict::kAsk) return verdict == dbf::RecordCondition::Verdict::kYes;
   }
   // A record the filter cannot judge (a damaged field) is not shown.
-  return Holds(filter_);
+  return Holds(filter_, record, record_number);
 }
 
 bool XDbfDataSet::Holds(const xbase::Expression& condition) {
-  areas_.SetRecord(area_, cursor_->record_number(), cursor_->record());
+  return Holds(condition, cursor_->record(), cursor_->record_number());
+}
+
+bool XDbfDataSet::Holds(const xbase::Expression& condition, std::string_view record, uint32_t record_number) {
+  areas_.SetRecord(area_, record_number, record);
   // Calculated fields read the judged record through FieldGet.
   judging_ = true;
-  judged_record_ = cursor_->record();
-  judged_number_ = cursor_->record_number();
+  judged_record_ = record;
+  judged_number_ = record_number;
   const bool holds = EvaluateCondition(condition);
   judging_ = false;
   return holds;

@@ -306,7 +306,10 @@ class XDbfDataSet final : public XDataSet {
   dbf::CdxTag* TagAt(size_t order);
   dbf::CdxTag* CurrentTag() { return TagAt(order_); }
   void MakeCursor();
+  // Whether the cursor's record passes the deleted switch and the filter.
   bool Visible();
+  // The same for these record bytes, read elsewhere.
+  bool VisibleRecord(std::string_view record, uint32_t record_number);
   // Stands on the cursor's record when it is valid; otherwise at the end.
   void Settle();
   void StandAtEnd();
@@ -327,6 +330,7 @@ class XDbfDataSet final : public XDataSet {
   void DropFilterScope(bool restore_filter = true);
   // Whether the condition is true for the cursor's record; an error counts as false.
   bool Holds(const xbase::Expression& condition);
+  bool Holds(const xbase::Expression& condition, std::string_view record, uint32_t record_number);
   bool Filtering() const { return !filter_.empty() || hide_deleted_; }
   // From the cursor's record on, the first visible one for which the located condition holds.
   bool ScanLocate();
@@ -367,6 +371,10 @@ class XDbfDataSet final : public XDataSet {
   const KeyRanks* CurrentRanks();
   // Walks the whole order counting the visible records, keeping what it learns when it may.
   const KeyRanks& LearnRanks();
+  // The count and ranks of the current tag's order with the records read in record order, many
+  // at a time, when the order holds much of the part of the table it spans and the filter reads
+  // the record alone; false, `learnt` untouched, otherwise (the walk in the order then counts).
+  bool LearnRanksInRecordOrder(KeyRanks& learnt);
   // Whether this open already holds the lock a write to the record needs.
   bool LockHeld(uint32_t record_number) const;
   int TimeOut() const { return options_.timeout_source ? options_.timeout_source() : options_.timeout_seconds; }

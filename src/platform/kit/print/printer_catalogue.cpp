@@ -1,17 +1,45 @@
 #include "platform/kit/print/printer_catalogue.h"
 
 #include <optional>
+#include <string>
+#include <utility>
+#include <vector>
 
+#include <QDir>
 #include <QPrinter>
 #include <QPrinterInfo>
+
+#include "platform/os/env.h"
 
 namespace kit {
 namespace {
 
+// The files whose change tells that CUPS's printers or default may have changed: the server's
+// printer and class lists and its socket (a new one when the server starts again), and the
+// system's and the user's default printer settings.
+std::vector<std::string> CupsStateFiles() {
+  const QString root = qEnvironmentVariable("CUPS_SERVERROOT", QStringLiteral("/etc/cups"));
+  std::vector<std::string> files;
+  for (const QString& path : {root + QStringLiteral("/printers.conf"), root + QStringLiteral("/classes.conf"),
+                              root + QStringLiteral("/lpoptions"), QStringLiteral("/run/cups/cups.sock"),
+                              QDir::homePath() + QStringLiteral("/.cups/lpoptions")}) {
+    files.push_back(path.toStdString());
+  }
+  return files;
+}
+
+// The installed printers, asked of CUPS once and kept while CUPS's files stay as they were: a
+// print job asks for the list several times, and each question is a round trip to the server.
 class SystemPrinterCatalogue final : public PrinterCatalogue {
  public:
-  QStringList Names() const override { return QPrinterInfo::availablePrinterNames(); }
-  QString DefaultName() const override { return QPrinterInfo::defaultPrinterName(); }
+  QStringList Names() const override {
+    Refresh();
+    return names_;
+  }
+  QString DefaultName() const override {
+    Refresh();
+    return default_name_;
+  }
   std::unique_ptr<QPrinter> Open(const QString& name) const override {
     const QPrinterInfo info = QPrinterInfo::printerInfo(name);
     if (info.isNull()) return nullptr;
@@ -20,6 +48,35 @@ class SystemPrinterCatalogue final : public PrinterCatalogue {
     printer->setFullPage(true);
     return printer;
   }
+
+ private:
+  // A missing file counts by its absence.
+  using Stamp = std::vector<std::pair<bool, os::FileStamp>>;
+
+  Stamp CurrentStamp() const {
+    Stamp stamp;
+    for (const std::string& path : files_) {
+      os::FileStamp file;
+      const bool present = os::Env::Default()->GetFileStamp(path, file).ok();
+      stamp.emplace_back(present, present ? file : os::FileStamp());
+    }
+    return stamp;
+  }
+
+  void Refresh() const {
+    Stamp stamp = CurrentStamp();
+    if (asked_ && stamp == stamp_) return;
+    names_ = QPrinterInfo::availablePrinterNames();
+    default_name_ = QPrinterInfo::defaultPrinterName();
+    stamp_ = std::move(stamp);
+    asked_ = true;
+  }
+
+  const std::vector<std::string> files_ = CupsStateFiles();
+  mutable bool asked_ = false;
+  mutable Stamp stamp_;
+  mutable QStringList names_;
+  mutable QString default_name_;
 };
 
 struct CatalogueState {

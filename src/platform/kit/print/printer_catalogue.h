@@ -22,7 +22,8 @@ class PrinterCatalogue {
   virtual std::unique_ptr<QPrinter> Open(const QString& name) const = 0;
 };
 
-// The installed printers.
+// The installed printers. The list and the default are asked of CUPS once and kept for as long
+// as CUPS's printer lists, default printer settings and socket stay as they were.
 std::unique_ptr<PrinterCatalogue> NewSystemPrinterCatalogue();
 
 // The position (1-based) in `names` of the first printer whose name, in upper case, holds

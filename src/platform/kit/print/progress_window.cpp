@@ -30,30 +30,34 @@ ProgressWindow::Texts ProgressWindow::StandardTexts() {
 
 ProgressWindow::ProgressWindow(const std::shared_ptr<XControl>& owner, const QString& caption, const QString& picture,
                                const QString& document, const Texts& texts, std::function<void()> stop)
-    : form_(std::make_shared<XForm>()) {
-  form_->New(owner);
-  form_->SetCaption(caption);
+    : owner_(owner), caption_(caption), picture_(picture), document_(document), texts_(texts), stop_(std::move(stop)) {}
+
+void ProgressWindow::Build() const {
+  if (form_) return;
+  form_ = std::make_shared<XForm>();
+  form_->New(owner_.lock());
+  form_->SetCaption(caption_);
   form_->SetBorderStyle(XForm::BorderStyle::kDialog);
   form_->SetClientSize(354, 156);
   QWidget* window = form_->widget();
   window->setObjectName(QStringLiteral("oPrintProgress"));
-  auto* group = new QGroupBox(texts.group, window);
+  auto* group = new QGroupBox(texts_.group, window);
   group->setGeometry(8, 8, 338, 96);
   auto* image = new QLabel(group);
-  image->setPixmap(Picture(picture));
+  image->setPixmap(Picture(picture_));
   image->setGeometry(12, 24, 34, 38);
-  (new QLabel(texts.document, group))->setGeometry(60, 30, 96, 16);
-  (new QLabel(document, group))->setGeometry(158, 30, 172, 16);
-  if (!texts.page.isEmpty()) {
-    (new QLabel(texts.page, group))->setGeometry(60, 56, 96, 16);
-    page_ = new QLabel(group);
+  (new QLabel(texts_.document, group))->setGeometry(60, 30, 96, 16);
+  (new QLabel(document_, group))->setGeometry(158, 30, 172, 16);
+  if (!texts_.page.isEmpty()) {
+    (new QLabel(texts_.page, group))->setGeometry(60, 56, 96, 16);
+    page_ = new QLabel(page_text_, group);
     page_->setObjectName(QStringLiteral("oLblPage"));
     page_->setGeometry(158, 56, 172, 16);
   }
-  auto* button = new QPushButton(texts.stop, window);
+  auto* button = new QPushButton(texts_.stop, window);
   button->setGeometry(128, 116, 98, 25);
   std::weak_ptr<XForm> weak = form_;
-  QObject::connect(button, &QPushButton::clicked, window, [weak, stop = std::move(stop)] {
+  QObject::connect(button, &QPushButton::clicked, window, [weak, stop = stop_] {
     if (stop) stop();
     if (auto form = weak.lock()) {
       if (form->widget() != nullptr && form->widget()->isVisible()) form->Close(true);
@@ -72,6 +76,7 @@ void ProgressWindow::Show() {
     ++ShownWindows();
     counted_ = true;
     focus_return_.emplace();
+    Build();
     form_->Show();
     form_->widget()->setEnabled(true);
   }
@@ -79,7 +84,8 @@ void ProgressWindow::Show() {
 }
 
 void ProgressWindow::SetPage(int page) {
-  if (page_) page_->setText(QLocale(QLocale::English).toString(page));
+  page_text_ = QLocale(QLocale::English).toString(page);
+  if (page_) page_->setText(page_text_);
 }
 
 void ProgressWindow::Close() {
@@ -90,8 +96,13 @@ void ProgressWindow::Close() {
   focus_return_.reset();
 }
 
-bool ProgressWindow::visible() const { return form_->widget() != nullptr && form_->widget()->isVisible(); }
+bool ProgressWindow::visible() const { return form_ && form_->widget() != nullptr && form_->widget()->isVisible(); }
 
-QWidget* ProgressWindow::widget() const { return form_->widget(); }
+XForm& ProgressWindow::form() const {
+  Build();
+  return *form_;
+}
+
+QWidget* ProgressWindow::widget() const { return form().widget(); }
 
 }  // namespace kit

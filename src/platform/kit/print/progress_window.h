@@ -26,8 +26,9 @@ class XControl;
 // nothing) and then closes the window. Closing it never ends anything by itself.
 //
 // Only one such window shows at a time: one opened while another shows stays hidden, so a
-// writing nested in a run that already shows its window adds no second one. When it closes, the
-// window (and MDI child) that had the focus when it showed has it again.
+// writing nested in a run that already shows its window adds no second one. The window is built
+// when it first shows (or is asked for): a nested one builds nothing. When it closes, the window
+// (and MDI child) that had the focus when it showed has it again.
 class ProgressWindow {
  public:
   struct Texts {
@@ -55,13 +56,22 @@ class ProgressWindow {
   void Close();
   // Whether the window shows now.
   bool visible() const;
-  XForm& form() const { return *form_; }
+  XForm& form() const;
   QWidget* widget() const;
 
  private:
-  std::shared_ptr<XForm> form_;
+  void Build() const;
+
+  std::weak_ptr<XControl> owner_;
+  QString caption_;
+  QString picture_;
+  QString document_;
+  Texts texts_;
+  std::function<void()> stop_;
+  QString page_text_;  // the last page set
+  mutable std::shared_ptr<XForm> form_;
+  mutable QPointer<QLabel> page_;
   std::optional<FocusReturn> focus_return_;
-  QPointer<QLabel> page_;
   bool nested_ = false;   // another window showed when this one was to show
   bool counted_ = false;  // this window showed and is counted among the shown ones
 };
