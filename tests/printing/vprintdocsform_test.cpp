@@ -519,7 +519,8 @@ TEST_F(VPrintDocsFormTest, HostileFormatsGetTheirMessageAndTheDocumentPrints) {
       {"Agrega.v",
        "Plantillas\r\n(oSelf:AddStru())\r\nFinPlantillas\r\n"
        "Departs(1, \"cDescrip\", , \"@S20\", , , , \"Concepto\", , \"oSelf:AddStru() > 0\")\r\n"
-       "Encabezado\r\nTexto 100 Dice \"Suma \" + Str(oSelf:SumDatas(\"(oSelf:AddStru(), 1)\"), 3)\r\nFinEncabezado\r\n",
+       "Encabezado\r\nTexto 100 Dice \"Suma \" + Str(oSelf:SumDatas(\"(oSelf:AddStru(), 1)\"), 3)\r\nSkip(2)\r\n"
+       "FinEncabezado\r\n",
        nullptr, false, 0, [&] { rows(60, Value()); }, 2, {"Suma 60", "Renglon 60"}},
       {"Ticket.v", "SetPaperSize(\"Ticket\")\r\nDeparts(1, \"cDescrip\", , \"@S20\", , , , \"Concepto\")\r\n",
        "El ticket excede 5 metros de largo; se imprimi\xF3 su principio.", false, 0, [&] { rows(1400, Value()); }, 1,
@@ -553,7 +554,7 @@ TEST_F(VPrintDocsFormTest, HostileFormatsGetTheirMessageAndTheDocumentPrints) {
     EXPECT_EQ(form().budget().spent, c.spent);
     EXPECT_EQ(form().budget().left == 0, c.spent);
     EXPECT_NE(printed.find("Papeler\xC3\xAD" "a La Esperanza"), std::string::npos);
-    for (const std::string& text : c.printed) EXPECT_NE(printed.find(text), std::string::npos) << text;
+    for (const std::string& text : c.printed) EXPECT_NE(printed.find(text), std::string::npos) << text << "\n" << printed;
     for (const std::string& line : c.debug) EXPECT_TRUE(DebugHas(line)) << line;
     EXPECT_EQ(printed.find("NUNCA"), std::string::npos);
     EXPECT_EQ(printed.find("robada"), std::string::npos);
