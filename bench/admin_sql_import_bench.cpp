@@ -11,6 +11,8 @@
 #include <filesystem>
 #include <string>
 
+#include "bench_end.h"
+
 #include "admin/install_sql.h"
 #include "admin/install_tables.h"
 #include "admin/sql_movements.h"
@@ -39,8 +41,10 @@ struct Stage {
   kit::XSqlDataSource sql;
 };
 
+// Ends the program on a failure, with the server stopped and its folder removed.
 [[noreturn]] void Stop(const std::string& why) {
   std::fprintf(stderr, "%s\n", why.c_str());
+  testing_support::MariaDbServer::StopShared();
   std::exit(1);
 }
 
@@ -49,6 +53,14 @@ Stage& Prepared() {
     bench::App();
     auto* made = new Stage();
     testing_support::MariaDbServer& server = testing_support::MariaDbServer::Shared();
+    // The connection and the tables go before the server stops.
+    bench::AtEndOfRun([made] { delete made; });
+    bench::AtEndOfRun([] {
+      const auto stopping = std::chrono::steady_clock::now();
+      testing_support::MariaDbServer::StopShared();
+      std::fprintf(stderr, "MariaDB stopped in %.2f s\n",
+                   std::chrono::duration<double>(std::chrono::steady_clock::now() - stopping).count());
+    });
     if (!server.ok()) Stop(server.problem());
     std::fprintf(stderr, "MariaDB started in %.2f s\n", server.start_seconds());
     made->account = server.NewAccount();
@@ -89,14 +101,3 @@ void Import(benchmark::State& state) {
 BENCHMARK(Import)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 
 }  // namespace
-
-int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  const auto stopping = std::chrono::steady_clock::now();
-  testing_support::MariaDbServer::StopShared();
-  std::fprintf(stderr, "MariaDB stopped in %.2f s\n",
-               std::chrono::duration<double>(std::chrono::steady_clock::now() - stopping).count());
-  return 0;
-}

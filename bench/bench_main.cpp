@@ -2,8 +2,9 @@
 // into it while the benchmarks run), so that whatever a benchmark leaves there goes with the
 // run. After the benchmarks, what the program made is ended while Qt still stands, as the
 // product's own main ends it: first what the benchmarks hand back (bench_end.h), then the
-// windows still open, the application's settings object, the printer and the application object. The program answers 0 only when every benchmark ran
-// without an error and the run's folder was removed.
+// windows still open, the application's settings object, the printer and the application
+// object. The program answers 0 only when every benchmark ran without an error and the run's
+// folder was removed.
 
 #include <benchmark/benchmark.h>
 

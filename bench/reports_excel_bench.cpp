@@ -179,7 +179,9 @@ void BM_AppendFromXLS(benchmark::State& state) {
     const char* names[] = {"CLAVE*", "MES", "CONCEPTO", "NOMBRE", "IMPORTE1", "IMPORTE2", "IMPORTE3", "IMPORTE4"};
     for (int col = 1; col <= kColumns; ++col) sheet.SetText(1, col, names[col - 1]);
     for (int index = 0; index < kRows; ++index) {
-      sheet.SetText(index + 2, 1, "K" + std::to_string(index));
+      std::string key = "K";
+      key += std::to_string(index);
+      sheet.SetText(index + 2, 1, key);
       for (int field = 0; field < kColumns - 1; ++field) {
         const Value value = Field(index, field < 3 ? field : field + 1);
         if (value.is_text()) {
