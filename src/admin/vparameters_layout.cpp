@@ -7,6 +7,7 @@
 #include <QPixmap>
 
 #include "admin/vparameters.h"
+#include "helpers/vappdata.h"
 #include "platform/kit/app/font_map.h"
 #include "platform/kit/controls/x_edit.h"
 #include "platform/kit/forms/x_banner.h"

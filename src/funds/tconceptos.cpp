@@ -8,6 +8,7 @@
 #include "funds/value_checks.h"
 #include "helpers/vappdata.h"
 #include "platform/kit/app/font_map.h"
+#include "platform/kit/app/qt_text.h"
 #include "platform/kit/data/dbf_dataset.h"
 #include "platform/kit/forms/x_container.h"
 #include "platform/kit/forms/x_explorerbar.h"

@@ -7,6 +7,7 @@
 #include "screen/controls/tdatepicker.h"
 #include "screen/controls/tglassbtn.h"
 #include "screen/data/tdbfdataset.h"
+#include "screen/forms/tgroupbox.h"
 #include "screen/grids/tarraybrowse.h"
 #include "shell/shell_controls.h"
 

@@ -7,6 +7,7 @@
 #include "helpers/vtoolsstring.h"
 #include "platform/kit/app/qt_text.h"
 #include "platform/xbase/value.h"
+#include "printing/vexpparser.h"
 #include "shell/frame_settings.h"
 #include "shell/vuser.h"
 

@@ -14,6 +14,7 @@
 #include "helpers/vtoolsstring.h"
 #include "platform/kit/app/windows_color.h"
 #include "platform/os/debug_output.h"
+#include "platform/xbase/convert.h"
 #include "platform/xbase/error.h"
 #include "platform/xbase/expression.h"
 #include "printing/script_ui.h"

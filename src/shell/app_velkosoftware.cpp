@@ -54,7 +54,6 @@ constexpr std::string_view kStatusPictures[] = {
     "bUserOwner",      "bUserAdministrator", "bUserSupervisor", "bUserMsg",          "bClock19"};
 
 constexpr int kVersionPanel = 6;
-constexpr int kDatePanel = 5;
 
 template <void (App_VelkoSoftware::*step)()>
 xbase::MethodFunction Step() {

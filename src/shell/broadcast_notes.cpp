@@ -6,6 +6,7 @@
 #include "platform/kit/app/qt_text.h"
 #include "platform/kit/forms/x_form.h"
 #include "platform/os/debug_output.h"
+#include "screen/data/tdatasource.h"
 #include "screen/data/tdbfdataset.h"
 #include "shell/logged_user.h"
 #include "shell/note_forms.h"

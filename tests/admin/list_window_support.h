@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include "admin/form_parts.h"
+#include "admin/list_window_parts.h"
 #include "admin/vcatmaintenance.h"
 #include "admin/vdocsmaintenance.h"
 #include "admin_test_support.h"

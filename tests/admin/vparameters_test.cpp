@@ -20,6 +20,7 @@
 #include "helpers/vencrypt.h"
 #include "platform/dbf/field_codec.h"
 #include "platform/dbf/table.h"
+#include "platform/kit/app/caps_lock.h"
 #include "platform/kit/data/dataset_lock.h"
 #include "platform/kit/forms/x_image.h"
 #include "screen/controls/tcombobox.h"

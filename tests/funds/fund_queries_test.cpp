@@ -11,6 +11,7 @@
 
 #include "fund_tables.h"
 #include "funds/fund_entry.h"
+#include "funds/fund_period.h"
 #include "helpers/vtoolsdate.h"
 #include "platform/xbase/dates.h"
 #include "support/qt_application.h"

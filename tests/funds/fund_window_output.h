@@ -20,6 +20,7 @@
 #include "platform/kit/sheet/workbook.h"
 #include "reports/print_test_support.h"
 #include "screen/controls/tglassbtn.h"
+#include "screen/forms/toptionitem.h"
 #include "screen/grids/tdbbrowse.h"
 #include "support/modal_boxes.h"
 #include "support/workbook_probe.h"

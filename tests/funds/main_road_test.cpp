@@ -58,6 +58,7 @@
 #include "screen/data/tdbfdataset.h"
 #include "screen/forms/toptionitem.h"
 #include "screen/forms/tstatusbar.h"
+#include "screen/forms/ttabctrl.h"
 #include "screen/grids/tarraybrowse.h"
 #include "screen/grids/tdbbrowse.h"
 #include "shell/user_password.h"

@@ -12,6 +12,7 @@
 #include "platform/kit/forms/x_statusbar.h"
 #include "platform/xbase/dates.h"
 #include "presence_home.h"
+#include "screen/forms/ttoolbar.h"
 #include "shell/background_services.h"
 #include "shell/broadcast_notes.h"
 #include "shell/note_records.h"

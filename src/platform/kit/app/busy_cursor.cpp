@@ -1,5 +1,6 @@
 #include "platform/kit/app/busy_cursor.h"
 
+#include <QCursor>
 #include <QGuiApplication>
 
 namespace kit {
