@@ -29,24 +29,38 @@ Renglones 2
 Texto 120 Dice "Concepto:"
 Texto 620 Dice <Concepto>
 Renglones 1
+// Los textos largos se reparten en renglones que terminan en 1980, dentro del marco. MemoOut
+// baja los renglones que usó; con el texto vacío no baja ninguno.
 Texto 120 Dice "Tipo de comprobante:"
-Texto 620 Dice <Comprobante>
-Renglones 1
+Si (Empty(<Comprobante>))
+  Renglones 1
+FinSi
+MemoOut(620, AllTrim(<Comprobante>), 1360)
 Texto 120 Dice "Beneficiario:"
-Texto 620 Dice <Beneficiario>
-Renglones 2
+Si (Empty(<Beneficiario>))
+  Renglones 1
+FinSi
+MemoOut(620, AllTrim(<Beneficiario>), 1360)
+Renglones 1
 Texto 120 Dice "Monto:"
 DevOut(620, VTRANSFORM(<Monto>, "$ 999,999,999.99"), , , , .F., , .T.)
 Renglones 2
-DevOut(120, VNTOSTR(<Monto>), , , , .F.)
-Renglones 2
-MemoOut(120, <Comentario>, 1900)
-SetRow(1150)
+MemoOut(120, VNTOSTR(<Monto>), 1860)
+Renglones 1
+MemoOut(120, <Comentario>, 1860)
+SetRow(1120)
 Linea 200 Hasta 800
 Linea 1300 Hasta 1900
 Renglones 1
 DevOut(200, "Autorizó", , , 6, .F., 600)
 DevOut(1300, "Recibió", , , 6, .F., 600)
 Renglones 1
-DevOut(1300, AllTrim(<Beneficiario>), , , 6, .F., 600)
+// El nombre de quien recibe va centrado bajo su firma; uno más largo que la firma se reparte
+// en renglones de su ancho.
+Si (Len(AllTrim(<Beneficiario>)) <= 24)
+  DevOut(1300, AllTrim(<Beneficiario>), , , 6, .F., 600)
+FinSi
+Si (Len(AllTrim(<Beneficiario>)) > 24)
+  MemoOut(1300, AllTrim(<Beneficiario>), 600)
+FinSi
 FinEncabezado

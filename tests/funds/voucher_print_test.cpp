@@ -149,35 +149,69 @@ TEST_F(VoucherPrintTest, ReprintPrintsTheShippedVoucherOnItsPrinterWithItsCopies
 
 // With the shipped body font settings (width 10, height 10) under each face a Debian station
 // maps the Windows names to, the voucher's texts keep apart and inside the frame, drawn at the
-// face's natural width.
+// face's natural width: for ordinary values, for empty ones, and for the longest the fields hold
+// (a beneficiary and a receipt type of 50 characters, the largest amount, whose words run past
+// one line).
 TEST_F(VoucherPrintTest, TheVoucherTextsKeepApartInEveryMappedFace) {
+  struct Values {
+    const char* name;
+    const char* receipt;
+    const char* beneficiary;
+    double amount;
+  };
+  const Values cases[] = {
+      {"ordinario", "FACTURA", "PAPELERA DEL CENTRO", 150.50},
+      {"beneficiario largo", "FACTURA", "DISTRIBUIDORA DE MATERIALES PARA OFICINA MONTERREY", 150.50},
+      {"sin comprobante ni beneficiario", "", "", 150.50},
+      {"monto mayor", "FACTURA", "PAPELERA DEL CENTRO", 999'999'999.99},
+      {"todo al maximo", "COMPROBANTE FISCAL DIGITAL POR INTERNET DE INGRESO",
+       "DISTRIBUIDORA DE MATERIALES PARA OFICINA MONTERREY", 999'999'999.99},
+  };
   FundTables::SetSetting("LPT_FondoFijo", Value::Text("Default;No;1"));
   FundTables::SetSetting("Fuentes_StdAlto", Value::Integer(10));
   FundTables::SetSetting("Fuentes_StdAncho", Value::Integer(10));
-  for (const char* face : {"Arial", "MS Sans Serif"}) {
-    SCOPED_TRACE(face);
-    FundTables::SetSetting("Fuentes_StdNombre", Value::Text(face));
-    std::filesystem::remove(Output("Archivo"));
-    window_->DocReprint();
-    ASSERT_TRUE(std::filesystem::exists(Output("Archivo")));
-    std::filesystem::create_directories(FONDO_BINARY_DIR "/screenshots");
-    std::filesystem::copy_file(Output("Archivo"), std::string(FONDO_BINARY_DIR "/screenshots/voucher_") + face + ".pdf",
-                               std::filesystem::copy_options::overwrite_existing);
-    EXPECT_EQ(funds_testing::VoucherLayoutFaults(Output("Archivo")), std::vector<std::string>());
-    const auto pages = testing_support::PdfWords(Output("Archivo"));
-    ASSERT_FALSE(pages.empty());
-    const auto& words = pages.front();
-    const auto folio = std::find_if(words.begin(), words.end(), [](const testing_support::PdfWord& word) {
-      return word.text == QStringLiteral("Folio:");
-    });
-    ASSERT_NE(folio, words.end());
-    QFont natural(kit::FontFamilyFor(QString::fromLatin1(face)));
-    natural.setPointSizeF(10);
-    natural.setKerning(false);
-    // Points at 72 to the inch.
-    const QFontMetricsF metrics(natural, &kit::LayoutDevice());
-    const double wanted = metrics.horizontalAdvance(QStringLiteral("Folio:")) * 72.0 / kit::kLayoutDpi;
-    EXPECT_NEAR(folio->x_max - folio->x_min, wanted, wanted * 0.1);
+  for (const Values& values : cases) {
+    kit::XDbfDataSet& engine = window_->oDataSet->engine();
+    engine.GoTo(record_);
+    ASSERT_TRUE(engine.FastEdit());
+    engine.FieldPut("COMPROBANT", Value::Text(values.receipt));
+    engine.FieldPut("BNEFICIARI", Value::Text(values.beneficiary));
+    engine.FieldPut("MONTO", Value::Number(values.amount, 2));
+    engine.FastUpdate();
+    for (const char* face : {"Arial", "MS Sans Serif"}) {
+      SCOPED_TRACE(std::string(values.name) + ", " + face);
+      FundTables::SetSetting("Fuentes_StdNombre", Value::Text(face));
+      std::filesystem::remove(Output("Archivo"));
+      window_->DocReprint();
+      ASSERT_TRUE(std::filesystem::exists(Output("Archivo")));
+      std::filesystem::create_directories(FONDO_BINARY_DIR "/screenshots");
+      std::string shown = std::string(FONDO_BINARY_DIR "/screenshots/voucher_") + face;
+      if (&values != &cases[0]) shown += std::string("_") + values.name;
+      std::replace(shown.begin(), shown.end(), ' ', '_');
+      std::filesystem::copy_file(Output("Archivo"), shown + ".pdf", std::filesystem::copy_options::overwrite_existing);
+      EXPECT_EQ(funds_testing::VoucherLayoutFaults(Output("Archivo")), std::vector<std::string>());
+      const auto pages = testing_support::PdfWords(Output("Archivo"));
+      ASSERT_FALSE(pages.empty());
+      const auto& words = pages.front();
+      // Nothing is cut off: each of the beneficiary's words is read on its line and under "Recibió".
+      const QStringList beneficiary = QString::fromLatin1(values.beneficiary).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+      for (const QString& part : beneficiary) {
+        EXPECT_GE(std::count_if(words.begin(), words.end(), [&](const auto& word) { return word.text == part; }),
+                  2 * beneficiary.count(part))
+            << part.toStdString();
+      }
+      const auto folio = std::find_if(words.begin(), words.end(), [](const testing_support::PdfWord& word) {
+        return word.text == QStringLiteral("Folio:");
+      });
+      ASSERT_NE(folio, words.end());
+      QFont natural(kit::FontFamilyFor(QString::fromLatin1(face)));
+      natural.setPointSizeF(10);
+      natural.setKerning(false);
+      // Points at 72 to the inch.
+      const QFontMetricsF metrics(natural, &kit::LayoutDevice());
+      const double wanted = metrics.horizontalAdvance(QStringLiteral("Folio:")) * 72.0 / kit::kLayoutDpi;
+      EXPECT_NEAR(folio->x_max - folio->x_min, wanted, wanted * 0.1);
+    }
   }
 }
 
