@@ -118,15 +118,17 @@ std::vector<PeriodTab> PeriodTabs(Date working, bool monthly, const KeyTest& exi
 
 bool SpansPeriods(std::string_view key, bool monthly) { return key.size() < (monthly ? 6u : 8u); }
 
-PeriodSums SumPeriods(TDBFDataSet& headers, std::string_view key) {
-  PeriodSums sums;
-  if (!headers.lOpen() || key.empty()) return sums;
+namespace {
+// The records of the headers whose key begins with `key`, in date order; the dataset comes back
+// to where it was.
+std::vector<uint32_t> HeadersUnder(TDBFDataSet& headers, std::string_view key) {
+  std::vector<uint32_t> records;
+  if (!headers.lOpen() || key.empty()) return records;
   kit::XDbfDataSet& engine = headers.engine();
   (void)headers.SaveState(/*lStopUpdateLinked=*/true);
   headers.ClearFilter(false, false);
   (void)headers.ClearScope(false);
   (void)headers.OrdSetFocus(Value::Text("Fecha"), {}, false, false);
-  std::vector<uint32_t> records;
   if (headers.Seek(Value::Text(std::string(key)), false)) {
     while (!engine.Eof()) {
       const Value date = Field(headers, "FECHA");
@@ -136,7 +138,13 @@ PeriodSums SumPeriods(TDBFDataSet& headers, std::string_view key) {
     }
   }
   (void)headers.RestoreState();
-  for (uint32_t record : records) {
+  return records;
+}
+}  // namespace
+
+PeriodSums SumPeriods(TDBFDataSet& headers, std::string_view key) {
+  PeriodSums sums;
+  for (uint32_t record : HeadersUnder(headers, key)) {
     const PeriodRead read = ReadPeriodHeader(headers, record);
     if (read.damaged()) {
       sums.damaged = read;
@@ -147,6 +155,14 @@ PeriodSums SumPeriods(TDBFDataSet& headers, std::string_view key) {
     sums.expense_cents += read.header.expense_cents;
   }
   return sums;
+}
+
+PeriodRead FirstOpenOpeningOnly(TDBFDataSet& headers, std::string_view key) {
+  for (uint32_t record : HeadersUnder(headers, key)) {
+    const PeriodRead read = ReadPeriodHeader(headers, record);
+    if (read.damaged() || (read.found() && MayClose(read.header) && OpeningOnly(read.header))) return read;
+  }
+  return {};
 }
 
 std::string_view CloseCaption(const PeriodHeader& header) { return header.closed ? "CERRADA" : "Cerrar Caja"; }

@@ -81,6 +81,16 @@ struct PeriodSums {
 };
 PeriodSums SumPeriods(TDBFDataSet& headers, std::string_view key);
 
+// Whether a period holds only its opening amount: no movement counted, income and expense 0.
+// A tab that spans several periods shows no row of it.
+inline bool OpeningOnly(const PeriodHeader& header) {
+  return header.count == 0 && header.income_cents == 0 && header.expense_cents == 0;
+}
+// The first period, in date order, among those whose key begins with `key` (a tab that spans
+// several periods), that is open and holds only its opening amount: found with its header, or
+// none. A header that cannot be read ends the search (state kDamaged).
+PeriodRead FirstOpenOpeningOnly(TDBFDataSet& headers, std::string_view key);
+
 // The closing button's caption for a period: "CERRADA" when closed, else "Cerrar Caja".
 std::string_view CloseCaption(const PeriodHeader& header);
 // The question asked before closing a period from a tab that shows several: the period (its

@@ -314,10 +314,21 @@ bool TFondosFijos::DocNewCheckState() { return !SpansPeriods(); }
 
 std::optional<Date> TFondosFijos::ClosingDate() const {
   if (!SpansPeriods()) return dFechaCaja;
-  if (!HasCurrentRow()) return std::nullopt;
-  const Value date = oDataSet->engine().FieldGet("FECHA");
-  if (!date.is_date() || date.date().empty()) return std::nullopt;
-  return date.date();
+  std::optional<Date> row_date;
+  if (HasCurrentRow()) {
+    const Value date = oDataSet->engine().FieldGet("FECHA");
+    if (date.is_date() && !date.date().empty()) row_date = date.date();
+  }
+  if (!oDBFFondosFijos) return row_date;
+  if (row_date) {
+    const funds::PeriodRead read = funds::ReadPeriodHeader(*oDBFFondosFijos, *row_date);
+    if (read.found() && funds::MayClose(read.header)) return row_date;
+  }
+  // A period with only its opening amount has no row to stand on: on a row whose period is
+  // closed (or with no rows), the tab's first such period still open is the one offered.
+  const funds::PeriodRead open = funds::FirstOpenOpeningOnly(*oDBFFondosFijos, tab_key_);
+  if (open.found()) return open.header.date;
+  return row_date;
 }
 
 bool TFondosFijos::GBtnCerrarCajaCheckState() {
@@ -332,7 +343,7 @@ void TFondosFijos::GBtnCerrarCajaClick() {
   const Date date = *ClosingDate();
   if (SpansPeriods()) {
     // A period with no tab of its own (an earlier month's day, last year's month) closes from
-    // its row, once the user has seen which period and its figures.
+    // this tab, once the user has seen which period and its figures.
     const funds::PeriodRead read = funds::ReadPeriodHeader(*oDBFFondosFijos, date);
     if (!VMSGYESNO(kit::FromCp1252(funds::CloseQuestion(read.header, funds::MonthlyPeriods())))) return;
     (void)funds::ClosePeriod(*oDBFFondosFijos, date);

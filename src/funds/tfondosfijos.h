@@ -92,7 +92,7 @@ class TFondosFijos : public VDocsMaintenance, public funds::MovementDialogHost {
   // is told once per period (funds::DamagedHeaderText) and shows as zeros.
   void Saldos(std::optional<xbase::Date> dFecha = {});
   // Whether the selected tab shows several periods; then "Nuevo" and Insert do nothing, and
-  // "Cerrar Caja" acts on the current row's period.
+  // "Cerrar Caja" acts on the period ClosingDate gives.
   bool SpansPeriods() const;
   // The enabling rule of "Nuevo": false on a tab that spans several periods.
   bool DocNewCheckState();
@@ -100,13 +100,15 @@ class TFondosFijos : public VDocsMaintenance, public funds::MovementDialogHost {
   // with the tab's date; OnBrwChange (.T., .T.); the grid refreshed with its record panel.
   void TabIndexsChange(kit::XControl* oSender, int nIndex, int nFromTab) override;
   // Closes the window's period (funds::ClosePeriod) and re-evaluates the enabling. On a tab that
-  // spans several periods it closes the period of the current row, after asking with that
+  // spans several periods it closes the period ClosingDate gives, after asking with that
   // period's date and figures (funds::CloseQuestion).
   void GBtnCerrarCajaClick();
   // Enabled while the period it would close has a header that is open.
   bool GBtnCerrarCajaCheckState();
   // The date whose period "Cerrar Caja" closes: dFechaCaja, or on a tab that spans several
-  // periods the current row's date (nothing without a row).
+  // periods the current row's date while its period is open, else the date of the tab's first
+  // open period that holds only its opening amount (funds::FirstOpenOpeningOnly), which has no
+  // row to stand on; else the row's date (nothing without a row).
   std::optional<xbase::Date> ClosingDate() const;
   // The pop-up of a right click: "Verificar" and "Verificar hasta posición actual" on the current
   // movement. Nothing on an empty list or past the last row. Answers 0.

@@ -401,6 +401,56 @@ TEST_F(FundFiguresTest, AnOpenPeriodWithoutATabOfItsOwnClosesFromItsRowAfterAski
   }
 }
 
+// A period opened with its amount and no movement has no row to stand on: on a row whose period
+// is closed, "Cerrar Caja" offers the tab's first open period that holds only its opening amount,
+// and asks about it before closing it.
+TEST_F(FundFiguresTest, APeriodWithoutMovementsClosesFromATabOfSeveralPeriods) {
+  tables_.AddHeader(On(2026, 2, 20), 30000, 2000, 1000, true);
+  Movement(On(2026, 2, 20), 'I', 2000, 32000, "01");
+  Movement(On(2026, 2, 20), 'E', 1000, 31000, "10");
+  const uint32_t day = tables_.AddHeader(On(2026, 2, 24), 31000);
+  tables_.AddHeader(On(2025, 12, 1), 50000, 0, 2500, true);
+  Movement(On(2025, 12, 1), 'E', 2500, 47500, "10");
+  const uint32_t month = tables_.AddHeader(On(2025, 11, 1), 47500);
+  const struct {
+    const char* name;
+    bool monthly;
+    Date working;
+    const char* tab;
+    uint32_t header;
+    const char* question;
+  } cases[] = {
+      {"a day after the month's last movement", false, On(2026, 3, 15), "Febrero", day,
+       "\u00BFCerrar la Caja del 24/02/2026?\nInicial $: 310.00\nIngresos $: 0.00\nEgresos $: 0.00\nFinal $: 310.00"},
+      {"a month before last year's movements", true, On(2026, 1, 10), "2025", month,
+       "\u00BFCerrar la Caja de Noviembre 2025?\nInicial $: 475.00\nIngresos $: 0.00\nEgresos $: 0.00\nFinal $: 475.00"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    tables_.SetMonthly(c.monthly);
+    tables_.SetWorkingDate(c.working);
+    Open();
+    ClickTab(c.tab);
+    ASSERT_TRUE(window_->SpansPeriods());
+    ASSERT_TRUE(window_->oGBtnCerrarCaja->widget()->isEnabled());
+    std::vector<QString> asked;
+    testing_support::BoxDriver boxes([&](QWidget* box) {
+      asked.push_back(testing_support::BoxText(box));
+      testing_support::Click(box, QStringLiteral("&Si"));
+    });
+    QTest::mouseClick(window_->oGBtnCerrarCaja->widget(), Qt::LeftButton);
+    QApplication::processEvents();
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_TRUE(asked[0].contains(QString::fromUtf8(c.question).replace(QStringLiteral("\n"), QStringLiteral("\r\n"))) ||
+                asked[0].contains(QString::fromUtf8(c.question)))
+        << asked[0].toStdString();
+    EXPECT_TRUE(tables_.Stored("FondFijo", c.header, "CIERRE").logical());
+    EXPECT_FALSE(window_->oGBtnCerrarCaja->widget()->isEnabled());
+    window_->Close(true);
+    window_.reset();
+  }
+}
+
 TEST_F(FundFiguresTest, MonthTabsForDecemberAndJanuaryInBothModes) {
   tables_.SetMonthly(true);
   tables_.SetWorkingDate(On(2026, 12, 15));
