@@ -124,6 +124,32 @@ void BM_ThousandVouchersAsReprinted(benchmark::State& state) {
 }
 BENCHMARK(BM_ThousandVouchersAsReprinted)->Unit(benchmark::kSecond)->Iterations(1);
 
+// Fifty vouchers, and fifty floor pages, one pass each: small enough to run under callgrind
+// (--benchmark_filter=FiftyVouchers/ or FiftyFloorPages) and compare the two sides' work.
+void BM_FiftyVouchers(benchmark::State& state) {
+  TheHome();
+  for (auto _ : state) {
+    for (int i = 1; i <= 50; ++i) {
+      Value cache;
+      PrintOne(cache, i);
+    }
+  }
+}
+BENCHMARK(BM_FiftyVouchers)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_FiftyFloorPages(benchmark::State& state) {
+  TheHome();
+  const std::filesystem::path floor_folder = TheHome().root / "Floor";
+  std::filesystem::create_directories(floor_folder);
+  const QString path = QString::fromStdString((floor_folder / "Vale.PDF").string());
+  for (auto _ : state) {
+    for (int i = 1; i <= 50; ++i) {
+      if (!bench::WriteVoucherFloorPdf(path, i)) std::abort();
+    }
+  }
+}
+BENCHMARK(BM_FiftyFloorPages)->Unit(benchmark::kMillisecond)->Iterations(1);
+
 void BM_ThousandVouchersAgainstFloor(benchmark::State& state) {
   TheHome();
   const std::filesystem::path floor_folder = TheHome().root / "Floor";

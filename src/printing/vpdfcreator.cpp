@@ -31,6 +31,11 @@ namespace {
 
 constexpr char kDefaultName[] = "vPDFCreator.pdf";
 
+// The device writes a page in a few milliseconds: its progress window shows only for a job that
+// runs longer than this, so a voucher goes out without a window built and painted for nothing.
+// A queue's job is waited for and shows its window at once.
+constexpr std::chrono::milliseconds kQuietJob{500};
+
 std::chrono::milliseconds& WaitLimit() {
   static std::chrono::milliseconds limit{60000};
   return limit;
@@ -248,7 +253,11 @@ bool vPDFcreator::Print(const Value& body, const Value& device) {
                                  QGuiApplication::applicationDisplayName(), QStringLiteral("XA_BMP_PDF32"),
                                  kit::FromCp1252(TextMember(*this, "cFileName")), kit::ProgressWindow::StandardTexts());
     DisabledWindow disabled(owner);
-    progress.Show();
+    if (to_queue) {
+      progress.Show();
+    } else {
+      progress.ShowAfter(kQuietJob);
+    }
     {
       DeviceSettings settings(printer);
       if (to_queue) {

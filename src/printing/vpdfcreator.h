@@ -19,6 +19,10 @@
 // events run. The queue decides where it writes; it must write into the PDF folder under the
 // job's title.
 //
+// While the job runs, the parent window is disabled and a progress window shows ("Parar
+// impresión" closes it and stops nothing): at once for a queue's job, and on the direct route only
+// when the job runs longer than half a second.
+//
 // The file is cDirectory + cFileName + ".PDF": one ".pdf" at the end of cFileName (any case)
 // is dropped first (kit::PdfFileName); cDirectory defaults to VDIRORGANIZA(DIR_PDF) and is made
 // when missing. A folder is made and probed for writing once in a run: again only when it has

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QPrinter>
 #include <QPushButton>
@@ -185,6 +186,35 @@ TEST_F(VPdfCreatorTest, DirectRouteWritesEveryNameOnceWithTheUpperCaseExtension)
     EXPECT_TRUE(text.contains(QStringLiteral("Vale de caja hoja 2"))) << text.toStdString();
   }
   EXPECT_EQ(kit::PdfFileName("C:\\PDF", "Vale"), kit::NativeFileName("C:\\PDF\\Vale.PDF"));
+}
+
+// On the direct route the window waits: a job that ends within half a second builds and shows
+// none, one still running after it shows the window as soon as events run.
+TEST_F(VPdfCreatorTest, DirectRouteShowsItsWindowOnlyForALongJob) {
+  testing_support::FilePrintersInPlace printers(
+      std::make_unique<testing_support::FilePrinters>(folder_.path(), QStringList{QStringLiteral("Laser")}));
+  struct Case {
+    int running_ms;  // how long the job still runs after its first page, letting events run
+    bool shown;
+  };
+  for (const Case& c : {Case{0, false}, Case{800, true}}) {
+    SCOPED_TRACE(c.running_ms);
+    bool shown = false;
+    auto creator = Creator("Largo");
+    EXPECT_TRUE(creator->Print(Body([&] {
+      QElapsedTimer running;
+      running.start();
+      do {
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+        QWidget* window = QApplication::activeModalWidget();
+        shown = shown || (window != nullptr && IsProgress(window) && window->isVisible());
+      } while (running.elapsed() < c.running_ms);
+    })));
+    EXPECT_EQ(shown, c.shown);
+    QWidget* left = QApplication::activeModalWidget();
+    EXPECT_TRUE(left == nullptr || !IsProgress(left));
+    EXPECT_EQ(testing_support::PdfInfo(Pdf() / "Largo.PDF", QStringLiteral("Pages")), QStringLiteral("2"));
+  }
 }
 
 TEST_F(VPdfCreatorTest, TheFileDialogChoosesFolderAndNameOrCancels) {

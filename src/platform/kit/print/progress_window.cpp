@@ -1,10 +1,12 @@
 #include "platform/kit/print/progress_window.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLocale>
 #include <QPushButton>
+#include <QTimer>
 
 #include "platform/kit/forms/pictures.h"
 #include "platform/kit/forms/x_form.h"
@@ -69,18 +71,51 @@ void ProgressWindow::Build() const {
 ProgressWindow::~ProgressWindow() { Close(); }
 
 void ProgressWindow::Show() {
+  if (delay_) {
+    delay_.reset();
+    Reveal();
+  }
   if (nested_ || counted_) return;
   if (ShownWindows() > 0) {
     nested_ = true;
   } else {
     ++ShownWindows();
     counted_ = true;
-    focus_return_.emplace();
-    Build();
-    form_->Show();
-    form_->widget()->setEnabled(true);
+    Reveal();
   }
   QCoreApplication::processEvents();
+}
+
+void ProgressWindow::ShowAfter(std::chrono::milliseconds delay) {
+  if (nested_ || counted_) return;
+  if (ShownWindows() > 0) {
+    nested_ = true;
+    return;
+  }
+  ++ShownWindows();
+  counted_ = true;
+  delay_ = std::make_unique<QTimer>();
+  delay_->setSingleShot(true);
+  QObject::connect(delay_.get(), &QTimer::timeout, delay_.get(), [this] {
+    // A box the job shows meanwhile (a fault, a question) keeps the input: the window, modal as
+    // well, would cover it; it waits until the box has closed.
+    const QWidget* modal = QApplication::activeModalWidget();
+    const auto owner = owner_.lock();
+    if (modal != nullptr && !(owner && owner->widget() != nullptr && modal == owner->widget()->window())) {
+      delay_->start();
+      return;
+    }
+    delay_.release()->deleteLater();
+    Reveal();
+  });
+  delay_->start(delay);
+}
+
+void ProgressWindow::Reveal() {
+  focus_return_.emplace();
+  Build();
+  form_->Show();
+  form_->widget()->setEnabled(true);
 }
 
 void ProgressWindow::SetPage(int page) {
@@ -89,6 +124,7 @@ void ProgressWindow::SetPage(int page) {
 }
 
 void ProgressWindow::Close() {
+  delay_.reset();
   if (visible()) form_->Close(true);
   if (counted_) --ShownWindows();
   counted_ = false;

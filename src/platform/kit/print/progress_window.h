@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -10,6 +11,7 @@
 #include "platform/kit/forms/x_form.h"
 
 class QLabel;
+class QTimer;
 class QWidget;
 
 namespace kit {
@@ -25,10 +27,11 @@ class XControl;
 // The button runs `stop` (what stopping means is the caller's: a flag that ends the run, or
 // nothing) and then closes the window. Closing it never ends anything by itself.
 //
-// Only one such window shows at a time: one opened while another shows stays hidden, so a
-// writing nested in a run that already shows its window adds no second one. The window is built
-// when it first shows (or is asked for): a nested one builds nothing. When it closes, the window
-// (and MDI child) that had the focus when it showed has it again.
+// Only one such window shows at a time: one opened while another shows (or waits to show, see
+// ShowAfter) stays hidden, so a writing nested in a run that already has its window adds no second
+// one. The window is built when it first shows (or is asked for): a nested one, or one whose job
+// ended before its delay, builds nothing. When it closes, the window (and MDI child) that had the
+// focus when it showed has it again.
 class ProgressWindow {
  public:
   struct Texts {
@@ -50,9 +53,14 @@ class ProgressWindow {
   // Shows the window (unless another one shows), usable even while its owner is disabled for
   // the run, and lets pending events run once.
   void Show();
+  // Shows the window only once `delay` has passed and the job still runs: when events run after
+  // that (the job lets them run between pages, or waits with them running). A job that ends
+  // sooner shows and builds no window; meanwhile the window counts as shown for the nesting.
+  // While another modal window (a box the job shows) has the input, the window waits for it.
+  void ShowAfter(std::chrono::milliseconds delay);
   // The page number, with thousands separators.
   void SetPage(int page);
-  // Closes the window; a later Show shows it again.
+  // Closes the window (or drops a delayed showing); a later Show shows it again.
   void Close();
   // Whether the window shows now.
   bool visible() const;
@@ -61,6 +69,7 @@ class ProgressWindow {
 
  private:
   void Build() const;
+  void Reveal();
 
   std::weak_ptr<XControl> owner_;
   QString caption_;
@@ -72,8 +81,9 @@ class ProgressWindow {
   mutable std::shared_ptr<XForm> form_;
   mutable QPointer<QLabel> page_;
   std::optional<FocusReturn> focus_return_;
+  std::unique_ptr<QTimer> delay_;  // a showing that waits for ShowAfter's delay
   bool nested_ = false;   // another window showed when this one was to show
-  bool counted_ = false;  // this window showed and is counted among the shown ones
+  bool counted_ = false;  // this window showed (or waits to) and is counted among the shown ones
 };
 
 }  // namespace kit
