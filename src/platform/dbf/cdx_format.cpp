@@ -177,7 +177,7 @@ bool LeafWriter::Add(std::string_view key, uint32_t record) {
   ++count_;
   data_ += stored;
   max_record_ = max_record;
-  last_.assign(key.data(), key_length_);
+  std::memcpy(last_.data(), key.data(), key_length_);
   return true;
 }
 

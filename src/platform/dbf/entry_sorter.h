@@ -28,10 +28,11 @@ class SortedEntries {
 // Each entry is kept as a few 64-bit numbers whose order is the tag's (the key's collation
 // weights, then the record number, read most significant byte first), so that sorting compares
 // numbers and moves entries in place, with no copy. Many entries are split around sampled
-// medians and the parts sorted in parallel, in place, so that no merge follows. Past `memory_budget` bytes the entries in memory are sorted and written to a
-// temporary file in `spill_folder` as one run, and Next then merges the runs from their files, so
-// memory stays bounded whatever the table's size. The files are removed when the sorter is
-// destroyed.
+// medians and the parts sorted in parallel, in place, so that no merge follows; when they all fit
+// in memory, Next gives the first parts while the threads still sort the others. Past
+// `memory_budget` bytes the entries in memory are sorted and written to a temporary file in
+// `spill_folder` as one run, and Next then merges the runs from their files, so memory stays
+// bounded whatever the table's size. The files are removed when the sorter is destroyed.
 class EntrySorter final : public SortedEntries {
  public:
   static constexpr size_t kDefaultMemoryBudget = size_t{256} << 20;
@@ -57,6 +58,9 @@ class EntrySorter final : public SortedEntries {
   class Run;
   class MemoryRun;
   class FileRun;
+  class BackgroundSort;
+
+  static size_t SortThreads();
 
   // Sorts the entries in memory in place, on several threads; they become one run.
   void SortMemory();
@@ -78,6 +82,9 @@ class EntrySorter final : public SortedEntries {
 
   std::vector<uint64_t> entries_;
   std::vector<unsigned char> bytes_;          // one entry as bytes, the filling zeros included
+  size_t next_word_ = 0;                      // with nothing spilled, where Next reads in entries_
+  size_t ready_word_ = 0;                     // with a background sort, entries_ is in order below it
+  std::unique_ptr<BackgroundSort> background_;  // sorting entries_ while Next reads them
   size_t pending_ = SIZE_MAX;                 // the run whose entry Next gave last
   std::vector<std::string> run_paths_;
   std::vector<std::unique_ptr<Run>> runs_;    // spilled, then (after Finish) the memory's
