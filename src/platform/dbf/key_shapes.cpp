@@ -384,11 +384,12 @@ bool IsDayDigits(const char* bytes) {
   std::memcpy(&word, bytes, 8);
   constexpr uint64_t kHighHalves = 0xF0F0F0F0F0F0F0F0, kZeros = 0x3030303030303030, kSixes = 0x0606060606060606;
   if ((word & kHighHalves) != kZeros || ((word - kZeros + kSixes) & kHighHalves) != 0) return false;
-  int parts[8];
-  for (size_t i = 0; i < 8; ++i) parts[i] = bytes[i] - '0';
-  const CalendarDate date{parts[0] * 1000 + parts[1] * 100 + parts[2] * 10 + parts[3], parts[4] * 10 + parts[5],
-                          parts[6] * 10 + parts[7]};
-  return IsValidDate(date);
+  auto digit = [bytes](size_t i) { return bytes[i] - '0'; };
+  const int year = digit(0) * 1000 + digit(1) * 100 + digit(2) * 10 + digit(3);
+  const int month = digit(4) * 10 + digit(5), day = digit(6) * 10 + digit(7);
+  // Most days need only the check that a month has at least 28 of them.
+  if (year >= 1 && month >= 1 && month <= 12 && day >= 1 && day <= 28) return true;
+  return IsValidDate({year, month, day});
 }
 
 ShapePtr CompileShape(const Node& node, const std::vector<Field>& fields, std::string_view alias) {
