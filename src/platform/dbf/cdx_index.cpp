@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <thread>
+#include <vector>
 
 #include "platform/dbf/cdx_page_file.h"
 #include "platform/dbf/cdx_tree.h"
@@ -20,6 +22,11 @@ namespace {
 constexpr size_t kMaxTags = 4096;
 // What a bulk build reads of the table at a time.
 constexpr size_t kReadBlock = size_t{1} << 20;
+// From this many records on, a build whose keys come from the records' bytes makes them on
+// several threads (at most kKeyThreads), each taking a share of a larger block.
+constexpr uint32_t kParallelKeysFrom = 1 << 16;
+constexpr size_t kKeyThreads = 4;
+constexpr size_t kParallelReadBlock = size_t{8} << 20;
 
 char FillerOf(KeyType type) { return type == KeyType::kNumeric || type == KeyType::kDate ? '\0' : ' '; }
 
@@ -145,27 +152,79 @@ Status CdxIndex::CollectKeys(CdxTag& tag, KeySource& source, RecordSource& recor
   const size_t key_length = source.length();
   const uint32_t count = records.RecordCount();
   sorter.Reserve(count);
+  const size_t threads = std::clamp<size_t>(std::thread::hardware_concurrency(), 1, kKeyThreads);
+  const bool parallel = threads > 1 && count >= kParallelKeysFrom && source.EvaluatesBytes();
   std::string block, key;
+  auto add = [&](uint32_t number, std::string_view record) {
+    bool included = false;
+    if (Status status = source.EvaluateRecord(number, record, key, included); !status.ok())
+      return Status::Error(status.kind(), path_, "tag " + tag.name() + ": " + status.message());
+    if (!included) return Status::Ok();
+    if (key.size() != key_length)
+      return Status::Error(ErrorKind::kInvalidArgument, path_,
+                           "tag " + tag.name() + ": key of " + std::to_string(key.size()) + " bytes, the tag holds " +
+                               std::to_string(key_length));
+    return sorter.Add(key, number);
+  };
+  // The entries a thread made of its share of a block, and the records it left to `add`.
+  struct Share {
+    std::vector<uint64_t> packed;
+    std::vector<uint32_t> left;  // positions in the block
+  };
+  std::vector<Share> shares(parallel ? threads : 0);
   uint32_t batch = 0;
   for (uint32_t number = 1; number <= count;) {
     const uint32_t wanted = std::min(count - number + 1, batch == 0 ? 1u : batch);
     if (Status status = records.ReadRecords(number, wanted, block); !status.ok()) return status;
     const size_t record_length = block.size() / wanted;
     // Records come a block of about kReadBlock bytes at a time.
-    if (batch == 0) batch = uint32_t(std::max<size_t>(1, kReadBlock / std::max<size_t>(record_length, 1)));
-    for (uint32_t i = 0; i < wanted; ++i, ++number) {
-      const std::string_view record = std::string_view(block).substr(i * record_length, record_length);
-      bool included = false;
-      if (Status status = source.EvaluateRecord(number, record, key, included); !status.ok())
-        return Status::Error(status.kind(), path_, "tag " + tag.name() + ": " + status.message());
-      if (included) {
-        if (key.size() != key_length)
-          return Status::Error(ErrorKind::kInvalidArgument, path_,
-                               "tag " + tag.name() + ": key of " + std::to_string(key.size()) +
-                                   " bytes, the tag holds " + std::to_string(key_length));
-        if (Status status = sorter.Add(key, number); !status.ok()) return status;
+    if (batch == 0)
+      batch = uint32_t(
+          std::max<size_t>(1, (parallel ? kParallelReadBlock : kReadBlock) / std::max<size_t>(record_length, 1)));
+    auto record_at = [&](uint32_t i) { return std::string_view(block).substr(i * record_length, record_length); };
+    const uint32_t first = number;
+    if (!parallel || wanted < threads) {
+      for (uint32_t i = 0; i < wanted; ++i, ++number) {
+        if (Status status = add(number, record_at(i)); !status.ok()) return status;
+        if (progress.report && progress.every > 0 && number % progress.every == 0) progress.report(number, count);
       }
-      if (progress.report && progress.every > 0 && number % progress.every == 0) progress.report(number, count);
+      continue;
+    }
+    // Each thread takes a share of the block; the records whose keys need the evaluator, and
+    // any error, are left to this one.
+    auto make_keys = [&](size_t t) {
+      Share& share = shares[t];
+      share.packed.clear();
+      share.left.clear();
+      std::string share_key;
+      for (uint32_t i = uint32_t(uint64_t{wanted} * t / threads); i < uint64_t{wanted} * (t + 1) / threads; ++i) {
+        bool included = false;
+        if (!source.EvaluateBytes(record_at(i), share_key, included) ||
+            (included && share_key.size() != key_length)) {
+          share.left.push_back(i);
+        } else if (included) {
+          sorter.Pack(share_key, first + i, share.packed);
+        }
+      }
+    };
+    {
+      std::vector<std::thread> helpers;
+      for (size_t t = 1; t < threads; ++t) helpers.emplace_back(make_keys, t);
+      make_keys(0);
+      for (std::thread& helper : helpers) helper.join();
+    }
+    for (const Share& share : shares) {
+      for (const uint32_t i : share.left) {
+        if (Status status = add(first + i, record_at(i)); !status.ok()) return status;
+      }
+      if (Status status = sorter.AddPacked(share.packed); !status.ok()) return status;
+    }
+    number += wanted;
+    if (progress.report && progress.every > 0) {
+      // The reports a record at a time would have made, now that the block is done.
+      const uint64_t every = progress.every;
+      for (uint64_t at = (first + every - 1) / every * every; at < uint64_t{first} + wanted; at += every)
+        progress.report(uint32_t(at), count);
     }
   }
   if (progress.report) progress.report(count, count);

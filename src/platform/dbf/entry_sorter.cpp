@@ -287,18 +287,47 @@ void EntrySorter::Reserve(uint64_t count) {
   entries_.reserve(size_t(std::min(count, fits)) * words_);
 }
 
-Status EntrySorter::Add(std::string_view key, uint32_t record) {
-  unsigned char* entry = bytes_.data();
+void EntrySorter::Pack(std::string_view key, uint32_t record, std::vector<uint64_t>& packed) const {
+  // The key's bytes and the record number, then zeros to the last word.
+  unsigned char bytes[kMaxKeyLength + 4 + 8];
+  std::vector<unsigned char> long_entry;
+  unsigned char* entry = bytes;
+  if (words_ * 8 > sizeof bytes) {
+    long_entry.resize(words_ * 8);
+    entry = long_entry.data();
+  }
+  std::memset(entry + key_length_ + 4, 0, words_ * 8 - key_length_ - 4);
   if (type_ == KeyType::kCharacter) {
     for (size_t i = 0; i < key_length_; ++i) entry[i] = xbase::CollationWeight(static_cast<unsigned char>(key[i]));
   } else {
     std::memcpy(entry, key.data(), key_length_);
   }
   for (size_t i = 0; i < 4; ++i) entry[key_length_ + i] = static_cast<unsigned char>(record >> (24 - 8 * i));
-  // The bytes past the record number stay zero.
-  for (size_t w = 0; w < words_; ++w) entries_.push_back(LoadBigEndian(entry + 8 * w));
+  for (size_t w = 0; w < words_; ++w) packed.push_back(LoadBigEndian(entry + 8 * w));
+}
+
+Status EntrySorter::Add(std::string_view key, uint32_t record) {
+  Pack(key, record, entries_);
   ++added_;
   if (entries_.size() * sizeof(uint64_t) >= memory_budget_) return Spill();
+  return Status::Ok();
+}
+
+Status EntrySorter::AddPacked(const std::vector<uint64_t>& packed) {
+  for (size_t at = 0; at < packed.size();) {
+    // Up to the memory budget, where Add would spill.
+    const size_t budget_words = (memory_budget_ + sizeof(uint64_t) - 1) / sizeof(uint64_t);
+    const size_t room = budget_words > entries_.size()
+                            ? (budget_words - entries_.size() + words_ - 1) / words_ * words_
+                            : words_;
+    const size_t taken = std::min(room, packed.size() - at);
+    entries_.insert(entries_.end(), packed.begin() + long(at), packed.begin() + long(at + taken));
+    added_ += taken / words_;
+    at += taken;
+    if (entries_.size() * sizeof(uint64_t) >= memory_budget_) {
+      if (Status status = Spill(); !status.ok()) return status;
+    }
+  }
   return Status::Ok();
 }
 
@@ -423,27 +452,40 @@ Status EntrySorter::NextEntry(bool& more, const uint64_t*& entry) {
   return Status::Ok();
 }
 
+void EntrySorter::Unpack(const uint64_t* entry) {
+  unsigned char* bytes = bytes_.data();
+  for (size_t w = 0; w < words_; ++w) StoreBigEndian(entry[w], bytes + 8 * w);
+  if (type_ == KeyType::kCharacter) {
+    const auto& byte_of = ByteOfWeight();
+    for (size_t i = 0; i < key_length_; ++i) bytes[i] = byte_of[bytes[i]];
+  }
+}
+
 Status EntrySorter::Next(bool& more, std::string_view& key, uint32_t& record) {
   more = false;
   if (!finished_) return Status::Error(ErrorKind::kInvalidArgument, "", "entries read before they were sorted");
   unsigned char* bytes = bytes_.data();
-  const auto& byte_of = ByteOfWeight();
-  for (;;) {
-    bool got = false;
-    const uint64_t* entry = nullptr;
-    if (Status status = NextEntry(got, entry); !status.ok()) return status;
-    if (!got) return Status::Ok();
-    for (size_t w = 0; w < words_; ++w) StoreBigEndian(entry[w], bytes + 8 * w);
-    if (type_ == KeyType::kCharacter) {
-      for (size_t i = 0; i < key_length_; ++i) bytes[i] = byte_of[bytes[i]];
+  if (run_paths_.empty() && !unique_) {
+    // Every entry from memory, in order: no merge and nothing to skip.
+    if (next_word_ >= entries_.size()) return Status::Ok();
+    if (background_ && next_word_ >= ready_word_) ready_word_ = background_->WaitFor(next_word_ / words_) * words_;
+    Unpack(entries_.data() + next_word_);
+    next_word_ += words_;
+  } else {
+    for (;;) {
+      bool got = false;
+      const uint64_t* entry = nullptr;
+      if (Status status = NextEntry(got, entry); !status.ok()) return status;
+      if (!got) return Status::Ok();
+      Unpack(entry);
+      const std::string_view given(reinterpret_cast<const char*>(bytes), key_length_);
+      if (!unique_) break;
+      // Equal keys have equal bytes: the weights are a permutation of the bytes.
+      if (has_previous_ && given == key_) continue;
+      key_.assign(given);
+      has_previous_ = true;
+      break;
     }
-    const std::string_view given(reinterpret_cast<const char*>(bytes), key_length_);
-    if (!unique_) break;
-    // Equal keys have equal bytes: the weights are a permutation of the bytes.
-    if (has_previous_ && given == key_) continue;
-    key_.assign(given);
-    has_previous_ = true;
-    break;
   }
   record = uint32_t(bytes[key_length_]) << 24 | uint32_t(bytes[key_length_ + 1]) << 16 |
            uint32_t(bytes[key_length_ + 2]) << 8 | uint32_t(bytes[key_length_ + 3]);

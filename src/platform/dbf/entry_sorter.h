@@ -47,6 +47,11 @@ class EntrySorter final : public SortedEntries {
   void Reserve(uint64_t count);
   // requires: key.size() is the key length; Finish not called yet.
   Status Add(std::string_view key, uint32_t record);
+  // Appends the entry, in the form the sorter keeps, to `packed`, for AddPacked to take: safe to
+  // call from several threads at once. requires: key.size() is the key length.
+  void Pack(std::string_view key, uint32_t record, std::vector<uint64_t>& packed) const;
+  // Adds the entries Pack put in `packed`, as Add adds them one by one.
+  Status AddPacked(const std::vector<uint64_t>& packed);
   // Ends the adding: what follows is Next.
   Status Finish();
   Status Next(bool& more, std::string_view& key, uint32_t& record) override;
@@ -67,6 +72,8 @@ class EntrySorter final : public SortedEntries {
   Status Spill();
   // The merge's heap puts the run with the smallest entry on top.
   bool RunAfter(size_t a, size_t b) const;
+  // Puts the entry's key and record number in bytes_, as the tag holds them.
+  void Unpack(const uint64_t* entry);
   // The next entry of the merge, in sortable form (words_ numbers).
   Status NextEntry(bool& more, const uint64_t*& entry);
 

@@ -157,6 +157,16 @@ TEST_F(KeyExtractorTest, CompiledKeysAreTheEvaluatorsByteForByte) {
       if (included) {
         EXPECT_EQ(key, expected.key);
       }
+      // From the bytes alone, as a build on several threads asks: the same, or left to the above.
+      std::string bytes_key;
+      bool bytes_included = false;
+      if (source->EvaluateBytes(record, bytes_key, bytes_included)) {
+        EXPECT_TRUE(c.compiled);
+        EXPECT_EQ(bytes_included, expected.included);
+        if (bytes_included) {
+          EXPECT_EQ(bytes_key, expected.key);
+        }
+      }
     }
   }
 }
