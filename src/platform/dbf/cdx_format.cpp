@@ -163,6 +163,18 @@ bool LeafWriter::Add(std::string_view key, uint32_t record) {
   size_t duplicate = 0;
   if (count_ > 0) {
     const size_t limit = key_length_ - trailing;
+    // Eight bytes at a time while they match; the first that differs ends the shared part.
+    if constexpr (std::endian::native == std::endian::little) {
+      for (; duplicate + 8 <= limit; duplicate += 8) {
+        uint64_t before, now;
+        std::memcpy(&before, last_.data() + duplicate, 8);
+        std::memcpy(&now, key.data() + duplicate, 8);
+        if (before != now) {
+          duplicate += size_t(std::countr_zero(before ^ now)) / 8;
+          break;
+        }
+      }
+    }
     while (duplicate < limit && last_[duplicate] == key[duplicate]) ++duplicate;
   }
   const size_t stored = key_length_ - trailing - duplicate;
@@ -177,7 +189,7 @@ bool LeafWriter::Add(std::string_view key, uint32_t record) {
   ++count_;
   data_ += stored;
   max_record_ = max_record;
-  last_.assign(key.data(), key_length_);
+  std::memcpy(last_.data(), key.data(), key_length_);
   return true;
 }
 

@@ -128,7 +128,7 @@ bool EncodeLeaf(const Node& node, size_t key_length, char filler, Page& page);
 // of the same entries; a bulk build streams its entries through one, with no node in between.
 class LeafWriter {
  public:
-  LeafWriter(size_t key_length, char filler) : key_length_(key_length), filler_(filler) {}
+  LeafWriter(size_t key_length, char filler) : key_length_(key_length), filler_(filler), last_(key_length, '\0') {}
 
   // Starts an empty leaf.
   void Clear() {
@@ -157,7 +157,7 @@ class LeafWriter {
   std::array<uint32_t, kLeafArea> records_{};
   std::array<uint8_t, kLeafArea> duplicates_{};
   std::array<uint8_t, kLeafArea> trailing_{};
-  std::string last_;
+  std::string last_;  // key_length_ bytes
 };
 void EncodeInterior(const Node& node, size_t key_length, Page& page);
 // Answers an empty text when the page is a sound node, else what is wrong with it.

@@ -1,8 +1,11 @@
 #include "platform/dbf/cdx_index.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cstring>
+#include <thread>
+#include <vector>
 
 #include "platform/dbf/cdx_page_file.h"
 #include "platform/dbf/cdx_tree.h"
@@ -20,6 +23,13 @@ namespace {
 constexpr size_t kMaxTags = 4096;
 // What a bulk build reads of the table at a time.
 constexpr size_t kReadBlock = size_t{1} << 20;
+// From this many records on, a build whose keys come from the records' bytes makes them on
+// several threads (at most kKeyThreads), which take a larger block's shares of kShareRecords
+// records in turn.
+constexpr uint32_t kParallelKeysFrom = 1 << 16;
+constexpr size_t kKeyThreads = 4;
+constexpr size_t kParallelReadBlock = size_t{8} << 20;
+constexpr size_t kShareRecords = 8192;
 
 char FillerOf(KeyType type) { return type == KeyType::kNumeric || type == KeyType::kDate ? '\0' : ' '; }
 
@@ -145,27 +155,86 @@ Status CdxIndex::CollectKeys(CdxTag& tag, KeySource& source, RecordSource& recor
   const size_t key_length = source.length();
   const uint32_t count = records.RecordCount();
   sorter.Reserve(count);
+  const size_t threads = std::clamp<size_t>(std::thread::hardware_concurrency(), 1, kKeyThreads);
+  const bool parallel = threads > 1 && count >= kParallelKeysFrom && source.EvaluatesBytes();
   std::string block, key;
+  auto add = [&](uint32_t number, std::string_view record) {
+    bool included = false;
+    if (Status status = source.EvaluateRecord(number, record, key, included); !status.ok())
+      return Status::Error(status.kind(), path_, "tag " + tag.name() + ": " + status.message());
+    if (!included) return Status::Ok();
+    if (key.size() != key_length)
+      return Status::Error(ErrorKind::kInvalidArgument, path_,
+                           "tag " + tag.name() + ": key of " + std::to_string(key.size()) + " bytes, the tag holds " +
+                               std::to_string(key_length));
+    return sorter.Add(key, number);
+  };
+  // The entries a thread made of a share of a block, and the records it left to `add`.
+  struct Share {
+    std::vector<uint64_t> packed;
+    std::vector<uint32_t> left;  // positions in the block
+  };
+  std::vector<Share> shares;
   uint32_t batch = 0;
   for (uint32_t number = 1; number <= count;) {
     const uint32_t wanted = std::min(count - number + 1, batch == 0 ? 1u : batch);
     if (Status status = records.ReadRecords(number, wanted, block); !status.ok()) return status;
     const size_t record_length = block.size() / wanted;
     // Records come a block of about kReadBlock bytes at a time.
-    if (batch == 0) batch = uint32_t(std::max<size_t>(1, kReadBlock / std::max<size_t>(record_length, 1)));
-    for (uint32_t i = 0; i < wanted; ++i, ++number) {
-      const std::string_view record = std::string_view(block).substr(i * record_length, record_length);
-      bool included = false;
-      if (Status status = source.EvaluateRecord(number, record, key, included); !status.ok())
-        return Status::Error(status.kind(), path_, "tag " + tag.name() + ": " + status.message());
-      if (included) {
-        if (key.size() != key_length)
-          return Status::Error(ErrorKind::kInvalidArgument, path_,
-                               "tag " + tag.name() + ": key of " + std::to_string(key.size()) +
-                                   " bytes, the tag holds " + std::to_string(key_length));
-        if (Status status = sorter.Add(key, number); !status.ok()) return status;
+    if (batch == 0)
+      batch = uint32_t(
+          std::max<size_t>(1, (parallel ? kParallelReadBlock : kReadBlock) / std::max<size_t>(record_length, 1)));
+    auto record_at = [&](uint32_t i) { return std::string_view(block).substr(i * record_length, record_length); };
+    const uint32_t first = number;
+    if (!parallel || wanted < kShareRecords) {
+      for (uint32_t i = 0; i < wanted; ++i, ++number) {
+        if (Status status = add(number, record_at(i)); !status.ok()) return status;
+        if (progress.report && progress.every > 0 && number % progress.every == 0) progress.report(number, count);
       }
-      if (progress.report && progress.every > 0 && number % progress.every == 0) progress.report(number, count);
+      continue;
+    }
+    // The threads take the block's shares in turn, so that one held up by the system holds up
+    // one share only; the records whose keys need the evaluator, and any error, are left to
+    // this one.
+    const size_t share_count = (wanted + kShareRecords - 1) / kShareRecords;
+    if (shares.size() < share_count) shares.resize(share_count);
+    std::atomic<size_t> next_share{0};
+    auto make_keys = [&] {
+      std::string share_key;
+      for (size_t taken = next_share++; taken < share_count; taken = next_share++) {
+        Share& share = shares[taken];
+        share.packed.clear();
+        share.left.clear();
+        const uint32_t end = std::min<uint32_t>(wanted, uint32_t((taken + 1) * kShareRecords));
+        for (uint32_t i = uint32_t(taken * kShareRecords); i < end; ++i) {
+          bool included = false;
+          if (!source.EvaluateBytes(record_at(i), share_key, included) ||
+              (included && share_key.size() != key_length)) {
+            share.left.push_back(i);
+          } else if (included) {
+            sorter.Pack(share_key, first + i, share.packed);
+          }
+        }
+      }
+    };
+    {
+      std::vector<std::thread> helpers;
+      for (size_t t = 1; t < std::min(threads, share_count); ++t) helpers.emplace_back(make_keys);
+      make_keys();
+      for (std::thread& helper : helpers) helper.join();
+    }
+    for (size_t taken = 0; taken < share_count; ++taken) {
+      for (const uint32_t i : shares[taken].left) {
+        if (Status status = add(first + i, record_at(i)); !status.ok()) return status;
+      }
+      if (Status status = sorter.AddPacked(shares[taken].packed); !status.ok()) return status;
+    }
+    number += wanted;
+    if (progress.report && progress.every > 0) {
+      // The reports a record at a time would have made, now that the block is done.
+      const uint64_t every = progress.every;
+      for (uint64_t at = (first + every - 1) / every * every; at < uint64_t{first} + wanted; at += every)
+        progress.report(uint32_t(at), count);
     }
   }
   if (progress.report) progress.report(count, count);

@@ -25,7 +25,8 @@ using KeyBinder = std::function<Status(const TagDefinition& definition, size_t k
                                        std::unique_ptr<KeySource>& source)>;
 
 // Told how a bulk build goes: every `every` records read (and once at the end), with the records
-// read so far and the table's record count.
+// read so far and the table's record count. A large build whose keys are made on several threads
+// gives a block's reports once the block is done.
 struct BuildProgress {
   uint32_t every = 0;
   std::function<void(uint32_t done, uint32_t total)> report;

@@ -59,6 +59,15 @@ class KeySource {
                                 bool& included) {
     return Evaluate(record, key, included);
   }
+  // Whether EvaluateBytes answers for any record.
+  virtual bool EvaluatesBytes() const { return false; }
+  // The same from the record's bytes alone, for a source that reads them directly: safe to call
+  // from several threads at once. False, with nothing set, when the record needs EvaluateRecord
+  // (which also gives its errors).
+  virtual bool EvaluateBytes([[maybe_unused]] std::string_view record, [[maybe_unused]] std::string& key,
+                             [[maybe_unused]] bool& included) const {
+    return false;
+  }
 };
 
 // The table's records as a bulk build reads them.

@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <condition_variable>
 #include <cstring>
+#include <map>
+#include <mutex>
 #include <random>
 #include <thread>
 
@@ -94,16 +97,21 @@ size_t PartitionBelow(uint64_t* words, size_t count, size_t per_entry, const uin
   }
 }
 
-// The median of a sample of the entries, copied out.
-std::vector<uint64_t> SampleMedian(const uint64_t* words, size_t count, size_t per_entry) {
+// The entry at `fraction` of the way through a sample of the entries, in order, copied out.
+std::vector<uint64_t> SampleAt(const uint64_t* words, size_t count, size_t per_entry, double fraction) {
   constexpr size_t kSamples = 255;
   std::vector<size_t> picks;
   for (size_t i = 0; i < kSamples; ++i) picks.push_back(count * i / kSamples);
-  auto middle = picks.begin() + long(picks.size() / 2);
-  std::nth_element(picks.begin(), middle, picks.end(), [words, per_entry](size_t a, size_t b) {
+  auto chosen = picks.begin() + long(double(picks.size() - 1) * fraction + 0.5);
+  std::nth_element(picks.begin(), chosen, picks.end(), [words, per_entry](size_t a, size_t b) {
     return WordsLess(words + a * per_entry, words + b * per_entry, per_entry);
   });
-  return std::vector<uint64_t>(words + *middle * per_entry, words + (*middle + 1) * per_entry);
+  return std::vector<uint64_t>(words + *chosen * per_entry, words + (*chosen + 1) * per_entry);
+}
+
+// The median of a sample of the entries, copied out.
+std::vector<uint64_t> SampleMedian(const uint64_t* words, size_t count, size_t per_entry) {
+  return SampleAt(words, count, per_entry, 0.5);
 }
 
 // Sorts in place on up to `threads` threads: the entries are split around a sampled median,
@@ -119,7 +127,86 @@ void ParallelSortEntries(uint64_t* words, size_t count, size_t per_entry, size_t
   low.join();
 }
 
+// How many stretches each thread of a background sort sorts one after the other, so that the
+// first ones can be read while it sorts the rest.
+constexpr size_t kStretchesPerThread = 4;
+
 }  // namespace
+
+// The sort of the entries in memory, on threads of its own, while the reader takes the entries
+// already in place: the entries are split around sampled medians as ParallelSortEntries splits
+// them, and each thread's part again into a few stretches in order, each sorted and handed over
+// before the next. The stretches lie in the order of the entries, with no merge.
+class EntrySorter::BackgroundSort {
+ public:
+  BackgroundSort(uint64_t* words, size_t count, size_t per_entry, size_t threads)
+      : words_(words), per_entry_(per_entry), count_(count) {
+    root_ = std::thread([this, threads] { Sort(0, count_, threads); });
+  }
+  ~BackgroundSort() { root_.join(); }
+  BackgroundSort(const BackgroundSort&) = delete;
+  BackgroundSort& operator=(const BackgroundSort&) = delete;
+
+  // Waits until the entry numbered `entry` (from 0, below the count) is in its place; answers
+  // where the entries in place from it end.
+  size_t WaitFor(size_t entry) {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+      for (auto found = sorted_.find(ready_); found != sorted_.end(); found = sorted_.find(ready_)) {
+        ready_ = found->second;
+        sorted_.erase(found);
+      }
+      if (entry < ready_) return ready_;
+      stretch_sorted_.wait(lock);
+    }
+  }
+
+ private:
+  // Sorts the entries [begin, begin + count) on `threads` threads, this one included.
+  void Sort(size_t begin, size_t count, size_t threads) {
+    if (threads <= 1 || count < kParallelFrom) return SortInStretches(begin, count);
+    uint64_t* words = words_ + begin * per_entry_;
+    const std::vector<uint64_t> pivot = SampleMedian(words, count, per_entry_);
+    const size_t below = PartitionBelow(words, count, per_entry_, pivot.data());
+    std::thread low([=, this] { Sort(begin, below, threads / 2); });
+    Sort(begin + below, count - below, threads - threads / 2);
+    low.join();
+  }
+
+  // Splits off the lowest part of what is left, sorts it and hands it over, until all is.
+  void SortInStretches(size_t begin, size_t count) {
+    for (size_t left = kStretchesPerThread; count > 0; --left) {
+      uint64_t* words = words_ + begin * per_entry_;
+      size_t part = count;
+      if (left > 1 && count >= kParallelFrom) {
+        const std::vector<uint64_t> pivot = SampleAt(words, count, per_entry_, 1.0 / double(left));
+        part = PartitionBelow(words, count, per_entry_, pivot.data());
+      }
+      SortEntries(words, part, per_entry_);
+      Sorted(begin, begin + part);
+      begin += part;
+      count -= part;
+    }
+  }
+
+  void Sorted(size_t begin, size_t end) {
+    if (begin == end) return;
+    {
+      std::lock_guard lock(mutex_);
+      sorted_[begin] = end;
+    }
+    stretch_sorted_.notify_all();
+  }
+
+  uint64_t* const words_;
+  const size_t per_entry_;
+  const size_t count_;
+  std::mutex mutex_;
+  std::condition_variable stretch_sorted_;
+  std::map<size_t, size_t> sorted_;  // stretches sorted and not yet taken: first entry, end
+  size_t ready_ = 0;                 // the entries before it are in place
+  std::thread root_;
+};
 
 class EntrySorter::Run {
  public:
@@ -189,6 +276,8 @@ EntrySorter::EntrySorter(os::Env* env, std::string spill_folder, KeyType type, s
       words_((key_length + 4 + 7) / 8), unique_(unique), memory_budget_(memory_budget), bytes_(words_ * 8, 0) {}
 
 EntrySorter::~EntrySorter() {
+  // The sort's threads end before the entries they sort go.
+  background_.reset();
   runs_.clear();
   for (const std::string& path : run_paths_) (void)env_->RemoveFile(path);
 }
@@ -198,20 +287,47 @@ void EntrySorter::Reserve(uint64_t count) {
   entries_.reserve(size_t(std::min(count, fits)) * words_);
 }
 
-Status EntrySorter::Add(std::string_view key, uint32_t record) {
-  unsigned char* entry = bytes_.data();
+void EntrySorter::Pack(std::string_view key, uint32_t record, std::vector<uint64_t>& packed) const {
+  // The key's bytes and the record number, then zeros to the last word.
+  unsigned char bytes[kMaxKeyLength + 4 + 8];
+  std::vector<unsigned char> long_entry;
+  unsigned char* entry = bytes;
+  if (words_ * 8 > sizeof bytes) {
+    long_entry.resize(words_ * 8);
+    entry = long_entry.data();
+  }
+  std::memset(entry + key_length_ + 4, 0, words_ * 8 - key_length_ - 4);
   if (type_ == KeyType::kCharacter) {
     for (size_t i = 0; i < key_length_; ++i) entry[i] = xbase::CollationWeight(static_cast<unsigned char>(key[i]));
   } else {
     std::memcpy(entry, key.data(), key_length_);
   }
   for (size_t i = 0; i < 4; ++i) entry[key_length_ + i] = static_cast<unsigned char>(record >> (24 - 8 * i));
-  // The bytes past the record number stay zero.
-  const size_t at = entries_.size();
-  entries_.resize(at + words_);
-  for (size_t w = 0; w < words_; ++w) entries_[at + w] = LoadBigEndian(entry + 8 * w);
+  for (size_t w = 0; w < words_; ++w) packed.push_back(LoadBigEndian(entry + 8 * w));
+}
+
+Status EntrySorter::Add(std::string_view key, uint32_t record) {
+  Pack(key, record, entries_);
   ++added_;
   if (entries_.size() * sizeof(uint64_t) >= memory_budget_) return Spill();
+  return Status::Ok();
+}
+
+Status EntrySorter::AddPacked(const std::vector<uint64_t>& packed) {
+  for (size_t at = 0; at < packed.size();) {
+    // Up to the memory budget, where Add would spill.
+    const size_t budget_words = (memory_budget_ + sizeof(uint64_t) - 1) / sizeof(uint64_t);
+    const size_t room = budget_words > entries_.size()
+                            ? (budget_words - entries_.size() + words_ - 1) / words_ * words_
+                            : words_;
+    const size_t taken = std::min(room, packed.size() - at);
+    entries_.insert(entries_.end(), packed.begin() + long(at), packed.begin() + long(at + taken));
+    added_ += taken / words_;
+    at += taken;
+    if (entries_.size() * sizeof(uint64_t) >= memory_budget_) {
+      if (Status status = Spill(); !status.ok()) return status;
+    }
+  }
   return Status::Ok();
 }
 
@@ -219,10 +335,11 @@ bool EntrySorter::RunAfter(size_t a, size_t b) const {
   return WordsLess(runs_[b]->current(), runs_[a]->current(), words_);
 }
 
+size_t EntrySorter::SortThreads() { return std::clamp<size_t>(std::thread::hardware_concurrency(), 1, kMaxThreads); }
+
 void EntrySorter::SortMemory() {
   if (entries_.empty()) return;
-  const size_t threads = std::clamp<size_t>(std::thread::hardware_concurrency(), 1, kMaxThreads);
-  ParallelSortEntries(entries_.data(), entries_.size() / words_, words_, threads);
+  ParallelSortEntries(entries_.data(), entries_.size() / words_, words_, SortThreads());
   runs_.push_back(std::make_unique<MemoryRun>(entries_.data(), entries_.data() + entries_.size(), words_));
 }
 
@@ -289,6 +406,12 @@ Status EntrySorter::Spill() {
 
 Status EntrySorter::Finish() {
   finished_ = true;
+  const size_t count = entries_.size() / words_;
+  if (run_paths_.empty() && count >= kParallelFrom && SortThreads() > 1) {
+    // Everything is in memory: Next gives the entries as the threads put them in place.
+    background_ = std::make_unique<BackgroundSort>(entries_.data(), count, words_, SortThreads());
+    return Status::Ok();
+  }
   SortMemory();
   heap_.clear();
   for (size_t i = 0; i < runs_.size(); ++i) {
@@ -299,6 +422,16 @@ Status EntrySorter::Finish() {
 }
 
 Status EntrySorter::NextEntry(bool& more, const uint64_t*& entry) {
+  if (run_paths_.empty()) {
+    // Nothing spilled: the entries in memory, sorted, are all there is.
+    more = next_word_ < entries_.size();
+    if (more) {
+      if (background_ && next_word_ >= ready_word_) ready_word_ = background_->WaitFor(next_word_ / words_) * words_;
+      entry = entries_.data() + next_word_;
+      next_word_ += words_;
+    }
+    return Status::Ok();
+  }
   auto after = [this](size_t a, size_t b) { return RunAfter(a, b); };
   if (pending_ != SIZE_MAX) {
     // The run given last moves on only now: its entry had to stay valid until this call.
@@ -319,27 +452,40 @@ Status EntrySorter::NextEntry(bool& more, const uint64_t*& entry) {
   return Status::Ok();
 }
 
+void EntrySorter::Unpack(const uint64_t* entry) {
+  unsigned char* bytes = bytes_.data();
+  for (size_t w = 0; w < words_; ++w) StoreBigEndian(entry[w], bytes + 8 * w);
+  if (type_ == KeyType::kCharacter) {
+    const auto& byte_of = ByteOfWeight();
+    for (size_t i = 0; i < key_length_; ++i) bytes[i] = byte_of[bytes[i]];
+  }
+}
+
 Status EntrySorter::Next(bool& more, std::string_view& key, uint32_t& record) {
   more = false;
   if (!finished_) return Status::Error(ErrorKind::kInvalidArgument, "", "entries read before they were sorted");
   unsigned char* bytes = bytes_.data();
-  for (;;) {
-    bool got = false;
-    const uint64_t* entry = nullptr;
-    if (Status status = NextEntry(got, entry); !status.ok()) return status;
-    if (!got) return Status::Ok();
-    for (size_t w = 0; w < words_; ++w) StoreBigEndian(entry[w], bytes + 8 * w);
-    if (type_ == KeyType::kCharacter) {
-      const auto& byte_of = ByteOfWeight();
-      for (size_t i = 0; i < key_length_; ++i) bytes[i] = byte_of[bytes[i]];
+  if (run_paths_.empty() && !unique_) {
+    // Every entry from memory, in order: no merge and nothing to skip.
+    if (next_word_ >= entries_.size()) return Status::Ok();
+    if (background_ && next_word_ >= ready_word_) ready_word_ = background_->WaitFor(next_word_ / words_) * words_;
+    Unpack(entries_.data() + next_word_);
+    next_word_ += words_;
+  } else {
+    for (;;) {
+      bool got = false;
+      const uint64_t* entry = nullptr;
+      if (Status status = NextEntry(got, entry); !status.ok()) return status;
+      if (!got) return Status::Ok();
+      Unpack(entry);
+      const std::string_view given(reinterpret_cast<const char*>(bytes), key_length_);
+      if (!unique_) break;
+      // Equal keys have equal bytes: the weights are a permutation of the bytes.
+      if (has_previous_ && given == key_) continue;
+      key_.assign(given);
+      has_previous_ = true;
+      break;
     }
-    const std::string_view given(reinterpret_cast<const char*>(bytes), key_length_);
-    if (!unique_) break;
-    // Equal keys have equal bytes: the weights are a permutation of the bytes.
-    if (has_previous_ && given == key_) continue;
-    key_.assign(given);
-    has_previous_ = true;
-    break;
   }
   record = uint32_t(bytes[key_length_]) << 24 | uint32_t(bytes[key_length_ + 1]) << 16 |
            uint32_t(bytes[key_length_ + 2]) << 8 | uint32_t(bytes[key_length_ + 3]);

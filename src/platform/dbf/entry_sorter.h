@@ -28,10 +28,11 @@ class SortedEntries {
 // Each entry is kept as a few 64-bit numbers whose order is the tag's (the key's collation
 // weights, then the record number, read most significant byte first), so that sorting compares
 // numbers and moves entries in place, with no copy. Many entries are split around sampled
-// medians and the parts sorted in parallel, in place, so that no merge follows. Past `memory_budget` bytes the entries in memory are sorted and written to a
-// temporary file in `spill_folder` as one run, and Next then merges the runs from their files, so
-// memory stays bounded whatever the table's size. The files are removed when the sorter is
-// destroyed.
+// medians and the parts sorted in parallel, in place, so that no merge follows; when they all fit
+// in memory, Next gives the first parts while the threads still sort the others. Past
+// `memory_budget` bytes the entries in memory are sorted and written to a temporary file in
+// `spill_folder` as one run, and Next then merges the runs from their files, so memory stays
+// bounded whatever the table's size. The files are removed when the sorter is destroyed.
 class EntrySorter final : public SortedEntries {
  public:
   static constexpr size_t kDefaultMemoryBudget = size_t{256} << 20;
@@ -46,6 +47,11 @@ class EntrySorter final : public SortedEntries {
   void Reserve(uint64_t count);
   // requires: key.size() is the key length; Finish not called yet.
   Status Add(std::string_view key, uint32_t record);
+  // Appends the entry, in the form the sorter keeps, to `packed`, for AddPacked to take: safe to
+  // call from several threads at once. requires: key.size() is the key length.
+  void Pack(std::string_view key, uint32_t record, std::vector<uint64_t>& packed) const;
+  // Adds the entries Pack put in `packed`, as Add adds them one by one.
+  Status AddPacked(const std::vector<uint64_t>& packed);
   // Ends the adding: what follows is Next.
   Status Finish();
   Status Next(bool& more, std::string_view& key, uint32_t& record) override;
@@ -57,12 +63,17 @@ class EntrySorter final : public SortedEntries {
   class Run;
   class MemoryRun;
   class FileRun;
+  class BackgroundSort;
+
+  static size_t SortThreads();
 
   // Sorts the entries in memory in place, on several threads; they become one run.
   void SortMemory();
   Status Spill();
   // The merge's heap puts the run with the smallest entry on top.
   bool RunAfter(size_t a, size_t b) const;
+  // Puts the entry's key and record number in bytes_, as the tag holds them.
+  void Unpack(const uint64_t* entry);
   // The next entry of the merge, in sortable form (words_ numbers).
   Status NextEntry(bool& more, const uint64_t*& entry);
 
@@ -78,6 +89,9 @@ class EntrySorter final : public SortedEntries {
 
   std::vector<uint64_t> entries_;
   std::vector<unsigned char> bytes_;          // one entry as bytes, the filling zeros included
+  size_t next_word_ = 0;                      // with nothing spilled, where Next reads in entries_
+  size_t ready_word_ = 0;                     // with a background sort, entries_ is in order below it
+  std::unique_ptr<BackgroundSort> background_;  // sorting entries_ while Next reads them
   size_t pending_ = SIZE_MAX;                 // the run whose entry Next gave last
   std::vector<std::string> run_paths_;
   std::vector<std::unique_ptr<Run>> runs_;    // spilled, then (after Finish) the memory's

@@ -92,6 +92,16 @@ class ExpressionKeySource final : public KeySource {
     return EvaluateRecord(0, record, key, included);
   }
 
+  bool EvaluatesBytes() const override { return key_extractor_ && (condition_.empty() || condition_extractor_); }
+
+  bool EvaluateBytes(std::string_view record, std::string& key, bool& included) const override {
+    if (!EvaluatesBytes()) return false;
+    const bool holds = !condition_extractor_ || condition_extractor_->Holds(record);
+    if (holds && !key_extractor_->Key(record, key)) return false;
+    included = holds;
+    return true;
+  }
+
   Status EvaluateRecord(uint32_t record_number, std::string_view record, std::string& key, bool& included) override {
     bool condition_done = condition_.empty();
     included = true;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <optional>
 
 #include "platform/dbf/field_codec.h"
@@ -25,6 +26,10 @@ class TextField final : public Shape {
   explicit TextField(const Field& field) : Shape(Kind::kText), field_(field) {}
   bool Append(std::string_view record, std::string& text) const override {
     text.append(FieldBytes(field_, record));
+    return true;
+  }
+  bool Pieces(std::vector<TextPiece>& pieces) const override {
+    pieces.push_back({TextPiece::From::kField, field_.offset, field_.length, {}});
     return true;
   }
 
@@ -82,14 +87,7 @@ class LogicalField final : public Shape {
 std::string_view StoredDateDigits(const Field& field, std::string_view record) {
   const std::string_view bytes = FieldBytes(field, record);
   if (bytes.size() != 8) return {};
-  int parts[8];
-  for (size_t i = 0; i < 8; ++i) {
-    parts[i] = bytes[i] - '0';
-    if (parts[i] < 0 || parts[i] > 9) return {};
-  }
-  const CalendarDate date{parts[0] * 1000 + parts[1] * 100 + parts[2] * 10 + parts[3], parts[4] * 10 + parts[5],
-                          parts[6] * 10 + parts[7]};
-  return IsValidDate(date) ? bytes : std::string_view();
+  return IsDayDigits(bytes.data()) ? bytes : std::string_view();
 }
 
 // DtoS(): eight digits, or eight blanks for the empty date. A stored day that exists is copied
@@ -115,6 +113,11 @@ class DateText final : public Shape {
       digits[2 * i + 1] = static_cast<char>('0' + parts[i] % 10);
     }
     text.append(digits, 8);
+    return true;
+  }
+  bool Pieces(std::vector<TextPiece>& pieces) const override {
+    if (field_.length != 8) return false;
+    pieces.push_back({TextPiece::From::kDateDigits, field_.offset, 8, {}});
     return true;
   }
 
@@ -216,6 +219,10 @@ class TextLiteral final : public Shape {
     text.append(text_);
     return true;
   }
+  bool Pieces(std::vector<TextPiece>& pieces) const override {
+    pieces.push_back({TextPiece::From::kConstant, 0, uint32_t(text_.size()), text_});
+    return true;
+  }
 
  private:
   std::string text_;
@@ -227,6 +234,12 @@ class JoinedText final : public Shape {
   bool Append(std::string_view record, std::string& text) const override {
     for (const ShapePtr& part : parts_) {
       if (!part->Append(record, text)) return false;
+    }
+    return true;
+  }
+  bool Pieces(std::vector<TextPiece>& pieces) const override {
+    for (const ShapePtr& part : parts_) {
+      if (!part->Pieces(pieces)) return false;
     }
     return true;
   }
@@ -363,6 +376,21 @@ class ShapeCompiler {
 };
 
 }  // namespace
+
+bool IsDayDigits(const char* bytes) {
+  // Eight digits: every byte 0x30 to 0x3F, and none of them past '9' (six more carry out of the
+  // low half).
+  uint64_t word;
+  std::memcpy(&word, bytes, 8);
+  constexpr uint64_t kHighHalves = 0xF0F0F0F0F0F0F0F0, kZeros = 0x3030303030303030, kSixes = 0x0606060606060606;
+  if ((word & kHighHalves) != kZeros || ((word - kZeros + kSixes) & kHighHalves) != 0) return false;
+  auto digit = [bytes](size_t i) { return bytes[i] - '0'; };
+  const int year = digit(0) * 1000 + digit(1) * 100 + digit(2) * 10 + digit(3);
+  const int month = digit(4) * 10 + digit(5), day = digit(6) * 10 + digit(7);
+  // Most days need only the check that a month has at least 28 of them.
+  if (year >= 1 && month >= 1 && month <= 12 && day >= 1 && day <= 28) return true;
+  return IsValidDate({year, month, day});
+}
 
 ShapePtr CompileShape(const Node& node, const std::vector<Field>& fields, std::string_view alias) {
   return ShapeCompiler(fields, alias).Compile(node);

@@ -25,6 +25,19 @@ struct Scalar {
   bool logical = false;
 };
 
+// A stretch of a text shape's result that is a copy: of a field's bytes as they lie, of a date
+// field's stored YYYYMMDD (when they name a day that exists), or of a constant text.
+struct TextPiece {
+  enum class From { kField, kDateDigits, kConstant };
+  From from = From::kField;
+  uint32_t offset = 0;  // in the record (kField, kDateDigits)
+  uint32_t length = 0;
+  std::string constant;  // kConstant
+};
+
+// Whether eight bytes are the YYYYMMDD of a day that exists.
+bool IsDayDigits(const char* bytes);
+
 // One node of a compiled shape. Text shapes append their text; the others fill a Scalar. Every
 // answer of false hands the record to the evaluator.
 class Shape {
@@ -34,6 +47,9 @@ class Shape {
   Kind kind() const { return kind_; }
   virtual bool Append(std::string_view /*record*/, std::string& /*text*/) const { return false; }
   virtual bool Read(std::string_view /*record*/, Scalar& /*value*/) const { return false; }
+  // Appends the pieces whose copies, end to end, are what Append gives for any record that holds
+  // every piece's bytes and whose date pieces name days; false when the shape is not only copies.
+  virtual bool Pieces(std::vector<TextPiece>& /*pieces*/) const { return false; }
 
  private:
   Kind kind_;

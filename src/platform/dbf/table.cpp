@@ -201,16 +201,20 @@ Status Table::ReadRecord(uint32_t record_number, std::string& record) {
 }
 
 Status Table::ReadRecords(uint32_t first, uint32_t count, std::string& records) {
-  records.clear();
-  if (Status open = CheckOpen(); !open.ok()) return open;
-  if (count == 0) return Status::Ok();
-  if (Status written = WritePendingAppends(); !written.ok()) return written;
-  if (Status status = CheckRecordNumber(first); !status.ok()) return status;
-  if (Status status = CheckRecordNumber(first + count - 1); !status.ok()) return status;
+  Status checked = CheckOpen();
+  if (checked.ok() && count > 0) checked = WritePendingAppends();
+  if (checked.ok() && count > 0) checked = CheckRecordNumber(first);
+  if (checked.ok() && count > 0) checked = CheckRecordNumber(first + count - 1);
+  if (!checked.ok() || count == 0) {
+    records.clear();
+    return checked;
+  }
+  // A buffer of the same size, as a scan passes from block to block, is read into as it is.
   records.resize(size_t(count) * header_.record_length);
   uint64_t offset = header_.header_length + uint64_t{first - 1} * header_.record_length;
   os::Status read = file_->ReadAt(offset, AsWritableBytes(records));
   if (!read.ok()) {
+    records.clear();
     if (read.kind() == os::ErrorKind::kTruncated) {
       return Status::Error(ErrorKind::kDamaged, path_,
                            "records " + std::to_string(first) + " to " + std::to_string(first + count - 1) +

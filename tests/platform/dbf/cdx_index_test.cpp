@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <map>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -494,6 +495,34 @@ TEST_F(CdxIndexTest, BuildReportsProgressEveryNRecords) {
                          }};
   ASSERT_TRUE(index->AddTag({"NOMBRE", "Nombre", "", false, false}, cdx_test::NombreKey(false), table_, progress).ok());
   EXPECT_EQ(reports, (std::vector<uint32_t>{100, 200, 300, 400, 500, 600, 700, 800, 900, 1000, 1050}));
+}
+
+// A large build whose source reads keys from the records' bytes makes them on several threads;
+// the records the source leaves to EvaluateRecord (here the names that begin with O) and the
+// progress reports come out as in a build one record at a time.
+TEST_F(CdxIndexTest, LargeBuildsMakeKeysOnSeveralThreadsAsOneRecordAtATime) {
+  class BytesNombreKey final : public cdx_test::FunctionKeySource {
+   public:
+    BytesNombreKey()
+        : FunctionKeySource(KeyType::kCharacter, 10, cdx_test::Nombre,
+                            [](std::string_view record) { return !cdx_test::Deleted(record); }) {}
+    bool EvaluatesBytes() const override { return true; }
+    bool EvaluateBytes(std::string_view record, std::string& key, bool& included) const override {
+      if (cdx_test::Nombre(record)[0] == 'O') return false;
+      key = cdx_test::Nombre(record);
+      included = !cdx_test::Deleted(record);
+      return true;
+    }
+  };
+  Fill(70001, 43);
+  auto index = CreateIndex();
+  std::vector<uint32_t> reports;
+  BuildProgress progress{10000, [&](uint32_t done, uint32_t) { reports.push_back(done); }};
+  ASSERT_TRUE(index->AddTag({"NOMBRE", "Nombre", "!Deleted()", false, false}, std::make_unique<BytesNombreKey>(),
+                            table_, progress)
+                  .ok());
+  EXPECT_EQ(WalkTag(index->tag(0)), InCollationOrder(LiveNames(table_)));
+  EXPECT_EQ(reports, (std::vector<uint32_t>{10000, 20000, 30000, 40000, 50000, 60000, 70000, 70001}));
 }
 
 TEST_F(CdxIndexTest, TemporaryIndexDisappearsOnClose) {

@@ -56,6 +56,8 @@ TEST(EntrySorterTest, GivesTagOrderInMemoryAndFromSpilledRuns) {
       {"none", KeyType::kCharacter, false, 0, EntrySorter::kDefaultMemoryBudget, false},
       {"characters in memory, in parallel", KeyType::kCharacter, false, 150000, EntrySorter::kDefaultMemoryBudget,
        false},
+      {"unique characters in memory, in parallel", KeyType::kCharacter, true, 150000,
+       EntrySorter::kDefaultMemoryBudget, false},
       {"characters spilled", KeyType::kCharacter, false, 30000, 200000, true},
       {"unique characters spilled", KeyType::kCharacter, true, 30000, 200000, true},
       {"numbers in memory", KeyType::kNumeric, false, 5000, EntrySorter::kDefaultMemoryBudget, false},
@@ -100,6 +102,24 @@ TEST(EntrySorterTest, GivesTagOrderInMemoryAndFromSpilledRuns) {
     EXPECT_EQ(FilesIn(folder.path()), 0u) << "the spilled runs go with the sorter";
     ASSERT_EQ(given.size(), expected.size());
     EXPECT_TRUE(given == expected);
+  }
+}
+
+// A build that fails after the sort began drops its sorter with the entries still being sorted.
+TEST(EntrySorterTest, ASorterLeftUnreadEndsItsSort) {
+  testing_support::TempFolder folder;
+  for (size_t read : {0, 1}) {
+    EntrySorter sorter(os::Env::Default(), folder.path().string(), KeyType::kCharacter, 20, false);
+    for (const Entry& entry : RandomEntries(KeyType::kCharacter, 200000, 7))
+      ASSERT_TRUE(sorter.Add(entry.first, entry.second).ok());
+    ASSERT_TRUE(sorter.Finish().ok());
+    for (size_t i = 0; i < read; ++i) {
+      bool more = false;
+      std::string_view key;
+      uint32_t record = 0;
+      ASSERT_TRUE(sorter.Next(more, key, record).ok());
+      EXPECT_TRUE(more);
+    }
   }
 }
 

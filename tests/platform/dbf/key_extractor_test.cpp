@@ -127,6 +127,7 @@ TEST_F(KeyExtractorTest, CompiledKeysAreTheEvaluatorsByteForByte) {
       {"Str(Monto, 8, 3)", "", true},
       {"Str(Monto, 300)+Caja", "", true},
       {"Caja+'-'+upper(nombre)", "", true},
+      {"DtoS(Fecha)+'/'+Caja+Nombre", "!Deleted()", true},
       {"movs->Caja+FIELD->Nombre", "!Deleted()", true},
       {"dtos(FECHA)", "!Deleted() .AND. Monto > 0", true},
       {"Trim(Nombre)+Caja", "", true},
@@ -155,6 +156,42 @@ TEST_F(KeyExtractorTest, CompiledKeysAreTheEvaluatorsByteForByte) {
       ASSERT_EQ(included, expected.included);
       if (included) {
         EXPECT_EQ(key, expected.key);
+      }
+      // From the bytes alone, as a build on several threads asks: the same, or left to the above.
+      std::string bytes_key;
+      bool bytes_included = false;
+      if (source->EvaluateBytes(record, bytes_key, bytes_included)) {
+        EXPECT_TRUE(c.compiled);
+        EXPECT_EQ(bytes_included, expected.included);
+        if (bytes_included) {
+          EXPECT_EQ(bytes_key, expected.key);
+        }
+      }
+    }
+  }
+}
+
+// A key stored shorter or longer than its expression's text (an index written elsewhere) is the
+// evaluator's text cut or padded, wherever the cut falls, a date's digits included.
+TEST_F(KeyExtractorTest, CompiledKeysOfAnotherStoredLengthAreTheEvaluatorsCutOrPadded) {
+  for (const char* text : {"Nombre+DtoS(Fecha)", "DtoS(Fecha)+'-'+Caja"}) {
+    for (size_t length : {1u, 4u, 11u, 16u, 40u}) {
+      SCOPED_TRACE(std::string(text) + " in " + std::to_string(length) + " bytes");
+      std::unique_ptr<KeySource> source;
+      ASSERT_TRUE(NewExpressionKeySource(text, "", table_->fields(), table_.get(), "MOVS", source, length).ok());
+      ASSERT_EQ(source->length(), length);
+      for (uint32_t number = 1; number <= std::size(kSampleRows); ++number) {
+        SCOPED_TRACE("record " + std::to_string(number));
+        std::string record;
+        ASSERT_TRUE(table_->ReadRecord(number, record).ok());
+        const Outcome expected = Evaluated(text, "", KeyType::kCharacter, length, record);
+        std::string key;
+        bool included = false;
+        const Status status = source->EvaluateRecord(number, record, key, included);
+        ASSERT_EQ(status.ok(), expected.ok) << status.ToString();
+        if (expected.ok) {
+          EXPECT_EQ(key, expected.key);
+        }
       }
     }
   }
