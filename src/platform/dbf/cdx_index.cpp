@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cctype>
 #include <cstring>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -219,7 +220,14 @@ Status CdxIndex::CollectKeys(CdxTag& tag, KeySource& source, RecordSource& recor
     };
     {
       std::vector<std::thread> helpers;
-      for (size_t t = 1; t < std::min(threads, share_count); ++t) helpers.emplace_back(make_keys);
+      for (size_t t = 1; t < std::min(threads, share_count); ++t) {
+        // Without another thread this one takes the shares left.
+        try {
+          helpers.emplace_back(make_keys);
+        } catch (const std::system_error&) {
+          break;
+        }
+      }
       make_keys();
       for (std::thread& helper : helpers) helper.join();
     }

@@ -8,6 +8,7 @@
 #include <map>
 #include <mutex>
 #include <random>
+#include <system_error>
 #include <thread>
 
 #include "platform/os/path.h"
@@ -114,6 +115,18 @@ std::vector<uint64_t> SampleMedian(const uint64_t* words, size_t count, size_t p
   return SampleAt(words, count, per_entry, 0.5);
 }
 
+// Starts `work` on a thread of its own; when the system will start no more threads, does it on
+// this one and answers a thread that is not running.
+template <typename Work>
+std::thread StartOrRun(Work work) {
+  try {
+    return std::thread(work);
+  } catch (const std::system_error&) {
+    work();
+    return std::thread();
+  }
+}
+
 // Sorts in place on up to `threads` threads: the entries are split around a sampled median,
 // each side on its own threads, until each thread sorts one part. The parts lie in order once
 // sorted, with no merge; they come out about even, as a tag's entries differ at least in their
@@ -122,9 +135,9 @@ void ParallelSortEntries(uint64_t* words, size_t count, size_t per_entry, size_t
   if (threads <= 1 || count < kParallelFrom) return SortEntries(words, count, per_entry);
   const std::vector<uint64_t> pivot = SampleMedian(words, count, per_entry);
   const size_t below = PartitionBelow(words, count, per_entry, pivot.data());
-  std::thread low([=] { ParallelSortEntries(words, below, per_entry, threads / 2); });
+  std::thread low = StartOrRun([=] { ParallelSortEntries(words, below, per_entry, threads / 2); });
   ParallelSortEntries(words + below * per_entry, count - below, per_entry, threads - threads / 2);
-  low.join();
+  if (low.joinable()) low.join();
 }
 
 // How many stretches each thread of a background sort sorts one after the other, so that the
@@ -168,9 +181,9 @@ class EntrySorter::BackgroundSort {
     uint64_t* words = words_ + begin * per_entry_;
     const std::vector<uint64_t> pivot = SampleMedian(words, count, per_entry_);
     const size_t below = PartitionBelow(words, count, per_entry_, pivot.data());
-    std::thread low([=, this] { Sort(begin, below, threads / 2); });
+    std::thread low = StartOrRun([=, this] { Sort(begin, below, threads / 2); });
     Sort(begin + below, count - below, threads - threads / 2);
-    low.join();
+    if (low.joinable()) low.join();
   }
 
   // Splits off the lowest part of what is left, sorts it and hands it over, until all is.
@@ -409,8 +422,12 @@ Status EntrySorter::Finish() {
   const size_t count = entries_.size() / words_;
   if (run_paths_.empty() && count >= kParallelFrom && SortThreads() > 1) {
     // Everything is in memory: Next gives the entries as the threads put them in place.
-    background_ = std::make_unique<BackgroundSort>(entries_.data(), count, words_, SortThreads());
-    return Status::Ok();
+    try {
+      background_ = std::make_unique<BackgroundSort>(entries_.data(), count, words_, SortThreads());
+      return Status::Ok();
+    } catch (const std::system_error&) {
+      // No thread to be had: sorted here below.
+    }
   }
   SortMemory();
   heap_.clear();
