@@ -7,8 +7,8 @@
 #   fondo_pch_qt         the layers from the kit up, the programs and the benchmarks: and Qt
 #   fondo_pch_qt_test    their test programs: and Qt Test and GoogleTest
 # GCC uses a precompiled header only when every macro it was made with is defined the same way in
-# the source that uses it; -Winvalid-pch (which CMake adds) and -Werror turn a mismatch into an
-# error, so a flag that drifts apart shows at once. A target's own extra definitions are allowed.
+# the source that uses it; -Winvalid-pch (which CMake adds) reports a mismatch, so a flag that drifts
+# apart shows at once. A target's own extra definitions are allowed.
 # Configure with -DCMAKE_DISABLE_PRECOMPILE_HEADERS=ON to build without them.
 
 set(FONDO_PCH_STD

@@ -66,11 +66,12 @@ ImportOutcome ImportTable(std::string_view name_view, const std::string& source_
     return outcome;
   }
   dbf::Table& target = NetTable(kTargetAlias)->table();
+  // Every exit returns `outcome` itself, so it is built in the caller's place and never moved
+  // (GCC 12 takes the move of its string for a copy past its end).
   auto fail = [&](const std::string& reason) {
     hooks.log("\r\n  " + name + ": " + reason + ".");
     outcome.result = ImportOutcome::Result::kFailed;
     outcome.reason = reason;
-    return outcome;
   };
 
   const std::string source_path = TablePathIn(*env, source_folder, name);
@@ -84,27 +85,33 @@ ImportOutcome ImportTable(std::string_view name_view, const std::string& source_
   }
   std::string reason;
   if (!_NETUSE(source_path, true, 2, kSourceAlias, false, true, true, env, &reason, /*auto_open=*/false)) {
-    return fail("el or\xEDgen no se puede leer (" + (reason.empty() ? std::string("en uso") : reason) + ")");
+    fail("el or\xEDgen no se puede leer (" + (reason.empty() ? std::string("en uso") : reason) + ")");
+    return outcome;
   }
   dbf::Table& source = NetTable(kSourceAlias)->table();
 
   TableRebuild rebuild(env, target_folder);
   const uint64_t room = TableBytes(*env, source.path()) + (options.replace ? 0 : TableBytes(*env, target.path()));
   if (dbf::Status status = rebuild.Create(SpecsOf(target.fields()), room); !status.ok()) {
-    return fail(TableStatusReason(status));
+    fail(TableStatusReason(status));
+    return outcome;
   }
   CopyReport report;
   CopyOptions copy;
   copy.process_events = hooks.process_events;
   if (!options.replace) {
-    if (dbf::Status status = rebuild.Append(target, copy, report); !status.ok()) return fail(TableStatusReason(status));
+    if (dbf::Status status = rebuild.Append(target, copy, report); !status.ok()) {
+      fail(TableStatusReason(status));
+      return outcome;
+    }
   }
   outcome.first_imported = rebuild.record_count() + 1;
   copy.oem_to_ansi = options.oem_to_ansi;
   copy.same_type_only = true;
   if (dbf::Status status = rebuild.Append(source, copy, report); !status.ok()) {
-    return fail(rebuild.read_failed() ? "el or\xEDgen no se puede leer (" + TableStatusReason(status) + ")"
-                                      : TableStatusReason(status));
+    fail(rebuild.read_failed() ? "el or\xEDgen no se puede leer (" + TableStatusReason(status) + ")"
+                               : TableStatusReason(status));
+    return outcome;
   }
   CloseNetTable(kSourceAlias);
   for (const auto& [field, values] : report.cut) {
@@ -114,7 +121,10 @@ ImportOutcome ImportTable(std::string_view name_view, const std::string& source_
     hooks.log("\r\n       Convirtiendo a Ansi....");
     hooks.log("\r\n");
   }
-  if (dbf::Status status = rebuild.SwapInto(target); !status.ok()) return fail(TableStatusReason(status));
+  if (dbf::Status status = rebuild.SwapInto(target); !status.ok()) {
+    fail(TableStatusReason(status));
+    return outcome;
+  }
   hooks.log("\r\n Anexo Finalizado.");
   outcome.result = ImportOutcome::Result::kImported;
   return outcome;
@@ -178,7 +188,7 @@ void ApplyReceivableMovements(const std::string& folder, os::Env* env, uint32_t 
   if (!receivables.RecordCount(count).ok()) return;
   for (uint32_t number = std::max<uint32_t>(first, 1); number <= count; ++number) {
     if (!receivables.ReadRecord(number, record).ok()) return;
-    const auto found = movements.find(RightTrimmed("C" + std::string(dbf::FieldBytes(*concept_field, record))));
+    const auto found = movements.find(RightTrimmed(std::string("C").append(dbf::FieldBytes(*concept_field, record))));
     if (found == movements.end()) continue;
     const std::string value = found->second;
     const bool written = UpdateLocked(receivables, number, [&](std::string& buffer) {

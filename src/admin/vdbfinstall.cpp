@@ -350,7 +350,7 @@ void VERIFYDATAS() {
   if (!rdd.is_text() || (rdd.text() != "DBFCDX" && rdd.text() != "ADS")) return;
   const Value dir = AppData().HasMember("DIR_Datos") ? AppData().Get("DIR_Datos") : Value();
   TCdxDataSource source(admin::NativeFolder(dir.is_text() ? dir.text() : ""), admin::DataSourceEnv());
-  const Value tables = source.GetTables("*" + VDBFILEEXT());
+  const Value tables = source.GetTables(std::string("*").append(VDBFILEEXT()));
   if (!tables.is_array() || !tables.array().empty()) return;
   auto window = VDBFInstall::Make(1);
   window->New(kit::XForm::MainForm());

@@ -153,7 +153,9 @@ using admin::DataSourceEnv;
 std::string APLIFILTRO(std::string_view cFiltro1, std::string_view cFiltro2) {
   if (cFiltro1.empty()) return std::string(cFiltro2);
   if (cFiltro2.empty()) return std::string(cFiltro1);
-  return "(" + std::string(cFiltro1) + ") .and. (" + std::string(cFiltro2) + ")";
+  std::string filter = "(";
+  filter.append(cFiltro1).append(") .and. (").append(cFiltro2).append(")");
+  return filter;
 }
 
 bool _NETUSE(const std::string& cDatabase, bool lOpenMode, double nSeconds, std::string_view cAlias, bool /*lAlert*/,

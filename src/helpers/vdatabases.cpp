@@ -34,7 +34,7 @@ void VOPENDATABASES(std::string_view cDataBase) {
       const Value alias = table->Get("cAlias");
       if (alias.is_text()) line += alias.text();
     }
-    if (!cDataBase.empty()) line += " " + std::string(cDataBase);
+    if (!cDataBase.empty()) line.append(" ").append(cDataBase);
     os::DebugOutput(os::Cp1252ToUtf8(line));
     table->Send("Open", {});
   }

@@ -148,7 +148,9 @@ std::string VFILLZERO(const xbase::Value& nValue, int nLen, double nAdd, std::st
   const size_t needed = digits.size() + (negative ? 1 : 0);
   if (needed > size_t(nLen)) return std::string(size_t(nLen), '*');
   const char fill = cChar.empty() ? '0' : cChar.front();
-  return (negative ? "-" : "") + std::string(size_t(nLen) - needed, fill) + digits;
+  std::string text = negative ? "-" : "";
+  text.append(size_t(nLen) - needed, fill).append(digits);
+  return text;
 }
 
 namespace {

@@ -14,7 +14,7 @@ std::shared_ptr<const xbase::ClassInfo> TImagePDF::Class() {
 
 xbase::Value TImagePDF::Log(std::span<const xbase::Value> args) {
   std::string line = "I2PDF_Log:";
-  for (const xbase::Value& arg : args) line += " " + xbase::TextForm(arg);
+  for (const xbase::Value& arg : args) line.append(" ").append(xbase::TextForm(arg));
   os::DebugOutput(os::Cp1252ToUtf8(line));
   return xbase::Value::Integer(0);
 }

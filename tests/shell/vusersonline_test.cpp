@@ -1,7 +1,11 @@
 // "Usuarios Conectados" over real user files, some held by other stations (processes).
 
+#include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <atomic>
+#include <new>
 
 #include <QApplication>
 
@@ -64,32 +68,43 @@ TEST(VUsersOnLineTest, AStationLoggingInOverAndOverIsNeverRefusedByTheWindow) {
   const std::string path = (home.root() / "Usuarios" / "CAJERO.AcV").string();
   auto window = std::make_shared<VUsersOnLine>();
   window->New();
-  int ready[2];
-  ASSERT_EQ(pipe(ready), 0);
+  // The station logs in until the window has looked enough, and the window looks until the station
+  // has logged in enough since its first look: the two overlap however the scheduler runs them.
+  struct Shared {
+    std::atomic<int> logins{0};
+    std::atomic<bool> stop{false};
+  };
+  void* memory = mmap(nullptr, sizeof(Shared), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+  ASSERT_NE(memory, MAP_FAILED);
+  Shared* shared = new (memory) Shared;
   const pid_t child = fork();
   if (child == 0) {
-    close(ready[0]);
-    (void)!write(ready[1], "g", 1);
     int refused = 0;
-    for (int login = 0; login < 3000; ++login) {
+    while (!shared->stop.load()) {
       std::unique_ptr<os::File> file;
       if (!os::Env::Default()->OpenFile(path, {os::Access::kRead, os::Share::kExclusive, os::Create::kOpenExisting}, file).ok()) {
         ++refused;
       }
+      shared->logins.fetch_add(1);
     }
     _exit(refused > 0 ? 1 : 0);
   }
-  close(ready[1]);
-  char go = 0;
-  ASSERT_EQ(read(ready[0], &go, 1), 1);
-  close(ready[0]);
+  constexpr int kLogins = 3000, kLooks = 100;
+  window->UpdateUsers();
+  const int logins_before = shared->logins.load();
   int status = 0;
-  int polls = 0;
-  while (waitpid(child, &status, WNOHANG) == 0) {
+  bool ended_early = false;
+  for (int looks = 1; shared->logins.load() - logins_before < kLogins || looks < kLooks; ++looks) {
+    if (waitpid(child, &status, WNOHANG) != 0) {
+      ended_early = true;
+      break;
+    }
     window->UpdateUsers();
-    ++polls;
   }
-  EXPECT_GT(polls, 0);
+  shared->stop.store(true);
+  if (!ended_early) ASSERT_EQ(waitpid(child, &status, 0), child);
+  munmap(memory, sizeof(Shared));
+  EXPECT_FALSE(ended_early) << "the station ended before the window stopped looking";
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0) << "a login was refused while the window looked";
   window->Close(true);

@@ -38,7 +38,7 @@ std::string NumberText(double number, int decimals, bool grouped) {
   const size_t sign = text[0] == '-' ? 1 : 0;
   size_t end = text.find('.');
   if (end == std::string::npos) end = text.size();
-  for (size_t index = end; index > sign + 3; index -= 3) text.insert(index - 3, ",");
+  for (size_t index = end; index > sign + 3; index -= 3) text.insert(index - 3, 1, ',');
   return text;
 }
 

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -93,6 +94,10 @@ TEST(IniFileLockTest, ConcurrentSavesLoseNoEntry) {
     const pid_t pid = fork();
     if (pid == 0) {
       IniFile ini(path);
+      // Each save waits for the lock for as long as the others hold it, however slow a loaded
+      // machine makes their saves: this checks that no entry is lost, not how long a save may wait
+      // (AHeldLockRefusesTheSaveAndKeepsTheFile checks the refusal).
+      ini.set_lock_wait_ms(std::numeric_limits<int>::max());
       int failed = 0;
       for (int save = 0; save < kSaves; ++save) {
         const std::string name = "E" + std::to_string(writer) + "_" + std::to_string(save);
