@@ -233,7 +233,8 @@ bool TReport::ExportRows(ExcelExport& out) {
           out.sheet->SetNumber(out.row, col, Rounded(value.number(), shown), out.ColumnFormat(col));
           continue;
         }
-        std::string text(xbase::TrimRightBlanks(column->Format(value, line)));
+        std::string text = column->Format(value, line);
+        text.resize(xbase::TrimRightBlanks(text).size());
         if (!text.empty()) out.sheet->SetText(out.row, col, Utf8(std::move(text)), out.ColumnFormat(col));
       }
       if (!lSummary) ++out.row;
