@@ -184,12 +184,12 @@ void TRptColumn::PrintTitle(int row, int line) {
                           VHEADALIGNMENT(nAlignment), args[3].is_number() ? args[3].number() : nTitleClrText);
 }
 
-xbase::Value TRptColumn::DataValue(int line) {
+xbase::Value TRptColumn::DataValue(int line, const xbase::Value& self) {
   xbase::Value value;
   auto report = this->report();
   if (line > data_lines() || report == nullptr) return value;
   if (line == 1) Value.Clear();
-  value = EvalGuarded(Element(aData, line), SelfValue());
+  value = EvalGuarded(Element(aData, line), self);
   if (!lTotal) return value;
   auto add = [&](const xbase::Value& added) {
     if (!added.is_number()) return;
