@@ -164,6 +164,9 @@ void PutTotal(ExcelExport& out, int col, const kit::XRptColumn& column, const Va
 bool TReport::ExportRows(ExcelExport& out) {
   const std::vector<TRptGroup*> groups = Groups();
   const std::vector<TRptColumn*> block = BlockColumns();
+  // Each column as a value of the language, made once: its data blocks take it on every row.
+  std::vector<Value> selves;
+  for (TRptColumn* column : block) selves.push_back(column->SelfValue());
   // The decimals of each column's data lines, looked up once: entry (line - 1) * columns + column.
   std::vector<std::optional<int>> decimals;
   for (int line = 1; line <= data_lines_; ++line) {
@@ -225,7 +228,7 @@ bool TReport::ExportRows(ExcelExport& out) {
     for (int line = 1; line <= data_lines_; ++line) {
       for (size_t index = 0; index < block.size(); ++index) {
         TRptColumn* column = block[index];
-        const Value value = column->DataValue(line);
+        const Value value = column->DataValue(line, selves[index]);
         if (lSummary || line > column->data_lines()) continue;
         const int col = int(index) + 2;
         if (lXlsNumeric && value.is_number()) {
@@ -233,7 +236,8 @@ bool TReport::ExportRows(ExcelExport& out) {
           out.sheet->SetNumber(out.row, col, Rounded(value.number(), shown), out.ColumnFormat(col));
           continue;
         }
-        std::string text(xbase::TrimRightBlanks(column->Format(value, line)));
+        std::string text = column->Format(value, line);
+        text.resize(xbase::TrimRightBlanks(text).size());
         if (!text.empty()) out.sheet->SetText(out.row, col, Utf8(std::move(text)), out.ColumnFormat(col));
       }
       if (!lSummary) ++out.row;

@@ -1,6 +1,8 @@
 #include "reports/trptcolumn.h"
 
 #include <algorithm>
+#include <string>
+#include <string_view>
 
 #include "helpers/vtoolsstring.h"
 #include "platform/kit/app/qt_text.h"
@@ -23,6 +25,13 @@ void EnsureOne(Value& list, const Value& item) {
 Value Element(const Value& list, int line) {
   if (!list.is_array() || line < 1 || size_t(line) > list.array().size()) return Value();
   return list.array()[size_t(line - 1)];
+}
+
+// A picture under which a text shows as it is: none, or functions alone (no template) that
+// touch numbers only.
+bool KeepsText(std::string_view picture) {
+  if (picture.empty()) return true;
+  return picture.front() == '@' && picture.find_first_not_of("XxEeCcBbRrZ(", 1) == std::string_view::npos;
 }
 
 // Empty values print as blanks with lBlankWhenZero.
@@ -107,8 +116,12 @@ void TRptColumn::Create(const std::shared_ptr<kit::XReport>& report) {
 }
 
 std::string TRptColumn::Format(const xbase::Value& value, int line) const {
-  const xbase::Value picture = Element(aPicture, line);
-  return ReportPictureText(value, picture.is_text() ? picture.text() : std::string());
+  static const std::string kNone;
+  const bool given = aPicture.is_array() && line >= 1 && size_t(line) <= aPicture.array().size() &&
+                     aPicture.array()[size_t(line - 1)].is_text();
+  const std::string& picture = given ? aPicture.array()[size_t(line - 1)].text() : kNone;
+  if (value.is_text() && KeepsText(picture)) return value.text();
+  return ReportPictureText(value, picture);
 }
 
 void TRptColumn::Adjust(int order) {
@@ -171,28 +184,28 @@ void TRptColumn::PrintTitle(int row, int line) {
                           VHEADALIGNMENT(nAlignment), args[3].is_number() ? args[3].number() : nTitleClrText);
 }
 
-xbase::Value TRptColumn::DataValue(int line) {
+xbase::Value TRptColumn::DataValue(int line, const xbase::Value& self) {
+  xbase::Value value;
   auto report = this->report();
-  if (line > data_lines() || report == nullptr) return {};
+  if (line > data_lines() || report == nullptr) return value;
   if (line == 1) Value.Clear();
-  const xbase::Value value = EvalGuarded(Element(aData, line), SelfValue());
-  if (lTotal) {
-    xbase::Value added = value;
-    if (IsEventAssigned("OnAddToTotal")) {
-      const xbase::Value args[] = {xbase::Value::Integer(line), value};
-      const xbase::Value answer = RaiseEvent("OnAddToTotal", args);
-      if (!answer.is_nil() || !value.is_number()) added = answer;
-    } else if (!value.is_number()) {
-      added = xbase::Value();
+  value = EvalGuarded(Element(aData, line), self);
+  if (!lTotal) return value;
+  auto add = [&](const xbase::Value& added) {
+    if (!added.is_number()) return;
+    if (value.is_number()) Value.Add(added);
+    nTotal.Add(added);
+    const size_t slot = size_t(std::max(nOrder, 1) - 1);
+    for (kit::XRptGroup* group : report->run_groups_) {
+      if (slot < group->aTotal.size()) group->aTotal[slot].Add(added);
     }
-    if (added.is_number()) {
-      if (value.is_number()) Value.Add(added);
-      nTotal.Add(added);
-      const size_t slot = size_t(std::max(nOrder, 1) - 1);
-      for (kit::XRptGroup* group : report->run_groups_) {
-        if (slot < group->aTotal.size()) group->aTotal[slot].Add(added);
-      }
-    }
+  };
+  if (IsEventAssigned("OnAddToTotal")) {
+    const xbase::Value args[] = {xbase::Value::Integer(line), value};
+    const xbase::Value answer = RaiseEvent("OnAddToTotal", args);
+    add(!answer.is_nil() || !value.is_number() ? answer : value);
+  } else {
+    add(value);
   }
   return value;
 }

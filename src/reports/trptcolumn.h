@@ -33,7 +33,10 @@ class TRptColumn : public kit::XRptColumn {
   void PrintTotal(int row);
   // Evaluates data line `line` and adds a numeric value to the totals (after OnAddToTotal), as
   // PrintData does, without drawing; answers the value.
-  xbase::Value DataValue(int line);
+  xbase::Value DataValue(int line) { return DataValue(line, SelfValue()); }
+  // The same with the column as a value of the language given (a caller going over many rows
+  // makes it once).
+  xbase::Value DataValue(int line, const xbase::Value& self);
   // The text of title line `line` ("" when it fails).
   std::string TitleText(int line);
   // A value formatted by data line `line`'s picture.

@@ -1,12 +1,14 @@
 // Report lines and columns on a fake surface: the "||" split, rows of a line block, pictures by
 // data line, alignments.
 
+#include <iterator>
 #include <memory>
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "report_test_rows.h"
+#include "reports/trptcolumn.h"
 #include "reports/trptline.h"
 #include "support/qt_application.h"
 
@@ -112,6 +114,23 @@ TEST_F(TRptPartsTest, LaterDataLinesUseTheTotalPictureAndAlignmentsSplit) {
   titled->nAlignment = 2;
   titled->PrintTitle(0, 1);
   EXPECT_EQ(log_->pages.back().texts.back().alignment, 2);
+}
+
+TEST_F(TRptPartsTest, TextsTakeTheShapeTheirPictureGives) {
+  // Pictures of functions that touch numbers alone give a text back as it is; the others shape
+  // it as a picture does anywhere else.
+  const char* pictures[] = {"", "@", "@X", "@xE", "@Z(", "@BRC", "@!", "@z", "@s3", "@S3", "@X !!!",
+                            "@R XX-XX", "XX.X", "@F", "@Xz"};
+  auto column = std::make_shared<TRptColumn>();
+  column->aPicture = Value::NewArray();
+  for (const char* picture : pictures) column->aPicture.array().push_back(Value::Text(picture));
+  const Value text = Value::Text(" ab c1.50  ");
+  for (size_t index = 0; index < std::size(pictures); ++index) {
+    EXPECT_EQ(column->Format(text, int(index) + 1), ReportPictureText(text, pictures[index])) << pictures[index];
+  }
+  EXPECT_EQ(column->Format(text, 3), " ab c1.50  ");
+  EXPECT_EQ(column->Format(text, 7), " AB C1.50  ");
+  EXPECT_EQ(column->Format(Value::Number(-5, 0), 3), ReportPictureText(Value::Number(-5, 0), "@X"));
 }
 
 }  // namespace

@@ -93,6 +93,8 @@ void EventTable::Clear(std::string_view event) {
 bool EventTable::IsAssigned(std::string_view event) const { return Find(event) != nullptr; }
 
 const Handler* EventTable::Find(std::string_view event) const {
+  // Most objects have no handler at all: no name to hash.
+  if (handlers_.empty()) return nullptr;
   auto found = handlers_.find(event);
   return found == handlers_.end() ? nullptr : &found->second;
 }

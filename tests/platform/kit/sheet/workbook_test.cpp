@@ -1,5 +1,9 @@
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <utility>
+#include <variant>
+#include <vector>
 
 #include <unistd.h>
 
@@ -13,6 +17,7 @@
 #include "platform/kit/sheet/workbook_files.h"
 #include "platform/kit/sheet/xls_reader.h"
 #include "platform/kit/sheet/xlsx_reader.h"
+#include "platform/kit/sheet/xlsx_writer.h"
 #include "support/temp_folder.h"
 #include "support/workbook_probe.h"
 
@@ -156,6 +161,60 @@ TEST(XlsxWriterTest, TypedCellsAndFormatsReadBackByOpenpyxl) {
   EXPECT_EQ(back.Find(2, 2)->kind, Cell::Kind::kBool);
   EXPECT_EQ(back.Find(2, 3)->kind, Cell::Kind::kDate);
   EXPECT_EQ(back.Find(2, 3)->number, 45000);
+}
+
+TEST(XlsxWriterTest, StreamedColumnsFitAsTheModelFitsThem) {
+  // Each column takes its cells in an order where measuring less would show: a smaller number
+  // of the other sign (B, and minus zero in E) or under a format with more decimals (C) that
+  // is longer, a shorter general number with more digits shown (D), texts of more bytes than
+  // characters and of several lines (F).
+  using Entry = std::pair<std::variant<double, std::string>, std::string>;
+  const std::vector<std::vector<Entry>> columns = {
+      {{50000.0, "#,##0.00"}, {-40000.0, "#,##0.00"}, {7.0, "#,##0.00"}},
+      {{1000.0, "0"}, {1.5, "0.000000"}, {20.0, "0"}},
+      {{100.0, ""}, {0.123456, ""}},
+      {{5.0, "0.00"}, {-0.0, "0.00"}, {1.0, "0.00"}},
+      {{std::string("ññññ"), ""}, {std::string("abcdef"), ""}, {std::string("ñññññññ"), ""},
+       {std::string("línea\nla más larga de todas"), ""}, {std::string("xyz"), ""}},
+  };
+  TempFolder folder;
+  Workbook book;
+  auto& model = book.AddSheet();
+  const std::string streamed = folder.File("streamed.xlsx");
+  kit::sheet::XlsxStream stream;
+  std::string why;
+  ASSERT_TRUE(stream.Open(streamed, &why)) << why;
+  for (size_t index = 0; index < columns.size(); ++index) stream.FitToContents(int(index) + 2);
+  for (int row = 1; row <= 5; ++row) {
+    for (size_t index = 0; index < columns.size(); ++index) {
+      if (size_t(row) > columns[index].size()) continue;
+      const int col = int(index) + 2;
+      const auto& [value, number_format] = columns[index][size_t(row - 1)];
+      Format format;
+      format.number_format = number_format;
+      const uint32_t id = stream.formats().Intern(format);
+      if (const double* number = std::get_if<double>(&value)) {
+        model.SetNumber(row, col, *number);
+        model.ChangeFormat(row, col, [&](Format& f) { f.number_format = number_format; });
+        stream.SetNumber(row, col, *number, id);
+      } else {
+        model.SetText(row, col, std::get<std::string>(value));
+        stream.SetText(row, col, std::get<std::string>(value), id);
+      }
+    }
+  }
+  ASSERT_TRUE(stream.Close(&why)) << why;
+  for (size_t index = 0; index < columns.size(); ++index) model.AutoFit(int(index) + 2);
+  const std::string whole = folder.File("whole.xlsx");
+  QString reason;
+  ASSERT_TRUE(kit::sheet::SaveWorkbook(book, Q(whole), &reason)) << reason.toStdString();
+
+  const QJsonObject expected = ProbeWorkbook(Q(whole))["widths"].toObject();
+  const QJsonObject found = ProbeWorkbook(Q(streamed))["widths"].toObject();
+  EXPECT_EQ(expected.size(), int(columns.size()));
+  for (const QString& letter : expected.keys()) {
+    EXPECT_DOUBLE_EQ(found[letter].toDouble(), expected[letter].toDouble()) << letter.toStdString();
+  }
 }
 
 TEST(XlsxWriterTest, AFolderThatCannotTakeTheFileLeavesNothing) {
