@@ -130,6 +130,21 @@ class FundFiguresTest : public ::testing::Test {
     }
     ADD_FAILURE() << "no tab " << caption;
   }
+  // Clicks "Cerrar Caja" answering `answer` to its question, which must be `question` (its lines
+  // ended either way).
+  void CloseAnswering(const char* answer, const char* question) {
+    std::vector<QString> asked;
+    testing_support::BoxDriver boxes([&](QWidget* box) {
+      asked.push_back(testing_support::BoxText(box));
+      testing_support::Click(box, QString::fromUtf8(answer));
+    });
+    QTest::mouseClick(window_->oGBtnCerrarCaja->widget(), Qt::LeftButton);
+    QApplication::processEvents();
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_TRUE(asked[0].contains(QString::fromUtf8(question).replace(QStringLiteral("\n"), QStringLiteral("\r\n"))) ||
+                asked[0].contains(QString::fromUtf8(question)))
+        << asked[0].toStdString();
+  }
   std::vector<std::string> TabCaptions() {
     std::vector<std::string> captions;
     for (int i = 0; i < window_->oTabIndexs->count(); ++i) captions.push_back(window_->oTabIndexs->item(i)->text().toStdString());
@@ -382,17 +397,7 @@ TEST_F(FundFiguresTest, AnOpenPeriodWithoutATabOfItsOwnClosesFromItsRowAfterAski
     ASSERT_TRUE(window_->SpansPeriods());
     ASSERT_TRUE(window_->oGBtnCerrarCaja->widget()->isEnabled());
     for (const char* answer : {"&No", "&Si"}) {
-      std::vector<QString> asked;
-      testing_support::BoxDriver boxes([&](QWidget* box) {
-        asked.push_back(testing_support::BoxText(box));
-        testing_support::Click(box, QString::fromUtf8(answer));
-      });
-      QTest::mouseClick(window_->oGBtnCerrarCaja->widget(), Qt::LeftButton);
-      QApplication::processEvents();
-      ASSERT_EQ(asked.size(), 1u);
-      EXPECT_TRUE(asked[0].contains(QString::fromUtf8(c.question).replace(QStringLiteral("\n"), QStringLiteral("\r\n"))) ||
-                  asked[0].contains(QString::fromUtf8(c.question)))
-          << asked[0].toStdString();
+      CloseAnswering(answer, c.question);
       EXPECT_EQ(tables_.Stored("FondFijo", c.header, "CIERRE").logical(), std::string(answer) == "&Si");
     }
     EXPECT_FALSE(window_->oGBtnCerrarCaja->widget()->isEnabled());
@@ -433,17 +438,7 @@ TEST_F(FundFiguresTest, APeriodWithoutMovementsClosesFromATabOfSeveralPeriods) {
     ClickTab(c.tab);
     ASSERT_TRUE(window_->SpansPeriods());
     ASSERT_TRUE(window_->oGBtnCerrarCaja->widget()->isEnabled());
-    std::vector<QString> asked;
-    testing_support::BoxDriver boxes([&](QWidget* box) {
-      asked.push_back(testing_support::BoxText(box));
-      testing_support::Click(box, QStringLiteral("&Si"));
-    });
-    QTest::mouseClick(window_->oGBtnCerrarCaja->widget(), Qt::LeftButton);
-    QApplication::processEvents();
-    ASSERT_EQ(asked.size(), 1u);
-    EXPECT_TRUE(asked[0].contains(QString::fromUtf8(c.question).replace(QStringLiteral("\n"), QStringLiteral("\r\n"))) ||
-                asked[0].contains(QString::fromUtf8(c.question)))
-        << asked[0].toStdString();
+    CloseAnswering("&Si", c.question);
     EXPECT_TRUE(tables_.Stored("FondFijo", c.header, "CIERRE").logical());
     EXPECT_FALSE(window_->oGBtnCerrarCaja->widget()->isEnabled());
     window_->Close(true);
