@@ -167,6 +167,7 @@ bool TReport::ExportRows(ExcelExport& out) {
   // Each column as a value of the language, made once: its data blocks take it on every row.
   std::vector<Value> selves;
   for (TRptColumn* column : block) selves.push_back(column->SelfValue());
+  const Value self = SelfValue();
   // The decimals of each column's data lines, looked up once: entry (line - 1) * columns + column.
   std::vector<std::optional<int>> decimals;
   for (int line = 1; line <= data_lines_; ++line) {
@@ -174,7 +175,7 @@ bool TReport::ExportRows(ExcelExport& out) {
   }
   auto skip_filtered = [&] {
     if (groups.empty()) return;
-    while (WhileHolds() && !ForHolds()) Skip(1);
+    while (WhileHolds(self) && !ForHolds(self)) Skip(1, self);
   };
   auto start_group = [&](TRptGroup* group) {
     group->lNeedStart = false;
@@ -216,11 +217,11 @@ bool TReport::ExportRows(ExcelExport& out) {
     group->Reset();
     start_group(group);
   }
-  while (!lCancel && WhileHolds()) {
+  while (!lCancel && WhileHolds(self)) {
     progress_->Pump();
     if (lCancel) break;
-    if (!ForHolds()) {
-      Skip(1);
+    if (!ForHolds(self)) {
+      Skip(1, self);
       continue;
     }
     for (TRptGroup* group : groups) group->Evaluate();
@@ -243,7 +244,7 @@ bool TReport::ExportRows(ExcelExport& out) {
       if (!lSummary) ++out.row;
     }
     if (IsEventAssigned("OnChange")) RaiseEvent("OnChange");
-    Skip(1);
+    Skip(1, self);
     ++nCounter;
     if (IsEventAssigned("OnChanged")) RaiseEvent("OnChanged");
     if (!groups.empty()) {

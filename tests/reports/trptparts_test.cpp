@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "report_test_rows.h"
+#include "platform/xbase/error.h"
 #include "reports/trptcolumn.h"
 #include "reports/trptline.h"
 #include "support/qt_application.h"
@@ -131,6 +132,57 @@ TEST_F(TRptPartsTest, TextsTakeTheShapeTheirPictureGives) {
   EXPECT_EQ(column->Format(text, 3), " ab c1.50  ");
   EXPECT_EQ(column->Format(text, 7), " AB C1.50  ");
   EXPECT_EQ(column->Format(Value::Number(-5, 0), 3), ReportPictureText(Value::Number(-5, 0), "@X"));
+}
+
+TEST_F(TRptPartsTest, GroupChecksCompareEveryKeyUpToTheirOwnAndAFailingKeyIsEmpty) {
+  // The keys the two groups' blocks answer; a nil inner key makes its block fail.
+  auto outer_key = std::make_shared<Value>(Value::Integer(1));
+  auto inner_key = std::make_shared<Value>(Value::Text("X"));
+  auto block = [](std::function<Value()> body) {
+    return Value::FromBlock(xbase::MakeNativeBlock([body](std::span<const Value>) { return body(); }));
+  };
+  auto outer = report_->AddGroup();
+  outer->bGroup = block([outer_key] { return *outer_key; });
+  auto inner = report_->AddGroup();
+  inner->bGroup = block([inner_key]() -> Value {
+    if (inner_key->is_nil()) throw xbase::Error(xbase::NewError(xbase::ErrorCode::kArgument, "falla", ""));
+    return *inner_key;
+  });
+  outer->Reset();
+  inner->Reset();
+  EXPECT_FALSE(outer->Check());
+  EXPECT_FALSE(inner->Check());
+  inner->cValue = "otro";  // what a script writes there is not what the check compares
+  EXPECT_FALSE(inner->Check());
+
+  struct Case {
+    Value outer, inner;
+    bool outer_ends, inner_ends;
+  };
+  const Case cases[] = {{Value::Integer(2), Value::Text("X"), true, true},
+                        {Value::Integer(1), Value::Text("Y"), false, true},
+                        {Value::Integer(1), Value(), false, true},
+                        {Value::Integer(1), Value::Text("X"), false, false}};
+  for (const Case& change : cases) {
+    *outer_key = change.outer;
+    *inner_key = change.inner;
+    EXPECT_EQ(outer->Check(), change.outer_ends);
+    EXPECT_EQ(inner->Check(), change.inner_ends);
+  }
+
+  // Kept while failing, the key is empty: an empty text or nil does not end the group.
+  *inner_key = Value();
+  inner->Reset();
+  EXPECT_EQ(inner->cValue, outer->cValue);
+  EXPECT_FALSE(inner->Check());
+  *inner_key = Value::Text("");
+  EXPECT_FALSE(inner->Check());
+  *inner_key = Value::Text("Z");
+  EXPECT_TRUE(inner->Check());
+  inner->ClearKeys();
+  *outer_key = Value::Text("");
+  *inner_key = Value::Text("");
+  EXPECT_FALSE(inner->Check());
 }
 
 }  // namespace

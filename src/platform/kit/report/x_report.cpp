@@ -193,21 +193,25 @@ std::vector<XRptGroup*> XReport::groups() const {
   return found;
 }
 
-void XReport::Skip(int count) {
+void XReport::Skip(int count) { Skip(count, SelfValue()); }
+
+void XReport::Skip(int count, const Value& self) {
   if (!bSkip.is_block()) return;
-  const Value args[] = {SelfValue(), Value::Integer(count)};
+  const Value args[] = {self, Value::Integer(count)};
   bSkip.block().Call(args);
 }
 
-bool XReport::WhileHolds() {
+bool XReport::WhileHolds() { return WhileHolds(SelfValue()); }
+
+bool XReport::WhileHolds(const Value& self) {
   if (!bWhile.is_block()) return false;
-  const Value self = SelfValue();
   return IsTrue(bWhile.block().Call(std::span<const Value>(&self, 1)));
 }
 
-bool XReport::ForHolds() {
+bool XReport::ForHolds() { return ForHolds(SelfValue()); }
+
+bool XReport::ForHolds(const Value& self) {
   if (!bFor.is_block()) return true;
-  const Value self = SelfValue();
   return IsTrue(bFor.block().Call(std::span<const Value>(&self, 1)));
 }
 

@@ -51,6 +51,10 @@ class XReport : public XComponent {
   bool Finished();
   bool WhileHolds();
   bool ForHolds();
+  // The same with the report's value made once by the caller (SelfValue), for a run's rows.
+  void Skip(int count, const xbase::Value& self);
+  bool WhileHolds(const xbase::Value& self);
+  bool ForHolds(const xbase::Value& self);
   // The current y plus `height` reaches the bottom row.
   bool NeedNewPage(int height) const { return row_ + height >= bottom_row_; }
   // Starts a line of `height`: ends the page first when it would reach the bottom row (never a

@@ -160,12 +160,18 @@ std::shared_ptr<const xbase::ClassInfo> XRptGroup::Class() {
   return info;
 }
 
+const std::vector<XRptGroup*>& XRptGroup::KeyGroups(const XReport& report, std::vector<XRptGroup*>& found) const {
+  if (!report.run_groups_.empty()) return report.run_groups_;
+  found = report.groups();
+  return found;
+}
+
 std::vector<std::string> XRptGroup::KeyParts() {
   auto report = this->report();
   std::vector<std::string> parts;
   if (report == nullptr) return parts;
-  const std::vector<XRptGroup*> groups = report->run_groups_.empty() ? report->groups() : report->run_groups_;
-  for (XRptGroup* group : groups) {
+  std::vector<XRptGroup*> found;
+  for (XRptGroup* group : KeyGroups(*report, found)) {
     std::string part;
     try {
       part = ReportText(EvalWith(group->bGroup, group->SelfValue()));
@@ -193,15 +199,28 @@ void XRptGroup::ClearKeys() {
 }
 
 bool XRptGroup::Check() {
-  // Keys never set are empty ones.
-  const std::vector<std::string> parts = KeyParts();
-  for (size_t index = 0; index < std::max(parts.size(), key_parts_.size()); ++index) {
-    const std::string none;
-    const std::string& now = index < parts.size() ? parts[index] : none;
-    const std::string& before = index < key_parts_.size() ? key_parts_[index] : none;
-    if (now != before) return true;
+  // Keys never set are empty ones. Every key is evaluated, as KeyParts does, and compared where
+  // it stands: a text key with its own text, without a list of them made for every row.
+  static const std::string none;
+  auto report = this->report();
+  bool changed = false;
+  size_t count = 0;
+  if (report != nullptr) {
+    std::vector<XRptGroup*> found;
+    for (XRptGroup* group : KeyGroups(*report, found)) {
+      const size_t index = count++;
+      auto before = [&]() -> const std::string& { return index < key_parts_.size() ? key_parts_[index] : none; };
+      try {
+        const Value key = EvalWith(group->bGroup, group->SelfValue());
+        if (!changed) changed = key.is_text() ? key.text() != before() : ReportText(key) != before();
+      } catch (const xbase::Error&) {
+        changed = changed || !before().empty();
+      }
+      if (group == this) break;
+    }
   }
-  return false;
+  for (size_t index = count; index < key_parts_.size() && !changed; ++index) changed = !key_parts_[index].empty();
+  return changed;
 }
 
 void XRptGroup::PrintFooter(int row) {

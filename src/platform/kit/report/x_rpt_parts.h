@@ -88,6 +88,9 @@ class XRptGroup : public XComponent {
   bool lHeader = false, lFooter = false;
 
  private:
+  // The groups whose keys make this one's: the run's, or aGroups outside a run (in `found`).
+  const std::vector<XRptGroup*>& KeyGroups(const XReport& report, std::vector<XRptGroup*>& found) const;
+
   std::vector<std::string> key_parts_;
 };
 
