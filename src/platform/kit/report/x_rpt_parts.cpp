@@ -171,7 +171,10 @@ std::vector<std::string> XRptGroup::KeyParts() {
   std::vector<std::string> parts;
   if (report == nullptr) return parts;
   std::vector<XRptGroup*> found;
-  for (XRptGroup* group : KeyGroups(*report, found)) {
+  const std::vector<XRptGroup*>& groups = KeyGroups(*report, found);
+  // By position: a key's block that starts another run of the report replaces the list.
+  for (size_t at = 0; at < groups.size(); ++at) {
+    XRptGroup* group = groups[at];
     std::string part;
     try {
       part = ReportText(EvalWith(group->bGroup, group->SelfValue()));
@@ -207,7 +210,10 @@ bool XRptGroup::Check() {
   size_t count = 0;
   if (report != nullptr) {
     std::vector<XRptGroup*> found;
-    for (XRptGroup* group : KeyGroups(*report, found)) {
+    const std::vector<XRptGroup*>& groups = KeyGroups(*report, found);
+    // By position, as in KeyParts.
+    for (size_t at = 0; at < groups.size(); ++at) {
+      XRptGroup* group = groups[at];
       const size_t index = count++;
       auto before = [&]() -> const std::string& { return index < key_parts_.size() ? key_parts_[index] : none; };
       try {
