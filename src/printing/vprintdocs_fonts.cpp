@@ -3,8 +3,13 @@
 
 #include <cmath>
 #include <exception>
+#include <mutex>
 #include <string>
 #include <tuple>
+
+#include <QFont>
+#include <QGuiApplication>
+#include <QHash>
 
 #include "helpers/vappdata.h"
 #include "platform/kit/print/x_recorded_page.h"
@@ -51,6 +56,34 @@ std::shared_ptr<kit::XFont> FontOf(const Value& value) {
   return value.is_object() ? std::dynamic_pointer_cast<kit::XFont>(value.object_ref()) : nullptr;
 }
 
+// The letter B of every font measured: each document makes the same few fonts and measures them
+// again and again (each font chosen, each memo, each body). They are forgotten when the installed
+// fonts change, and before the application that measured them ends (with its fonts).
+struct MeasuredLetters {
+  QHash<QFont, VPrintDocs::Cell> fonts;
+  bool watched = false;  // by the running application
+};
+
+std::recursive_mutex& MeasuredGuard() {
+  static std::recursive_mutex guard;
+  return guard;
+}
+
+MeasuredLetters& Measured() {
+  static MeasuredLetters& measured = *new MeasuredLetters;  // never destroyed: no font outlives Qt's
+  return measured;
+}
+
+void ForgetLetters() {
+  const std::lock_guard lock(MeasuredGuard());
+  Measured().fonts.clear();
+}
+
+void ForgetWithApplication() {
+  const std::lock_guard lock(MeasuredGuard());
+  Measured() = MeasuredLetters{};
+}
+
 }  // namespace
 
 void VPrintDocs::MakeFonts() {
@@ -85,10 +118,25 @@ void VPrintDocs::MakeFonts() {
 }
 
 VPrintDocs::Cell VPrintDocs::MeasureB() const {
+  const QFont font = canvas().font_object()->ToQFont();
+  {
+    const std::lock_guard lock(MeasuredGuard());
+    const auto found = Measured().fonts.constFind(font);
+    if (found != Measured().fonts.cend()) return *found;
+  }
   const QFontMetricsF metrics = canvas().metrics();
   // Layout pixels (600 to the inch) to tenths of a millimetre, as the metric canvas rounds them.
   const auto units = [](double pixels) { return double(std::lround(pixels * 254.0 / kit::kLayoutDpi)); };
-  return {units(metrics.horizontalAdvance(QStringLiteral("B"))), units(std::ceil(metrics.ascent() + metrics.descent()))};
+  const Cell cell{units(metrics.horizontalAdvance(QStringLiteral("B"))), units(std::ceil(metrics.ascent() + metrics.descent()))};
+  const std::lock_guard lock(MeasuredGuard());
+  MeasuredLetters& measured = Measured();
+  if (!measured.watched && qGuiApp != nullptr) {
+    measured.watched = true;
+    qAddPostRoutine(&ForgetWithApplication);
+    QObject::connect(qGuiApp, &QGuiApplication::fontDatabaseChanged, qGuiApp, &ForgetLetters);
+  }
+  if (measured.watched) measured.fonts.insert(font, cell);
+  return cell;
 }
 
 void VPrintDocs::Remeasure(double factor) {

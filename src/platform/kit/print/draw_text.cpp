@@ -1,8 +1,12 @@
 #include "platform/kit/print/draw_text.h"
 
 #include <cmath>
+#include <mutex>
+#include <utility>
+#include <vector>
 
 #include <QFontMetricsF>
+#include <QGuiApplication>
 #include <QRegularExpression>
 
 #include "platform/kit/print/x_recorded_page.h"
@@ -15,10 +19,17 @@ QStringList Paragraphs(const QString& text) {
   return text.split(kLineEnd);
 }
 
+// A line of a laid-out text and its advance; a negative width is not measured yet.
+struct MeasuredLine {
+  QString text;
+  double width = -1;
+};
+
 // Greedy filling of one paragraph: words go on the line while they fit; a break drops the
-// blanks where it falls.
-void WrapParagraph(const QString& paragraph, const QFontMetricsF& metrics, double width, QStringList& lines) {
-  QString line;
+// blanks where it falls. A line that was measured whole as it fitted keeps that width.
+void WrapParagraph(const QString& paragraph, const QFontMetricsF& metrics, double width,
+                   std::vector<MeasuredLine>& lines) {
+  MeasuredLine line;
   int position = 0;
   const int length = int(paragraph.size());
   while (position < length) {
@@ -28,16 +39,85 @@ void WrapParagraph(const QString& paragraph, const QFontMetricsF& metrics, doubl
     while (word_end < length && paragraph[word_end] != QLatin1Char(' ')) ++word_end;
     const QString blanks = paragraph.mid(position, blanks_end - position);
     const QString word = paragraph.mid(blanks_end, word_end - blanks_end);
-    const QString candidate = line + blanks + word;
-    if (!line.isEmpty() && !word.isEmpty() && metrics.horizontalAdvance(candidate) > width) {
-      lines.append(line);
-      line = word;
+    const QString candidate = line.text + blanks + word;
+    if (!line.text.isEmpty() && !word.isEmpty()) {
+      const double advance = metrics.horizontalAdvance(candidate);
+      if (advance > width) {
+        lines.push_back(std::move(line));
+        line = MeasuredLine{word, -1};
+      } else {
+        line = MeasuredLine{candidate, advance};
+      }
     } else {
-      line = candidate;
+      line = MeasuredLine{candidate, -1};
     }
     position = word_end;
   }
-  lines.append(line);
+  lines.push_back(std::move(line));
+}
+
+// The lines of a text and their widths: what the layout measures, which depends on the font, the
+// text, the flags that break lines and (when words break) the width only.
+std::vector<MeasuredLine> MeasureLines(const QFontMetricsF& metrics, int width, const QString& text, unsigned flags) {
+  std::vector<MeasuredLine> lines;
+  if (text.isEmpty()) return lines;
+  if (flags & kDtSingleLine) {
+    QString single = text;
+    single.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
+    single.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    single.replace(QLatin1Char('\r'), QLatin1Char(' '));
+    lines.push_back({single, -1});
+  } else {
+    for (const QString& paragraph : Paragraphs(text)) {
+      if (flags & kDtWordBreak) {
+        WrapParagraph(paragraph, metrics, width, lines);
+      } else {
+        lines.push_back({paragraph, -1});
+      }
+    }
+  }
+  for (MeasuredLine& line : lines) {
+    if (flags & kDtWordBreak) {
+      const qsizetype kept = line.text.size();
+      while (line.text.endsWith(QLatin1Char(' '))) line.text.chop(1);
+      if (line.text.size() != kept) line.width = -1;
+    }
+    if (line.width < 0) line.width = metrics.horizontalAdvance(line.text);
+  }
+  return lines;
+}
+
+// The last text measured: a rectangle's text is measured first for its height and then laid out
+// again in the rectangle that height gave, with the same lines. It is forgotten when the
+// installed fonts change, and before the application that measured it ends (with its fonts).
+struct LastMeasure {
+  QFont font;
+  int width = 0;
+  QString text;
+  unsigned flags = 0;
+  std::vector<MeasuredLine> lines;
+  bool valid = false;
+  bool watched = false;  // by the running application
+};
+
+std::recursive_mutex& MeasureGuard() {
+  static std::recursive_mutex guard;
+  return guard;
+}
+
+LastMeasure& Last() {
+  static LastMeasure& last = *new LastMeasure;  // never destroyed: no font outlives Qt's
+  return last;
+}
+
+void ForgetMeasure() {
+  const std::lock_guard lock(MeasureGuard());
+  Last().valid = false;
+}
+
+void ForgetWithApplication() {
+  const std::lock_guard lock(MeasureGuard());
+  Last() = LastMeasure{};
 }
 
 }  // namespace
@@ -48,28 +128,33 @@ TextBlock LayoutTextBlock(const QFont& font, const QRect& rect, const QString& t
   block.line_height = int(std::ceil(metrics.ascent() + metrics.descent()));
   const double ascent = metrics.ascent();
 
-  QStringList lines;
-  if (flags & kDtSingleLine) {
-    QString single = text;
-    single.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
-    single.replace(QLatin1Char('\n'), QLatin1Char(' '));
-    single.replace(QLatin1Char('\r'), QLatin1Char(' '));
-    lines.append(single);
-  } else {
-    for (const QString& paragraph : Paragraphs(text)) {
-      if (flags & kDtWordBreak) {
-        WrapParagraph(paragraph, metrics, rect.width(), lines);
-      } else {
-        lines.append(paragraph);
+  const unsigned breaking = flags & (kDtSingleLine | kDtWordBreak);
+  const int width = (breaking == kDtWordBreak) ? rect.width() : 0;
+  std::vector<MeasuredLine> lines;
+  {
+    const std::lock_guard lock(MeasureGuard());
+    LastMeasure& last = Last();
+    if (!(last.valid && last.flags == breaking && last.width == width && last.text == text && last.font == font)) {
+      last.valid = false;
+      last.lines = MeasureLines(metrics, width, text, breaking);
+      last.font = font;
+      last.width = width;
+      last.text = text;
+      last.flags = breaking;
+      if (!last.watched && qGuiApp != nullptr) {
+        last.watched = true;
+        qAddPostRoutine(&ForgetWithApplication);
+        QObject::connect(qGuiApp, &QGuiApplication::fontDatabaseChanged, qGuiApp, &ForgetMeasure);
       }
+      last.valid = last.watched;
     }
+    lines = last.lines;
   }
-  if (text.isEmpty()) lines.clear();
 
   const int text_height = block.line_height * int(lines.size());
   int top = rect.top();
   block.height = text_height;
-  if ((flags & kDtSingleLine) && !lines.isEmpty()) {
+  if ((flags & kDtSingleLine) && !lines.empty()) {
     if (flags & kDtBottom) {
       top = rect.bottom() + 1 - text_height;
       block.height = top - rect.top() + text_height;
@@ -78,11 +163,11 @@ TextBlock LayoutTextBlock(const QFont& font, const QRect& rect, const QString& t
       block.height = top - rect.top() + text_height;
     }
   }
+  block.lines.reserve(lines.size());
   for (int index = 0; index < int(lines.size()); ++index) {
     TextBlock::Line line;
-    line.text = lines[index];
-    while (line.text.endsWith(QLatin1Char(' ')) && (flags & kDtWordBreak)) line.text.chop(1);
-    line.width = metrics.horizontalAdvance(line.text);
+    line.text = lines[size_t(index)].text;
+    line.width = lines[size_t(index)].width;
     double left = rect.left();
     if (flags & kDtCenter) {
       left = rect.left() + (rect.width() - line.width) / 2.0;
