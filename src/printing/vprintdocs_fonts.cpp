@@ -8,10 +8,10 @@
 #include <tuple>
 
 #include <QFont>
-#include <QGuiApplication>
 #include <QHash>
 
 #include "helpers/vappdata.h"
+#include "platform/kit/print/draw_text.h"
 #include "platform/kit/print/x_recorded_page.h"
 #include "platform/os/debug_output.h"
 #include "platform/xbase/error.h"
@@ -130,12 +130,7 @@ VPrintDocs::Cell VPrintDocs::MeasureB() const {
   const Cell cell{units(metrics.horizontalAdvance(QStringLiteral("B"))), units(std::ceil(metrics.ascent() + metrics.descent()))};
   const std::lock_guard lock(MeasuredGuard());
   MeasuredLetters& measured = Measured();
-  if (!measured.watched && qGuiApp != nullptr) {
-    measured.watched = true;
-    qAddPostRoutine(&ForgetWithApplication);
-    QObject::connect(qGuiApp, &QGuiApplication::fontDatabaseChanged, qGuiApp, &ForgetLetters);
-  }
-  if (measured.watched) measured.fonts.insert(font, cell);
+  if (kit::WatchFontsFor(measured.watched, &ForgetLetters, &ForgetWithApplication)) measured.fonts.insert(font, cell);
   return cell;
 }
 

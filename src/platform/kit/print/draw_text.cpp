@@ -122,6 +122,15 @@ void ForgetWithApplication() {
 
 }  // namespace
 
+bool WatchFontsFor(bool& watched, void (*changed)(), void (*ended)()) {
+  if (!watched && qGuiApp != nullptr) {
+    watched = true;
+    qAddPostRoutine(ended);
+    QObject::connect(qGuiApp, &QGuiApplication::fontDatabaseChanged, qGuiApp, changed);
+  }
+  return watched;
+}
+
 TextBlock LayoutTextBlock(const QFont& font, const QRect& rect, const QString& text, unsigned flags) {
   const QFontMetricsF metrics(font, const_cast<QPaintDevice*>(&LayoutDevice()));
   TextBlock block;
@@ -141,12 +150,7 @@ TextBlock LayoutTextBlock(const QFont& font, const QRect& rect, const QString& t
       last.width = width;
       last.text = text;
       last.flags = breaking;
-      if (!last.watched && qGuiApp != nullptr) {
-        last.watched = true;
-        qAddPostRoutine(&ForgetWithApplication);
-        QObject::connect(qGuiApp, &QGuiApplication::fontDatabaseChanged, qGuiApp, &ForgetMeasure);
-      }
-      last.valid = last.watched;
+      last.valid = WatchFontsFor(last.watched, &ForgetMeasure, &ForgetWithApplication);
     }
     lines = last.lines;
   }

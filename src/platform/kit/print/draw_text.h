@@ -45,4 +45,10 @@ struct TextBlock {
 
 TextBlock LayoutTextBlock(const QFont& font, const QRect& rect, const QString& text, unsigned flags);
 
+// Keeps a cache of font measures honest: `changed` runs when the installed fonts change, and
+// `ended` before the running application ends (with its fonts). Call it under the cache's lock
+// before storing; it registers once per application, setting `watched`, and answers false (keep
+// nothing) while no GUI application runs. `ended` clears `watched` for the next application.
+bool WatchFontsFor(bool& watched, void (*changed)(), void (*ended)());
+
 }  // namespace kit
