@@ -3,7 +3,8 @@
 // run. After the benchmarks, what the program made is ended while Qt still stands, as the
 // product's own main ends it: first what the benchmarks hand back (bench_end.h), then the
 // windows still open, the application's settings object, the printer and the application
-// object. The program answers 0 only when every benchmark ran without an error and the run's
+// object. The debug output stays off unless FONDOFIJO_DEBUG asks for it, as in the program. The
+// program answers 0 only when every benchmark ran without an error and the run's
 // folder was removed.
 
 #include <benchmark/benchmark.h>
@@ -26,6 +27,7 @@
 #include "platform/kit/app/x_app_data.h"
 #include "platform/kit/app/x_application.h"
 #include "platform/kit/print/print_classes.h"
+#include "platform/os/debug_output.h"
 
 namespace {
 
@@ -80,6 +82,7 @@ int main(int argc, char** argv) {
   const std::filesystem::path run_folder = MakeRunFolder();
   const std::string outer = std::filesystem::temp_directory_path().string();
   setenv("TMPDIR", run_folder.c_str(), 1);
+  os::SetDebugToStandardError(std::getenv("FONDOFIJO_DEBUG") != nullptr);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   ErrorCountingReporter reporter;

@@ -4,7 +4,7 @@
 // fund window reprints them (the script from the process's compile cache, the data, the layout
 // and one PDF each). Targets: under 50 ms cold, under 10 ms from the cache, 1,000 vouchers under
 // 10 s. The thousand vouchers are also measured against their floor (voucher_floor.h: a bare Qt
-// program drawing the same page into 1,000 PDF files) in rounds that alternate the two; the
+// program drawing the same page into 1,000 PDF files) in stretches that alternate the two; the
 // counters give the medians in milliseconds and their ratio.
 
 #include <chrono>
@@ -150,31 +150,58 @@ void BM_FiftyFloorPages(benchmark::State& state) {
 }
 BENCHMARK(BM_FiftyFloorPages)->Unit(benchmark::kMillisecond)->Iterations(1);
 
+// A round is 1,000 vouchers and 1,000 floor pages, in ten stretches of 100 of each side that take
+// turns (the side that starts changes every stretch), so that a slower moment of a shared machine
+// weighs on both sides alike. The ratio is the median of the stretches' ratios; the times are the
+// medians of the rounds' totals.
 void BM_ThousandVouchersAgainstFloor(benchmark::State& state) {
   TheHome();
   const std::filesystem::path floor_folder = TheHome().root / "Floor";
   std::filesystem::create_directories(floor_folder);
+  // Into one file, as the vouchers are.
+  const QString floor_path = QString::fromStdString((floor_folder / "Vale.PDF").string());
   using Clock = std::chrono::steady_clock;
   auto since = [](Clock::time_point start) { return std::chrono::duration<double, std::milli>(Clock::now() - start).count(); };
-  std::vector<double> vouchers, floors;
+  constexpr int kStretches = 10, kStretch = 100;
+  std::vector<double> vouchers, floors, ratios;
+  int stretch = 0;
   for (auto _ : state) {
-    auto start = Clock::now();
-    for (int i = 1; i <= 1000; ++i) {
-      Value cache;
-      PrintOne(cache, i);
+    double vouchers_ms = 0, floor_ms = 0;
+    for (int part = 0; part < kStretches; ++part, ++stretch) {
+      const int first = part * kStretch + 1;
+      const auto print_vouchers = [&] {
+        const auto start = Clock::now();
+        for (int i = first; i < first + kStretch; ++i) {
+          Value cache;
+          PrintOne(cache, i);
+        }
+        return since(start);
+      };
+      const auto print_floor = [&] {
+        const auto start = Clock::now();
+        for (int i = first; i < first + kStretch; ++i) {
+          if (!bench::WriteVoucherFloorPdf(floor_path, i)) std::abort();
+        }
+        return since(start);
+      };
+      double ours = 0, floor = 0;
+      if (stretch % 2 == 0) {
+        ours = print_vouchers();
+        floor = print_floor();
+      } else {
+        floor = print_floor();
+        ours = print_vouchers();
+      }
+      vouchers_ms += ours;
+      floor_ms += floor;
+      ratios.push_back(ours / floor);
     }
-    vouchers.push_back(since(start));
-    start = Clock::now();
-    // Into one file, as the vouchers are.
-    const QString path = QString::fromStdString((floor_folder / "Vale.PDF").string());
-    for (int i = 1; i <= 1000; ++i) {
-      if (!bench::WriteVoucherFloorPdf(path, i)) std::abort();
-    }
-    floors.push_back(since(start));
+    vouchers.push_back(vouchers_ms);
+    floors.push_back(floor_ms);
   }
   state.counters["vouchers_ms"] = bench::Median(vouchers);
   state.counters["floor_ms"] = bench::Median(floors);
-  state.counters["ratio"] = bench::Median(vouchers) / bench::Median(floors);
+  state.counters["ratio"] = bench::Median(ratios);
 }
 BENCHMARK(BM_ThousandVouchersAgainstFloor)->Unit(benchmark::kSecond)->Iterations(3);
 

@@ -25,6 +25,8 @@ std::string FormatFilePath(std::string_view name, os::Env& env) {
   std::error_code error;
   const std::filesystem::file_status link = std::filesystem::symlink_status(path, error);
   if (error || !std::filesystem::exists(link)) return path;  // missing, and no link: it may be created
+  // A plain name that is not a link is in the folder by construction.
+  if (!std::filesystem::is_symlink(link)) return path;
   const std::filesystem::path real = std::filesystem::canonical(path, error);
   if (error) return "";  // a link to nothing
   const std::string base_name = os::FolderOf(path);

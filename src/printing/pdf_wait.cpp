@@ -27,12 +27,13 @@ bool SameIgnoringCase(const std::string& a, const std::string& b) {
   return true;
 }
 
-// `path` and the files of its folder whose names differ from it only in the case of the
-// extension, `path` first.
-std::vector<std::filesystem::path> Candidates(const std::filesystem::path& path) {
+// `path` and, unless `exact`, the files of its folder whose names differ from it only in the case
+// of the extension, `path` first.
+std::vector<std::filesystem::path> Candidates(const std::filesystem::path& path, bool exact) {
   std::vector<std::filesystem::path> found;
   std::error_code error;
   if (std::filesystem::is_regular_file(path, error)) found.push_back(path);
+  if (exact) return found;
   const std::string stem = path.stem().string();
   const std::string extension = path.extension().string();
   for (const auto& entry : std::filesystem::directory_iterator(path.parent_path(), error)) {
@@ -47,9 +48,9 @@ std::vector<std::filesystem::path> Candidates(const std::filesystem::path& path)
 
 }  // namespace
 
-std::vector<PdfStamp> PdfStamps(const std::filesystem::path& path) {
+std::vector<PdfStamp> PdfStamps(const std::filesystem::path& path, bool exact) {
   std::vector<PdfStamp> stamps;
-  for (const std::filesystem::path& found : Candidates(path)) {
+  for (const std::filesystem::path& found : Candidates(path, exact)) {
     std::error_code error;
     stamps.push_back({found, std::filesystem::last_write_time(found, error)});
   }
@@ -57,7 +58,7 @@ std::vector<PdfStamp> PdfStamps(const std::filesystem::path& path) {
 }
 
 std::optional<std::filesystem::path> FreshPdf(const PdfArrival& arrival) {
-  for (const PdfStamp& now : PdfStamps(arrival.path)) {
+  for (const PdfStamp& now : PdfStamps(arrival.path, arrival.exact)) {
     const bool old = std::any_of(arrival.before.begin(), arrival.before.end(), [&](const PdfStamp& before) {
       return before.path == now.path && before.changed == now.changed;
     });

@@ -242,9 +242,11 @@ bool vPDFcreator::Print(const Value& body, const Value& device) {
   const Value block = body.is_block() ? body : Get("bBodyDoc");
   const bool to_queue = Get("lInstalled").logical() && !queue_.isEmpty();
 
-  // The files as they were before the job: the one the job writes must differ from them.
-  const std::filesystem::path path(target.toStdString());
-  const printing::PdfArrival arrival{path, printing::PdfStamps(path)};
+  // The files as they were before the job: the one the job writes must differ from them. The
+  // system's own PDF output writes the name as given; a queue may change the extension's case.
+  printing::PdfArrival arrival{std::filesystem::path(target.toStdString()), {}};
+  arrival.exact = !to_queue;
+  arrival.before = printing::PdfStamps(arrival.path, arrival.exact);
 
   {
     kit::XForm* owner = FormOf(Get("oParent"));

@@ -91,6 +91,10 @@ TEST_F(FormatoDoctosTest, TheDataObjectsHoldTheirMembersTypesAndDefaults) {
   auto second = std::make_shared<FormatoDoctos>();
   second->New();
   EXPECT_FALSE(second->Record("oDocumento")->Get("lSucursal").logical());
+  // Each document has records of its own: what one was given, its lists included, is not the next one's.
+  EXPECT_EQ(second->Record("oDocumento")->Get("cFolio").text(), "");
+  EXPECT_EQ(second->Record("oDocumento")->Get("nMonto").number(), 0);
+  EXPECT_FALSE(second->Record("oDocumento")->Get("aCortes").Identical(data.Get("aCortes")));
 }
 
 // The cut report's header from a stand-in window: the only caller is not reachable in the

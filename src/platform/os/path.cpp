@@ -144,6 +144,11 @@ std::string ToNativePath(std::string_view base_folder, std::string_view windows_
 std::string ResolvePath(Env& env, std::string_view base_folder, std::string_view windows_name) {
   std::string resolved = TrimTrailingSlashes(base_folder);
   const std::string relative = RelativeToBase(resolved, windows_name);
+  // A name that is on disk as written needs no walk: every folder on its way is there as written.
+  if (!relative.empty()) {
+    std::string exact = JoinPath(resolved, relative);
+    if (env.FileExists(exact) || env.FolderExists(exact)) return exact;
+  }
   bool still_on_disk = true;
   size_t start = 0;
   while (start < relative.size()) {

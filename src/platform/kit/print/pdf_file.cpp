@@ -3,8 +3,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QPdfWriter>
-#include <QSaveFile>
 
+#include "platform/kit/app/file_beside.h"
 #include "platform/kit/app/x_export_info.h"
 #include "platform/kit/print/page_output.h"
 
@@ -12,11 +12,11 @@ namespace kit {
 
 PdfFile::PdfFile() = default;
 
-// The painter ends before the writer goes, and the writer before the file it writes into.
+// The painter ends before the writer goes, and the writer before the file it writes into, which
+// goes without taking the target's place.
 PdfFile::~PdfFile() {
   output_.reset();
   writer_.reset();
-  if (file_ != nullptr) file_->cancelWriting();
 }
 
 bool PdfFile::Failed(const QString& reason) {
@@ -35,10 +35,10 @@ bool PdfFile::Open(const QString& path, const QString& title) {
     return false;
   }
   QDir().mkpath(QFileInfo(path).absolutePath());
-  auto file = std::make_unique<QSaveFile>(path);
-  if (!file->open(QIODevice::WriteOnly)) return Failed(file->errorString());
+  auto file = std::make_unique<FileBeside>(path);
+  if (!file->Open()) return Failed(file->reason());
   file_ = std::move(file);
-  writer_ = std::make_unique<QPdfWriter>(file_.get());
+  writer_ = std::make_unique<QPdfWriter>(file_->device());
   writer_->setResolution(kLayoutDpi);
   writer_->setTitle(title);
   writer_->setCreator(QStringLiteral("Gestión de Fondo Fijo"));
@@ -48,7 +48,7 @@ bool PdfFile::Open(const QString& path, const QString& title) {
 
 bool PdfFile::Add(const XRecordedPage& page) {
   if (output_ == nullptr) return Failed(QStringLiteral("el archivo no está abierto"));
-  if (!output_->Add(page)) return Failed(file_->errorString());
+  if (!output_->Add(page)) return Failed(file_->device()->errorString());
   return true;
 }
 
@@ -61,22 +61,20 @@ bool PdfFile::Commit() {
   output_.reset();
   writer_.reset();
   if (!begun) {
-    file_->cancelWriting();
     file_.reset();
     return Failed(QStringLiteral("el documento no tiene páginas"));
   }
-  // What is still buffered goes out now: a short write here (a full disk) would otherwise pass
-  // the commit unnoticed and put a cut file in place of the older one.
-  if (!finished || !file_->flush()) {
-    const QString reason = file_->errorString();
-    file_->cancelWriting();
+  if (!finished) {
+    const QString reason = file_->device()->errorString();
     file_.reset();
     return Failed(reason);
   }
-  const bool committed = file_->commit();
-  const QString reason = file_->errorString();
+  // What is still buffered goes out as the file is put in place: a short write there (a full
+  // disk) fails the commit and keeps the older file.
+  const bool placed = file_->PutInPlace();
+  const QString reason = file_->reason();
   file_.reset();
-  return committed || Failed(reason);
+  return placed || Failed(reason);
 }
 
 }  // namespace kit

@@ -7,10 +7,10 @@
 #include "platform/kit/print/x_recorded_page.h"
 
 class QPdfWriter;
-class QSaveFile;
 
 namespace kit {
 
+class FileBeside;
 class PageOutput;
 
 // A PDF file written page by page, as the pages come: one PDF page per recorded page, at its
@@ -42,7 +42,7 @@ class PdfFile {
  private:
   bool Failed(const QString& reason);
 
-  std::unique_ptr<QSaveFile> file_;
+  std::unique_ptr<FileBeside> file_;
   std::unique_ptr<QPdfWriter> writer_;
   std::unique_ptr<PageOutput> output_;
   bool password_refused_ = false;

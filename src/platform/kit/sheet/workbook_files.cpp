@@ -1,12 +1,10 @@
 #include "platform/kit/sheet/workbook_files.h"
 
-#include <cstdio>
-
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryFile>
 
+#include "platform/kit/app/file_beside.h"
 #include "platform/kit/sheet/desktop_opener.h"
 #include "platform/kit/sheet/xls_reader.h"
 #include "platform/kit/sheet/xlsx_reader.h"
@@ -19,27 +17,6 @@ namespace {
 bool Failed(QString* reason, const QString& text) {
   if (reason != nullptr) *reason = text;
   return false;
-}
-
-// Writes a workbook through `write` into a new temporary file next to `target` and answers its path; empty,
-// with the reason, when it cannot.
-QString WriteBeside(const WorkbookWriter& write, const QString& target, QString* reason) {
-  const QFileInfo info(target);
-  QTemporaryFile temporary(info.absolutePath() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".XXXXXX"));
-  temporary.setAutoRemove(false);
-  if (!temporary.open()) {
-    Failed(reason, temporary.errorString());
-    return {};
-  }
-  const QString name = temporary.fileName();
-  temporary.close();
-  std::string why;
-  if (!write(QFile::encodeName(name).toStdString(), &why)) {
-    QFile::remove(name);
-    Failed(reason, QString::fromStdString(why));
-    return {};
-  }
-  return name;
 }
 
 WorkbookWriter WriterOf(const Workbook& book) {
@@ -73,17 +50,12 @@ bool SaveWorkbook(const Workbook& book, const QString& path, QString* reason) {
 bool SaveWorkbook(const WorkbookWriter& write, const QString& path, QString* reason) {
   if (path.isEmpty()) return Failed(reason, QStringLiteral("falta el nombre del archivo"));
   if (QFileInfo(path).isDir()) return Failed(reason, QStringLiteral("es una carpeta"));
-  const QString written = WriteBeside(write, path, reason);
-  if (written.isEmpty()) return false;
-  const QFileInfo existing(path);
-  QFile::setPermissions(written, existing.exists() ? existing.permissions()
-                                                   : QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                                         QFileDevice::ReadGroup | QFileDevice::ReadOther);
-  if (std::rename(QFile::encodeName(written).constData(), QFile::encodeName(path).constData()) != 0) {
-    QFile::remove(written);
-    return Failed(reason, QStringLiteral("no se pudo poner el archivo en su lugar"));
-  }
-  return true;
+  FileBeside file(path);
+  if (!file.Open()) return Failed(reason, file.reason());
+  file.Close();
+  std::string why;
+  if (!write(QFile::encodeName(file.name()).toStdString(), &why)) return Failed(reason, QString::fromStdString(why));
+  return file.PutInPlace() || Failed(reason, file.reason());
 }
 
 QString NewWorkbookFile(const QString& folder, const QString& name, QString* reason) {
