@@ -2,43 +2,54 @@
 
 #include <cstdio>
 
-#include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 
 namespace kit {
 
-namespace {
+FileBeside::FileBeside(const QString& target) : target_(target) {}
 
-QString TemporaryTemplate(const QString& target) {
-  const QFileInfo info(target);
-  return info.absolutePath() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".XXXXXX");
-}
-
-}  // namespace
-
-FileBeside::FileBeside(const QString& target) : target_(target), file_(TemporaryTemplate(target)) {}
+FileBeside::~FileBeside() { Discard(); }
 
 bool FileBeside::Failed(const QString& reason) {
   reason_ = reason;
   return false;
 }
 
+void FileBeside::Discard() {
+  if (!created_) return;
+  file_.close();
+  file_.remove();
+  created_ = false;
+}
+
 bool FileBeside::Open() {
+  Discard();
   reason_.clear();
-  if (!file_.open()) return Failed(file_.errorString());
-  return true;
+  const QFileInfo info(target_);
+  const QString stem = info.absolutePath() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".");
+  // A fresh name, created only when nobody holds it; a name taken by another writer is passed over.
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    file_.setFileName(stem + QString::number(QRandomGenerator::global()->generate() % 2176782336u, 36));
+    if (file_.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+      created_ = true;
+      return true;
+    }
+    if (!QFileInfo::exists(file_.fileName())) break;
+  }
+  return Failed(file_.errorString());
 }
 
 bool FileBeside::PutInPlace() {
+  if (!created_) return Failed(QStringLiteral("el archivo no está abierto"));
   const QString written = file_.fileName();
-  if (written.isEmpty()) return Failed(QStringLiteral("el archivo no está abierto"));
   if (file_.isOpen()) {
     const bool flushed = file_.flush();
     file_.close();
     // A short write (a full disk) shows here or in the close; the cut file never takes the place.
     if (!flushed || file_.error() != QFileDevice::NoError) {
       const QString why = file_.errorString();
-      file_.remove();
+      Discard();
       return Failed(why);
     }
   }
@@ -46,11 +57,11 @@ bool FileBeside::PutInPlace() {
   file_.setPermissions(existing.exists() ? existing.permissions()
                                          : QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
                                                QFileDevice::ReadOther);
-  file_.setAutoRemove(false);
   if (std::rename(QFile::encodeName(written).constData(), QFile::encodeName(target_).constData()) != 0) {
-    QFile::remove(written);
+    Discard();
     return Failed(QStringLiteral("no se pudo poner el archivo en su lugar"));
   }
+  created_ = false;
   return true;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
+#include <QFile>
 #include <QString>
-#include <QTemporaryFile>
 
 namespace kit {
 
@@ -13,11 +13,12 @@ namespace kit {
 class FileBeside {
  public:
   explicit FileBeside(const QString& target);
+  ~FileBeside();
   FileBeside(const FileBeside&) = delete;
   FileBeside& operator=(const FileBeside&) = delete;
 
-  // Creates the temporary file in the target's folder, open for writing. False, with reason(),
-  // when it cannot (the folder is missing or refuses it).
+  // Creates the temporary file in the target's folder, open for writing and private to its owner
+  // while it is written. False, with reason(), when it cannot (the folder is missing or refuses it).
   bool Open();
   // The open temporary file, for a writer that takes a device.
   QIODevice* device() { return &file_; }
@@ -33,9 +34,11 @@ class FileBeside {
 
  private:
   bool Failed(const QString& reason);
+  void Discard();
 
   QString target_;
-  QTemporaryFile file_;
+  QFile file_;
+  bool created_ = false;
   QString reason_;
 };
 

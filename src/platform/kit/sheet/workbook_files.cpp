@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryFile>
 
 #include "platform/kit/app/file_beside.h"
 #include "platform/kit/sheet/desktop_opener.h"
