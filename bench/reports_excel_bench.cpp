@@ -3,7 +3,7 @@
 // 1,000,000 rows, with the peak resident memory of each run as a counter (peak_MB; target: under
 // 200 MB at a million rows, the time growing in proportion to the rows); ToExcel against its floor,
 // the plain C program reports_excel_floor that writes the same 100,000 x 8 cells with
-// libxlsxwriter alone (alternating rounds, medians: ToExcel_ms, floor_ms and their ratio; target:
+// libxlsxwriter alone (alternating rounds, medians: ToExcel_ms, floor_ms and the rounds' ratio; target:
 // at most 1.15; the same of processor time, cpu_ratio, which a busy machine disturbs less); and
 // 100,000 rows read back from a workbook into a DBF table with a tag through AppendFromXLS (every row sought by its key, then appended), with the import's own peak (the peak
 // is reset when the import starts; import_peak_MB less start_MB is what the import added: the row
@@ -133,36 +133,51 @@ void BM_ToExcel(benchmark::State& state) {
 }
 BENCHMARK(BM_ToExcel)->Arg(kRows)->Arg(10 * kRows)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-// ToExcel and its floor in turns, five rounds of each; the medians and their ratio.
+// ToExcel and its floor in turns, nine rounds of each (the side that starts changes every round),
+// so that a slower moment of a shared machine weighs on both sides alike: the medians of each
+// side's times, and the medians of the rounds' ratios.
 void BM_ToExcelAgainstFloor(benchmark::State& state) {
   bench::App();
   const auto folder = std::filesystem::temp_directory_path() / "fondofijo-excel-floor";
   std::filesystem::create_directories(folder);
   const QString floor_file = QString::fromStdString((folder / "celdas.xlsx").string());
-  std::vector<double> project, floor, project_cpu, floor_cpu;
+  std::vector<double> project, floor, ratios, cpu_ratios;
+  const auto run_project = [&](double* cpu_ms) { return TimeToExcel(folder / "movimientos.xlsx", kRows, cpu_ms); };
+  // The floor's own figures, elapsed and of processor time; false when it failed.
+  const auto run_floor = [&](double* ms, double* cpu_ms) {
+    QProcess program;
+    program.start(QStringLiteral(FONDO_EXCEL_FLOOR), {floor_file, QString::number(kRows)});
+    if (!program.waitForFinished(600000) || program.exitCode() != 0) return false;
+    const QList<QByteArray> figures = program.readAllStandardOutput().trimmed().split(' ');
+    *ms = figures.value(0).toDouble();
+    *cpu_ms = figures.value(1).toDouble();
+    return *ms > 0 && *cpu_ms > 0;
+  };
   for (auto _ : state) {
-    for (int round = 0; round < 5; ++round) {
-      double cpu_ms = 0;
-      project.push_back(TimeToExcel(folder / "movimientos.xlsx", kRows, &cpu_ms));
-      project_cpu.push_back(cpu_ms);
-      QProcess program;
-      program.start(QStringLiteral(FONDO_EXCEL_FLOOR), {floor_file, QString::number(kRows)});
-      if (!program.waitForFinished(600000) || program.exitCode() != 0) {
-        state.SkipWithError("the floor program failed");
+    for (int round = 0; round < 9; ++round) {
+      double ours = 0, ours_cpu = 0, bare = 0, bare_cpu = 0;
+      bool floor_ran = true;
+      if (round % 2 == 0) {
+        ours = run_project(&ours_cpu);
+        floor_ran = run_floor(&bare, &bare_cpu);
+      } else {
+        floor_ran = run_floor(&bare, &bare_cpu);
+        ours = run_project(&ours_cpu);
+      }
+      if (!floor_ran || ours < 0) {
+        state.SkipWithError(floor_ran ? "ToExcel failed" : "the floor program failed");
         break;
       }
-      const QList<QByteArray> figures = program.readAllStandardOutput().trimmed().split(' ');
-      floor.push_back(figures.value(0).toDouble());
-      floor_cpu.push_back(figures.value(1).toDouble());
+      project.push_back(ours);
+      floor.push_back(bare);
+      ratios.push_back(ours / bare);
+      cpu_ratios.push_back(ours_cpu / bare_cpu);
     }
   }
-  const double project_ms = Median(project);
-  const double floor_ms = Median(floor);
-  state.counters["ToExcel_ms"] = project_ms;
-  state.counters["floor_ms"] = floor_ms;
-  state.counters["ratio"] = floor_ms > 0 ? project_ms / floor_ms : 0;
-  const double floor_cpu_ms = Median(floor_cpu);
-  state.counters["cpu_ratio"] = floor_cpu_ms > 0 ? Median(project_cpu) / floor_cpu_ms : 0;
+  state.counters["ToExcel_ms"] = Median(project);
+  state.counters["floor_ms"] = Median(floor);
+  state.counters["ratio"] = Median(ratios);
+  state.counters["cpu_ratio"] = Median(cpu_ratios);
   std::filesystem::remove_all(folder);
 }
 BENCHMARK(BM_ToExcelAgainstFloor)->Unit(benchmark::kMillisecond)->Iterations(1);
