@@ -52,7 +52,7 @@ Value TCanvas::TextOut(std::span<const Value> args) {
 
   const QFont font = this->font();
   const QFontMetricsF metrics = this->metrics();
-  const double text_width = metrics.horizontalAdvance(text);
+  const double text_width = kit::LayoutAdvance(font, text);
   double left = x;
   if (width == 0) {
     // Anchor mode: the device aligns left; x moves to where the text starts.

@@ -7,6 +7,7 @@
 
 #include <QFontMetricsF>
 #include <QGuiApplication>
+#include <QHash>
 #include <QRegularExpression>
 
 #include "platform/kit/print/x_recorded_page.h"
@@ -120,7 +121,62 @@ void ForgetWithApplication() {
   Last() = LastMeasure{};
 }
 
+// The advances of single lines, by font and text: a document prints the same labels in the
+// same fonts time after time. Forgotten when the installed fonts change, before the application
+// ends, and whole when they grow past kMostAdvances.
+constexpr int kMostAdvances = 4096;
+
+struct Advances {
+  QHash<QFont, QHash<QString, double>> by_font;
+  int count = 0;
+  bool watched = false;  // by the running application
+};
+
+std::mutex& AdvancesGuard() {
+  static std::mutex guard;
+  return guard;
+}
+
+Advances& KeptAdvances() {
+  static Advances& advances = *new Advances;  // never destroyed: no font outlives Qt's
+  return advances;
+}
+
+void ForgetAdvances() {
+  const std::lock_guard lock(AdvancesGuard());
+  KeptAdvances().by_font.clear();
+  KeptAdvances().count = 0;
+}
+
+void ForgetAdvancesWithApplication() {
+  const std::lock_guard lock(AdvancesGuard());
+  KeptAdvances() = Advances{};
+}
+
 }  // namespace
+
+double LayoutAdvance(const QFont& font, const QString& text) {
+  {
+    const std::lock_guard lock(AdvancesGuard());
+    const auto in_font = KeptAdvances().by_font.constFind(font);
+    if (in_font != KeptAdvances().by_font.cend()) {
+      const auto found = in_font->constFind(text);
+      if (found != in_font->cend()) return *found;
+    }
+  }
+  const double advance =
+      QFontMetricsF(font, const_cast<QPaintDevice*>(&LayoutDevice())).horizontalAdvance(text);
+  const std::lock_guard lock(AdvancesGuard());
+  Advances& advances = KeptAdvances();
+  if (!WatchFontsFor(advances.watched, &ForgetAdvances, &ForgetAdvancesWithApplication)) return advance;
+  if (advances.count >= kMostAdvances) {
+    advances.by_font.clear();
+    advances.count = 0;
+  }
+  advances.by_font[font].insert(text, advance);
+  ++advances.count;
+  return advance;
+}
 
 bool WatchFontsFor(bool& watched, void (*changed)(), void (*ended)()) {
   if (!watched && qGuiApp != nullptr) {

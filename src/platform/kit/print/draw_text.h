@@ -45,6 +45,10 @@ struct TextBlock {
 
 TextBlock LayoutTextBlock(const QFont& font, const QRect& rect, const QString& text, unsigned flags);
 
+// The advance of one line of `text` in `font` at the layout resolution (kLayoutDpi), as
+// QFontMetricsF measures it; the advances measured are kept while the installed fonts stay.
+double LayoutAdvance(const QFont& font, const QString& text);
+
 // Keeps a cache of font measures honest: `changed` runs when the installed fonts change, and
 // `ended` before the running application ends (with its fonts). Call it under the cache's lock
 // before storing; it registers once per application, setting `watched`, and answers false (keep

@@ -6,6 +6,7 @@
 
 #include "platform/kit/app/qt_text.h"
 #include "platform/kit/app/windows_color.h"
+#include "platform/kit/print/draw_text.h"
 #include "platform/kit/print/print_files.h"
 #include "platform/kit/print/rich_text.h"
 #include "platform/os/debug_output.h"
@@ -137,7 +138,7 @@ std::shared_ptr<const xbase::ClassInfo> XCanvas::Class() {
           .Method("TextWidth",
                   [](xbase::Object& self, std::span<const Value> args) {
                     const QString text = args.empty() || !args[0].is_text() ? QString() : FromCp1252(args[0].text());
-                    return Value::Integer(qRound(CanvasOf(self).metrics().horizontalAdvance(text)));
+                    return Value::Integer(qRound(LayoutAdvance(CanvasOf(self).font(), text)));
                   })
           .Method("TextHeight",
                   [](xbase::Object& self, std::span<const Value>) {
@@ -148,7 +149,7 @@ std::shared_ptr<const xbase::ClassInfo> XCanvas::Class() {
                   [](xbase::Object& self, std::span<const Value> args) {
                     const QString text = args.empty() || !args[0].is_text() ? QString() : FromCp1252(args[0].text());
                     const QFontMetricsF metrics = CanvasOf(self).metrics();
-                    return RealPair(qRound(metrics.horizontalAdvance(text)),
+                    return RealPair(qRound(LayoutAdvance(CanvasOf(self).font(), text)),
                                      int(std::ceil(metrics.ascent() + metrics.descent())));
                   })
           .Method("SelectFont",

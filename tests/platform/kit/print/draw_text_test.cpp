@@ -1,12 +1,14 @@
 #include "platform/kit/print/draw_text.h"
 
 #include <QFont>
+#include <QFontMetricsF>
 #include <QRect>
 #include <QString>
 #include <QStringList>
 
 #include <gtest/gtest.h>
 
+#include "platform/kit/print/x_recorded_page.h"
 #include "support/qt_application.h"
 
 namespace {
@@ -55,6 +57,27 @@ TEST(DrawTextTest, EachLayoutKeepsItsOwnWidthFontAndFlags) {
   EXPECT_EQ(Lines(back), Lines(first));
   EXPECT_EQ(back.lines.front().width, first.lines.front().width);
   EXPECT_TRUE(kit::LayoutTextBlock(regular, wide, QString(), wrap).lines.empty());
+}
+
+// A kept advance is the one of its own font and text, as the font's metrics give it.
+TEST(DrawTextTest, KeptAdvancesBelongToTheirFontAndText) {
+  testing_support::QtApplication app;
+  QFont regular(QStringLiteral("DejaVu Sans"));
+  regular.setPointSizeF(10);
+  QFont bold = regular;
+  bold.setBold(true);
+  QFont larger = regular;
+  larger.setPointSizeF(14);
+  for (int pass = 0; pass < 2; ++pass) {
+    for (const QFont& font : {regular, bold, larger}) {
+      const QFontMetricsF metrics(font, const_cast<QPaintDevice*>(&kit::LayoutDevice()));
+      for (const QString& text : {QStringLiteral("Folio:"), QStringLiteral("Beneficiario:"), QString(),
+                                  QStringLiteral("Papelería Central")}) {
+        EXPECT_EQ(kit::LayoutAdvance(font, text), metrics.horizontalAdvance(text)) << text.toStdString();
+      }
+    }
+  }
+  EXPECT_GT(kit::LayoutAdvance(bold, QStringLiteral("Folio:")), kit::LayoutAdvance(regular, QStringLiteral("Folio:")));
 }
 
 }  // namespace
