@@ -3,7 +3,7 @@
 
 #include <cmath>
 #include <exception>
-#include <mutex>
+#include <optional>
 #include <string>
 #include <tuple>
 
@@ -57,32 +57,10 @@ std::shared_ptr<kit::XFont> FontOf(const Value& value) {
 }
 
 // The letter B of every font measured: each document makes the same few fonts and measures them
-// again and again (each font chosen, each memo, each body). They are forgotten when the installed
-// fonts change, and before the application that measured them ends (with its fonts).
+// again and again (each font chosen, each memo, each body).
 struct MeasuredLetters {
   QHash<QFont, VPrintDocs::Cell> fonts;
-  bool watched = false;  // by the running application
 };
-
-std::recursive_mutex& MeasuredGuard() {
-  static std::recursive_mutex guard;
-  return guard;
-}
-
-MeasuredLetters& Measured() {
-  static MeasuredLetters& measured = *new MeasuredLetters;  // never destroyed: no font outlives Qt's
-  return measured;
-}
-
-void ForgetLetters() {
-  const std::lock_guard lock(MeasuredGuard());
-  Measured().fonts.clear();
-}
-
-void ForgetWithApplication() {
-  const std::lock_guard lock(MeasuredGuard());
-  Measured() = MeasuredLetters{};
-}
 
 }  // namespace
 
@@ -119,18 +97,18 @@ void VPrintDocs::MakeFonts() {
 
 VPrintDocs::Cell VPrintDocs::MeasureB() const {
   const QFont font = canvas().font_object()->ToQFont();
-  {
-    const std::lock_guard lock(MeasuredGuard());
-    const auto found = Measured().fonts.constFind(font);
-    if (found != Measured().fonts.cend()) return *found;
-  }
+  const auto kept = kit::FontMeasures<MeasuredLetters>::With([&](MeasuredLetters& measured, bool) -> std::optional<Cell> {
+    const auto found = measured.fonts.constFind(font);
+    return found != measured.fonts.cend() ? std::optional<Cell>(*found) : std::nullopt;
+  });
+  if (kept) return *kept;
   const QFontMetricsF metrics = canvas().metrics();
   // Layout pixels (600 to the inch) to tenths of a millimetre, as the metric canvas rounds them.
   const auto units = [](double pixels) { return double(std::lround(pixels * 254.0 / kit::kLayoutDpi)); };
   const Cell cell{units(metrics.horizontalAdvance(QStringLiteral("B"))), units(std::ceil(metrics.ascent() + metrics.descent()))};
-  const std::lock_guard lock(MeasuredGuard());
-  MeasuredLetters& measured = Measured();
-  if (kit::WatchFontsFor(measured.watched, &ForgetLetters, &ForgetWithApplication)) measured.fonts.insert(font, cell);
+  kit::FontMeasures<MeasuredLetters>::With([&](MeasuredLetters& measured, bool keep) {
+    if (keep) measured.fonts.insert(font, cell);
+  });
   return cell;
 }
 

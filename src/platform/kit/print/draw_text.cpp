@@ -1,7 +1,7 @@
 #include "platform/kit/print/draw_text.h"
 
 #include <cmath>
-#include <mutex>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -89,8 +89,7 @@ std::vector<MeasuredLine> MeasureLines(const QFontMetricsF& metrics, int width, 
 }
 
 // The last text measured: a rectangle's text is measured first for its height and then laid out
-// again in the rectangle that height gave, with the same lines. It is forgotten when the
-// installed fonts change, and before the application that measured it ends (with its fonts).
+// again in the rectangle that height gave, with the same lines.
 struct LastMeasure {
   QFont font;
   int width = 0;
@@ -98,83 +97,35 @@ struct LastMeasure {
   unsigned flags = 0;
   std::vector<MeasuredLine> lines;
   bool valid = false;
-  bool watched = false;  // by the running application
 };
 
-std::recursive_mutex& MeasureGuard() {
-  static std::recursive_mutex guard;
-  return guard;
-}
-
-LastMeasure& Last() {
-  static LastMeasure& last = *new LastMeasure;  // never destroyed: no font outlives Qt's
-  return last;
-}
-
-void ForgetMeasure() {
-  const std::lock_guard lock(MeasureGuard());
-  Last().valid = false;
-}
-
-void ForgetWithApplication() {
-  const std::lock_guard lock(MeasureGuard());
-  Last() = LastMeasure{};
-}
-
 // The advances of single lines, by font and text: a document prints the same labels in the
-// same fonts time after time. Forgotten when the installed fonts change, before the application
-// ends, and whole when they grow past kMostAdvances.
+// same fonts time after time. Dropped whole when they grow past kMostAdvances.
 constexpr int kMostAdvances = 4096;
 
 struct Advances {
   QHash<QFont, QHash<QString, double>> by_font;
   int count = 0;
-  bool watched = false;  // by the running application
 };
-
-std::mutex& AdvancesGuard() {
-  static std::mutex guard;
-  return guard;
-}
-
-Advances& KeptAdvances() {
-  static Advances& advances = *new Advances;  // never destroyed: no font outlives Qt's
-  return advances;
-}
-
-void ForgetAdvances() {
-  const std::lock_guard lock(AdvancesGuard());
-  KeptAdvances().by_font.clear();
-  KeptAdvances().count = 0;
-}
-
-void ForgetAdvancesWithApplication() {
-  const std::lock_guard lock(AdvancesGuard());
-  KeptAdvances() = Advances{};
-}
 
 }  // namespace
 
 double LayoutAdvance(const QFont& font, const QString& text) {
-  {
-    const std::lock_guard lock(AdvancesGuard());
-    const auto in_font = KeptAdvances().by_font.constFind(font);
-    if (in_font != KeptAdvances().by_font.cend()) {
-      const auto found = in_font->constFind(text);
-      if (found != in_font->cend()) return *found;
-    }
-  }
+  const auto kept = FontMeasures<Advances>::With([&](Advances& advances, bool) -> std::optional<double> {
+    const auto in_font = advances.by_font.constFind(font);
+    if (in_font == advances.by_font.cend()) return std::nullopt;
+    const auto found = in_font->constFind(text);
+    return found != in_font->cend() ? std::optional<double>(*found) : std::nullopt;
+  });
+  if (kept) return *kept;
   const double advance =
       QFontMetricsF(font, const_cast<QPaintDevice*>(&LayoutDevice())).horizontalAdvance(text);
-  const std::lock_guard lock(AdvancesGuard());
-  Advances& advances = KeptAdvances();
-  if (!WatchFontsFor(advances.watched, &ForgetAdvances, &ForgetAdvancesWithApplication)) return advance;
-  if (advances.count >= kMostAdvances) {
-    advances.by_font.clear();
-    advances.count = 0;
-  }
-  advances.by_font[font].insert(text, advance);
-  ++advances.count;
+  FontMeasures<Advances>::With([&](Advances& advances, bool keep) {
+    if (!keep) return;
+    if (advances.count >= kMostAdvances) advances = Advances{};
+    advances.by_font[font].insert(text, advance);
+    ++advances.count;
+  });
   return advance;
 }
 
@@ -195,21 +146,12 @@ TextBlock LayoutTextBlock(const QFont& font, const QRect& rect, const QString& t
 
   const unsigned breaking = flags & (kDtSingleLine | kDtWordBreak);
   const int width = (breaking == kDtWordBreak) ? rect.width() : 0;
-  std::vector<MeasuredLine> lines;
-  {
-    const std::lock_guard lock(MeasureGuard());
-    LastMeasure& last = Last();
+  const std::vector<MeasuredLine> lines = FontMeasures<LastMeasure>::With([&](LastMeasure& last, bool keep) {
     if (!(last.valid && last.flags == breaking && last.width == width && last.text == text && last.font == font)) {
-      last.valid = false;
-      last.lines = MeasureLines(metrics, width, text, breaking);
-      last.font = font;
-      last.width = width;
-      last.text = text;
-      last.flags = breaking;
-      last.valid = WatchFontsFor(last.watched, &ForgetMeasure, &ForgetWithApplication);
+      last = LastMeasure{font, width, text, breaking, MeasureLines(metrics, width, text, breaking), keep};
     }
-    lines = last.lines;
-  }
+    return last.lines;
+  });
 
   const int text_height = block.line_height * int(lines.size());
   int top = rect.top();

@@ -19,14 +19,18 @@ QStringList Lines(const kit::TextBlock& block) {
   return lines;
 }
 
+QFont Sans(double points, bool bold = false) {
+  QFont font(QStringLiteral("DejaVu Sans"));
+  font.setPointSizeF(points);
+  font.setBold(bold);
+  return font;
+}
+
 // A text laid out once more right after another layout (a rectangle's text is measured and then
 // drawn) keeps the lines and widths of its own width, font and flags.
 TEST(DrawTextTest, EachLayoutKeepsItsOwnWidthFontAndFlags) {
   testing_support::QtApplication app;
-  QFont regular(QStringLiteral("DejaVu Sans"));
-  regular.setPointSizeF(10);
-  QFont bold = regular;
-  bold.setBold(true);
+  const QFont regular = Sans(10), bold = Sans(10, true);
   const QString text = QStringLiteral("uno dos tres cuatro cinco seis   ");
   const unsigned wrap = kit::kDtWordBreak | kit::kDtNoPrefix;
   const QRect wide(0, 0, 100000, 1000);
@@ -62,12 +66,7 @@ TEST(DrawTextTest, EachLayoutKeepsItsOwnWidthFontAndFlags) {
 // A kept advance is the one of its own font and text, as the font's metrics give it.
 TEST(DrawTextTest, KeptAdvancesBelongToTheirFontAndText) {
   testing_support::QtApplication app;
-  QFont regular(QStringLiteral("DejaVu Sans"));
-  regular.setPointSizeF(10);
-  QFont bold = regular;
-  bold.setBold(true);
-  QFont larger = regular;
-  larger.setPointSizeF(14);
+  const QFont regular = Sans(10), bold = Sans(10, true), larger = Sans(14);
   for (int pass = 0; pass < 2; ++pass) {
     for (const QFont& font : {regular, bold, larger}) {
       const QFontMetricsF metrics(font, const_cast<QPaintDevice*>(&kit::LayoutDevice()));
