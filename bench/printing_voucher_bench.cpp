@@ -111,16 +111,30 @@ void BM_VoucherScriptCachedToPdf(benchmark::State& state) {
 }
 BENCHMARK(BM_VoucherScriptCachedToPdf)->Unit(benchmark::kMillisecond);
 
-// The fund window empties its cache before every print: the script comes from the process's
-// compile cache.
+// Vouchers `first` to `first + count - 1` as the fund window reprints them: it empties its cache
+// before every print, so the script comes from the process's compile cache.
+void PrintVouchers(int first, int count) {
+  for (int i = first; i < first + count; ++i) {
+    Value cache;
+    PrintOne(cache, i);
+  }
+}
+
+// The floor's pages `first` to `first + count - 1`, into one file, as the vouchers are.
+void PrintFloorPages(int first, int count) {
+  static const QString path = [] {
+    const std::filesystem::path folder = TheHome().root / "Floor";
+    std::filesystem::create_directories(folder);
+    return QString::fromStdString((folder / "Vale.PDF").string());
+  }();
+  for (int i = first; i < first + count; ++i) {
+    if (!bench::WriteVoucherFloorPdf(path, i)) std::abort();
+  }
+}
+
 void BM_ThousandVouchersAsReprinted(benchmark::State& state) {
   TheHome();
-  for (auto _ : state) {
-    for (int i = 1; i <= 1000; ++i) {
-      Value cache;
-      PrintOne(cache, i);
-    }
-  }
+  for (auto _ : state) PrintVouchers(1, 1000);
 }
 BENCHMARK(BM_ThousandVouchersAsReprinted)->Unit(benchmark::kSecond)->Iterations(1);
 
@@ -128,25 +142,13 @@ BENCHMARK(BM_ThousandVouchersAsReprinted)->Unit(benchmark::kSecond)->Iterations(
 // (--benchmark_filter=FiftyVouchers/ or FiftyFloorPages) and compare the two sides' work.
 void BM_FiftyVouchers(benchmark::State& state) {
   TheHome();
-  for (auto _ : state) {
-    for (int i = 1; i <= 50; ++i) {
-      Value cache;
-      PrintOne(cache, i);
-    }
-  }
+  for (auto _ : state) PrintVouchers(1, 50);
 }
 BENCHMARK(BM_FiftyVouchers)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_FiftyFloorPages(benchmark::State& state) {
   TheHome();
-  const std::filesystem::path floor_folder = TheHome().root / "Floor";
-  std::filesystem::create_directories(floor_folder);
-  const QString path = QString::fromStdString((floor_folder / "Vale.PDF").string());
-  for (auto _ : state) {
-    for (int i = 1; i <= 50; ++i) {
-      if (!bench::WriteVoucherFloorPdf(path, i)) std::abort();
-    }
-  }
+  for (auto _ : state) PrintFloorPages(1, 50);
 }
 BENCHMARK(BM_FiftyFloorPages)->Unit(benchmark::kMillisecond)->Iterations(1);
 
@@ -156,12 +158,12 @@ BENCHMARK(BM_FiftyFloorPages)->Unit(benchmark::kMillisecond)->Iterations(1);
 // medians of the rounds' totals.
 void BM_ThousandVouchersAgainstFloor(benchmark::State& state) {
   TheHome();
-  const std::filesystem::path floor_folder = TheHome().root / "Floor";
-  std::filesystem::create_directories(floor_folder);
-  // Into one file, as the vouchers are.
-  const QString floor_path = QString::fromStdString((floor_folder / "Vale.PDF").string());
   using Clock = std::chrono::steady_clock;
-  auto since = [](Clock::time_point start) { return std::chrono::duration<double, std::milli>(Clock::now() - start).count(); };
+  const auto timed = [](auto&& print) {
+    const auto start = Clock::now();
+    print();
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+  };
   constexpr int kStretches = 10, kStretch = 100;
   std::vector<double> vouchers, floors, ratios;
   int stretch = 0;
@@ -169,28 +171,15 @@ void BM_ThousandVouchersAgainstFloor(benchmark::State& state) {
     double vouchers_ms = 0, floor_ms = 0;
     for (int part = 0; part < kStretches; ++part, ++stretch) {
       const int first = part * kStretch + 1;
-      const auto print_vouchers = [&] {
-        const auto start = Clock::now();
-        for (int i = first; i < first + kStretch; ++i) {
-          Value cache;
-          PrintOne(cache, i);
-        }
-        return since(start);
-      };
-      const auto print_floor = [&] {
-        const auto start = Clock::now();
-        for (int i = first; i < first + kStretch; ++i) {
-          if (!bench::WriteVoucherFloorPdf(floor_path, i)) std::abort();
-        }
-        return since(start);
-      };
+      const auto ours_part = [&] { PrintVouchers(first, kStretch); };
+      const auto floor_part = [&] { PrintFloorPages(first, kStretch); };
       double ours = 0, floor = 0;
       if (stretch % 2 == 0) {
-        ours = print_vouchers();
-        floor = print_floor();
+        ours = timed(ours_part);
+        floor = timed(floor_part);
       } else {
-        floor = print_floor();
-        ours = print_vouchers();
+        floor = timed(floor_part);
+        ours = timed(ours_part);
       }
       vouchers_ms += ours;
       floor_ms += floor;

@@ -15,6 +15,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QTableView>
+#include <QTabBar>
 #include <QTest>
 #include <QTimer>
 
@@ -123,8 +124,10 @@ class FundFiguresTest : public ::testing::Test {
   void ClickTab(const std::string& caption) {
     for (int i = 0; i < window_->oTabIndexs->count(); ++i) {
       if (window_->oTabIndexs->item(i)->text().toStdString() == caption) {
-        window_->oTabIndexs->SetCurrentIndex(i);
+        QTabBar* bar = window_->oTabIndexs->tab_bar();
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(i).center());
         QApplication::processEvents();
+        ASSERT_EQ(window_->oTabIndexs->current_index(), i) << caption;
         return;
       }
     }
@@ -144,6 +147,34 @@ class FundFiguresTest : public ::testing::Test {
     EXPECT_TRUE(asked[0].contains(QString::fromUtf8(question).replace(QStringLiteral("\n"), QStringLiteral("\r\n"))) ||
                 asked[0].contains(QString::fromUtf8(question)))
         << asked[0].toStdString();
+  }
+  // A period that "Cerrar Caja" offers from a tab of several periods: the mode, the working date,
+  // the tab, the period's header record and the question asked about it.
+  struct CloseFromTab {
+    const char* name;
+    bool monthly;
+    Date working;
+    const char* tab;
+    uint32_t header;
+    const char* question;
+  };
+  // Opens the window in the case's mode and date, clicks its tab and "Cerrar Caja" once for each
+  // answer: the period is closed only after "&Si", and the button is off once it is.
+  void ExpectClosesFromTab(const CloseFromTab& c, std::initializer_list<const char*> answers) {
+    SCOPED_TRACE(c.name);
+    tables_.SetMonthly(c.monthly);
+    tables_.SetWorkingDate(c.working);
+    Open();
+    ClickTab(c.tab);
+    ASSERT_TRUE(window_->SpansPeriods());
+    ASSERT_TRUE(window_->oGBtnCerrarCaja->widget()->isEnabled());
+    for (const char* answer : answers) {
+      CloseAnswering(answer, c.question);
+      EXPECT_EQ(tables_.Stored("FondFijo", c.header, "CIERRE").logical(), std::string(answer) == "&Si");
+    }
+    EXPECT_FALSE(window_->oGBtnCerrarCaja->widget()->isEnabled());
+    window_->Close(true);
+    window_.reset();
   }
   std::vector<std::string> TabCaptions() {
     std::vector<std::string> captions;
@@ -375,35 +406,13 @@ TEST_F(FundFiguresTest, AnOpenPeriodWithoutATabOfItsOwnClosesFromItsRowAfterAski
   Movement(On(2026, 2, 20), 'E', 1000, 31000, "10");
   const uint32_t month = tables_.AddHeader(On(2025, 12, 5), 50000, 0, 2500);
   Movement(On(2025, 12, 5), 'E', 2500, 47500, "10");
-  const struct {
-    const char* name;
-    bool monthly;
-    Date working;
-    const char* tab;
-    uint32_t header;
-    const char* question;
-  } cases[] = {
+  const CloseFromTab cases[] = {
       {"an earlier month's day", false, On(2026, 3, 15), "Febrero", day,
        "\u00BFCerrar la Caja del 20/02/2026?\nInicial $: 300.00\nIngresos $: 20.00\nEgresos $: 10.00\nFinal $: 310.00"},
       {"last year's December", true, On(2026, 1, 10), "2025", month,
        "\u00BFCerrar la Caja de Diciembre 2025?\nInicial $: 500.00\nIngresos $: 0.00\nEgresos $: 25.00\nFinal $: 475.00"},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    tables_.SetMonthly(c.monthly);
-    tables_.SetWorkingDate(c.working);
-    Open();
-    ClickTab(c.tab);
-    ASSERT_TRUE(window_->SpansPeriods());
-    ASSERT_TRUE(window_->oGBtnCerrarCaja->widget()->isEnabled());
-    for (const char* answer : {"&No", "&Si"}) {
-      CloseAnswering(answer, c.question);
-      EXPECT_EQ(tables_.Stored("FondFijo", c.header, "CIERRE").logical(), std::string(answer) == "&Si");
-    }
-    EXPECT_FALSE(window_->oGBtnCerrarCaja->widget()->isEnabled());
-    window_->Close(true);
-    window_.reset();
-  }
+  for (const CloseFromTab& c : cases) ExpectClosesFromTab(c, {"&No", "&Si"});
 }
 
 // A period opened with its amount and no movement has no row to stand on: on a row whose period
@@ -417,33 +426,13 @@ TEST_F(FundFiguresTest, APeriodWithoutMovementsClosesFromATabOfSeveralPeriods) {
   tables_.AddHeader(On(2025, 12, 1), 50000, 0, 2500, true);
   Movement(On(2025, 12, 1), 'E', 2500, 47500, "10");
   const uint32_t month = tables_.AddHeader(On(2025, 11, 1), 47500);
-  const struct {
-    const char* name;
-    bool monthly;
-    Date working;
-    const char* tab;
-    uint32_t header;
-    const char* question;
-  } cases[] = {
+  const CloseFromTab cases[] = {
       {"a day after the month's last movement", false, On(2026, 3, 15), "Febrero", day,
        "\u00BFCerrar la Caja del 24/02/2026?\nInicial $: 310.00\nIngresos $: 0.00\nEgresos $: 0.00\nFinal $: 310.00"},
       {"a month before last year's movements", true, On(2026, 1, 10), "2025", month,
        "\u00BFCerrar la Caja de Noviembre 2025?\nInicial $: 475.00\nIngresos $: 0.00\nEgresos $: 0.00\nFinal $: 475.00"},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    tables_.SetMonthly(c.monthly);
-    tables_.SetWorkingDate(c.working);
-    Open();
-    ClickTab(c.tab);
-    ASSERT_TRUE(window_->SpansPeriods());
-    ASSERT_TRUE(window_->oGBtnCerrarCaja->widget()->isEnabled());
-    CloseAnswering("&Si", c.question);
-    EXPECT_TRUE(tables_.Stored("FondFijo", c.header, "CIERRE").logical());
-    EXPECT_FALSE(window_->oGBtnCerrarCaja->widget()->isEnabled());
-    window_->Close(true);
-    window_.reset();
-  }
+  for (const CloseFromTab& c : cases) ExpectClosesFromTab(c, {"&Si"});
 }
 
 TEST_F(FundFiguresTest, MonthTabsForDecemberAndJanuaryInBothModes) {

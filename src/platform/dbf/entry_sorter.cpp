@@ -482,27 +482,19 @@ Status EntrySorter::Next(bool& more, std::string_view& key, uint32_t& record) {
   more = false;
   if (!finished_) return Status::Error(ErrorKind::kInvalidArgument, "", "entries read before they were sorted");
   unsigned char* bytes = bytes_.data();
-  if (run_paths_.empty() && !unique_) {
-    // Every entry from memory, in order: no merge and nothing to skip.
-    if (next_word_ >= entries_.size()) return Status::Ok();
-    if (background_ && next_word_ >= ready_word_) ready_word_ = background_->WaitFor(next_word_ / words_) * words_;
-    Unpack(entries_.data() + next_word_);
-    next_word_ += words_;
-  } else {
-    for (;;) {
-      bool got = false;
-      const uint64_t* entry = nullptr;
-      if (Status status = NextEntry(got, entry); !status.ok()) return status;
-      if (!got) return Status::Ok();
-      Unpack(entry);
-      const std::string_view given(reinterpret_cast<const char*>(bytes), key_length_);
-      if (!unique_) break;
-      // Equal keys have equal bytes: the weights are a permutation of the bytes.
-      if (has_previous_ && given == key_) continue;
-      key_.assign(given);
-      has_previous_ = true;
-      break;
-    }
+  for (;;) {
+    bool got = false;
+    const uint64_t* entry = nullptr;
+    if (Status status = NextEntry(got, entry); !status.ok()) return status;
+    if (!got) return Status::Ok();
+    Unpack(entry);
+    if (!unique_) break;
+    const std::string_view given(reinterpret_cast<const char*>(bytes), key_length_);
+    // Equal keys have equal bytes: the weights are a permutation of the bytes.
+    if (has_previous_ && given == key_) continue;
+    key_.assign(given);
+    has_previous_ = true;
+    break;
   }
   record = uint32_t(bytes[key_length_]) << 24 | uint32_t(bytes[key_length_ + 1]) << 16 |
            uint32_t(bytes[key_length_ + 2]) << 8 | uint32_t(bytes[key_length_ + 3]);

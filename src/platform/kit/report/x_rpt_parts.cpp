@@ -160,29 +160,32 @@ std::shared_ptr<const xbase::ClassInfo> XRptGroup::Class() {
   return info;
 }
 
-const std::vector<XRptGroup*>& XRptGroup::KeyGroups(const XReport& report, std::vector<XRptGroup*>& found) const {
-  if (!report.run_groups_.empty()) return report.run_groups_;
-  found = report.groups();
-  return found;
+template <typename Visit>
+void XRptGroup::VisitKeys(Visit visit) {
+  auto report = this->report();
+  if (report == nullptr) return;
+  std::vector<XRptGroup*> found;
+  const std::vector<XRptGroup*>* groups = &report->run_groups_;
+  if (groups->empty()) {
+    found = report->groups();
+    groups = &found;
+  }
+  // By position: a key's block that starts another run of the report replaces the list.
+  for (size_t at = 0; at < groups->size(); ++at) {
+    XRptGroup* group = (*groups)[at];
+    try {
+      const Value key = EvalWith(group->bGroup, group->SelfValue());
+      visit(&key);
+    } catch (const xbase::Error&) {
+      visit(nullptr);
+    }
+    if (group == this) break;
+  }
 }
 
 std::vector<std::string> XRptGroup::KeyParts() {
-  auto report = this->report();
   std::vector<std::string> parts;
-  if (report == nullptr) return parts;
-  std::vector<XRptGroup*> found;
-  const std::vector<XRptGroup*>& groups = KeyGroups(*report, found);
-  // By position: a key's block that starts another run of the report replaces the list.
-  for (size_t at = 0; at < groups.size(); ++at) {
-    XRptGroup* group = groups[at];
-    std::string part;
-    try {
-      part = ReportText(EvalWith(group->bGroup, group->SelfValue()));
-    } catch (const xbase::Error&) {
-    }
-    parts.push_back(std::move(part));
-    if (group == this) break;
-  }
+  VisitKeys([&](const Value* key) { parts.push_back(key != nullptr ? ReportText(*key) : std::string()); });
   return parts;
 }
 
@@ -205,26 +208,18 @@ bool XRptGroup::Check() {
   // Keys never set are empty ones. Every key is evaluated, as KeyParts does, and compared where
   // it stands: a text key with its own text, without a list of them made for every row.
   static const std::string none;
-  auto report = this->report();
   bool changed = false;
   size_t count = 0;
-  if (report != nullptr) {
-    std::vector<XRptGroup*> found;
-    const std::vector<XRptGroup*>& groups = KeyGroups(*report, found);
-    // By position, as in KeyParts.
-    for (size_t at = 0; at < groups.size(); ++at) {
-      XRptGroup* group = groups[at];
-      const size_t index = count++;
-      auto before = [&]() -> const std::string& { return index < key_parts_.size() ? key_parts_[index] : none; };
-      try {
-        const Value key = EvalWith(group->bGroup, group->SelfValue());
-        if (!changed) changed = key.is_text() ? key.text() != before() : ReportText(key) != before();
-      } catch (const xbase::Error&) {
-        changed = changed || !before().empty();
-      }
-      if (group == this) break;
+  VisitKeys([&](const Value* key) {
+    const std::string& before = count < key_parts_.size() ? key_parts_[count] : none;
+    ++count;
+    if (changed) return;
+    if (key == nullptr) {
+      changed = !before.empty();
+    } else {
+      changed = key->is_text() ? key->text() != before : ReportText(*key) != before;
     }
-  }
+  });
   for (size_t index = count; index < key_parts_.size() && !changed; ++index) changed = !key_parts_[index].empty();
   return changed;
 }

@@ -88,8 +88,10 @@ class XRptGroup : public XComponent {
   bool lHeader = false, lFooter = false;
 
  private:
-  // The groups whose keys make this one's: the run's, or aGroups outside a run (in `found`).
-  const std::vector<XRptGroup*>& KeyGroups(const XReport& report, std::vector<XRptGroup*>& found) const;
+  // Evaluates the keys that make this group's, in order up to its own (the run's groups, or
+  // aGroups outside a run), and hands `visit` each key, or nullptr when its block fails.
+  template <typename Visit>
+  void VisitKeys(Visit visit);
 
   std::vector<std::string> key_parts_;
 };
