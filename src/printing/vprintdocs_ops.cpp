@@ -9,6 +9,7 @@
 #include "helpers/vmiscellaneous.h"
 #include "helpers/vtoolsstring.h"
 #include "platform/kit/app/qt_text.h"
+#include "platform/kit/print/draw_text.h"
 #include "platform/os/debug_output.h"
 #include "platform/xbase/blanks.h"
 #include "platform/xbase/convert.h"
@@ -83,11 +84,11 @@ Value DevOut(D& d, Args args) {
   const double x = MethodArg(args, 0).is_number() ? MethodArg(args, 0).number() : d.Number("nCurrCol");
   const double y = d.Number("nYPos");
   double width = OpNumber(args, 6, 0);
-  double box_width = width > 0 ? width
-                               : canvas.ToUnits(canvas.metrics().horizontalAdvance(kit::FromCp1252(text)) + 2);
   const bool boxed = OpLogical(args, 7, false);
   double shift = 0;
   if (boxed) {
+    const double box_width =
+        width > 0 ? width : canvas.ToUnits(kit::LayoutAdvance(canvas.font(), kit::FromCp1252(text)) + 2);
     canvas.RoundRect(QRectF(x, y, box_width, d.Number("nHeightRow") + 4), 5, 5);
     shift = 2;
   }

@@ -53,10 +53,10 @@ bool FileBeside::PutInPlace() {
       return Failed(why);
     }
   }
-  const QFileInfo existing(target_);
-  file_.setPermissions(existing.exists() ? existing.permissions()
-                                         : QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
-                                               QFileDevice::ReadOther);
+  const QFileDevice::Permissions older = QFile::permissions(target_);
+  file_.setPermissions(older ? older
+                             : QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
+                                   QFileDevice::ReadOther);
   if (std::rename(QFile::encodeName(written).constData(), QFile::encodeName(target_).constData()) != 0) {
     Discard();
     return Failed(QStringLiteral("no se pudo poner el archivo en su lugar"));

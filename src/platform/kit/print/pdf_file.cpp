@@ -4,7 +4,7 @@
 #include <QFileInfo>
 #include <QPdfWriter>
 
-#include "platform/kit/app/file_beside.h"
+#include "platform/kit/app/held_file.h"
 #include "platform/kit/app/x_export_info.h"
 #include "platform/kit/print/page_output.h"
 
@@ -13,7 +13,7 @@ namespace kit {
 PdfFile::PdfFile() = default;
 
 // The painter ends before the writer goes, and the writer before the file it writes into, which
-// goes without taking the target's place.
+// goes without touching the target.
 PdfFile::~PdfFile() {
   output_.reset();
   writer_.reset();
@@ -35,7 +35,7 @@ bool PdfFile::Open(const QString& path, const QString& title) {
     return false;
   }
   QDir().mkpath(QFileInfo(path).absolutePath());
-  auto file = std::make_unique<FileBeside>(path);
+  auto file = std::make_unique<HeldFile>(path);
   if (!file->Open()) return Failed(file->reason());
   file_ = std::move(file);
   writer_ = std::make_unique<QPdfWriter>(file_->device());
@@ -69,8 +69,7 @@ bool PdfFile::Commit() {
     file_.reset();
     return Failed(reason);
   }
-  // What is still buffered goes out as the file is put in place: a short write there (a full
-  // disk) fails the commit and keeps the older file.
+  // The file is written over the target now: a full disk fails the commit and keeps the older file.
   const bool placed = file_->PutInPlace();
   const QString reason = file_->reason();
   file_.reset();

@@ -10,13 +10,14 @@ class QPdfWriter;
 
 namespace kit {
 
-class FileBeside;
+class HeldFile;
 class PageOutput;
 
 // A PDF file written page by page, as the pages come: one PDF page per recorded page, at its
 // size, without margins, laid out at kLayoutDpi, text kept as text. Only the page being drawn is
-// held; the file grows beside its final name and Commit puts it in place whole, so a writing
-// that fails or is dropped (the object goes without Commit) leaves no file and keeps an older one.
+// held as a page; the file's bytes gather apart from its final name (see HeldFile) and Commit
+// writes them there whole, so a writing that fails or is dropped (the object goes without Commit)
+// leaves no file and keeps an older one.
 // A password asked through the export settings cannot be given to the file: Open refuses then.
 class PdfFile {
  public:
@@ -42,7 +43,7 @@ class PdfFile {
  private:
   bool Failed(const QString& reason);
 
-  std::unique_ptr<FileBeside> file_;
+  std::unique_ptr<HeldFile> file_;
   std::unique_ptr<QPdfWriter> writer_;
   std::unique_ptr<PageOutput> output_;
   bool password_refused_ = false;

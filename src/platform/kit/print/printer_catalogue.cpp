@@ -1,5 +1,6 @@
 #include "platform/kit/print/printer_catalogue.h"
 
+#include <chrono>
 #include <optional>
 #include <string>
 #include <utility>
@@ -30,6 +31,8 @@ std::vector<std::string> CupsStateFiles() {
 
 // The installed printers, asked of CUPS once and kept while CUPS's files stay as they were: a
 // print job asks for the list several times, and each question is a round trip to the server.
+// The files are looked at again at most once a second: a run of vouchers makes a printer object
+// for each one, and a printer added or removed shows within the second.
 class SystemPrinterCatalogue final : public PrinterCatalogue {
  public:
   QStringList Names() const override {
@@ -64,6 +67,9 @@ class SystemPrinterCatalogue final : public PrinterCatalogue {
   }
 
   void Refresh() const {
+    const auto now = std::chrono::steady_clock::now();
+    if (asked_ && now - looked_ < std::chrono::seconds(1)) return;
+    looked_ = now;
     Stamp stamp = CurrentStamp();
     if (asked_ && stamp == stamp_) return;
     names_ = QPrinterInfo::availablePrinterNames();
@@ -74,6 +80,7 @@ class SystemPrinterCatalogue final : public PrinterCatalogue {
 
   const std::vector<std::string> files_ = CupsStateFiles();
   mutable bool asked_ = false;
+  mutable std::chrono::steady_clock::time_point looked_;
   mutable Stamp stamp_;
   mutable QStringList names_;
   mutable QString default_name_;

@@ -23,7 +23,8 @@ class PrinterCatalogue {
 };
 
 // The installed printers. The list and the default are asked of CUPS once and kept for as long
-// as CUPS's printer lists, default printer settings and socket stay as they were.
+// as CUPS's printer lists, default printer settings and socket stay as they were (looked at
+// again at most once a second).
 std::unique_ptr<PrinterCatalogue> NewSystemPrinterCatalogue();
 
 // The position (1-based) in `names` of the first printer whose name, in upper case, holds

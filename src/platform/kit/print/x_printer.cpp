@@ -168,6 +168,12 @@ QPageLayout XPrinter::PageLayout() const {
   const double width = Get("nPaperWidth").number();
   const double length = Get("nPaperLength").number();
   const int type = int(Get("nPaperSizeType").number());
+  const int orientation_setting = int(Get("nOrientation").number());
+  const QString printer = printer_name();
+  if (last_layout_ && last_layout_->width == width && last_layout_->length == length && last_layout_->type == type &&
+      last_layout_->orientation == orientation_setting && last_layout_->printer == printer) {
+    return last_layout_->layout;
+  }
   QPageSize size;
   if (width > 0 && length > 0) {
     size = QPageSize(QSizeF(width / 10.0, length / 10.0), QPageSize::Millimeter, QString(), QPageSize::ExactMatch);
@@ -176,9 +182,10 @@ QPageLayout XPrinter::PageLayout() const {
   } else {
     size = DeviceDefaultSize();
   }
-  const auto orientation = int(Get("nOrientation").number()) == 2 ? QPageLayout::Landscape : QPageLayout::Portrait;
+  const auto orientation = orientation_setting == 2 ? QPageLayout::Landscape : QPageLayout::Portrait;
   QPageLayout layout(size, orientation, DeviceMargins(size, orientation), QPageLayout::Millimeter);
   layout.setMode(QPageLayout::FullPageMode);
+  last_layout_ = LastLayout{width, length, type, orientation_setting, printer, layout};
   return layout;
 }
 

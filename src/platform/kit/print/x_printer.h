@@ -2,6 +2,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include <QMarginsF>
@@ -117,6 +118,14 @@ class XPrinter : public XComponent {
   QString pdf_path_;
   mutable std::map<QString, QPageSize> default_sizes_;
   mutable std::map<QString, QMarginsF> margins_;
+  // The last layout worked out and what it came from: a page asks for it several times.
+  struct LastLayout {
+    double width = 0, length = 0;
+    int type = 0, orientation = 0;
+    QString printer;
+    QPageLayout layout;
+  };
+  mutable std::optional<LastLayout> last_layout_;
 };
 
 }  // namespace kit

@@ -1,5 +1,7 @@
 #include "platform/kit/app/file_beside.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -8,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/kit/app/held_file.h"
 #include "support/temp_folder.h"
 
 namespace {
@@ -75,6 +78,65 @@ TEST(FileBesideTest, ADroppedOrRefusedWritingKeepsTheOlderFileAndLeavesNothing) 
 
   // A missing folder is refused at the start.
   kit::FileBeside nowhere(QString::fromStdString((folder.path() / "falta" / "x.pdf").string()));
+  EXPECT_FALSE(nowhere.Open());
+  EXPECT_FALSE(nowhere.reason().isEmpty());
+}
+
+// Writes `text` in pieces of four bytes, as a document writer does, holding at most `held` bytes.
+bool WriteHeld(const fs::path& target, const std::string& text, std::int64_t held = kit::HeldFile::kHeldBytes) {
+  kit::HeldFile file(QString::fromStdString(target.string()), held);
+  if (!file.Open()) return false;
+  for (size_t at = 0; at < text.size(); at += 4) {
+    if (file.device()->write(text.substr(at, 4).c_str(), qint64(text.substr(at, 4).size())) < 0) return false;
+  }
+  return file.PutInPlace();
+}
+
+TEST(HeldFileTest, WritesTheWholeFileOverTheOlderOneOrBesideIt) {
+  testing_support::TempFolder folder;
+  const fs::path older = folder.path() / "Vale.PDF";
+  std::ofstream(older) << "la version anterior, mas larga";
+  fs::permissions(older, fs::perms::owner_read | fs::perms::owner_write);
+  {
+    kit::HeldFile dropped(QString::fromStdString(older.string()));
+    ASSERT_TRUE(dropped.Open());
+    dropped.device()->write("a medias");
+  }
+  EXPECT_EQ(ReadAll(older), "la version anterior, mas larga");
+
+  struct Case {
+    const char* name;
+    std::string text;
+    std::int64_t held;
+  };
+  const std::vector<Case> cases = {
+      {"Vale.PDF", "en su lugar", kit::HeldFile::kHeldBytes},
+      {"Vale.PDF", "mas largo que lo que se guarda en memoria", 8},
+      {"Nuevo.pdf", "un archivo nuevo", kit::HeldFile::kHeldBytes},
+      {"Grande.pdf", std::string(100, 'g'), 16},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name + std::string(" ") + std::to_string(c.held));
+    ASSERT_TRUE(WriteHeld(folder.path() / c.name, c.text, c.held));
+    EXPECT_EQ(ReadAll(folder.path() / c.name), c.text);
+  }
+  EXPECT_EQ(fs::status(older).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_EQ(fs::status(folder.path() / "Nuevo.pdf").permissions(),
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
+  std::vector<std::string> names = Names(folder.path());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"Grande.pdf", "Nuevo.pdf", "Vale.PDF"}));
+
+  // A link is replaced by the file, and what it led to stays as it was.
+  const fs::path link = folder.path() / "Enlace.pdf";
+  fs::create_symlink(folder.path() / "Nuevo.pdf", link);
+  ASSERT_TRUE(WriteHeld(link, "en lugar del enlace"));
+  EXPECT_FALSE(fs::is_symlink(link));
+  EXPECT_EQ(ReadAll(link), "en lugar del enlace");
+  EXPECT_EQ(ReadAll(folder.path() / "Nuevo.pdf"), "un archivo nuevo");
+
+  // A folder that is not there is refused at the start.
+  kit::HeldFile nowhere(QString::fromStdString((folder.path() / "falta" / "x.pdf").string()));
   EXPECT_FALSE(nowhere.Open());
   EXPECT_FALSE(nowhere.reason().isEmpty());
 }
