@@ -143,8 +143,9 @@ class Env {
   // first: a full disk or a size limit (kNoSpace) refuses before a byte of the file changes. Not
   // written, with nothing changed: kNotFound when there is no file; kInvalid when `path` is a
   // link, not a plain file or a file of several names, or when its file system cannot reserve
-  // room; kSharing while any other open of the file exists; kAccess when it may not be written.
-  // Any other failure comes while the file is written and leaves it cut.
+  // room or take the share marks; kSharing while any other open of the file exists; kAccess when
+  // it may not be written. A failure while the file is written (kIo, or kNoSpace where the room
+  // reserved did not hold) leaves it cut.
   virtual Status WriteOver(const std::string& path, std::span<const std::byte> data) = 0;
   // Makes a rename or a new file in the folder durable.
   virtual Status SyncFolder(const std::string& path) = 0;

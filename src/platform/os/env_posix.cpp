@@ -157,10 +157,18 @@ class PosixEnv final : public Env {
     }
     // Nobody else has the file open (another writer, a reader that honours share modes), and
     // nobody opens it until it is written.
-    Status status = AcquireShareMode(fd, Access::kReadWrite, Share::kExclusive, path);
-    if (!status.ok()) return status;
+    // A file system that cannot take the marks cannot have the file written over either.
+    const Status shared = AcquireShareMode(fd, Access::kReadWrite, Share::kExclusive, path);
+    if (!shared.ok()) {
+      if (shared.kind() == ErrorKind::kSharing) return shared;
+      return Status::Error(ErrorKind::kInvalid, shared.os_error(), path, kOperation);
+    }
     const off_t size = off_t(data.size());
-    if (size > 0 && fallocate(fd, 0, 0, size) != 0) {
+    int reserved = 0;
+    do {
+      reserved = size > 0 ? fallocate(fd, 0, 0, size) : 0;
+    } while (reserved != 0 && errno == EINTR);
+    if (reserved != 0) {
       const int error = errno;
       if (error == EOPNOTSUPP || error == ENOSYS) return Status::Error(ErrorKind::kInvalid, error, path, kOperation);
       // A reservation cut short may have lengthened the file, and a refused one still marks it

@@ -75,17 +75,11 @@ bool HeldFile::WriteOver(bool& refused) {
   const std::string path = QFile::encodeName(target_).toStdString();
   const os::Status status = os::Env::Default()->WriteOver(path, std::as_bytes(std::span(held_.constData(), held_.size())));
   if (status.ok()) return true;
-  switch (status.kind()) {
-    case os::ErrorKind::kNotFound:
-    case os::ErrorKind::kInvalid:
-    case os::ErrorKind::kSharing:
-    case os::ErrorKind::kLockRefused:
-    case os::ErrorKind::kAccess:
-      return false;
-    default:
-      refused = true;
-      return Failed(qt_error_string(status.os_error()));
-  }
+  // No room, or a failure while it was written: the way beside would fare no better. Any other
+  // answer left the file as it was, and the way beside takes over.
+  if (status.kind() != os::ErrorKind::kNoSpace && status.kind() != os::ErrorKind::kIo) return false;
+  refused = true;
+  return Failed(qt_error_string(status.os_error()));
 }
 
 bool HeldFile::PutInPlace() {
