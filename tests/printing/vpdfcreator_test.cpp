@@ -4,9 +4,6 @@
 // user sees).
 #include "printing/vpdfcreator.h"
 
-#include <sys/resource.h>
-
-#include <csignal>
 #include <functional>
 #include <filesystem>
 #include <fstream>
@@ -32,6 +29,7 @@
 #include "reports/print_test_support.h"
 #include "reports/tprinter.h"
 #include "screen/forms/tform.h"
+#include "support/file_bytes.h"
 #include "support/modal_boxes.h"
 #include "support/native_block.h"
 #include "support/qt_application.h"
@@ -273,16 +271,10 @@ TEST_F(VPdfCreatorTest, AFailedWriteSaysSoAndKeepsTheOlderFile) {
   bool answer = true;
   {
     // Files may not grow past 512 bytes for the moment: the new PDF cannot be written.
-    rlimit saved{};
-    getrlimit(RLIMIT_FSIZE, &saved);
-    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit small = saved;
-    small.rlim_cur = 512;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const testing_support::FileSizeLimit limit(512);
+    ASSERT_TRUE(limit.set());
     testing_support::BoxDriver driver(Saying(said), IsProgress);
     answer = creator->Print(Body());
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, previous);
   }
   EXPECT_FALSE(answer);
   EXPECT_TRUE(said.startsWith(QStringLiteral("No se pudo generar el archivo PDF ") + QString::fromStdString(older.string()) +

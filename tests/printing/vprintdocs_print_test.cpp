@@ -1,7 +1,4 @@
-#include <sys/resource.h>
-
 #include <chrono>
-#include <csignal>
 #include <filesystem>
 #include <regex>
 #include <set>
@@ -266,12 +263,8 @@ TEST_F(VPrintDocsPrintTest, GenPdfWritesThroughThePdfCreator) {
   QStringList said;
   bool answer = true;
   {
-    rlimit saved{};
-    getrlimit(RLIMIT_FSIZE, &saved);
-    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit small = saved;
-    small.rlim_cur = 512;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const testing_support::FileSizeLimit limit(512);
+    ASSERT_TRUE(limit.set());
     testing_support::BoxDriver driver(
         [&said](QWidget* box) {
           said << testing_support::BoxText(box);
@@ -279,8 +272,6 @@ TEST_F(VPrintDocsPrintTest, GenPdfWritesThroughThePdfCreator) {
         },
         IsPdfProgress);
     answer = Eval("oSelf:GenPDF(\"Vale\")").logical();
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, previous);
   }
   EXPECT_FALSE(answer);
   EXPECT_EQ(testing_support::ReadWholeFile(older.string()), "%PDF-1.4 anterior");

@@ -1,12 +1,10 @@
 #include "platform/os/env.h"
 
 #include <fcntl.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -238,15 +236,12 @@ TEST_F(EnvTest, WriteOverChangesOnlyAPlainFileItCanWriteWhole) {
   // Past the size limit the room is refused before a byte or the time of change changes.
   FileStamp stamp_before;
   ASSERT_TRUE(env_->GetFileStamp(path, stamp_before).ok());
-  rlimit saved{};
-  getrlimit(RLIMIT_FSIZE, &saved);
-  const auto previous = std::signal(SIGXFSZ, SIG_IGN);
-  rlimit small = saved;
-  small.rlim_cur = 512;
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-  const Status refused = env_->WriteOver(path, Bytes(std::string(4096, 'z')));
-  setrlimit(RLIMIT_FSIZE, &saved);
-  std::signal(SIGXFSZ, previous);
+  Status refused;
+  {
+    const testing_support::FileSizeLimit limit(512);
+    ASSERT_TRUE(limit.set());
+    refused = env_->WriteOver(path, Bytes(std::string(4096, 'z')));
+  }
   EXPECT_EQ(refused.kind(), ErrorKind::kNoSpace) << refused.ToString();
   EXPECT_EQ(ReadWholeFile(path), "nuevo y aun mas largo que antes");
   FileStamp stamp_after;
