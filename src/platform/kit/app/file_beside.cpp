@@ -6,6 +6,13 @@
 #include <QRandomGenerator>
 
 namespace kit {
+namespace {
+
+constexpr QFileDevice::Permissions kAnyoneReadsAndWrites =
+    QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::WriteGroup |
+    QFileDevice::ReadOther | QFileDevice::WriteOther;
+
+}  // namespace
 
 FileBeside::FileBeside(const QString& target) : target_(target) {}
 
@@ -31,8 +38,12 @@ bool FileBeside::Open() {
   // A fresh name, created only when nobody holds it; a name taken by another writer is passed over.
   for (int attempt = 0; attempt < 100; ++attempt) {
     file_.setFileName(stem + QString::number(QRandomGenerator::global()->generate() % 2176782336u, 36));
-    if (file_.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+    // Made as any new file is, through the process's umask, which gives a new target its
+    // permissions; then private to its owner while it is written.
+    if (file_.open(QIODevice::WriteOnly | QIODevice::NewOnly, kAnyoneReadsAndWrites)) {
       created_ = true;
+      new_permissions_ = file_.permissions();
+      file_.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
       return true;
     }
     if (!QFileInfo::exists(file_.fileName())) break;
@@ -54,9 +65,7 @@ bool FileBeside::PutInPlace() {
     }
   }
   const QFileDevice::Permissions older = QFile::permissions(target_);
-  file_.setPermissions(older ? older
-                             : QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
-                                   QFileDevice::ReadOther);
+  file_.setPermissions(older ? older : new_permissions_);
   if (std::rename(QFile::encodeName(written).constData(), QFile::encodeName(target_).constData()) != 0) {
     Discard();
     return Failed(QStringLiteral("no se pudo poner el archivo en su lugar"));

@@ -26,7 +26,7 @@ class FileBeside {
   QString name() const { return file_.fileName(); }
   void Close() { file_.close(); }
   // Closes the file and renames it over the target, which keeps the older file's permissions
-  // (a new one is readable by all, writable by its owner). False, with reason() and the
+  // (a new one gets what the process's umask gives a new file). False, with reason() and the
   // temporary file gone, when it cannot.
   bool PutInPlace();
 
@@ -39,6 +39,7 @@ class FileBeside {
   QString target_;
   QFile file_;
   bool created_ = false;
+  QFileDevice::Permissions new_permissions_;
   QString reason_;
 };
 

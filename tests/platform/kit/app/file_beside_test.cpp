@@ -1,5 +1,7 @@
 #include "platform/kit/app/file_beside.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
@@ -44,12 +46,24 @@ TEST(FileBesideTest, PutsTheFileInPlaceWholeWithTheOlderFilesPermissions) {
   EXPECT_EQ(ReadAll(older), "despues");
   EXPECT_EQ(fs::status(older).permissions(), fs::perms::owner_read | fs::perms::owner_write);
 
-  // A new file is readable by all and writable by its owner.
+  // A new file gets what the umask gives any new file; while it is written it is its owner's.
   const fs::path fresh = folder.path() / "Nuevo.pdf";
-  ASSERT_TRUE(Write(QString::fromStdString(fresh.string()), "nuevo"));
+  const mode_t saved_mask = ::umask(027);
+  fs::perms while_written = fs::perms::unknown;
+  bool placed = false;
+  {
+    kit::FileBeside file(QString::fromStdString(fresh.string()));
+    if (file.Open()) {
+      while_written = fs::status(file.name().toStdString()).permissions();
+      file.device()->write("nuevo");
+      placed = file.PutInPlace();
+    }
+  }
+  ::umask(saved_mask);
+  ASSERT_TRUE(placed);
+  EXPECT_EQ(while_written, fs::perms::owner_read | fs::perms::owner_write);
   EXPECT_EQ(ReadAll(fresh), "nuevo");
-  EXPECT_EQ(fs::status(fresh).permissions(),
-            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
+  EXPECT_EQ(fs::status(fresh).permissions(), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
   EXPECT_EQ(Names(folder.path()).size(), 2u);
 }
 
@@ -121,8 +135,6 @@ TEST(HeldFileTest, WritesTheWholeFileOverTheOlderOneOrBesideIt) {
     EXPECT_EQ(ReadAll(folder.path() / c.name), c.text);
   }
   EXPECT_EQ(fs::status(older).permissions(), fs::perms::owner_read | fs::perms::owner_write);
-  EXPECT_EQ(fs::status(folder.path() / "Nuevo.pdf").permissions(),
-            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
   std::vector<std::string> names = Names(folder.path());
   std::sort(names.begin(), names.end());
   EXPECT_EQ(names, (std::vector<std::string>{"Grande.pdf", "Nuevo.pdf", "Vale.PDF"}));
