@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <memory>
 
-#include <QBuffer>
 #include <QByteArray>
+#include <QIODevice>
 #include <QString>
 
 namespace kit {

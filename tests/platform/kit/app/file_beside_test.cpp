@@ -6,23 +6,19 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "platform/kit/app/held_file.h"
+#include "support/file_bytes.h"
 #include "support/temp_folder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string ReadAll(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), {});
-}
+using testing_support::ReadWholeFile;
 
 std::vector<std::string> Names(const fs::path& folder) {
   std::vector<std::string> names;
@@ -43,7 +39,7 @@ TEST(FileBesideTest, PutsTheFileInPlaceWholeWithTheOlderFilesPermissions) {
   std::ofstream(older) << "antes";
   fs::permissions(older, fs::perms::owner_read | fs::perms::owner_write);
   ASSERT_TRUE(Write(QString::fromStdString(older.string()), "despues"));
-  EXPECT_EQ(ReadAll(older), "despues");
+  EXPECT_EQ(ReadWholeFile(older.string()), "despues");
   EXPECT_EQ(fs::status(older).permissions(), fs::perms::owner_read | fs::perms::owner_write);
 
   // A new file gets what the umask gives any new file; while it is written it is its owner's.
@@ -62,7 +58,7 @@ TEST(FileBesideTest, PutsTheFileInPlaceWholeWithTheOlderFilesPermissions) {
   ::umask(saved_mask);
   ASSERT_TRUE(placed);
   EXPECT_EQ(while_written, fs::perms::owner_read | fs::perms::owner_write);
-  EXPECT_EQ(ReadAll(fresh), "nuevo");
+  EXPECT_EQ(ReadWholeFile(fresh.string()), "nuevo");
   EXPECT_EQ(fs::status(fresh).permissions(), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
   EXPECT_EQ(Names(folder.path()).size(), 2u);
 }
@@ -76,7 +72,7 @@ TEST(FileBesideTest, ADroppedOrRefusedWritingKeepsTheOlderFileAndLeavesNothing) 
     ASSERT_TRUE(dropped.Open());
     dropped.device()->write("a medias");
   }
-  EXPECT_EQ(ReadAll(older), "antes");
+  EXPECT_EQ(ReadWholeFile(older.string()), "antes");
   EXPECT_EQ(Names(folder.path()), std::vector<std::string>{"Vale.PDF"});
 
   // The target is a folder that holds a file: the rename is refused and the written file goes.
@@ -116,7 +112,7 @@ TEST(HeldFileTest, WritesTheWholeFileOverTheOlderOneOrBesideIt) {
     ASSERT_TRUE(dropped.Open());
     dropped.device()->write("a medias");
   }
-  EXPECT_EQ(ReadAll(older), "la version anterior, mas larga");
+  EXPECT_EQ(ReadWholeFile(older.string()), "la version anterior, mas larga");
 
   struct Case {
     const char* name;
@@ -132,7 +128,7 @@ TEST(HeldFileTest, WritesTheWholeFileOverTheOlderOneOrBesideIt) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name + std::string(" ") + std::to_string(c.held));
     ASSERT_TRUE(WriteHeld(folder.path() / c.name, c.text, c.held));
-    EXPECT_EQ(ReadAll(folder.path() / c.name), c.text);
+    EXPECT_EQ(ReadWholeFile((folder.path() / c.name).string()), c.text);
   }
   EXPECT_EQ(fs::status(older).permissions(), fs::perms::owner_read | fs::perms::owner_write);
   std::vector<std::string> names = Names(folder.path());
@@ -144,8 +140,8 @@ TEST(HeldFileTest, WritesTheWholeFileOverTheOlderOneOrBesideIt) {
   fs::create_symlink(folder.path() / "Nuevo.pdf", link);
   ASSERT_TRUE(WriteHeld(link, "en lugar del enlace"));
   EXPECT_FALSE(fs::is_symlink(link));
-  EXPECT_EQ(ReadAll(link), "en lugar del enlace");
-  EXPECT_EQ(ReadAll(folder.path() / "Nuevo.pdf"), "un archivo nuevo");
+  EXPECT_EQ(ReadWholeFile(link.string()), "en lugar del enlace");
+  EXPECT_EQ(ReadWholeFile((folder.path() / "Nuevo.pdf").string()), "un archivo nuevo");
 
   // A folder that is not there is refused at the start.
   kit::HeldFile nowhere(QString::fromStdString((folder.path() / "falta" / "x.pdf").string()));
