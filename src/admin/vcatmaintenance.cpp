@@ -263,8 +263,13 @@ bool VCatMaintenance::Edit(const EditForm& oForm) {
   if (!oForm || CurrentRecord() == 0) return false;
   // The record stays locked from here until the form saves or gives up: another station that
   // edits it meanwhile is refused instead of overwriting this one's work (or having it
-  // overwritten). The lock is tried for the data source's time-out.
+  // overwritten). The lock is tried for the data source's time-out; a wait the user gave up
+  // ends the edit without a word.
   if (!oDataSet->engine().Edit(true)) {
+    if (oDataSet->engine().last_given_up()) {
+      FocusGrid();
+      return false;
+    }
     os::DebugOutput("Edit: " + oDataSet->engine().last_error());
     VMSGSTOP(QString::fromUtf8(kRecordInUseText));
     FocusGrid();
@@ -338,6 +343,8 @@ int VCatMaintenance::Delete() {
     if (IsEventAssigned("OnPreDelete") && !admin::AnswersTrue(*this, "OnPreDelete")) continue;
     const uint64_t position = engine.KeyNo();
     if (!engine.Delete()) {
+      // The user gave up waiting for another station: the records after it stay too.
+      if (engine.last_given_up()) break;
       os::DebugOutput("Delete: " + engine.last_error());
       continue;
     }

@@ -312,7 +312,13 @@ int VMaintenance::BrowseCellChange(const Value& oSender, const Value& bSet) {
   int failed = 0;
   for (uint32_t record : records) {
     engine.GoTo(record);
-    if (engine.Eof() || !engine.Edit(true)) {
+    if (engine.Eof()) {
+      ++failed;
+      continue;
+    }
+    if (!engine.Edit(true)) {
+      // The user gave up waiting for another station: the records after it stay as they are.
+      if (engine.last_given_up()) break;
       ++failed;
       continue;
     }

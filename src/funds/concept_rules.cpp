@@ -98,7 +98,10 @@ ConceptSaveLock::ConceptSaveLock(std::shared_ptr<TDBFDataSet> dataset)
     : dataset_(std::move(dataset)), alive_(std::make_shared<bool>(true)) {
   if (!dataset_ || !dataset_->lOpen()) return;
   held_ = dataset_->FilLock();
-  if (!held_) return;
+  if (!held_) {
+    given_up_ = dataset_->engine().last_given_up();
+    return;
+  }
   engine_ = &dataset_->engine();
   saved_after_post_ = engine_->OnAfterPost;
   saved_after_cancel_ = engine_->OnAfterCancel;

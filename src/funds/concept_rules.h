@@ -74,13 +74,16 @@ std::optional<std::string> ConceptKeyRefusal(TDBFDataSet& dataset, std::string_v
 // dataset had and calls them after its own release.
 class ConceptSaveLock {
  public:
-  // Takes the file lock (under the data source's retry rule); held() tells whether it did.
+  // Takes the file lock (under the data source's retry rule, its wait shown as every lock wait
+  // is); held() tells whether it did.
   explicit ConceptSaveLock(std::shared_ptr<TDBFDataSet> dataset);
   ~ConceptSaveLock();
   ConceptSaveLock(const ConceptSaveLock&) = delete;
   ConceptSaveLock& operator=(const ConceptSaveLock&) = delete;
 
   bool held() const { return held_; }
+  // Not held because the user gave up waiting for another station.
+  bool given_up() const { return given_up_; }
   void Release();
 
  private:
@@ -89,6 +92,7 @@ class ConceptSaveLock {
   std::function<void(kit::XDataSet&)> saved_after_post_, saved_after_cancel_;
   std::shared_ptr<bool> alive_;
   bool held_ = false;
+  bool given_up_ = false;
 };
 
 }  // namespace funds

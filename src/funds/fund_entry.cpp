@@ -38,6 +38,8 @@ class HeaderLock {
   HeaderLock(const HeaderLock&) = delete;
   HeaderLock& operator=(const HeaderLock&) = delete;
   bool held() const { return held_; }
+  // The wait for it was given up by the user.
+  bool given_up() const { return !held_ && engine_.last_given_up(); }
 
  private:
   kit::XDbfDataSet& engine_;
@@ -134,20 +136,18 @@ bool PutDate(const dbf::Field& field, std::string& record, xbase::Date date) {
 
 std::string EntryTime(const FundEntry& entry) { return entry.time.empty() ? TimeText() : entry.time; }
 
-// How a dataset's locks and appends wait: its data source's time-out, its waiter.
-int TimeOutOf(kit::XDbfDataSet& dataset) {
-  const kit::DbfDataSetOptions& options = dataset.options();
-  return options.timeout_source ? options.timeout_source() : options.timeout_seconds;
-}
-kit::LockWaiter& WaiterOf(kit::XDbfDataSet& dataset) {
-  return dataset.options().waiter != nullptr ? *dataset.options().waiter : kit::SleepingLockWaiter();
-}
-
 SaveResult Refused(const char* message, bool close_dialog) {
   SaveResult result;
   result.outcome = SaveOutcome::kRefused;
   result.message = message;
   result.close_dialog = close_dialog;
+  return result;
+}
+
+// The user gave up a wait for a lock before anything was written.
+SaveResult GivenUp() {
+  SaveResult result;
+  result.outcome = SaveOutcome::kGivenUp;
   return result;
 }
 
@@ -310,7 +310,7 @@ SaveResult OpenPeriod(TDBFDataSet& headers, const FundEntry& entry, const std::s
   dbf::PutFieldBytes(*fields.abrehora, record, EntryTime(entry));
   dbf::WriteLogical(*fields.cierre, record, false);
 
-  if (!engine.FilLock()) return HeaderFailure();
+  if (!engine.FilLock()) return engine.last_given_up() ? GivenUp() : HeaderFailure();
   struct Unlock {
     kit::XDbfDataSet& engine;
     ~Unlock() { (void)engine.Unlock(); }
@@ -359,7 +359,7 @@ SaveResult RecordMovement(TDBFDataSet& headers, TDBFDataSet& movements, const Fu
 
   // 1. Lock the header; read it as stored once the lock is held.
   const HeaderLock header_lock(header_engine, header_record);
-  if (!header_lock.held()) return HeaderFailure();
+  if (!header_lock.held()) return header_lock.given_up() ? GivenUp() : HeaderFailure();
   std::string stored;
   PeriodRead read = ReadHeaderRecord(header_table, header_record, stored);
   if (read.damaged()) {
@@ -434,18 +434,20 @@ SaveResult RecordMovement(TDBFDataSet& headers, TDBFDataSet& movements, const Fu
     return HeaderFailure();
   }
 
-  // The append leaves the new record locked (so it can be taken back) until the end.
+  // The append leaves the new record locked (so it can be taken back) until the end. Its wait
+  // comes before anything is written and may be given up; the memo's comes after and is not.
   uint32_t movement_record = 0;
-  dbf::Status status =
-      kit::RetryLock([&] { return movement_table.AppendRecord(movement, movement_record); },
-                     TimeOutOf(movement_engine), WaiterOf(movement_engine));
+  dbf::Status status = movement_engine.RetryOnTable(
+      [&] { return movement_table.AppendRecord(movement, movement_record); }, kit::LockSubject::Kind::kTable);
+  if (status.kind() == dbf::ErrorKind::kGivenUp) return GivenUp();
   auto release_movement = [&] {
     if (movement_table.shared() && !movement_table.file_locked()) (void)movement_table.UnlockRecord(movement_record);
   };
   if (status.ok() && memo_comment && !entry.comment.empty()) {
     const size_t comment_index = size_t(movement_table.FieldIndex("COMENTARIO"));
-    status = kit::RetryLock([&] { return movement_table.WriteMemo(movement_record, comment_index, entry.comment); },
-                            TimeOutOf(movement_engine), WaiterOf(movement_engine));
+    status = movement_engine.RetryOnTable(
+        [&] { return movement_table.WriteMemo(movement_record, comment_index, entry.comment); },
+        kit::LockSubject::Kind::kTable, /*may_give_up=*/false);
   }
   if (status.ok()) status = movement_table.Flush();
   if (!status.ok()) {

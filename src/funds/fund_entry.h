@@ -53,6 +53,8 @@ enum class SaveOutcome {
   kSaved,    // written and flushed
   kRefused,  // nothing written; show `message`
   kFailed,   // nothing written (what was written is taken back); show `message`
+  kGivenUp,  // nothing written: the user gave up waiting for a lock another station holds;
+             // nothing to show, the dialog stays open
 };
 
 struct SaveResult {

@@ -226,12 +226,16 @@ uint32_t VerifyThrough(TDBFDataSet& movements, uint32_t record, std::string_view
     const Value row_date = Field(movements, "FECHA");
     // Past the clicked movement's day: the clicked row is behind (it was not among the rows).
     if (!row_date.is_date() || xbase::DateToKey(row_date.date()) > clicked_key) break;
-    if (!IsTrue(Field(movements, "VERIFICADO")) && engine.FastEdit()) {
-      if (!IsTrue(Field(movements, "VERIFICADO"))) {
-        engine.FieldPut("VERIFICADO", Value::Logical(true));
-        ++written;
+    if (!IsTrue(Field(movements, "VERIFICADO"))) {
+      if (engine.FastEdit()) {
+        if (!IsTrue(Field(movements, "VERIFICADO"))) {
+          engine.FieldPut("VERIFICADO", Value::Logical(true));
+          ++written;
+        }
+        engine.FastUpdate();
+      } else if (engine.last_given_up()) {
+        break;  // the user stopped waiting for another station: the rest stays as it is
       }
-      engine.FastUpdate();
     }
     if (current == record) break;
     engine.Skip(1);

@@ -509,6 +509,11 @@ void TCajaMovimiento::BtnGrabarClick() {
     EndModal(kit::kResultOk);
     return;
   }
+  // A wait the user gave up: nothing was written and nothing more is said.
+  if (result.outcome == funds::SaveOutcome::kGivenUp) {
+    ResumeEditing();
+    return;
+  }
   VMSGSTOP(kit::FromCp1252(result.message));
   if (result.refresh_window) RefreshParent();
   if (result.close_dialog) {

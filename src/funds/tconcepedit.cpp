@@ -351,8 +351,10 @@ bool TConcepEdit::ButtGrabaClick() {
   if (key_changed) {
     save_lock_ = std::make_unique<funds::ConceptSaveLock>(oDataSet);
     if (!save_lock_->held()) {
+      const bool given_up = save_lock_->given_up();
       save_lock_.reset();
-      Refuse("No se pudo bloquear la tabla Concepto.\r\nReintente.");
+      // Given up, the dialog stays as it was: "Grabar" may be pressed again.
+      if (!given_up) Refuse("No se pudo bloquear la tabla Concepto.\r\nReintente.");
       return false;
     }
     if (const auto refusal = funds::ConceptKeyRefusal(*oDataSet, key, own_record)) {

@@ -15,6 +15,7 @@ enum class ErrorKind {
   kInUseExclusive,   // a shared open refused: another open holds the table exclusively
   kInUse,            // an exclusive open refused: others have the table open
   kLockRefused,      // a record, file or append lock is held by another open
+  kGivenUp,          // a wait for a refused lock was given up by whoever waited (nothing is held)
   kDamaged,          // not a table, or a header, length or memo pointer that disagrees with the file
   kNotLocked,        // a write without the lock that guards it (a shared open must lock first)
   kReadOnly,         // a write or lock on a table opened read-only

@@ -31,7 +31,8 @@ class TDataSource;
 // source's time-out), oDataSource, oParent, aIdxFiles, aScopes, aState, aRelations, lUpdLinked, and the
 // fields of the current record by name. Every operation below is callable by name with Send.
 //
-// Locks wait without a message and without processing window messages.
+// Locks wait through the waiter given (set_lock_waiter), else the process's default: the lock wait
+// window once the application installed it (screen/dialogs/lock_wait.h).
 class TDBFDataSet : public TDataSet, public kit::DataSourceClient {
  public:
   // A closed dataset on the table `cName` (extension optional) of `oDataSource`'s folder.
@@ -61,7 +62,8 @@ class TDBFDataSet : public TDataSet, public kit::DataSourceClient {
   const std::shared_ptr<TDataSource>& oDataSource() const { return source_; }
   // The owner given to Clone (null when none, or gone).
   xbase::ObjectRef oParent() const { return parent_.lock(); }
-  // How lock and append retries wait (borrowed; null: sleeping). Applies at the next Open.
+  // How lock and append retries wait (borrowed; null: the process's default). Applies at the next
+  // Open.
   void set_lock_waiter(kit::LockWaiter* waiter) { waiter_ = waiter; }
 
   // --- Lifecycle ---

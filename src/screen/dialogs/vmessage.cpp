@@ -27,6 +27,7 @@
 #include "screen/dialogs/msgdlg.h"
 #include "screen/dialogs/msgedit.h"
 #include "screen/dialogs/msgfileopr.h"
+#include "screen/dialogs/lock_wait.h"
 #include "screen/dialogs/msgtooltip.h"
 #include "screen/dialogs/vmessage_layout.h"
 #include "screen/dialogs/vwait.h"
@@ -279,4 +280,5 @@ void InstallMessageBoxes() {
   helpers::SetStopBoxHook([](std::string_view text, std::string_view title) {
     VMSGSTOP(kit::FromCp1252(text), kit::FromCp1252(title));
   });
+  kit::SetDefaultLockWaiter(&LockWaitWindows());
 }

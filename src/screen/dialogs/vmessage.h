@@ -48,6 +48,7 @@ bool MSGEDITVALID(const xbase::Value& value, const xbase::Value& limit_inf = xba
 // registry only (they block on the user, disable windows or write files).
 void RegisterMessageFunctions();
 
-// Makes the helpers' stop box (helpers::ShowStopBox) show VMSGSTOP. Call at start-up, once the
+// Makes the helpers' stop box (helpers::ShowStopBox) show VMSGSTOP, and the datasets' waits for
+// locks held elsewhere show the lock wait window (lock_wait.h). Call at start-up, once the
 // application object exists.
 void InstallMessageBoxes();

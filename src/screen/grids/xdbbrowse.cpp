@@ -276,5 +276,10 @@ void XDBBrowse::EndRead() {
 
 bool XDBBrowse::CanRead() {
   kit::XDataSet* engine = data();
-  return engine == nullptr || (!engine->editing() && !engine->fast());
+  return engine == nullptr || (!engine->editing() && !engine->fast() && !engine->waiting_for_lock());
+}
+
+bool XDBBrowse::DataWaiting() {
+  kit::XDataSet* engine = data();
+  return engine != nullptr && engine->waiting_for_lock();
 }

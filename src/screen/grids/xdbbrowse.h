@@ -140,6 +140,7 @@ class XDBBrowse : public TBrowse, public DataSetGrid {
   void BeginRead() override;
   void EndRead() override;
   bool CanRead() override;
+  bool DataWaiting() override;
 
  private:
   kit::XDataSet* data() const { return dataset_ ? dataset_->data_set() : nullptr; }

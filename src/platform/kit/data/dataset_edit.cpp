@@ -1,4 +1,6 @@
 // XDbfDataSet: field access, the edit buffer, appends and locks.
+#include <cctype>
+#include <filesystem>
 #include <string>
 
 #include "platform/dbf/field_codec.h"
@@ -95,17 +97,20 @@ bool XDbfDataSet::DoEdit(bool lock) {
   EndFast();
   DoCancel();
   if (eof_) return Fail("Edit at the end of " + alias_);
+  // The record to edit is the one stood on now, whatever a wait for its lock lets run meanwhile.
+  const uint32_t record_number = record_number_;
   if (lock) {
-    const bool held = LockHeld(record_number_);
-    if (!held && !RecLock(record_number_)) return false;
-    if (!table_->table().ReadRecord(record_number_, record_).ok()) {
-      if (!held) (void)table_->table().UnlockRecord(record_number_);
+    const bool held = LockHeld(record_number);
+    if (!held && !RecLock(record_number)) return false;
+    if (record_number_ != record_number) StandOn(record_number);
+    if (!table_->table().ReadRecord(record_number, record_).ok()) {
+      if (!held) (void)table_->table().UnlockRecord(record_number);
       return Fail("Cannot read the record again");
     }
     edit_lock_taken_ = !held;
   }
   buffer_ = record_;
-  edit_record_ = record_number_;
+  edit_record_ = record_number;
   edit_state_ = EditKind::kEdit;
   return true;
 }
@@ -141,12 +146,13 @@ bool XDbfDataSet::WriteBuffer(uint32_t record_number) {
       return dbf::Status::Ok();
     });
   }
-  // Memo blocks are allocated under the header lock, which an append elsewhere may hold.
+  // Memo blocks are allocated under the header lock, which an append elsewhere may hold. The
+  // record's fields are written already: this wait is not given up.
   for (auto memo = put_memos_.begin(); status.ok() && memo != put_memos_.end(); ++memo) {
-    status = RetryLock([&] { return table.WriteMemo(record_number, memo->first, memo->second); },
-                       TimeOut(), *waiter_);
+    status = RetryOnTable([&] { return table.WriteMemo(record_number, memo->first, memo->second); },
+                          LockSubject::Kind::kTable, /*may_give_up=*/false);
   }
-  if (!status.ok()) return Fail(status.ToString());
+  if (!status.ok()) return FailLock(status);
   return true;
 }
 
@@ -156,12 +162,15 @@ bool XDbfDataSet::AppendBlank(uint32_t& record_number) {
 
 bool XDbfDataSet::AppendFilled(const std::string& record, uint32_t& record_number) {
   const std::string alert_title = std::string(kAppendErrorText) + " " + alias_;
+  // A waiter that shows its waits shows this one: no alert on top of it.
   auto alert = [&] {
-    if (TimeOut() <= 0 && append_alert_) append_alert_(kAppendAlertText, alert_title);
+    if (TimeOut() <= 0 && append_alert_ && !lock_waiter().shows_waits()) append_alert_(kAppendAlertText, alert_title);
   };
   dbf::Table& table = table_->table();
-  dbf::Status status = RetryLock([&] { return table.AppendRecord(record, record_number); }, TimeOut(), *waiter_,
-                                 AfterQuietPeriod(kAppendQuietPeriod, alert));
+  dbf::Status status = RetryOnTable([&] { return table.AppendRecord(record, record_number); },
+                                    LockSubject::Kind::kTable, /*may_give_up=*/true, {},
+                                    AfterQuietPeriod(kAppendQuietPeriod, alert));
+  if (status.kind() == dbf::ErrorKind::kGivenUp) return FailLock(status);
   if (!status.ok()) return Fail(alert_title);
   return true;
 }
@@ -200,9 +209,8 @@ bool XDbfDataSet::RecLock(uint32_t record_number) {
   if (record_number == 0) record_number = record_number_;
   if (record_number == 0) return Fail("No record to lock in " + alias_);
   dbf::Table& table = table_->table();
-  dbf::Status status =
-      RetryLock([&] { return table.LockRecord(record_number); }, TimeOut(), *waiter_);
-  if (!status.ok()) return Fail(status.ToString());
+  dbf::Status status = RetryOnTable([&] { return table.LockRecord(record_number); }, LockSubject::Kind::kRecord);
+  if (!status.ok()) return FailLock(status);
   return true;
 }
 
@@ -216,9 +224,36 @@ bool XDbfDataSet::RecUnlock(uint32_t record_number) {
 bool XDbfDataSet::FilLock(int timeout_seconds) {
   if (timeout_seconds < 0) timeout_seconds = TimeOut();
   dbf::Table& table = table_->table();
-  dbf::Status status = RetryLock([&] { return table.LockFile(); }, timeout_seconds, *waiter_);
-  if (!status.ok()) return Fail(status.ToString());
+  dbf::Status status =
+      RetryOnTable([&] { return table.LockFile(); }, LockSubject::Kind::kTable, /*may_give_up=*/true, timeout_seconds);
+  if (!status.ok()) return FailLock(status);
   return true;
+}
+
+dbf::Status XDbfDataSet::RetryOnTable(const std::function<dbf::Status()>& attempt, LockSubject::Kind kind,
+                                      bool may_give_up, std::optional<int> timeout_seconds,
+                                      const std::function<void()>& after_refusal) {
+  // One wait at a time: what runs during a wait (a timer, a repaint) never starts another here.
+  if (waiting_for_lock()) {
+    return dbf::Status::Error(dbf::ErrorKind::kLockRefused, path(), "the dataset is waiting for a lock");
+  }
+  LockSubject subject;
+  subject.kind = kind;
+  subject.table = std::filesystem::path(path()).stem().string();
+  for (char& c : subject.table) c = char(std::toupper(static_cast<unsigned char>(c)));
+  subject.may_give_up = may_give_up;
+  ++lock_waits_;
+  struct Done {
+    int& waits;
+    ~Done() { --waits; }
+  } done{lock_waits_};
+  return RetryLock(attempt, timeout_seconds.value_or(TimeOut()), lock_waiter(), std::move(subject), after_refusal);
+}
+
+bool XDbfDataSet::FailLock(const dbf::Status& status) {
+  Fail(status.ToString());
+  last_given_up_ = status.kind() == dbf::ErrorKind::kGivenUp;
+  return false;
 }
 
 bool XDbfDataSet::Unlock() {

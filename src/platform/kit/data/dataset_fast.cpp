@@ -14,6 +14,7 @@ bool XDbfDataSet::FastEdit() {
   const uint32_t record_number = record_number_;
   const bool held = LockHeld(record_number);
   if (!held && !RecLock(record_number)) return false;
+  if (record_number_ != record_number) StandOn(record_number);
   // What the record holds now, under the lock, is what the writes change.
   if (!table_->table().ReadRecord(record_number, record_).ok()) {
     if (!held) (void)table_->table().UnlockRecord(record_number);
@@ -46,7 +47,9 @@ void XDbfDataSet::FastPut(size_t index, const xbase::Value& value) {
   dbf::Status status;
   if (field.type == dbf::FieldType::kMemo) {
     if (!value.is_text()) xbase::Raise(xbase::ErrorCode::kDataType, "Value of another type than field " + field.name);
-    status = RetryLock([&] { return table.WriteMemo(fast_record_, index, value.text()); }, TimeOut(), *waiter_);
+    // Fast mode writes as it goes: what came before is written, so this wait is not given up.
+    status = RetryOnTable([&] { return table.WriteMemo(fast_record_, index, value.text()); },
+                          LockSubject::Kind::kTable, /*may_give_up=*/false);
   } else {
     std::string record = dbf::BlankRecord(table.header());
     EncodeField(index, value, record);

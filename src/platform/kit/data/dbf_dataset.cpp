@@ -47,7 +47,7 @@ XDbfDataSet::XDbfDataSet(os::Env* env, std::unique_ptr<dbf::IndexedTable> table,
     : env_(env),
       table_(std::move(table)),
       options_(options),
-      waiter_(options.waiter != nullptr ? options.waiter : &SleepingLockWaiter()),
+      waiter_(options.waiter),
       hide_deleted_(options.hide_deleted) {}
 
 XDbfDataSet::~XDbfDataSet() {

@@ -33,7 +33,8 @@ struct DbfDataSetOptions {
   // When set, asked at every lock and append instead of timeout_seconds (a data source's
   // time-out, which may change while the dataset is open). What it reads must outlive the dataset.
   std::function<int()> timeout_source;
-  // How lock retries wait; null is the sleeping waiter. Borrowed.
+  // How lock retries wait; null is the process's default (DefaultLockWaiter, asked at each wait).
+  // Borrowed.
   LockWaiter* waiter = nullptr;
   // Hide deleted records from navigation (SET DELETED ON).
   bool hide_deleted = false;
@@ -220,11 +221,23 @@ class XDbfDataSet final : public XDataSet {
   bool fast() const override { return fast_; }
 
   // Locks under the retry rule with the data source's time-out (FilLock may take its own; a
-  // negative one means the data source's). Locks already held are kept.
+  // negative one means the data source's). Locks already held are kept. A wait its user gave up
+  // answers false with last_given_up().
   bool RecLock(uint32_t record_number = 0);
   bool RecUnlock(uint32_t record_number = 0);
   bool FilLock(int timeout_seconds = -1);
   bool Unlock();
+
+  // Runs `attempt` (a lock of this dataset's table, or a write that needs one) under the retry
+  // rule of dataset_lock.h, with the data source's time-out (or `timeout_seconds`) and this
+  // dataset's waiter; the wait names this table and says whether it may be given up. Meanwhile
+  // waiting_for_lock() is true; tried while another wait of this dataset is under way, it is
+  // refused at once (kLockRefused). Answers the retry's status (kGivenUp: given up).
+  dbf::Status RetryOnTable(const std::function<dbf::Status()>& attempt, LockSubject::Kind kind,
+                           bool may_give_up = true, std::optional<int> timeout_seconds = {},
+                           const std::function<void()>& after_refusal = {});
+  // The waiter of this dataset's locks: its own, else the process's default.
+  LockWaiter& lock_waiter() const { return waiter_ != nullptr ? *waiter_ : DefaultLockWaiter(); }
 
   // Tags and maintenance (dataset_tags.cpp).
   // Creates (or rebuilds, when the file has a tag of that name) a tag with the key `key`; it
@@ -378,6 +391,8 @@ class XDbfDataSet final : public XDataSet {
   // Whether this open already holds the lock a write to the record needs.
   bool LockHeld(uint32_t record_number) const;
   int TimeOut() const { return options_.timeout_source ? options_.timeout_source() : options_.timeout_seconds; }
+  // Fails with the status of a lock or write that could not be had (last_given_up() when given up).
+  bool FailLock(const dbf::Status& status);
   // Appends a blank record (or this filled one) under the append retry rule; it is left locked.
   bool AppendBlank(uint32_t& record_number);
   bool AppendFilled(const std::string& record, uint32_t& record_number);
@@ -401,7 +416,7 @@ class XDbfDataSet final : public XDataSet {
   os::Env* env_;
   std::unique_ptr<dbf::IndexedTable> table_;
   DbfDataSetOptions options_;
-  LockWaiter* waiter_;
+  LockWaiter* waiter_;  // null: the default waiter
   dbf::TableWorkAreas areas_;
   CalcFieldAreas calc_areas_{areas_, *this};
   int area_ = 0;

@@ -237,6 +237,7 @@ std::vector<std::vector<xbase::Value>> XDataSet::SaveToArray(const std::vector<s
 
 bool XDataSet::Fail(std::string text) {
   last_error_ = std::move(text);
+  last_given_up_ = false;
   return false;
 }
 

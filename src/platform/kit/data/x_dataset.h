@@ -79,6 +79,12 @@ class XDataSet {
 
   const std::string& alias() const { return alias_; }
   const std::string& last_error() const { return last_error_; }
+  // Whether the last failure was a wait for a lock that its user gave up: nothing was written
+  // and no lock was left held; the caller tells nothing more.
+  bool last_given_up() const { return last_given_up_; }
+  // Whether the dataset is waiting for a lock held elsewhere. The wait may run the event loop:
+  // whatever else would use the dataset meanwhile (a grid reading rows, a timer) leaves it alone.
+  bool waiting_for_lock() const { return lock_waits_ > 0; }
 
   // Navigation in the current order within scope and filter.
   virtual void GoTop() = 0;
@@ -262,6 +268,8 @@ class XDataSet {
 
   std::string alias_;
   std::string last_error_;
+  bool last_given_up_ = false;  // set by the engine that failed so; Fail clears it
+  int lock_waits_ = 0;          // the waits for a lock under way (see waiting_for_lock)
   xbase::Expression filter_;  // empty when there is none
   // While a condition of the filter stands as a scope of the order: the whole filter as set.
   std::optional<std::string> whole_filter_;

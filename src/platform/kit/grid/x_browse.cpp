@@ -662,6 +662,12 @@ void XBrowse::ScheduleRecount() {
   QTimer::singleShot(0, widget(), [weak] {
     auto self = std::static_pointer_cast<XBrowse>(weak.lock());
     if (!self) return;
+    if (self->DataWaiting()) {
+      // Counted once the wait is over, by the next read that finds the rows short.
+      self->recount_pending_ = false;
+      self->recounted_for_ = UINT64_MAX;
+      return;
+    }
     RunAtBoundary([&] { self->Refresh(false); });
     self->recount_pending_ = false;
   });

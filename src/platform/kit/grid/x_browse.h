@@ -233,8 +233,11 @@ class XBrowse : public XControl {
   // nothing.
   virtual void BeginRead() {}
   virtual void EndRead() {}
-  // Whether rows may be read by moving (false while an edit is open).
+  // Whether rows may be read by moving (false while an edit is open, and while the data waits).
   virtual bool CanRead() { return true; }
+  // Whether the data is waiting for a lock (the wait runs the event loop): rows are neither read
+  // by moving nor counted again meanwhile; the grid paints what it has read.
+  virtual bool DataWaiting() { return false; }
   // The row being appended shows below the last one (nEditMode 2).
   bool appending() const { return nEditMode == 2; }
   // The key position a click asked for, taken by the data's notification of the move.

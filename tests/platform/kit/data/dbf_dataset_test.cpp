@@ -551,5 +551,51 @@ TEST(RetryLockTest, OnlyRefusalsAreRetried) {
   EXPECT_EQ(waiter.waits, 0);
 }
 
+// A waiter whose waits are given up at their second pause (as a user's "Cancelar" would), and
+// which records the subjects it was asked to wait for.
+class GivingUpWaiter final : public LockWaiter {
+ public:
+  void Wait(std::chrono::milliseconds) override {}
+  std::unique_ptr<LockWait> Begin(const LockSubject& subject) override {
+    subjects.push_back(subject);
+    struct GivesUp final : LockWait {
+      int pauses = 0;
+      bool Pause(std::chrono::milliseconds) override { return ++pauses < 2; }
+    };
+    return std::make_unique<GivesUp>();
+  }
+  std::vector<LockSubject> subjects;
+};
+
+TEST(RetryLockTest, AWaitIsGivenUpOnlyWhereNothingIsWrittenYet) {
+  const struct {
+    bool may_give_up;
+    dbf::ErrorKind answer;
+    int tries;
+  } cases[] = {
+      {true, dbf::ErrorKind::kGivenUp, 2},  // given up at the second pause: no third try
+      {false, dbf::ErrorKind::kOk, 5},      // goes on until the lock is had
+  };
+  for (const auto& c : cases) {
+    GivingUpWaiter waiter;
+    int tries = 0;
+    LockSubject subject;
+    subject.kind = LockSubject::Kind::kTable;
+    subject.table = "CONCEPTO";
+    subject.may_give_up = c.may_give_up;
+    const dbf::Status status = RetryLock(
+        [&] {
+          return ++tries < 5 ? dbf::Status::Error(dbf::ErrorKind::kLockRefused, "t.dbf", "held") : dbf::Status::Ok();
+        },
+        0, waiter, subject);
+    EXPECT_EQ(status.kind(), c.answer) << c.may_give_up;
+    EXPECT_EQ(tries, c.tries) << c.may_give_up;
+    // One wait for the whole retry, told it has no end.
+    ASSERT_EQ(waiter.subjects.size(), 1u);
+    EXPECT_TRUE(waiter.subjects[0].for_ever);
+    EXPECT_EQ(waiter.subjects[0].table, "CONCEPTO");
+  }
+}
+
 }  // namespace
 }  // namespace kit
