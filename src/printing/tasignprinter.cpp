@@ -66,7 +66,7 @@ void TAsignPrinter::CreateForm() {
   oCBxPreview->SetText(QStringLiteral("Vista Previa"));
   oCBxPreview->widget()->setFont(SansSerif(8, true));
 
-  oLabel1 = MakeMsgLabel(*this, QStringLiteral("Copias:"), QRect(508, 164, 44, 14), Qt::AlignLeft | Qt::AlignVCenter, false);
+  oLabel1 = MakeMsgLabel(*this, QStringLiteral("Copias:"), QRect(504, 164, 50, 14), Qt::AlignLeft | Qt::AlignVCenter, false);
   oLabel1->widget()->setFont(SansSerif(8, true));
   oLabel1->widget()->setStyleSheet(QStringLiteral("QLabel { color: black; }"));
 

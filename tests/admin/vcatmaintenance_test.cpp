@@ -1,15 +1,15 @@
 #include "admin/vcatmaintenance.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include <QApplication>
-#include <QGuiApplication>
 #include <QMenu>
+#include <QPainter>
 #include <QPushButton>
-#include <QScreen>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -20,6 +20,7 @@
 #include "screen/forms/toptionitem.h"
 #include "support/killing_env.h"
 #include "support/qt_application.h"
+#include "support/shown_texts.h"
 
 namespace {
 
@@ -515,26 +516,50 @@ TEST_F(VCatMaintenanceTest, PurgeWithAnotherHandleOpenChangesNothing) {
   EXPECT_EQ(window.oDataSet->OrdName(), "PAPELERA");
 }
 
-// Under a display (QT_QPA_PLATFORM=xcb, xvfb-run) this writes a picture of a test catalogue
-// with its context menu and the status sub-menu open to the temporary folder.
+// A right click on a row pops the menu up at the click with the row's status marked in its
+// sub-menu, as the user sees them; the picture of both goes to <build>/screenshots/.
 TEST_F(VCatMaintenanceTest, ScreenshotOfTheContextMenu) {
-  if (QGuiApplication::platformName() != QStringLiteral("xcb")) GTEST_SKIP() << "no display";
   TestCatalogue& window = Open();
   window.widget()->resize(900, 520);
+  window.Show();
   GoTo(2);
   auto menu = window.ContextMenu();
+  ASSERT_NE(menu, nullptr);
+  QWidget* viewport = window.oDBBrowse1->view()->viewport();
   const QRect cell = window.oDBBrowse1->view()->visualRect(window.oDBBrowse1->view()->model()->index(1, 1));
-  menu->qmenu()->popup(window.oDBBrowse1->view()->viewport()->mapToGlobal(cell.center()));
-  QMenu* status = Find(*menu, QStringLiteral("Status"))->submenu().qmenu();
+  const QPoint click = viewport->mapToGlobal(cell.center());
+  menu->qmenu()->popup(click);
+  kit::XMenuItem* status_item = Find(*menu, QStringLiteral("Status"));
+  ASSERT_NE(status_item, nullptr);
+  QMenu* status = status_item->submenu().qmenu();
+  menu->qmenu()->setActiveAction(status_item->action());
+  status->popup(menu->qmenu()->mapToGlobal(menu->qmenu()->actionGeometry(status_item->action()).topRight()));
   for (int i = 0; i < 20; ++i) QApplication::processEvents();
-  menu->qmenu()->setActiveAction(Find(*menu, QStringLiteral("Status"))->action());
-  status->popup(menu->qmenu()->mapToGlobal(
-      menu->qmenu()->actionGeometry(Find(*menu, QStringLiteral("Status"))->action()).topRight()));
-  for (int i = 0; i < 20; ++i) QApplication::processEvents();
-  const QPixmap shot = QGuiApplication::primaryScreen()->grabWindow(0);
-  const std::filesystem::path folder = std::filesystem::temp_directory_path() / "fondofijo-shots";
+
+  ASSERT_TRUE(menu->qmenu()->isVisible());
+  ASSERT_TRUE(status->isVisible());
+  EXPECT_EQ(menu->qmenu()->geometry().topLeft(), click);
+  EXPECT_EQ(testing_support::MenuEntries(*menu->qmenu()), (QStringList{"Copiar Registro", "Status"}));
+  EXPECT_EQ(testing_support::MenuEntries(*status), (QStringList{"Activo", "Baja", "Suspendido"}));
+  ASSERT_NE(status->defaultAction(), nullptr);
+  EXPECT_EQ(status->defaultAction()->text(), QStringLiteral("Activo"));  // record 2 is active
+  EXPECT_TRUE(status->geometry().left() >= menu->qmenu()->geometry().right() - 4);
+
+  const QImage main_picture = menu->qmenu()->grab().toImage();
+  const QImage status_picture = status->grab().toImage();
+  EXPECT_GE(testing_support::ColourCount(main_picture), 8);
+  EXPECT_GE(testing_support::ColourCount(status_picture), 8);
+  QImage picture(main_picture.width() + status_picture.width(), std::max(main_picture.height(), status_picture.height()),
+                 QImage::Format_RGB32);
+  picture.fill(Qt::white);
+  {
+    QPainter painter(&picture);
+    painter.drawImage(0, 0, main_picture);
+    painter.drawImage(main_picture.width(), 0, status_picture);
+  }
+  const std::filesystem::path folder = std::filesystem::path(FONDO_BINARY_DIR) / "screenshots";
   std::filesystem::create_directories(folder);
-  EXPECT_TRUE(shot.save(QString::fromStdString((folder / "catalogue_context_menu.png").string())));
+  EXPECT_TRUE(picture.save(QString::fromStdString((folder / "catalogue_context_menu.png").string())));
   status->hide();
   menu->qmenu()->hide();
 }

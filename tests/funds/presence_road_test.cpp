@@ -79,11 +79,13 @@ bool StartFinished() { return OptionalSetting("oMessenger").is_object() && !Opti
 
 void Quit(TFondoFijoMain& main) { main.menu_bar_object()->items()[0]->action()->trigger(); }
 
-// The second station: run by TwoStationsShareTheirPresenceNotesAndMessages in a process of its
-// own; skipped otherwise.
-TEST(PresenceRoadTest, SecondStation) {
+// The second station, started by TwoStationsShareTheirPresenceNotesAndMessages in a process of its
+// own (a disabled case, which no other run starts): it logs in as GERENTE, reads the supervisor's
+// note once at its start and not again, and ends through its menu. It fails, and so its process,
+// when a step does not happen; its report tells the first station what it saw.
+TEST(PresenceRoadTest, DISABLED_SecondStation) {
   const char* home_text = std::getenv(kChildHome);
-  if (home_text == nullptr) GTEST_SKIP() << "the second station of TwoStationsShareTheirPresenceNotesAndMessages";
+  ASSERT_NE(home_text, nullptr) << kChildHome;
   const std::filesystem::path home(home_text);
   testing_support::QtApplication app;
   std::filesystem::current_path(home);
@@ -96,6 +98,8 @@ TEST(PresenceRoadTest, SecondStation) {
   helpers::SetStationIdentity("caja.pc", "10.0.0.45");
   std::ofstream report(home / "child-report.txt");
   bool up = false;
+  int notes_at_start = 0;
+  int shown_again = -1;
   BoxDriver start([&](QWidget* box) {
     if (auto* names = box->findChild<QComboBox*>()) {
       const int index = names->findText(QStringLiteral("GERENTE"));
@@ -106,7 +110,10 @@ TEST(PresenceRoadTest, SecondStation) {
     }
     if (testing_support::Button(box, QStringLiteral("&Eliminar")) != nullptr) {
       for (auto* label : box->findChildren<QLabel*>()) {
-        if (label->text() == QLatin1String(kRoadNote)) report << "nota " << kRoadNote << "\n";
+        if (label->text() == QLatin1String(kRoadNote)) {
+          ++notes_at_start;
+          report << "nota " << kRoadNote << "\n";
+        }
       }
       return testing_support::Click(box, QStringLiteral("&Eliminar"));
     }
@@ -132,6 +139,7 @@ TEST(PresenceRoadTest, SecondStation) {
     });
     MSG2ALLREAD();
     shell::SetNotePresenter(nullptr);
+    shown_again = shown;
     report << "otra vez " << shown << "\n";
     Quit(*main);
   });
@@ -140,6 +148,10 @@ TEST(PresenceRoadTest, SecondStation) {
   funds::RunMainWindow(refusal);
   report << "fin\n";
   report.close();
+  EXPECT_EQ(refusal, "");
+  EXPECT_TRUE(up);
+  EXPECT_EQ(notes_at_start, 1);
+  EXPECT_EQ(shown_again, 0);
   VDATASOURCECLOSEALL();
   kit::ResetApplication();
   ResetAppData();
@@ -201,7 +213,8 @@ TEST(PresenceRoadTest, TwoStationsShareTheirPresenceNotesAndMessages) {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QString::fromLatin1(kChildHome), QString::fromStdString(home.string()));
     second.setProcessEnvironment(environment);
-    second.start(QStringLiteral("/proc/self/exe"), {QStringLiteral("--gtest_filter=PresenceRoadTest.SecondStation")});
+    second.start(QStringLiteral("/proc/self/exe"), {QStringLiteral("--gtest_filter=PresenceRoadTest.DISABLED_SecondStation"),
+                                                     QStringLiteral("--gtest_also_run_disabled_tests")});
     EXPECT_TRUE(QTest::qWaitFor([&] { return std::filesystem::exists(home / "child-up"); }, 120000));
     auto rows = RoadRows(users_table);
     EXPECT_EQ(rows.size(), 2u);

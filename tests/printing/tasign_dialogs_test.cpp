@@ -25,6 +25,7 @@
 #include "screen/controls/tmaskedit.h"
 #include "support/modal_boxes.h"
 #include "support/qt_application.h"
+#include "support/shown_texts.h"
 #include "support/temp_folder.h"
 
 namespace {
@@ -41,10 +42,17 @@ QStringList SelectedTexts(const TListBox& list) {
   return texts;
 }
 
-void SaveShot(QWidget* window, const char* name) {
-  const std::filesystem::path folder = std::filesystem::path(FONDO_BINARY_DIR) / "screenshots";
-  std::filesystem::create_directories(folder);
-  EXPECT_TRUE(window->grab().save(QString::fromStdString((folder / name).string()), "PNG")) << name;
+// Checks a shown choice dialog as the user sees it, `selected` marked in its list.
+void CheckShownAndSave(QWidget* window, const TListBox& list, const QString& title, const QString& selected,
+                       const QStringList& expected, const char* name) {
+  testing_support::ExpectSeenAsShown(window, name, title, expected);
+  QListWidget* shown = ListOf(list);
+  ASSERT_NE(shown, nullptr);
+  EXPECT_TRUE(shown->isVisible());
+  QStringList marked;
+  for (QListWidgetItem* item : shown->selectedItems()) marked << item->text();
+  ASSERT_EQ(marked, QStringList{selected});
+  EXPECT_TRUE(shown->viewport()->rect().intersects(shown->visualItemRect(shown->selectedItems().first())));
 }
 
 class TAsignPrinterTest : public ::testing::Test {
@@ -239,7 +247,12 @@ TEST_F(TAsignPrinterTest, Screenshot) {
   TAsignPrinter& dialog = Open("Epson-Caja;S\xED;2");
   dialog.Show();
   QApplication::processEvents();
-  SaveShot(dialog.widget(), "TAsignPrinter.png");
+  EXPECT_TRUE(dialog.oCBxPreview->widget()->isVisible());
+  EXPECT_TRUE(dialog.oCBxPreview->checked());
+  CheckShownAndSave(dialog.widget(), *dialog.oLBPrinters, QStringLiteral("Seleccionar Impresora"), QStringLiteral("Epson-Caja"),
+                    {QStringLiteral("HP-Oficina"), QStringLiteral("PDF-Archivo"), QStringLiteral("2"),
+                     QStringLiteral("Aceptar")},
+                    "TAsignPrinter.png");
 }
 
 // --- Formats ---
@@ -326,7 +339,9 @@ TEST_F(TAsignFormatTest, Screenshot) {
   TAsignFormat& dialog = Open("ComprobanteFondoFijo.v");
   dialog.Show();
   QApplication::processEvents();
-  SaveShot(dialog.widget(), "TAsignFormat.png");
+  CheckShownAndSave(dialog.widget(), *dialog.oLBFormats, QStringLiteral("Seleccionar Formato de Impresi\u00f3n"),
+                    QStringLiteral("ComprobanteFondoFijo.v"),
+                    {QStringLiteral("a.v"), QStringLiteral("B.V"), QStringLiteral("Aceptar")}, "TAsignFormat.png");
 }
 
 }  // namespace

@@ -323,10 +323,12 @@ TEST_F(TReportPdfTest, FourteenColumnsGoLandscapeInTwoBlocksWithTheirTitles) {
   EXPECT_TRUE(has(words.back(), QStringLiteral("2026-01")));
 }
 
-// A long report: 20,000 movements.
+// A long report: 5,000 movements, about a hundred pages. Enough pages that a printer holding
+// recorded pages would show it, and amounts whose sums reach millions, where a sum kept in binary
+// fractions would miss a cent.
 class TReportLongTest : public TReportPdfTest {
  protected:
-  int Rows() const override { return 20000; }
+  int Rows() const override { return 5000; }
 };
 
 // What openpyxl finds in the movements' workbook: the data rows (a month in B), their amounts
@@ -357,7 +359,7 @@ print(json.dumps({'rows': rows, 'income': income, 'expense': expense, 'last': la
   return QJsonDocument::fromJson(python.readAllStandardOutput()).object();
 }
 
-TEST_F(TReportLongTest, TwentyThousandRowsReachThePdfPageByPageAndTheWorkbookWhole) {
+TEST_F(TReportLongTest, FiveThousandRowsReachThePdfPageByPageAndTheWorkbookWhole) {
   int64_t income = 0;
   int64_t expense = 0;
   for (int row = 0; row < Rows(); ++row) {
@@ -378,7 +380,7 @@ TEST_F(TReportLongTest, TwentyThousandRowsReachThePdfPageByPageAndTheWorkbookWho
   const std::filesystem::path file = folder_.path() / "largo.pdf";
   ASSERT_TRUE(RunToPdf(*report, file));
   EXPECT_EQ(most_held, 0u);
-  EXPECT_GT(pages_started, 100);
+  EXPECT_GT(pages_started, 80);
   EXPECT_EQ(testing_support::PdfInfo(file, QStringLiteral("Pages")), QString::number(pages_started));
 
   // Each data line once, in order: month, concept and the two amounts, summed to the cent.

@@ -1,6 +1,6 @@
-// Pictures of the presence, messenger and notes windows as the user sees them, for a person to
-// look at (under xvfb-run with QT_QPA_PLATFORM=xcb, or offscreen); the PNGs go to
-// <build>/screenshots/.
+// The presence, messenger and notes windows as the user sees them: each opens with its title and
+// what it is there to show, no text cut, painted. The pictures go to <build>/screenshots/ for a
+// person to look at (under xvfb-run with QT_QPA_PLATFORM=xcb, or offscreen).
 
 #include <QApplication>
 
@@ -11,19 +11,9 @@
 #include "shell/note_forms.h"
 #include "shell/vmessage.h"
 #include "shell/vusersonline.h"
-#include "support/cut_texts.h"
+#include "support/shown_texts.h"
 
 namespace {
-
-void SavePresenceShot(kit::XForm& form, const char* name) {
-  form.Show();
-  QApplication::processEvents();
-  EXPECT_EQ(testing_support::CutTexts(form.widget()), std::vector<std::string>()) << name;
-  std::filesystem::path folder = std::filesystem::path(FONDO_BINARY_DIR) / "screenshots";
-  std::filesystem::create_directories(folder);
-  ASSERT_TRUE(form.widget()->grab().save(QString::fromStdString((folder / name).string()), "PNG")) << name;
-  form.Close(true);
-}
 
 TEST(PresenceScreenshotsTest, PresenceMessengerAndNotesWindows) {
   presence_testing::PresenceHome home;
@@ -34,23 +24,26 @@ TEST(PresenceScreenshotsTest, PresenceMessengerAndNotesWindows) {
 
   auto online = std::make_shared<VUsersOnLine>();
   online->New();
-  SavePresenceShot(*online, "vUsersOnLine.png");
+  testing_support::ShowAndCheck(*online, "vUsersOnLine.png", QStringLiteral("Usuarios Conectados"),
+                                {QStringLiteral("SUPERVISOR"), QStringLiteral("LUIS"), QStringLiteral("Usuarios:")});
 
   auto message = std::make_shared<vMessage>();
   message->New();
   message->ShowMessage(QStringLiteral("Favor de pasar a caja antes de las 14:00."));
-  SavePresenceShot(*message, "vMessage.png");
+  testing_support::ShowAndCheck(*message, "vMessage.png", QStringLiteral("Message"),
+                                {QStringLiteral("Favor de pasar a caja antes de las 14:00.")});
 
   auto editor = std::make_shared<NoteEditorForm>(QStringLiteral("SUPERVISOR"));
   editor->New();
-  SavePresenceShot(*editor, "note_editor.png");
+  testing_support::ShowAndCheck(*editor, "note_editor.png", QStringLiteral("Mensaje"), {QStringLiteral("SUPERVISOR")});
 
   shell::BroadcastNote note{1, xbase::MakeDate(2026, 12, 14), "08:30", "SUPERVISOR",
                             "El viernes se hace inventario: cierren la caja a las 13:00 y entreguen los "
                             "comprobantes del mes. <b>Gracias</b>."};
   auto sheet = std::make_shared<NoteViewerForm>(note, true);
   sheet->New();
-  SavePresenceShot(*sheet, "note_viewer.png");
+  testing_support::ShowAndCheck(*sheet, "note_viewer.png", QStringLiteral("Mensaje"),
+                                {QStringLiteral("El viernes se hace inventario"), QStringLiteral("SUPERVISOR")});
 }
 
 }  // namespace

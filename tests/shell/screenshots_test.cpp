@@ -1,5 +1,6 @@
-// Pictures of the shell's windows as the user sees them, for a person to look at: run under
-// xvfb-run (QT_QPA_PLATFORM=xcb) or offscreen; the PNGs go to <build>/screenshots/.
+// The shell's windows as the user sees them: each opens with its title and its texts, none cut,
+// and draws itself. The pictures go to <build>/screenshots/ for a person to look at (under
+// xvfb-run with QT_QPA_PLATFORM=xcb, or offscreen).
 
 #include <filesystem>
 #include <fstream>
@@ -7,7 +8,8 @@
 #include <vector>
 
 #include <QApplication>
-#include <QPixmap>
+#include <QCalendarWidget>
+#include <QDate>
 
 #include <gtest/gtest.h>
 
@@ -16,27 +18,11 @@
 #include "shell/tdirdatos.h"
 #include "shell/vacercade.h"
 #include "shell/vsystemdate.h"
-#include "support/cut_texts.h"
 #include "support/qt_application.h"
+#include "support/shown_texts.h"
 #include "support/temp_folder.h"
 
 namespace {
-
-std::filesystem::path ShotFolder() {
-  std::filesystem::path folder = std::filesystem::path(FONDO_BINARY_DIR) / "screenshots";
-  std::filesystem::create_directories(folder);
-  return folder;
-}
-
-void Save(kit::XForm& form, const char* name) {
-  form.Show();
-  QApplication::processEvents();
-  EXPECT_EQ(testing_support::CutTexts(form.widget()), std::vector<std::string>()) << name;
-  const std::filesystem::path file = ShotFolder() / name;
-  ASSERT_TRUE(form.widget()->grab().save(QString::fromStdString(file.string()), "PNG")) << file;
-  EXPECT_GT(std::filesystem::file_size(file), 0u);
-  form.Close(true);
-}
 
 TEST(ScreenshotsTest, ShellWindows) {
   testing_support::QtApplication app;
@@ -53,15 +39,24 @@ TEST(ScreenshotsTest, ShellWindows) {
   auto splash = std::make_shared<vAcercade>();
   splash->New();
   splash->SetMessage(QStringLiteral("Abriendo Conceptos..."));
-  Save(*splash, "vAcercade.png");
+  testing_support::ShowAndCheck(*splash, "vAcercade.png", QStringLiteral("Acerca de ..."),
+                                {QStringLiteral("Abriendo Conceptos..."), QStringLiteral("Versi\u00f3n: ")});
 
   auto date = std::make_shared<vSystemDate>();
   date->New();
-  Save(*date, "vSystemDate.png");
+  testing_support::ShowAndCheck(*date, "vSystemDate.png", QStringLiteral("Sistema"),
+                                {QStringLiteral("Aplicar"), QStringLiteral("Cancelar")}, [](QWidget* window) {
+                                  auto* calendar = window->findChild<QCalendarWidget*>();
+                                  ASSERT_NE(calendar, nullptr);
+                                  EXPECT_TRUE(calendar->isVisible());
+                                  EXPECT_EQ(calendar->selectedDate(), QDate::currentDate());
+                                });
 
   auto folders = std::make_shared<TDirDatos>();
   folders->New();
-  Save(*folders, "TDirDatos.png");
+  testing_support::ShowAndCheck(*folders, "TDirDatos.png", QStringLiteral("Datos"),
+                                {QStringLiteral("Datos\\"), QStringLiteral("Formatos\\"), QStringLiteral("Usuarios\\"),
+                                 QStringLiteral("Aceptar")});
 
   ResetAppData();
   std::filesystem::current_path(saved);
