@@ -7,10 +7,13 @@
 #include <system_error>
 #include <vector>
 
+#include "helpers/dir_folders.h"
 #include "helpers/vappdata.h"
 #include "helpers/vmiscellaneous.h"
 #include "helpers/vtoolsdisk.h"
+#include "platform/kit/data/ini_file.h"
 #include "platform/os/debug_output.h"
+#include "platform/os/path.h"
 #include "platform/xbase/convert.h"
 #include "platform/xbase/error.h"
 
@@ -98,6 +101,7 @@ const std::vector<Default>& Defaults() {
 constexpr std::string_view kColourMembers[] = {"REPORTES_TextoColor", "REPORTES_LineaColor"};
 constexpr std::string_view kCreatedFolders[] = {"DIR_Datos", "DIR_Usuarios", "DIR_Formatos", "DIR_Temp",
                                                 "DIR_Drivers"};
+constexpr std::string_view kDirPrefix = "DIR_";
 
 // A colour member that holds a name becomes the name's colour value; a number is a colour value
 // already and stays. Anything else (a logical from a stray ".T.") counts as an unknown name:
@@ -144,10 +148,32 @@ void SettleLateMembers(VAppData& settings) {
   if (!settings.HasMember("CONFIG_TipoCosteo")) settings.AddData("CONFIG_TipoCosteo", Value::Integer(3));
 }
 
+// Writes a new application INI holding the folder defaults as its section DIR; an INI that
+// exists, or cannot be read, is left alone.
+void WriteDefaultIni(const std::string& ini_path) {
+  kit::IniFile ini(ini_path);
+  kit::IniText text;
+  if (ini.Load(text).kind() != os::ErrorKind::kNotFound) return;
+  std::vector<kit::IniEntry> entries;
+  for (const Default& entry : Defaults()) {
+    if (entry.member.substr(0, kDirPrefix.size()) != kDirPrefix) continue;
+    entries.push_back({std::string(entry.member.substr(kDirPrefix.size())), entry.value.text()});
+  }
+  const os::Status written = ini.WriteEntries("DIR", entries);
+  if (!written.ok()) os::DebugOutput("INITSYSTEM: no se pudo crear " + ini_path + ": " + written.ToString());
+}
+
+// Whether the data folder is the home folder's own "Datos", the one a new home folder gets.
+bool IsHomeDataFolder(const std::string& folder) {
+  const std::string home = HomeFolder();
+  return os::SameNameIgnoringCase(helpers::DirFolderPath(home, folder), helpers::DirFolderPath(home, "Datos\\"));
+}
+
 void CreateFolders(VAppData& settings) {
   for (std::string_view member : kCreatedFolders) {
     const std::string folder = FolderText(settings.Get(member));
     if (folder.empty()) continue;
+    if (member == "DIR_Datos" && !IsHomeDataFolder(folder)) continue;
     const std::optional<int> code = VMAKETREEDIR(folder);
     if (code && *code != 0) {
       os::DebugOutput("INITSYSTEM: no se pudo crear la carpeta " + folder + " (" + std::to_string(*code) + ")");
@@ -165,10 +191,12 @@ void INITSYSTEM(const Value& cFileIni, const Value& cDir) {
 
   AddDefaults(settings);
   if (!ini_name.empty()) {
-    const std::string ini_path = folder.empty() ? ini_name : VPATHOK(folder) + ini_name;
-    DATAFROMINI(helpers::NativeFileName(ini_path));
+    const std::string ini_path = helpers::NativeFileName(folder.empty() ? ini_name : VPATHOK(folder) + ini_name);
+    WriteDefaultIni(ini_path);
+    DATAFROMINI(ini_path);
   }
   for (std::string_view member : kColourMembers) ColourNameToValue(settings, member);
   SettleLateMembers(settings);
+  helpers::SettleDirSettings();
   CreateFolders(settings);
 }

@@ -24,6 +24,21 @@ xbase::Value SettingsMember(std::string_view name) {
   return settings->Get(name);
 }
 
+// Whether `text` is well-formed UTF-8 (ASCII included).
+bool IsUtf8(std::string_view text) {
+  for (size_t i = 0; i < text.size();) {
+    const auto lead = static_cast<unsigned char>(text[i]);
+    const size_t length = lead < 0x80 ? 1 : lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3
+                                                                           : lead >= 0xF0 && lead <= 0xF4 ? 4 : 0;
+    if (length == 0 || i + length > text.size()) return false;
+    for (size_t k = 1; k < length; ++k) {
+      if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return false;
+    }
+    i += length;
+  }
+  return true;
+}
+
 std::string FolderOrTemp(const xbase::Value& path) {
   if (path.is_text() && !path.text().empty()) return helpers::NativeFileName(path.text());
   return os::TempFolder();
@@ -98,7 +113,11 @@ std::string Replace(std::string_view text, std::string_view what, std::string_vi
 namespace helpers {
 
 std::string NativeFileName(std::string_view name, os::Env& env) {
-  if (!name.empty() && name.front() == '/') return os::ResolvePath(env, "/", name);
+  if (!name.empty() && name.front() == '/') {
+    // A native path made by the program is UTF-8; one a setting holds (a folder of the INI's
+    // section DIR) is code-page 1252, whose letters past ASCII never read as UTF-8.
+    return os::ResolvePath(env, "/", IsUtf8(name) ? std::string(name) : os::Cp1252ToUtf8(name));
+  }
   // Names from settings and scripts are code-page 1252 text; names on disk are UTF-8.
   return os::ResolvePath(env, ".", os::Cp1252ToUtf8(name));
 }

@@ -13,7 +13,8 @@
 
 namespace helpers {
 
-// The native path of a name: an absolute native path ("/tmp/x.txt") stays one; any other name
+// The native path of a name: an absolute native path ("/tmp/x.txt", UTF-8, or code-page 1252
+// text as a setting holds it when it does not read as UTF-8) stays one; any other name
 // ("Datos\Params.dbf", "C:\Temp\", "\FondoFijoV.Ini") is code-page 1252 text resolved inside the
 // current folder (the program's home folder). Existing parts are matched without regard to case.
 std::string NativeFileName(std::string_view name, os::Env& env = *os::Env::Default());

@@ -158,6 +158,7 @@ std::shared_ptr<const xbase::ClassInfo> App_VelkoSoftware::Class() {
 void App_VelkoSoftware::New(const std::shared_ptr<kit::XControl>& parent) {
   TForm::New(parent);
   refusal_ = StartRefusal();
+  if (refusal_.empty() && SettingText("RDD") == "DBFCDX") refusal_ = DataFolderRefusal();
   if (!refusal_.empty()) {
     os::DebugOutput(os::Cp1252ToUtf8(refusal_));
     return;
@@ -297,9 +298,7 @@ void App_VelkoSoftware::DataSourceCreate() {
   query->Create();
   AppData().Set("oSQLQueryText", Value::FromObject(query));
   if (SettingText("RDD") == "DBFCDX") {
-    auto data = CDX_DATASOURCE(this);
-    CheckDataFolder(*data);
-    AppData().Set("oDataSource", Value::FromObject(data));
+    AppData().Set("oDataSource", Value::FromObject(CDX_DATASOURCE(this)));
     AppData().Set("oDSourceCalendar", Value::FromObject(CDX_DATASOURCE(this, SettingText("DIR_Sistema"))));
     AppData().Set("oDataSourceTemp", Value::FromObject(CDX_DATASOURCE(this, SettingText("DIR_Temp"))));
   }

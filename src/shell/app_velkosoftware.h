@@ -48,7 +48,8 @@ class App_VelkoSoftware : public TForm {
   void New(const std::shared_ptr<kit::XControl>& parent = nullptr) override;
   // Settings, window, menu bar, rebar, tool bar and status bar (the kit calls it from New).
   void CreateForm() override;
-  // Why the settings refuse the start (StartRefusal, checked right after INITSYSTEM), or "".
+  // Why the settings refuse the start (StartRefusal, checked right after INITSYSTEM, then, for
+  // the DBF back end, DataFolderRefusal), or "".
   // A refused frame builds nothing more: no splash, data sources or tables, and its first Show
   // only closes it and ends the message loop; whoever starts it tells the user.
   const std::string& start_refusal() const { return refusal_; }

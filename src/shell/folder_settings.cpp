@@ -1,7 +1,8 @@
 #include "shell/folder_settings.h"
 
 #include <QDir>
-#include <QRegularExpression>
+
+#include "platform/kit/app/qt_text.h"
 
 QString DependentFolder(const QString& sistema, const QString& sub) {
   QString folder = sistema;
@@ -11,26 +12,13 @@ QString DependentFolder(const QString& sistema, const QString& sub) {
 
 std::optional<QString> SettingsFolder(const QString& home, const QString& folder) {
   const QString text = folder.trimmed();
-  if (text.startsWith(QLatin1Char('/'))) {
-    const QString base = QDir::cleanPath(home);
-    const QString path = QDir::cleanPath(text);
-    if (path == base) return QString();
-    const QString prefix = base.endsWith(QLatin1Char('/')) ? base : base + QLatin1Char('/');
-    if (!path.startsWith(prefix)) return std::nullopt;
-    QString relative = path.mid(prefix.size());
-    return relative.replace(QLatin1Char('/'), QLatin1Char('\\'));
-  }
-  static const QRegularExpression separators(QStringLiteral("[\\\\/]"));
-  int depth = 0;
-  const QStringList parts = text.split(separators, Qt::SkipEmptyParts);
-  for (int i = 0; i < parts.size(); ++i) {
-    const QString& part = parts[i];
-    if (i == 0 && part.size() == 2 && part[1] == QLatin1Char(':')) continue;  // a drive letter
-    if (part == QLatin1String("..")) {
-      if (--depth < 0) return std::nullopt;
-    } else if (part != QLatin1String(".")) {
-      ++depth;
-    }
-  }
-  return text;
+  if (kit::FromCp1252(kit::ToCp1252(text)) != text) return std::nullopt;
+  if (!text.startsWith(QLatin1Char('/'))) return text;
+  const QString base = QDir::cleanPath(home);
+  const QString path = QDir::cleanPath(text);
+  if (path == base) return QString();
+  const QString prefix = base.endsWith(QLatin1Char('/')) ? base : base + QLatin1Char('/');
+  if (!path.startsWith(prefix)) return path.endsWith(QLatin1Char('/')) ? path : path + QLatin1Char('/');
+  QString relative = path.mid(prefix.size());
+  return relative.replace(QLatin1Char('/'), QLatin1Char('\\'));
 }

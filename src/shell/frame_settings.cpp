@@ -1,20 +1,26 @@
 #include "shell/frame_settings.h"
 
+#include <filesystem>
+#include <system_error>
 #include <vector>
+
+#include <QCoreApplication>
 
 #include "helpers/vappdata.h"
 #include "helpers/vcipherkeys.h"
+#include "helpers/vtoolsdisk.h"
 #include "platform/kit/app/qt_text.h"
 #include "platform/kit/app/x_application.h"
+#include "platform/kit/data/ini_file.h"
 #include "platform/kit/forms/pictures.h"
 #include "platform/os/codepage.h"
 #include "platform/os/debug_output.h"
 #include "platform/os/path.h"
+#include "platform/os/system_info.h"
 #include "platform/xbase/blanks.h"
 #include "platform/xbase/convert.h"
 #include "platform/xbase/error.h"
 #include "platform/xbase/registry.h"
-#include "screen/data/tdatasource.h"
 #include "shell/version_info.h"
 
 using xbase::Value;
@@ -55,7 +61,8 @@ std::string StartRefusal() {
 }
 
 std::string HomePath(const std::string& windows_name) {
-  return os::ResolvePath(*os::Env::Default(), kit::Application().directory(), windows_name);
+  const bool absolute = !windows_name.empty() && windows_name.front() == '/';
+  return os::ResolvePath(*os::Env::Default(), absolute ? "/" : kit::Application().directory(), windows_name);
 }
 
 void LoadCompanyIni() { DATAFROMINI(HomePath(SettingText("DIR_Sistema") + "\\EmpresaV.Ini")); }
@@ -64,14 +71,46 @@ std::string HelpFilePath() {
   return HomePath(SettingText("DIR_Sistema") + "Ayuda\\" + SettingText("cFHelp") + ".chm");
 }
 
-void CheckDataFolder(TDataSource& data_source) {
-  kit::XDataSource& source = data_source.kit_source();
-  const std::string folder = HomePath(source.cConnect);
+namespace {
+
+// Whether this station can create a file in `folder`: one is made and removed at once, named
+// after the station and the process so that two stations starting together never meet.
+os::Status TryWriteIn(os::Env& env, const std::string& folder) {
+  const std::string probe = os::JoinPath(folder, "~" + os::HostName() + "-" +
+                                                    std::to_string(QCoreApplication::applicationPid()) + ".tmp");
+  std::unique_ptr<os::File> file;
+  const os::Status created =
+      env.OpenFile(probe, {os::Access::kReadWrite, os::Share::kDenyNone, os::Create::kCreateNew}, file);
+  if (!created.ok()) return created;
+  file.reset();
+  return env.RemoveFile(probe);
+}
+
+}  // namespace
+
+std::string DataFolderRefusal() {
+  os::Env& env = *os::Env::Default();
+  const std::string setting = SettingText("DIR_Datos");
+  std::error_code error;
+  const std::filesystem::path native = helpers::NativeFileName(setting.empty() ? "." : setting);
+  const std::string folder =
+      os::WithTrailingSeparator(std::filesystem::absolute(native, error).lexically_normal().string(), '/');
+  // The entry as the station's owner wrote it; the member may hold it already resolved.
+  const std::string ini_name = SettingText("cFileIni");
+  const std::string written = kit::IniFile(HomePath(ini_name)).ReadString("DIR", "Datos", setting);
+  const std::string names = "\xAB" + os::Utf8ToCp1252(folder) + "\xBB\r\n(" + ini_name + ", [DIR] Datos=" + written + ")";
+  if (!env.FolderExists(folder)) {
+    return "No se encontr\xF3 la carpeta de datos " + names +
+           ".\r\nSi es una carpeta compartida, revise que est\xE9 disponible en esta terminal; si no, corrija la "
+           "configuraci\xF3n. El programa no puede iniciar.";
+  }
   std::vector<os::FolderEntry> entries;
-  const os::Status status = source.env()->ListFolder(folder, entries);
-  if (status.ok()) return;
-  source.lConnected = false;
-  os::DebugOutput("DataSourceCreate: la carpeta de datos " + folder + " no se puede leer: " + status.ToString());
+  os::Status status = env.ListFolder(folder, entries);
+  if (status.ok()) status = TryWriteIn(env, folder);
+  if (status.ok()) return "";
+  os::DebugOutput("Carpeta de datos " + folder + ": " + status.ToString());
+  return "Esta terminal no puede leer y escribir en la carpeta de datos " + names +
+         ".\r\nRevise los permisos de la carpeta. El programa no puede iniciar.";
 }
 
 QPixmap LoadDesktopPicture(const std::string& name) {

@@ -10,8 +10,6 @@
 #include "platform/kit/app/picture_layout.h"
 #include "platform/xbase/value.h"
 
-class TDataSource;
-
 // What the main frame reads from the settings and the home folder while it builds itself,
 // without a window.
 
@@ -36,7 +34,8 @@ void RunInitSystem();
 std::string StartRefusal();
 
 // The native path of a file named by a setting-style name (folders with "\") inside the home
-// folder (Application:cDirectory), each part found in any case.
+// folder (Application:cDirectory), each part found in any case; a native absolute name
+// ("/srv/fondo/Sistema/EmpresaV.Ini", as a folder of the INI's section DIR makes it) stays one.
 std::string HomePath(const std::string& windows_name);
 
 // Loads the company INI, AppData:DIR_Sistema + "\EmpresaV.Ini" (an empty DIR_Sistema is the
@@ -46,9 +45,13 @@ void LoadCompanyIni();
 // DIR_Sistema + "Ayuda\" + cFHelp + ".chm", as a native path inside the home folder.
 std::string HelpFilePath();
 
-// The data folder must exist and be listable; otherwise the data source is marked not
-// connected and a debug line names the folder.
-void CheckDataFolder(TDataSource& data_source);
+// Why the program must not start on the data folder (AppData:DIR_Datos, the folder the data
+// source opens): it does not exist, or this station cannot list it or create a file in it. In
+// Spanish, naming the folder and the INI entry that names it; "" to go on. Nothing is left in
+// the folder (the write is tried with a file made and removed at once), and nothing is created
+// where it is missing: a station whose shared folder is not there stops instead of starting on
+// tables of its own.
+std::string DataFolderRefusal();
 
 // The desktop picture: a file named by the setting (inside the home folder), or else one of the
 // program's pictures by that name. A null pixmap when neither exists.

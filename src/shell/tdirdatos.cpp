@@ -3,6 +3,7 @@
 #include <QFileInfo>
 #include <QLabel>
 
+#include "helpers/dir_folders.h"
 #include "helpers/vappdata.h"
 #include "helpers/vmiscellaneous.h"
 #include "platform/kit/app/font_map.h"
@@ -31,8 +32,8 @@ constexpr char kSystemFolder[] = "FondoFijo";
 
 QString Home() { return QString::fromStdString(shell::ApplicationDirectory()); }
 
-QString OutsideHomeText() {
-  return QStringLiteral("La carpeta debe estar dentro de la carpeta del programa:\r\n") + Home();
+QString UnwritableNameText(const QString& folder) {
+  return QStringLiteral("El nombre de la carpeta tiene letras que la configuración no puede guardar:\r\n") + folder;
 }
 
 }  // namespace
@@ -151,16 +152,15 @@ void TDirDatos::FolderClick(TEditBtn& oSender) {
   const bool server = oSender.Get("Cargo").is_text() && oSender.Get("Cargo").text() == kServerCargo;
   const QString home = Home();
   const QString current = oSender.text().trimmed();
-  const QString start = current.startsWith(QLatin1Char('/'))
-                            ? current
-                            : QString::fromStdString(os::ToNativePath(home.toStdString(), current.toStdString()));
+  const QString start =
+      QString::fromStdString(helpers::DirFolderPath(home.toStdString(), kit::ToCp1252(current)));
   oBrowseForFolderDlg->SetText(server ? QStringLiteral("Servidor de Datos") : QStringLiteral("Directorio de Datos"));
   oBrowseForFolderDlg->SetTitle(server ? QStringLiteral("Equípo:") : QStringLiteral("Búsqueda:"));
   oBrowseForFolderDlg->SetStartFolder(start);
   if (!oBrowseForFolderDlg->Execute(widget())) return;
   const std::optional<QString> folder = SettingsFolder(home, oBrowseForFolderDlg->folder());
   if (!folder) {
-    VMSGSTOP(OutsideHomeText());
+    VMSGSTOP(UnwritableNameText(oBrowseForFolderDlg->folder()));
     return;
   }
   // For the server its change event runs ServerChange.
@@ -174,7 +174,7 @@ void TDirDatos::BtnAceptarClick() {
   for (size_t entry = 0; entry < kDirEntries.size(); ++entry) {
     const std::optional<QString> folder = SettingsFolder(home, EditOf(entry)->text());
     if (!folder) {
-      VMSGSTOP(OutsideHomeText());
+      VMSGSTOP(UnwritableNameText(EditOf(entry)->text()));
       EditOf(entry)->widget()->setFocus();
       return;
     }

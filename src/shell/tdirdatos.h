@@ -22,7 +22,8 @@ class TGlassBtn;
 // the five folders below it; choosing a server makes the system folder the server's
 // "\FondoFijo". "&Aceptar" writes the seven entries back, each ending in "\", into the INI the
 // program reads at start (the home folder's), leaving the rest of the file as it was; the
-// changes take effect at the next start. Folders outside the home folder are refused.
+// changes take effect at the next start. A folder may be anywhere (SettingsFolder); only a name
+// that the INI's code page cannot hold is refused.
 //
 // Nothing in the program opens it yet; a caller makes it, calls New and ShowModal.
 class TDirDatos : public TForm {
@@ -32,8 +33,8 @@ class TDirDatos : public TForm {
   static std::shared_ptr<const xbase::ClassInfo> Class();
 
   void CreateForm() override;
-  // The folder button of `oSender`: the folder dialog, starting at the edit's folder; a folder
-  // chosen inside the home folder becomes the edit's text (for the server, then ServerChange).
+  // The folder button of `oSender`: the folder dialog, starting at the edit's folder; the folder
+  // chosen becomes the edit's text as SettingsFolder writes it (for the server, then ServerChange).
   void FolderClick(TEditBtn& oSender);
   // The system folder becomes the server + "\FondoFijo"; SistemaChange follows.
   void ServerChange();

@@ -9,6 +9,7 @@
 #include "funds_test_support.h"
 #include "helpers/vappdata.h"
 #include "platform/xbase/convert.h"
+#include "support/temp_folder.h"
 
 namespace {
 
@@ -140,8 +141,55 @@ TEST_F(INITSYSTEMTest, IniOverridesTheDefaults) {
       {"CFD_VersionXML", 'C', "CFDV4.0"},  // a declared member of the product
       {"CONFIG_Decimales", 'N', "3"},      // untouched defaults stand
   });
-  EXPECT_TRUE(FolderExists(home_, "Otros/Datos"));
+  // A data folder named elsewhere is never made empty: the start refuses it while it is missing.
+  EXPECT_FALSE(FolderExists(home_, "Otros"));
   EXPECT_FALSE(FolderExists(home_, "Datos"));
+}
+
+TEST_F(INITSYSTEMTest, OnlyTheHomesOwnDataFolderIsCreated) {
+  testing_support::TempFolder elsewhere;
+  const std::string absolute = (elsewhere.path() / "Fondo" / "Datos").string() + "/";
+  struct Case {
+    std::string entry;
+    bool created;
+  } cases[] = {
+      {"Datos\\", true},
+      {"..\\" + home_.path().filename().string() + "\\Datos\\", true},
+      {absolute, false},
+      {"..\\..\\compartido\\Datos\\", false},
+      {"Caja\\Datos\\", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.entry);
+    ResetAppData();
+    funds::CreateTAppData();
+    std::filesystem::remove_all(home_.path() / "Datos");
+    WriteFile(home_.File("FondoFijoV.Ini"), "[DIR]\r\nDatos=" + c.entry + "\r\n");
+    INITSYSTEM(Value::Text("FondoFijoV.Ini"));
+    EXPECT_EQ(FolderExists(home_, "Datos"), c.created);
+    EXPECT_TRUE(FolderExists(home_, "Usuarios"));
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(elsewhere.path()));
+  EXPECT_FALSE(std::filesystem::exists(home_.path().parent_path().parent_path() / "compartido"));
+  EXPECT_FALSE(FolderExists(home_, "Caja"));
+}
+
+TEST_F(INITSYSTEMTest, TheFirstStartWritesTheIniWithTheFolderDefaultsAndNeverRewritesOne) {
+  INITSYSTEM(Value::Text("FondoFijoV.Ini"));
+  const std::string written = funds_testing::ReadFile(home_.File("FondoFijoV.Ini"));
+  EXPECT_EQ(written,
+            "[DIR]\r\nDatos=Datos\\\r\nImagenes=Imagenes\\\r\nImportados=Importados\\\r\nUsuarios=Usuarios\\\r\n"
+            "Formatos=Formatos\\\r\nSAT=SAT\\\r\nTemp=Temp\\\r\nXML=XML\\\r\nCBB=CBB\\\r\nDrivers=Drivers\\\r\n"
+            "PDF=PDF\\\r\nFichaTec=FichaTec\\\r\nAdmon=Admon\\\r\nSistema=\r\n");
+
+  const std::string own = "; mi estaci\xF3n\r\n[CONFIG]\r\nTipoCaja=2\r\n";
+  WriteFile(home_.File("FondoFijoV.Ini"), own);
+  ResetAppData();
+  funds::CreateTAppData();
+  INITSYSTEM(Value::Text("FondoFijoV.Ini"));
+  EXPECT_EQ(funds_testing::ReadFile(home_.File("FondoFijoV.Ini")), own);
+  EXPECT_EQ(AppData().Get("CONFIG_TipoCaja").number(), 2);
+  EXPECT_EQ(AppData().Get("DIR_Datos").text(), "Datos\\");
 }
 
 TEST_F(INITSYSTEMTest, LateMembersFollowTheIni) {

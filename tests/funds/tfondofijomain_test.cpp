@@ -224,11 +224,13 @@ TEST_F(MainWindowTest, ATableThatDoesNotOpenIsNormalisedAndTriedAgainOrGivenUp) 
 
 TEST_F(MainWindowTest, WithoutAConnectedDataFolderNothingIsInstalledOrOpened) {
   WriteBytes(home_.path() / "Datos", "no es carpeta");
-  Start();
+  const TFondoFijoMain& main = Start();
+  // The start is refused before anything is built: no splash, no data source, no table.
+  EXPECT_EQ(main.start_refusal().rfind("No se encontr\xF3 la carpeta de datos \xAB", 0), 0u) << main.start_refusal();
   EXPECT_TRUE(OpenAliases().empty());
   EXPECT_FALSE(std::filesystem::exists(home_.path() / "Drivers" / "Instalar.Velko"));
-  auto splash = std::dynamic_pointer_cast<vAcercade>(AppData().Get("oAcerca").object_ref());
-  EXPECT_EQ(splash->message(), QStringLiteral("Enlazando Datos..."));
+  EXPECT_FALSE(OptionalSetting("oAcerca").is_object());
+  EXPECT_FALSE(OptionalSetting("oDataSource").is_object());
 }
 
 // [UpdateSys] Reindex: .T. runs the normalisation and the reindexing once and is written .F.;

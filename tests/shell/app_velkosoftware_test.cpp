@@ -205,13 +205,21 @@ TEST_F(FrameTest, TheStartUpRunsItsStepsAndEndsTheRunAtEachFailure) {
                       return Value();
                     })));
     Steps().clear();
-    testing_support::BoxDriver driver([](QWidget* box) {
-      EXPECT_EQ(BannerText(box), QStringLiteral("No se encontró conexión al Servidor de Datos"));
-      testing_support::Click(box, QStringLiteral("&Aceptar"));
-    });
+    // A missing data folder refuses the start before anything is built; whoever started the
+    // frame shows the refusal, which names the folder and its setting.
+    const std::string data_folder = (home_.path() / "Datos").string() + "/";
+    EXPECT_EQ(frame->start_refusal().empty(), c.data_folder) << c.name;
+    if (!c.data_folder) {
+      EXPECT_EQ(frame->start_refusal().rfind("No se encontr\xF3 la carpeta de datos \xAB" + data_folder +
+                                                 "\xBB\r\n(FondoFijoV.Ini, [DIR] Datos=Datos\\)",
+                                             0),
+                0u)
+          << frame->start_refusal();
+    }
+    testing_support::BoxDriver driver([](QWidget* box) { testing_support::PressEsc(box); });
     frame->Show();
     EXPECT_EQ(Steps(), c.steps) << c.name;
-    EXPECT_EQ(driver.shown(), c.data_folder ? 0 : 1) << c.name;
+    EXPECT_EQ(driver.shown(), 0) << c.name;
     EXPECT_EQ(kit::Application().terminated(), c.ends) << c.name;
     EXPECT_EQ(frame->widget()->isVisible(), !c.ends) << c.name;
     // Ending the run closed the tables' data sources too.

@@ -4,7 +4,7 @@
 
 namespace {
 
-TEST(FolderSettingsTest, FoldersInsideTheHomeBecomeRelativeOthersAreRefused) {
+TEST(FolderSettingsTest, FoldersInsideTheHomeBecomeRelativeOthersAreKept) {
   const QString home = QStringLiteral("/home/ana/FondoFijo");
   struct Case {
     const char* folder;
@@ -14,16 +14,19 @@ TEST(FolderSettingsTest, FoldersInsideTheHomeBecomeRelativeOthersAreRefused) {
       {"/home/ana/FondoFijo/Datos/2024/", "Datos\\2024"},
       {"/home/ana/FondoFijo", ""},
       {"/home/ana/FondoFijo/../FondoFijo/Formatos", "Formatos"},
-      {"/home/ana/FondoFijoViejo/Datos", std::nullopt},
-      {"/mnt/servidor/FondoFijo", std::nullopt},
-      {"/home/ana/FondoFijo/../Otro", std::nullopt},
+      {"/home/ana/FondoFijoViejo/Datos", "/home/ana/FondoFijoViejo/Datos/"},
+      {"/mnt/servidor//FondoFijo", "/mnt/servidor/FondoFijo/"},
+      {"/home/ana/FondoFijo/../Otro/", "/home/ana/Otro/"},
+      {"/srv/fondo/Compañía", "/srv/fondo/Compañía/"},
       {"Datos\\", "Datos\\"},
       {"  C:\\Fondo\\Datos\\ ", "C:\\Fondo\\Datos\\"},
       {"\\Servidor\\FondoFijo", "\\Servidor\\FondoFijo"},
       {"Datos\\..\\Formatos", "Datos\\..\\Formatos"},
-      {"..\\Otro", std::nullopt},
-      {"C:\\Fondo\\..\\..\\etc", std::nullopt},
+      {"..\\..\\compartido\\Datos\\", "..\\..\\compartido\\Datos\\"},
+      {"../compartido/Datos", "../compartido/Datos"},
       {"", ""},
+      // The INI is code-page 1252 text: this name would be written as another folder.
+      {"/srv/fondo/\u0414\u0430\u043d\u043d\u044b\u0435", std::nullopt},
   };
   for (const Case& c : cases) {
     const std::optional<QString> answer = SettingsFolder(home, QString::fromUtf8(c.folder));

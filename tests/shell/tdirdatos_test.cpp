@@ -21,7 +21,7 @@
 
 namespace {
 
-constexpr char kOutside[] = "La carpeta debe estar dentro de la carpeta del programa:";
+constexpr char kUnwritable[] = "El nombre de la carpeta tiene letras que la configuración no puede guardar:";
 
 // An INI with a comment, sections around DIR and entries the form does not edit. The file name
 // differs in case from the settings' name, as an installation copied from Windows may have it.
@@ -127,9 +127,23 @@ TEST_F(TDirDatosTest, AcceptWritesTheSevenEntriesWithABackslashAndKeepsTheRest) 
   }
 }
 
-TEST_F(TDirDatosTest, AFolderOutsideTheHomeIsRefusedAndNothingIsWritten) {
+TEST_F(TDirDatosTest, FoldersOutsideTheHomeAreWrittenAsGiven) {
   auto form = NewForm();
-  form->oUsuarios->SetText(QStringLiteral("/tmp/otros-usuarios"));
+  form->oUsuarios->SetText(QStringLiteral("/srv/fondo/Usuarios"));
+  form->oDatos->SetText(QStringLiteral("..\\..\\compartido\\Datos\\"));
+  form->Show();
+  form->oBtnAceptar->Click();
+  EXPECT_EQ(form->modal_result(), 1);
+  const std::string bytes = ReadFile(ini_path_);
+  for (const char* written : {"\r\nUsuarios=/srv/fondo/Usuarios/\r\n", "\r\nDatos=..\\..\\compartido\\Datos\\\r\n"}) {
+    EXPECT_NE(bytes.find(written), std::string::npos) << written << bytes;
+  }
+}
+
+TEST_F(TDirDatosTest, ANameTheIniCannotHoldIsRefusedAndNothingIsWritten) {
+  auto form = NewForm();
+  const QString name = QStringLiteral("/srv/\u0414\u0430\u043d\u043d\u044b\u0435");
+  form->oUsuarios->SetText(name);
   form->Show();
   QString said;
   {
@@ -140,28 +154,33 @@ TEST_F(TDirDatosTest, AFolderOutsideTheHomeIsRefusedAndNothingIsWritten) {
     form->oBtnAceptar->Click();
     ASSERT_EQ(driver.shown(), 1);
   }
-  EXPECT_TRUE(said.contains(QString::fromUtf8(kOutside))) << said.toStdString();
-  EXPECT_TRUE(said.contains(Home())) << said.toStdString();
+  EXPECT_TRUE(said.contains(QString::fromUtf8(kUnwritable))) << said.toStdString();
+  EXPECT_TRUE(said.contains(name)) << said.toStdString();
   EXPECT_TRUE(form->widget()->isVisible());
   EXPECT_EQ(ReadFile(ini_path_), kIni);
   form->Close(true);
 }
 
-TEST_F(TDirDatosTest, TheFolderButtonTakesFoldersInsideTheHomeOnly) {
+TEST_F(TDirDatosTest, TheFolderButtonStartsAtTheEditsFolderAndTakesAnyFolder) {
   const std::filesystem::path inside = home_.path() / "Datos" / "2024";
   std::filesystem::create_directories(inside);
   testing_support::TempFolder elsewhere;
   auto form = NewForm();
+  // The drivers folder written relative to the home, climbing out of it.
+  QString climbing = QString::fromStdString(std::filesystem::relative(elsewhere.path(), home_.path()).string());
+  climbing.replace(QLatin1Char('/'), QLatin1Char('\\'));
+  ASSERT_TRUE(climbing.startsWith(QStringLiteral(".."))) << climbing.toStdString();
+  form->oDrivers->SetText(climbing + QLatin1Char('\\'));
   form->Show();
 
-  auto choose = [](const std::filesystem::path& folder) {
-    return [folder](QWidget* box) {
-      if (auto* files = qobject_cast<QFileDialog*>(box)) {
-        files->selectFile(QString::fromStdString(folder.string()));
-        static_cast<QDialog*>(files)->accept();
-      } else {
-        testing_support::PressEsc(box);  // the refusal
-      }
+  QString started_at;
+  auto choose = [&started_at](const std::filesystem::path& folder) {
+    return [folder, &started_at](QWidget* box) {
+      auto* files = qobject_cast<QFileDialog*>(box);
+      ASSERT_NE(files, nullptr);
+      started_at = files->directory().absolutePath();
+      files->selectFile(QString::fromStdString(folder.string()));
+      static_cast<QDialog*>(files)->accept();
     };
   };
   {
@@ -172,10 +191,11 @@ TEST_F(TDirDatosTest, TheFolderButtonTakesFoldersInsideTheHomeOnly) {
   EXPECT_EQ(form->oDatos->text(), QStringLiteral("Datos\\2024"));
   {
     testing_support::BoxDriver driver(choose(elsewhere.path()));
-    kit::edit_button::Click(*form->oFormatos);
-    EXPECT_EQ(driver.shown(), 2) << "the dialog, then the refusal";
+    kit::edit_button::Click(*form->oDrivers);
+    EXPECT_EQ(driver.shown(), 1);
   }
-  EXPECT_EQ(form->oFormatos->text(), QStringLiteral("Formatos"));
+  EXPECT_EQ(std::filesystem::path(started_at.toStdString()), elsewhere.path());
+  EXPECT_EQ(form->oDrivers->text(), QString::fromStdString(elsewhere.path().string()) + QLatin1Char('/'));
   {
     testing_support::BoxDriver driver(choose(home_.path() / "Datos"));
     kit::edit_button::Click(*form->oServer);
