@@ -102,13 +102,14 @@ bool SaveExpense(const std::string& beneficiary) {
 
 void QuitProgram(TFondoFijoMain& main) { main.menu_bar_object()->items()[0]->action()->trigger(); }
 
-// The second station: run by TwoHomesShareOneDataFolderOutsideBoth in a process of its own;
-// skipped otherwise. It logs in with the user the first station made, reads what the first
-// station wrote through the tables its start opened, writes a movement of its own and ends,
-// reporting into its home folder.
-TEST(SharedFolderRoadTest, SecondStation) {
+// The second station, started by TwoHomesShareOneDataFolderOutsideBoth in a process of its own
+// (a disabled case, which no other run starts). It logs in with the user the first station made,
+// reads what the first station wrote through the tables its start opened, writes a movement of
+// its own and ends, reporting into its home folder; it fails, and so its process, when a step
+// does not happen.
+TEST(SharedFolderRoadTest, DISABLED_SecondStation) {
   const char* home_text = std::getenv(kSharedChildHome);
-  if (home_text == nullptr) GTEST_SKIP() << "the second station of TwoHomesShareOneDataFolderOutsideBoth";
+  ASSERT_NE(home_text, nullptr) << kSharedChildHome;
   const std::filesystem::path home(home_text);
   testing_support::QtApplication app;
   std::filesystem::current_path(home);
@@ -143,6 +144,7 @@ TEST(SharedFolderRoadTest, SecondStation) {
       std::error_code error;
       const bool shared =
           std::filesystem::equivalent(data->kit_source().cConnect, home / ".." / ".." / "compartido" / "Datos", error);
+      EXPECT_TRUE(shared) << data->kit_source().cConnect;
       report << (shared ? "datos compartidos" : "datos en " + data->kit_source().cConnect) << "\n";
     }
     if (auto movements = ProgramTable("oDBFFondoFMovimientos")) {
@@ -150,7 +152,9 @@ TEST(SharedFolderRoadTest, SecondStation) {
         report << "leido " << xbase::TrimBlanks(xbase::TextForm(row[0])) << "\n";
       }
     }
-    report << (SaveExpense("CAJA DOS") ? "grabado" : "no grabado") << "\n";
+    const bool saved = SaveExpense("CAJA DOS");
+    EXPECT_TRUE(saved);
+    report << (saved ? "grabado" : "no grabado") << "\n";
     QuitProgram(*main);
   });
   walker.start(10);
@@ -158,6 +162,8 @@ TEST(SharedFolderRoadTest, SecondStation) {
   funds::RunMainWindow(refusal);
   report << "fin" << refusal << "\n";
   report.close();
+  EXPECT_TRUE(up);
+  EXPECT_EQ(refusal, "");
   VDATASOURCECLOSEALL();
   kit::ResetApplication();
   ResetAppData();
@@ -203,7 +209,8 @@ TEST(SharedFolderRoadTest, TwoHomesShareOneDataFolderOutsideBoth) {
   QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
   environment.insert(QString::fromLatin1(kSharedChildHome), QString::fromStdString(second_home.string()));
   second.setProcessEnvironment(environment);
-  second.start(QStringLiteral("/proc/self/exe"), {QStringLiteral("--gtest_filter=SharedFolderRoadTest.SecondStation")});
+  second.start(QStringLiteral("/proc/self/exe"), {QStringLiteral("--gtest_filter=SharedFolderRoadTest.DISABLED_SecondStation"),
+                                                     QStringLiteral("--gtest_also_run_disabled_tests")});
   ASSERT_TRUE(second.waitForFinished(180000));
   EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
   EXPECT_EQ(second.exitCode(), 0);
