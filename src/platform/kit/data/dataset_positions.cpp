@@ -22,9 +22,13 @@ namespace {
 // many entries away from a kept one.
 constexpr uint64_t kKeyRankStep = 256;
 
-// How far apart two changes of a file must be for its time of last change to tell them apart:
-// Linux stamps files from a clock that ticks every 1 to 10 ms.
-constexpr int64_t kFileClockTickNs = 20'000'000;
+// The file system's clock tick where a file's time of last change shows it keeps parts of a
+// second: Linux stamps files from a clock that ticks every 1 to 10 ms.
+constexpr int64_t kFineFileClockTickNs = 20'000'000;
+// Where the time is a whole second, the file system may keep no more: FAT keeps two seconds, some
+// network shares one. Taken as the coarsest.
+constexpr int64_t kCoarseFileClockTickNs = 2'000'000'000;
+constexpr int64_t kNsPerSecond = 1'000'000'000;
 // The records read at a time when a count reads them in record order.
 constexpr size_t kRecordBlockBytes = size_t{1} << 20;
 // Reading every record of the span an order covers, in record order, pays when the order holds
@@ -113,20 +117,31 @@ bool XDbfDataSet::PositionStamp(std::vector<uint64_t>& stamp) {
   // Another station's change is seen through an index's counters; without one it is not.
   if (table.shared() && indexes.empty()) return false;
   if (table.shared()) {
-    // Another engine moves none of our counters when it writes a field no key holds or deletes
-    // a record under a tag without a condition; it does change the table file. One stat: the
-    // header's date has a day's resolution, and the record count stays when a field changes.
-    // A change within the file system's clock tick of the last one keeps the time: a file
-    // written that recently is not told apart from its next change yet.
-    os::FileStamp file_stamp;
-    if (!env_->GetFileStamp(table.path(), file_stamp).ok()) return false;
-    const int64_t since_ns = std::chrono::duration_cast<std::chrono::nanoseconds>(
-                                 std::chrono::system_clock::now().time_since_epoch())
-                                 .count() -
-                             file_stamp.modified_ns;
-    if (since_ns >= 0 && since_ns < kFileClockTickNs) return false;
-    stamp.push_back(file_stamp.size);
-    stamp.push_back(uint64_t(file_stamp.modified_ns));
+    // Another engine moves none of our counters when it writes a field no key holds, deletes a
+    // record under a tag without a condition or rewrites a memo where it stands; it does change
+    // the table's header date or its files. The stamps are only as fine as the file system's
+    // clock: a change within one tick of the last keeps them, so what is learnt within a tick of
+    // the last change is not kept.
+    const dbf::TableHeader& header = table.header();
+    stamp.push_back(uint64_t(header.update_year) * 10000 + uint64_t(header.update_month) * 100 + uint64_t(header.update_day));
+    std::vector<std::string> files = {table.path()};
+    if (header.HasMemoFields()) files.push_back(dbf::Table::MemoPathFor(table.path()));
+    int64_t last_change_ns = 0;
+    int64_t tick_ns = kFineFileClockTickNs;
+    for (const std::string& file : files) {
+      os::FileStamp file_stamp;
+      if (!env_->GetFileStamp(file, file_stamp).ok()) return false;
+      stamp.push_back(file_stamp.size);
+      stamp.push_back(uint64_t(file_stamp.modified_ns));
+      stamp.push_back(uint64_t(file_stamp.status_changed_ns));
+      last_change_ns = std::max({last_change_ns, file_stamp.modified_ns, file_stamp.status_changed_ns});
+      if (file_stamp.modified_ns % kNsPerSecond == 0) tick_ns = kCoarseFileClockTickNs;
+    }
+    const int64_t now_ns = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                               std::chrono::system_clock::now().time_since_epoch())
+                               .count();
+    // A change stamped ahead of this clock (another machine's) is as recent as it gets.
+    if (now_ns - last_change_ns < tick_ns) return false;
   }
   for (dbf::CdxIndex* index : indexes) {
     uint64_t index_stamp = 0;

@@ -132,11 +132,13 @@ class XDbfDataSet final : public XDataSet {
   // every 256th entry of the order; later counts, places and jumps start from the nearest kept
   // place, for as long as nothing changed: the order, scope, filter and deleted switch, this
   // open's own writes, the record count, the indexes' counters (which every change made
-  // through this engine moves, a station's elsewhere included) and, in a shared open, the table
-  // file's size and time of last change (which another engine's writes move). A shared table
-  // without an index has no such counter, nor has a filter that reads more than the record (a
-  // calculated field, another table, the date or time): those walk every time
-  // (dataset_positions.cpp).
+  // through this engine moves, a station's elsewhere included) and, in a shared open, the
+  // header's date of the last update and the size and times of the table file and its memo file
+  // (which another engine's writes move); a count learnt within the file system's clock tick of
+  // the last change (two seconds where its stamps are whole seconds) is not kept, since a change
+  // in the same tick keeps the times. A shared table without an index has no such counter, nor
+  // has a filter that reads more than the record (a calculated field, another table, the date or
+  // time): those walk every time (dataset_positions.cpp).
   bool KeyGoto(uint64_t key_number) override;
 
   // Recalls a deleted record, with deleted records shown meanwhile: the current one, or with
