@@ -138,7 +138,7 @@ class XDbfDataSet final : public XDataSet {
   // the last change (two seconds where its stamps are whole seconds) is not kept, since a change
   // in the same tick keeps the times. A shared table without an index has no such counter, nor
   // has a filter that reads more than the record (a calculated field, another table, the date or
-  // time): those walk every time (dataset_positions.cpp).
+  // time): those count every time (dataset_positions.cpp).
   bool KeyGoto(uint64_t key_number) override;
 
   // Recalls a deleted record, with deleted records shown meanwhile: the current one, or with
@@ -371,12 +371,10 @@ class XDbfDataSet final : public XDataSet {
   bool FilterReadsRecordOnly();
   // The kept count and ranks when they are right now; null otherwise.
   const KeyRanks* CurrentRanks();
-  // Walks the whole order counting the visible records, keeping what it learns when it may.
+  // Counts the visible records of the whole order, keeping what it learns when it may: the
+  // order's records come from the tag alone (within its scope), and are read in record order,
+  // many at a time, and judged as navigation judges them.
   const KeyRanks& LearnRanks();
-  // The count and ranks of the current tag's order with the records read in record order, many
-  // at a time, when the order holds much of the part of the table it spans and the filter reads
-  // the record alone; false, `learnt` untouched, otherwise (the walk in the order then counts).
-  bool LearnRanksInRecordOrder(KeyRanks& learnt);
   // Whether this open already holds the lock a write to the record needs.
   bool LockHeld(uint32_t record_number) const;
   int TimeOut() const { return options_.timeout_source ? options_.timeout_source() : options_.timeout_seconds; }
