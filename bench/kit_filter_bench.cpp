@@ -7,8 +7,9 @@
 // the table (dbf_bytes), and per record of the table.
 //
 // The first count of a shared open, status filter, is also measured against its floor in rounds
-// that alternate the two (filtered_count_floor.h: one read per record of the order, in the
-// order, with none of the engine's code); the counters give the medians and their ratio.
+// that alternate the two (filtered_count_floor.h: the tag's leaves walked and the records read
+// a megabyte at a time in record order, each tested on its byte, with none of the engine's
+// code); the counters give the medians and their ratio.
 
 #include <benchmark/benchmark.h>
 
@@ -21,12 +22,12 @@
 #include <string_view>
 #include <vector>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include "bench_median.h"
 #include "bench_tables.h"
 #include "filtered_count_floor.h"
-#include "platform/dbf/cdx_index.h"
-#include "platform/dbf/cdx_tag.h"
-#include "platform/dbf/indexed_table.h"
 #include "platform/dbf/field_codec.h"
 #include "platform/dbf/table.h"
 #include "platform/kit/data/dbf_dataset.h"
@@ -241,25 +242,14 @@ std::unique_ptr<kit::XDbfDataSet> OpenBarUnscoped(const benchmark::State& state)
   return dataset;
 }
 
-// The record numbers of the order CAJA, read from the tag alone.
-std::vector<uint32_t> CajaOrder() {
-  dbf::IndexedOpenOptions options;
-  options.table.mode = dbf::OpenMode::kShared;
-  std::unique_ptr<dbf::IndexedTable> table;
-  if (!dbf::IndexedTable::Open(os::Env::Default(), TablePath(), options, table).ok() || table->index() == nullptr)
-    std::abort();
-  dbf::CdxTag* tag = table->index()->FindTag("CAJA");
-  if (tag == nullptr) std::abort();
-  std::vector<uint32_t> order;
-  for (dbf::Status status = tag->GoTop(); !tag->eof(); status = tag->Skip(1)) {
-    if (!status.ok()) std::abort();
-    order.push_back(tag->record_number());
-  }
-  return order;
-}
-
 void BM_SharedFirstKeyCountAgainstFloor(benchmark::State& state) {
-  const std::vector<uint32_t> order = CajaOrder();
+  // The index file beside the table, and where its tag CAJA's header lies (found once, as an
+  // open finds it).
+  const std::string index_path = TablePath().substr(0, TablePath().size() - 3) + "cdx";
+  const int index = ::open(index_path.c_str(), O_RDONLY);
+  if (index < 0) std::abort();
+  const uint32_t tag_header = bench::FindFloorTag(index, "CAJA");
+  ::close(index);
   std::vector<double> counts, floors;
   for (auto _ : state) {
     auto dataset = OpenFiltered(state);
@@ -268,7 +258,7 @@ void BM_SharedFirstKeyCountAgainstFloor(benchmark::State& state) {
     counts.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
     dataset.reset();
     uint64_t kept = 0;
-    floors.push_back(bench::MeasureFilteredCountFloor(TablePath(), order, "STATUS", 'C', kept));
+    floors.push_back(bench::MeasureFilteredCountFloor(TablePath(), index_path, tag_header, "STATUS", 'C', kept));
     if (kept != kKept) std::abort();
   }
   state.counters["count_ms"] = bench::Median(counts);

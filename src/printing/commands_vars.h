@@ -38,7 +38,7 @@ std::vector<std::string_view> SplitLines(std::string_view bytes);
 ScriptAliases ParseCommandsVars(std::string_view bytes);
 
 // A missing stamp: the file was absent.
-inline constexpr os::FileStamp kAbsentStamp{~uint64_t(0), -1};
+inline constexpr os::FileStamp kAbsentStamp{~uint64_t(0), -1, -1};
 
 // Native paths of names as settings and scripts hold them (helpers::NativeFileName), remembered
 // by name: a remembered path stands while the file or folder it names exists, so that loading an

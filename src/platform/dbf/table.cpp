@@ -161,10 +161,14 @@ int Table::FieldIndex(std::string_view name) const {
 Status Table::RecordCount(uint32_t& count) {
   if (Status open = CheckOpen(); !open.ok()) return open;
   if (mode_ == OpenMode::kShared) {
-    std::byte bytes[4];
-    if (os::Status read = file_->ReadAt(4, bytes); !read.ok()) return Status::FromOs(read);
-    header_.record_count = std::to_integer<uint32_t>(bytes[0]) | (std::to_integer<uint32_t>(bytes[1]) << 8) |
-                           (std::to_integer<uint32_t>(bytes[2]) << 16) | (std::to_integer<uint32_t>(bytes[3]) << 24);
+    // Bytes 1-3 the date of the last update (year - 1900, month, day), 4-7 the count: one read.
+    std::byte bytes[7];
+    if (os::Status read = file_->ReadAt(1, bytes); !read.ok()) return Status::FromOs(read);
+    header_.update_year = 1900 + std::to_integer<int>(bytes[0]);
+    header_.update_month = std::to_integer<int>(bytes[1]);
+    header_.update_day = std::to_integer<int>(bytes[2]);
+    header_.record_count = std::to_integer<uint32_t>(bytes[3]) | (std::to_integer<uint32_t>(bytes[4]) << 8) |
+                           (std::to_integer<uint32_t>(bytes[5]) << 16) | (std::to_integer<uint32_t>(bytes[6]) << 24);
   }
   count = header_.record_count;
   return Status::Ok();

@@ -93,7 +93,8 @@ class Table {
   const Field* FindField(std::string_view name) const;
   int FieldIndex(std::string_view name) const;
 
-  // The number of records, as the file holds it now.
+  // The number of records, as the file holds it now. In a shared open the header's date of the
+  // last update is read with it (header().update_year, _month, _day).
   Status RecordCount(uint32_t& count);
 
   // The whole record buffer, delete flag in byte 0. kInvalidArgument for a number out of range.

@@ -98,11 +98,14 @@ struct FolderEntry {
   int64_t modified = 0;  // last change, seconds since the Unix epoch (0 when unknown)
 };
 
-// What tells whether a file changed since it was last read: its size and the time of its last
-// change, in nanoseconds since the Unix epoch.
+// What tells whether a file changed since it was last read: its size, the time of its last
+// change and the time its entry last changed (a write, a rename, a time set back by hand all
+// move it; nothing sets it back), in nanoseconds since the Unix epoch. Either time is only as
+// fine as the file system keeps it: whole seconds on some network shares, two on FAT.
 struct FileStamp {
   uint64_t size = 0;
   int64_t modified_ns = 0;
+  int64_t status_changed_ns = 0;
   friend bool operator==(const FileStamp&, const FileStamp&) = default;
 };
 

@@ -93,6 +93,7 @@ class PosixEnv final : public Env {
     if (S_ISDIR(info.st_mode)) return Status::Error(ErrorKind::kAccess, EISDIR, path, "stat");
     stamp.size = uint64_t(info.st_size);
     stamp.modified_ns = int64_t(info.st_mtim.tv_sec) * 1'000'000'000 + int64_t(info.st_mtim.tv_nsec);
+    stamp.status_changed_ns = int64_t(info.st_ctim.tv_sec) * 1'000'000'000 + int64_t(info.st_ctim.tv_nsec);
     return Status::Ok();
   }
 

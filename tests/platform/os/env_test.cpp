@@ -246,7 +246,8 @@ TEST_F(EnvTest, WriteOverChangesOnlyAPlainFileItCanWriteWhole) {
   EXPECT_EQ(ReadWholeFile(path), "nuevo y aun mas largo que antes");
   FileStamp stamp_after;
   ASSERT_TRUE(env_->GetFileStamp(path, stamp_after).ok());
-  EXPECT_TRUE(stamp_after == stamp_before);
+  EXPECT_EQ(stamp_after.size, stamp_before.size);
+  EXPECT_EQ(stamp_after.modified_ns, stamp_before.modified_ns);
 }
 
 TEST_F(EnvTest, RemoveIsRefusedWhileTheFileIsOpen) {

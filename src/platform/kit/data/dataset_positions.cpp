@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstdint>
 #include <iterator>
+#include <numeric>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -22,15 +23,18 @@ namespace {
 // many entries away from a kept one.
 constexpr uint64_t kKeyRankStep = 256;
 
-// How far apart two changes of a file must be for its time of last change to tell them apart:
-// Linux stamps files from a clock that ticks every 1 to 10 ms.
-constexpr int64_t kFileClockTickNs = 20'000'000;
+// The file system's clock tick where a file's time of last change shows it keeps parts of a
+// second: Linux stamps files from a clock that ticks every 1 to 10 ms.
+constexpr int64_t kFineFileClockTickNs = 20'000'000;
+// Where the time is a whole second, the file system may keep no more: FAT keeps two seconds, some
+// network shares one. Taken as the coarsest.
+constexpr int64_t kCoarseFileClockTickNs = 2'000'000'000;
+constexpr int64_t kNsPerSecond = 1'000'000'000;
 // The records read at a time when a count reads them in record order.
 constexpr size_t kRecordBlockBytes = size_t{1} << 20;
-// Reading every record of the span an order covers, in record order, pays when the order holds
-// at least one record in this many of them: a read per record of the order costs more than
-// reading them all in large blocks.
-constexpr uint64_t kDenseOrderSpan = 32;
+// A read goes on past records the order does not hold while they are fewer bytes than this: a
+// read call costs about as much as copying that many bytes more.
+constexpr size_t kReadGapBytes = size_t{16} << 10;
 
 // Functions whose answer depends on their arguments alone (and on settings that do not change
 // under a list): a filter calling only these over the record's fields gives the same answer
@@ -113,20 +117,31 @@ bool XDbfDataSet::PositionStamp(std::vector<uint64_t>& stamp) {
   // Another station's change is seen through an index's counters; without one it is not.
   if (table.shared() && indexes.empty()) return false;
   if (table.shared()) {
-    // Another engine moves none of our counters when it writes a field no key holds or deletes
-    // a record under a tag without a condition; it does change the table file. One stat: the
-    // header's date has a day's resolution, and the record count stays when a field changes.
-    // A change within the file system's clock tick of the last one keeps the time: a file
-    // written that recently is not told apart from its next change yet.
-    os::FileStamp file_stamp;
-    if (!env_->GetFileStamp(table.path(), file_stamp).ok()) return false;
-    const int64_t since_ns = std::chrono::duration_cast<std::chrono::nanoseconds>(
-                                 std::chrono::system_clock::now().time_since_epoch())
-                                 .count() -
-                             file_stamp.modified_ns;
-    if (since_ns >= 0 && since_ns < kFileClockTickNs) return false;
-    stamp.push_back(file_stamp.size);
-    stamp.push_back(uint64_t(file_stamp.modified_ns));
+    // Another engine moves none of our counters when it writes a field no key holds, deletes a
+    // record under a tag without a condition or rewrites a memo where it stands; it does change
+    // the table's header date or its files. The stamps are only as fine as the file system's
+    // clock: a change within one tick of the last keeps them, so what is learnt within a tick of
+    // the last change is not kept.
+    const dbf::TableHeader& header = table.header();
+    stamp.push_back(uint64_t(header.update_year) * 10000 + uint64_t(header.update_month) * 100 + uint64_t(header.update_day));
+    std::vector<std::string> files = {table.path()};
+    if (header.HasMemoFields()) files.push_back(dbf::Table::MemoPathFor(table.path()));
+    int64_t last_change_ns = 0;
+    int64_t tick_ns = kFineFileClockTickNs;
+    for (const std::string& file : files) {
+      os::FileStamp file_stamp;
+      if (!env_->GetFileStamp(file, file_stamp).ok()) return false;
+      stamp.push_back(file_stamp.size);
+      stamp.push_back(uint64_t(file_stamp.modified_ns));
+      stamp.push_back(uint64_t(file_stamp.status_changed_ns));
+      last_change_ns = std::max({last_change_ns, file_stamp.modified_ns, file_stamp.status_changed_ns});
+      if (file_stamp.modified_ns % kNsPerSecond == 0) tick_ns = kCoarseFileClockTickNs;
+    }
+    const int64_t now_ns = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                               std::chrono::system_clock::now().time_since_epoch())
+                               .count();
+    // A change stamped ahead of this clock (another machine's) is as recent as it gets.
+    if (now_ns - last_change_ns < tick_ns) return false;
   }
   for (dbf::CdxIndex* index : indexes) {
     uint64_t index_stamp = 0;
@@ -150,80 +165,77 @@ const XDbfDataSet::KeyRanks* XDbfDataSet::CurrentRanks() {
   return &ranks_;
 }
 
-bool XDbfDataSet::LearnRanksInRecordOrder(KeyRanks& learnt) {
-  dbf::CdxTag* tag = CurrentTag();
-  // A filter that reads more than the record is judged in the order, as navigation meets it.
-  if (tag == nullptr || (!filter_.empty() && !FilterReadsRecordOnly())) return false;
-  // The order's records from the tag alone, no record read.
-  std::vector<uint32_t> order;
-  dbf::Status walked;
-  tag->BeginWalk();
-  for (walked = tag->GoTop(); walked.ok() && !tag->eof(); walked = tag->Skip(1)) order.push_back(tag->record_number());
-  tag->EndWalk();
-  // The tag moved under the cursor: the cursor goes off the records, and the next move brings it
-  // back to the current record.
-  cursor_->GoTo(0);
-  if (!walked.ok()) return false;
-  KeyRanks counted;
-  if (order.empty()) {
-    learnt = std::move(counted);
-    return true;
-  }
-  const auto [low, high] = std::minmax_element(order.begin(), order.end());
-  const uint32_t first = *low, last = *high;
+const XDbfDataSet::KeyRanks& XDbfDataSet::LearnRanks() {
+  ranks_ = {};
+  // Read before the count: a change made meanwhile makes the stamp differ at the next look.
+  std::vector<uint64_t> stamp;
+  const bool keep = PositionStamp(stamp);
+  ranks_.stamp = std::move(stamp);
   dbf::Table& table = table_->table();
   uint32_t record_count = 0;
-  if (first == 0 || !table.RecordCount(record_count).ok() || last > record_count) return false;
-  if (order.size() * kDenseOrderSpan < uint64_t(last - first) + 1) return false;
+  if (!table.RecordCount(record_count).ok()) return ranks_;
 
-  // Each record of the span: 1 when the order holds it, 2 when it is visible too.
+  // The order's records: the tag's entries within its scope, read from the tag alone, or every
+  // record in natural order.
+  std::vector<uint32_t> order;
+  if (dbf::CdxTag* tag = CurrentTag()) {
+    dbf::Status walked;
+    tag->BeginWalk();
+    for (walked = tag->GoTop(); walked.ok() && !tag->eof(); walked = tag->Skip(1)) order.push_back(tag->record_number());
+    tag->EndWalk();
+    // The tag moved under the cursor: the cursor goes off the records, and the next move brings
+    // it back to the current record.
+    cursor_->GoTo(0);
+    if (!walked.ok()) return ranks_;
+  } else {
+    order.resize(record_count);
+    std::iota(order.begin(), order.end(), uint32_t{1});
+  }
+
+  // The records are read in record order, many at a time, and judged as navigation judges them.
+  // Each record of the span the order covers: held when the order holds it, shown when it is
+  // visible too.
   enum : uint8_t { kOutside = 0, kHeld = 1, kShown = 2 };
-  std::vector<uint8_t> marks(size_t(last - first) + 1, kOutside);
-  for (const uint32_t record : order) marks[record - first] = kHeld;
-  const size_t length = table.header().record_length;
-  const uint32_t per_block = uint32_t(std::max<size_t>(1, kRecordBlockBytes / std::max<size_t>(length, 1)));
-  std::string block;
-  for (uint32_t number = first; number <= last;) {
-    const uint32_t count = std::min(per_block, last - number + 1);
-    if (!table.ReadRecords(number, count, block).ok()) return false;
-    for (uint32_t i = 0; i < count; ++i, ++number) {
-      uint8_t& mark = marks[number - first];
-      if (mark == kHeld && VisibleRecord(std::string_view(block).substr(size_t(i) * length, length), number))
-        mark = kShown;
+  bool whole = true;
+  std::vector<uint8_t> marks;
+  uint32_t first = 0;
+  if (!order.empty()) {
+    const auto [low, high] = std::minmax_element(order.begin(), order.end());
+    first = *low;
+    const uint32_t last = *high;
+    if (first == 0) return ranks_;
+    marks.assign(size_t(last - first) + 1, kOutside);
+    for (const uint32_t record : order) marks[record - first] = kHeld;
+    const size_t length = std::max<size_t>(table.header().record_length, 1);
+    const size_t per_block = std::max<size_t>(1, kRecordBlockBytes / length);
+    const size_t gap = kReadGapBytes / length;
+    std::string block;
+    for (size_t from = 0; from < marks.size() && whole;) {
+      // From the next held record to the last held one that the same read reaches.
+      size_t end = from + 1;
+      for (size_t next = end; next < marks.size() && next - from < per_block && next - end <= gap; ++next) {
+        if (marks[next] == kHeld) end = next + 1;
+      }
+      if (!table.ReadRecords(uint32_t(first + from), uint32_t(end - from), block).ok()) {
+        whole = false;
+        break;
+      }
+      for (size_t at = from; at < end; ++at) {
+        if (marks[at] == kHeld && VisibleRecord(std::string_view(block).substr((at - from) * length, length), uint32_t(first + at)))
+          marks[at] = kShown;
+      }
+      for (from = end; from < marks.size() && marks[from] != kHeld;) ++from;
     }
   }
   for (size_t entry = 0; entry < order.size(); ++entry) {
     const uint32_t record = order[entry];
     if (entry % kKeyRankStep == 0) {
-      counted.rank_of.emplace(record, counted.ranks.size());
-      counted.ranks.push_back({record, counted.count});
+      ranks_.rank_of.emplace(record, ranks_.ranks.size());
+      ranks_.ranks.push_back({record, ranks_.count});
     }
-    if (marks[record - first] == kShown) ++counted.count;
+    if (marks[record - first] == kShown) ++ranks_.count;
   }
-  learnt = std::move(counted);
-  return true;
-}
-
-const XDbfDataSet::KeyRanks& XDbfDataSet::LearnRanks() {
-  ranks_ = {};
-  // Read before the walk: a change made meanwhile makes the stamp differ at the next look.
-  std::vector<uint64_t> stamp;
-  const bool keep = PositionStamp(stamp);
-  bool whole = LearnRanksInRecordOrder(ranks_);
-  if (!whole) {
-    Walk walk(*this);
-    uint64_t entry = 0;
-    for (cursor_->First(); cursor_->Valid(); cursor_->Next(), ++entry) {
-      if (entry % kKeyRankStep == 0) {
-        ranks_.rank_of.emplace(cursor_->record_number(), ranks_.ranks.size());
-        ranks_.ranks.push_back({cursor_->record_number(), ranks_.count});
-      }
-      if (Visible()) ++ranks_.count;
-    }
-    whole = cursor_->status().ok();
-  }
-  ranks_.stamp = std::move(stamp);
-  // A walk that ended in an error counted part of the order only: it is not kept.
+  // A count that ended in an error counted part of the order only: it is not kept.
   if (keep && whole) {
     const dbf::CdxTag* tag = CurrentTag();
     ranks_.valid = true;

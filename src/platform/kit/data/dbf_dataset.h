@@ -133,11 +133,13 @@ class XDbfDataSet final : public XDataSet {
   // every 256th entry of the order; later counts, places and jumps start from the nearest kept
   // place, for as long as nothing changed: the order, scope, filter and deleted switch, this
   // open's own writes, the record count, the indexes' counters (which every change made
-  // through this engine moves, a station's elsewhere included) and, in a shared open, the table
-  // file's size and time of last change (which another engine's writes move). A shared table
-  // without an index has no such counter, nor has a filter that reads more than the record (a
-  // calculated field, another table, the date or time): those walk every time
-  // (dataset_positions.cpp).
+  // through this engine moves, a station's elsewhere included) and, in a shared open, the
+  // header's date of the last update and the size and times of the table file and its memo file
+  // (which another engine's writes move); a count learnt within the file system's clock tick of
+  // the last change (two seconds where its stamps are whole seconds) is not kept, since a change
+  // in the same tick keeps the times. A shared table without an index has no such counter, nor
+  // has a filter that reads more than the record (a calculated field, another table, the date or
+  // time): those count every time (dataset_positions.cpp).
   bool KeyGoto(uint64_t key_number) override;
 
   // Recalls a deleted record, with deleted records shown meanwhile: the current one, or with
@@ -382,12 +384,10 @@ class XDbfDataSet final : public XDataSet {
   bool FilterReadsRecordOnly();
   // The kept count and ranks when they are right now; null otherwise.
   const KeyRanks* CurrentRanks();
-  // Walks the whole order counting the visible records, keeping what it learns when it may.
+  // Counts the visible records of the whole order, keeping what it learns when it may: the
+  // order's records come from the tag alone (within its scope), and are read in record order,
+  // many at a time, and judged as navigation judges them.
   const KeyRanks& LearnRanks();
-  // The count and ranks of the current tag's order with the records read in record order, many
-  // at a time, when the order holds much of the part of the table it spans and the filter reads
-  // the record alone; false, `learnt` untouched, otherwise (the walk in the order then counts).
-  bool LearnRanksInRecordOrder(KeyRanks& learnt);
   // Whether this open already holds the lock a write to the record needs.
   bool LockHeld(uint32_t record_number) const;
   int TimeOut() const { return options_.timeout_source ? options_.timeout_source() : options_.timeout_seconds; }

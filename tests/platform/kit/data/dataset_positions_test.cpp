@@ -2,12 +2,18 @@
 // calls: they must answer what a walk shows, and follow every change another station makes.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <ctime>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/kit/data/dbf_dataset.h"
+#include "platform/dbf/field_codec.h"
 #include "platform/dbf/table.h"
 #include "support/killing_env.h"
 #include "support/movement_tables.h"
@@ -30,21 +36,42 @@ std::vector<testing_support::ExtraMovement> ManyMovements() {
   return movements;
 }
 
+// Stands for a file system whose time stamps are whole seconds (some network shares): every
+// time of a file's stamp is rounded down to its second.
+class WholeSecondStampsEnv final : public os::EnvWrapper {
+ public:
+  WholeSecondStampsEnv() : EnvWrapper(os::Env::Default()) {}
+  os::Status GetFileStamp(const std::string& path, os::FileStamp& stamp) override {
+    os::Status status = EnvWrapper::GetFileStamp(path, stamp);
+    stamp.modified_ns -= stamp.modified_ns % kNsPerSecond;
+    stamp.status_changed_ns -= stamp.status_changed_ns % kNsPerSecond;
+    return status;
+  }
+  static constexpr int64_t kNsPerSecond = 1'000'000'000;
+};
+
+// Sets a file's times back to the start of `second`, as such a file system would have kept them.
+bool SetTimesTo(const std::string& path, time_t second) {
+  const timespec times[2] = {{second, 0}, {second, 0}};
+  return ::utimensat(AT_FDCWD, path.c_str(), times, 0) == 0;
+}
+
 class DataSetPositionsTest : public ::testing::Test {
  protected:
-  void MakeTable(std::vector<dbf::TagDefinition> tags) {
+  void MakeTable(std::vector<dbf::TagDefinition> tags, bool memo = false) {
     testing_support::MovementTableOptions options;
+    options.memo = memo;
     options.records = 0;
     options.extra = ManyMovements();
     options.tags = std::move(tags);
     ASSERT_NO_FATAL_FAILURE(testing_support::MakeMovementTable(path_, options));
   }
 
-  std::unique_ptr<XDbfDataSet> Open(bool shared = true) {
+  std::unique_ptr<XDbfDataSet> Open(bool shared = true, os::Env* env = os::Env::Default()) {
     DbfDataSetOptions options;
     options.shared = shared;
     std::unique_ptr<XDbfDataSet> dataset;
-    dbf::Status status = XDbfDataSet::Open(os::Env::Default(), path_, options, dataset);
+    dbf::Status status = XDbfDataSet::Open(env, path_, options, dataset);
     EXPECT_TRUE(status.ok()) << status.ToString();
     return dataset;
   }
@@ -197,6 +224,107 @@ TEST_F(DataSetPositionsTest, KeptCountFollowsAnotherEnginesWrites) {
   ASSERT_TRUE(mine->KeyGoto(count / 2));
   ASSERT_TRUE(fresh->KeyGoto(count / 2));
   EXPECT_EQ(mine->RecNo(), fresh->RecNo());
+}
+
+// Another engine writes a field no key holds twice within one second and rewrites a memo where
+// it stands, on a file system that keeps whole seconds (the times set back to the same second):
+// after each change the open dataset's count and places are those of a fresh open, every time.
+TEST_F(DataSetPositionsTest, KeptCountFollowsChangesWithinOneSecond) {
+  ASSERT_NO_FATAL_FAILURE(MakeTable({{"CAJA", "Caja+Nombre", "", false, false}}, /*memo=*/true));
+  {
+    std::unique_ptr<dbf::Table> table;
+    ASSERT_TRUE(dbf::Table::Open(os::Env::Default(), path_, {dbf::OpenMode::kExclusive, false}, table).ok());
+    uint32_t count = 0;
+    ASSERT_TRUE(table->RecordCount(count).ok());
+    for (uint32_t number = 1; number <= count; ++number)
+      ASSERT_TRUE(table->WriteMemo(number, 3, number % 3 == 0 ? "DEBIDO" : "PAGADO").ok());
+  }
+  const std::string memo_path = dbf::Table::MemoPathFor(path_);
+  const char* const kFilter = "Importe > 900 .OR. 'PAGADO' $ Nota";
+  WholeSecondStampsEnv whole_seconds;
+  auto open_filtered = [&](os::Env* env) {
+    auto dataset = Open(true, env);
+    if (dataset != nullptr) {
+      dataset->SetHideDeleted(true);
+      EXPECT_TRUE(dataset->SetFilter(kFilter));
+    }
+    return dataset;
+  };
+  auto mine = open_filtered(&whole_seconds);
+  ASSERT_NE(mine, nullptr);
+
+  // Each change takes one record out of the filter: an amount above 900 beside a debt set to
+  // 5, or a paid note under 901 rewritten, in place, as a debt.
+  std::vector<uint32_t> amounts, notes;
+  for (uint32_t number = 1; number <= mine->RecCount(); ++number) {
+    mine->GoTo(number);
+    if (mine->Deleted()) continue;
+    const bool paid = mine->FieldGet("NOTA").text() == "PAGADO";
+    const bool above = mine->FieldGet("IMPORTE").number() > 900;
+    if (above && !paid) amounts.push_back(number);
+    if (!above && paid) notes.push_back(number);
+  }
+  constexpr int kTrials = 3;
+  ASSERT_GE(amounts.size(), size_t{2 * kTrials});
+  ASSERT_GE(notes.size(), size_t{kTrials});
+
+  auto expect_as_fresh = [&](const std::string& step) {
+    SCOPED_TRACE(step);
+    auto fresh = open_filtered(os::Env::Default());
+    ASSERT_NE(fresh, nullptr);
+    const std::vector<uint32_t> walk = Walk(*fresh);
+    EXPECT_EQ(mine->KeyCount(), walk.size());
+    for (uint32_t number : {amounts.back(), notes.back(), walk[walk.size() / 2], walk.back()}) {
+      mine->GoTo(number);
+      fresh->GoTo(number);
+      EXPECT_EQ(mine->KeyNo(), fresh->KeyNo()) << number;
+    }
+    for (size_t place : {walk.size() / 3, walk.size() - 1}) {
+      ASSERT_TRUE(mine->KeyGoto(place)) << place;
+      EXPECT_EQ(mine->RecNo(), walk[place - 1]) << place;
+    }
+  };
+  expect_as_fresh("before");
+
+  // Another engine's writes, which move none of our counters; each sets the file's times back
+  // to `second`.
+  auto lower_amount = [&](uint32_t number, time_t second) {
+    return testing_support::RunInChild([&] {
+      std::unique_ptr<dbf::Table> table;
+      if (!dbf::Table::Open(os::Env::Default(), path_, {dbf::OpenMode::kShared, false}, table).ok()) return 1;
+      if (!table->LockRecord(number).ok() || !table->WriteField(number, 2, "      5.00").ok()) return 2;
+      table.reset();
+      return SetTimesTo(path_, second) ? 0 : 3;
+    });
+  };
+  auto rewrite_note = [&](uint32_t number, time_t second) {
+    std::unique_ptr<dbf::Table> table;
+    std::string record;
+    uint32_t block = 0;
+    if (!dbf::Table::Open(os::Env::Default(), path_, {dbf::OpenMode::kShared, false}, table).ok() ||
+        !table->ReadRecord(number, record).ok() || !dbf::ReadMemoBlock(table->fields()[3], record, block).ok())
+      return -1;
+    return testing_support::RunInChild([&] {
+      const int memo = ::open(memo_path.c_str(), O_RDWR);
+      unsigned char header[8];
+      if (memo < 0 || ::pread(memo, header, sizeof header, 0) != ssize_t(sizeof header)) return 1;
+      // The text after the block's type and length (big-endian), in blocks of header bytes 6-7.
+      const off_t at = off_t(block) * ((header[6] << 8) | header[7]) + 8;
+      if (::pwrite(memo, "DEBIDO", 6, at) != 6 || ::close(memo) != 0) return 2;
+      return SetTimesTo(memo_path, second) ? 0 : 3;
+    });
+  };
+
+  for (int trial = 0; trial < kTrials; ++trial) {
+    SCOPED_TRACE("trial " + std::to_string(trial));
+    const time_t second = std::time(nullptr);
+    ASSERT_EQ(lower_amount(amounts[2 * trial], second), 0);
+    expect_as_fresh("first amount");
+    ASSERT_EQ(lower_amount(amounts[2 * trial + 1], second), 0);
+    expect_as_fresh("second amount in the same second");
+    ASSERT_EQ(rewrite_note(notes[trial], second), 0);
+    expect_as_fresh("note rewritten in place");
+  }
 }
 
 // An exclusive open's own writes drop what it kept.
