@@ -8,6 +8,7 @@
 #include <fstream>
 #include <new>
 #include <functional>
+#include <limits>
 #include <regex>
 #include <string>
 #include <vector>
@@ -528,6 +529,11 @@ TEST_F(VPrintDocsFormTest, HostileFormatsGetTheirMessageAndTheDocumentPrints) {
 
   std::string large;
   for (int i = 0; i < 20; ++i) large += "#incluye megabyte\r\n";
+  // One statement of built-in calls alone: no loop, no block, seconds of processor time (its
+  // document is given bytes enough, so that only the time can stop it).
+  std::string burning = "(x := {0";
+  for (int i = 0; i < 100; ++i) burning += ", Len(StrTran(Replicate(\"ab\", 30000000), \"a\", \"b\"))";
+  burning += "})\r\nEncabezado\r\nTexto 100 Dice \"SIGUE\"\r\nFinEncabezado\r\n";
 
   const auto rows = [this](int count, const Value& taxes) {
     for (int i = 0; i < count; ++i) {
@@ -570,6 +576,8 @@ TEST_F(VPrintDocsFormTest, HostileFormatsGetTheirMessageAndTheDocumentPrints) {
        "demasiadas instrucciones", true, std::chrono::milliseconds(300)},
       {"Recursivo.v", "(b := {|n| IIf(n > 0, Eval(b, n - 1) + Eval(b, n - 1), 0)}, Eval(b, 40))\r\n",
        "demasiadas instrucciones", true, std::chrono::milliseconds(300)},
+      {"Quema.v", burning, "demasiadas instrucciones", true, std::chrono::milliseconds(1000), nullptr, 1, {},
+       {"Work budget exhausted"}},
       {"Falla.v", "Mientras (.T.)\r\n(x := NoExiste + 1)\r\nFinMientras\r\n", "demasiadas instrucciones", true,
        std::chrono::milliseconds(100)},
       {"Crece.v", "(c := Replicate(\"x\", 1000000))\r\nMientras (.T.)\r\n(c := c + c)\r\nFinMientras\r\n",
@@ -616,6 +624,7 @@ TEST_F(VPrintDocsFormTest, HostileFormatsGetTheirMessageAndTheDocumentPrints) {
     fresh->New();
     if (c.budget.count() != 0) fresh->set_budget(c.budget);
     if (std::string(c.name) == "Relleno.v") fresh->set_budget(std::chrono::seconds(20), 32u << 20);
+    if (std::string(c.name) == "Quema.v") fresh->set_budget(c.budget, std::numeric_limits<uint64_t>::max());
     Eval("oSelf:SetPrinter(\"Archivo\")");
     ui_.shown.clear();
     std::filesystem::remove(folder_.File("debug.log"));
