@@ -31,6 +31,7 @@
 #include "platform/os/process.h"
 #include "support/killing_env.h"
 #include "support/modal_boxes.h"
+#include "support/replaced_allocation.h"
 
 // A limit on the memory a child process may hold, for the tests of a format that runs out of it.
 // The address sanitizer reserves far more address space than a limit on it (RLIMIT_AS) could
@@ -51,7 +52,9 @@ namespace {
 std::atomic<size_t> bytes_held{0};
 std::atomic<size_t> bytes_limit{0};  // 0: none
 
-void* Allocate(size_t size, size_t alignment) {
+}  // namespace
+
+void* testing_support::AllocateBlock(size_t size, size_t alignment) {
   if (size == 0) size = 1;
   const size_t limit = bytes_limit.load(std::memory_order_relaxed);
   if (limit != 0 && bytes_held.load(std::memory_order_relaxed) + size > limit) return nullptr;
@@ -62,43 +65,11 @@ void* Allocate(size_t size, size_t alignment) {
   return memory;
 }
 
-void* AllocateOrThrow(size_t size, size_t alignment) {
-  if (void* memory = Allocate(size, alignment)) return memory;
-  throw std::bad_alloc();
-}
-
-void Release(void* memory) {
+void testing_support::ReleaseBlock(void* memory) {
   if (memory == nullptr) return;
   bytes_held.fetch_sub(malloc_usable_size(memory), std::memory_order_relaxed);
   std::free(memory);
 }
-
-}  // namespace
-
-void* operator new(size_t size) { return AllocateOrThrow(size, 0); }
-void* operator new[](size_t size) { return AllocateOrThrow(size, 0); }
-void* operator new(size_t size, std::align_val_t alignment) { return AllocateOrThrow(size, size_t(alignment)); }
-void* operator new[](size_t size, std::align_val_t alignment) { return AllocateOrThrow(size, size_t(alignment)); }
-void* operator new(size_t size, const std::nothrow_t&) noexcept { return Allocate(size, 0); }
-void* operator new[](size_t size, const std::nothrow_t&) noexcept { return Allocate(size, 0); }
-void* operator new(size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept {
-  return Allocate(size, size_t(alignment));
-}
-void* operator new[](size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept {
-  return Allocate(size, size_t(alignment));
-}
-void operator delete(void* memory) noexcept { Release(memory); }
-void operator delete[](void* memory) noexcept { Release(memory); }
-void operator delete(void* memory, size_t) noexcept { Release(memory); }
-void operator delete[](void* memory, size_t) noexcept { Release(memory); }
-void operator delete(void* memory, std::align_val_t) noexcept { Release(memory); }
-void operator delete[](void* memory, std::align_val_t) noexcept { Release(memory); }
-void operator delete(void* memory, size_t, std::align_val_t) noexcept { Release(memory); }
-void operator delete[](void* memory, size_t, std::align_val_t) noexcept { Release(memory); }
-void operator delete(void* memory, const std::nothrow_t&) noexcept { Release(memory); }
-void operator delete[](void* memory, const std::nothrow_t&) noexcept { Release(memory); }
-void operator delete(void* memory, std::align_val_t, const std::nothrow_t&) noexcept { Release(memory); }
-void operator delete[](void* memory, std::align_val_t, const std::nothrow_t&) noexcept { Release(memory); }
 
 namespace {
 
