@@ -140,11 +140,15 @@ bool ReadWholeFile(os::Env& env, const std::string& path, std::string& bytes, ui
   if (!env.OpenFile(path, {os::Access::kRead, os::Share::kDenyNone, os::Create::kOpenExisting}, file).ok()) {
     return false;
   }
+  return ReadWholeFile(*file, bytes, max_bytes);
+}
+
+bool ReadWholeFile(os::File& file, std::string& bytes, uint64_t max_bytes) {
   bytes.clear();
   char buffer[1 << 14];
   for (uint64_t offset = 0;;) {
     size_t got = 0;
-    if (!file->ReadSomeAt(offset, std::as_writable_bytes(std::span(buffer)), got).ok()) return false;
+    if (!file.ReadSomeAt(offset, std::as_writable_bytes(std::span(buffer)), got).ok()) return false;
     if (got == 0) return true;
     bytes.append(buffer, got);
     offset += got;

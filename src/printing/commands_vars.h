@@ -65,5 +65,7 @@ std::shared_ptr<const ScriptAliases> LoadCommandsVars(const std::string& path, o
 // (then `bytes` holds more than `max_bytes`, and no more than a read's buffer beyond).
 bool ReadWholeFile(os::Env& env, const std::string& path, std::string& bytes,
                    uint64_t max_bytes = std::numeric_limits<uint64_t>::max());
+// The same, from a file already open.
+bool ReadWholeFile(os::File& file, std::string& bytes, uint64_t max_bytes = std::numeric_limits<uint64_t>::max());
 
 }  // namespace printing

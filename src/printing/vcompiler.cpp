@@ -1,7 +1,9 @@
 #include "printing/vcompiler.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <functional>
+#include <limits>
 #include <map>
 #include <mutex>
 #include <string_view>
@@ -61,19 +63,31 @@ os::FileStamp StampOf(os::Env& env, const std::string& path) {
   return env.GetFileStamp(path, stamp).ok() ? stamp : printing::kAbsentStamp;
 }
 
-// A hash of the file's content (0 when it cannot be read): a file rewritten within the time
-// stamp's resolution with the same size still counts as changed.
-uint64_t ContentHash(std::string_view bytes) { return std::hash<std::string_view>{}(bytes); }
-uint64_t ContentHashOf(os::Env& env, const std::string& path) {
-  std::string bytes;
-  return path.empty() || !printing::ReadWholeFile(env, path, bytes) ? 0 : ContentHash(bytes);
+// Reads a script file whole through the one opener of format files (admin::OpenFormatFile), or
+// answers why it could not: the bytes read are the bytes of the file that was judged.
+os::Status ReadScriptFile(os::Env& env, const std::string& path, std::string& bytes, uint64_t max_bytes) {
+  std::unique_ptr<os::File> file;
+  const os::Status status = admin::OpenFormatFile(path, os::Create::kOpenExisting, file, env);
+  if (!status.ok()) return status;
+  if (!printing::ReadWholeFile(*file, bytes, max_bytes)) return os::Status::Error(os::ErrorKind::kIo, 0, path, "read");
+  return os::Status::Ok();
 }
 
-// Creates an empty file with the file object (as a missing script is left behind).
+// A hash of the file's content (0 when it cannot be read): a file rewritten within the time
+// stamp's resolution with the same size still counts as changed. The alias file is no format file.
+uint64_t ContentHash(std::string_view bytes) { return std::hash<std::string_view>{}(bytes); }
+uint64_t ContentHashOf(os::Env& env, const std::string& path, bool script) {
+  std::string bytes;
+  if (path.empty()) return 0;
+  const bool read = script ? ReadScriptFile(env, path, bytes, std::numeric_limits<uint64_t>::max()).ok()
+                           : printing::ReadWholeFile(env, path, bytes);
+  return read ? ContentHash(bytes) : 0;
+}
+
+// Leaves a missing script behind empty; nothing is made through a link or over anything there.
 void CreateEmpty(os::Env& env, const std::string& path) {
-  vFile file(&env);
-  file.New(path, 2);
-  file.Close();
+  std::unique_ptr<os::File> file;
+  (void)admin::OpenFormatFile(path, os::Create::kCreateNew, file, env);
 }
 
 // Compiled scripts of this process, by script, alias file and formats folder, with the stamp of
@@ -355,23 +369,26 @@ struct vCompiler::LoadedFiles {
   bool too_many = false;   // the tree passed the cap of files or lines: reading stopped
   bool too_large = false;  // the tree passed the cap of bytes: reading stopped
 
-  void Read(os::Env& env, const std::string& path) {
-    if (too_many || too_large) return;
+  // Reads the script file at `path` with its includes. Answers how its opening went: kNotFound
+  // when missing, kInvalid when what stands there is a link or no plain file (nothing read).
+  os::Status Read(os::Env& env, const std::string& path) {
+    if (too_many || too_large) return os::Status::Ok();
     if (++files_read > kMaxFilesRead) {
       too_many = true;
-      return;
+      return os::Status::Ok();
     }
     const os::FileStamp stamp = StampOf(env, path);
     const uint64_t room = kMaxBytesRead - bytes_read;
     if (!(stamp == printing::kAbsentStamp) && stamp.size > room) {
       too_large = true;
-      return;
+      return os::Status::Ok();
     }
     std::string bytes;
-    if (!printing::ReadWholeFile(env, path, bytes, room)) {
+    const os::Status status = ReadScriptFile(env, path, bytes, room);
+    if (!status.ok()) {
       too_large = bytes.size() > room;  // grown since its size was taken
       stamps.push_back({path, stamp, 0});
-      return;
+      return status;
     }
     bytes_read += bytes.size();
     stamps.push_back({path, stamp, ContentHash(bytes)});
@@ -393,6 +410,7 @@ struct vCompiler::LoadedFiles {
       script.origins.push_back({name, number});
     }
     chain.pop_back();
+    return os::Status::Ok();
   }
 
   void Include(os::Env& env, const std::string& include, const std::string& file, int line, std::string_view text) {
@@ -400,8 +418,8 @@ struct vCompiler::LoadedFiles {
       script.load_faults.push_back({file, line, std::move(reason), std::string(printing::TrimBlanks(text))});
     };
     if (include.empty()) return fault("falta el nombre del archivo incluido");
-    // A plain name whose real path lies in the formats folder; a link that leads out, or to
-    // nothing, is neither read nor created.
+    // A plain name in the formats folder; a link there, wherever it leads, is neither read nor
+    // created through (the opener judges what it opened).
     const std::string path = admin::FormatFilePath(include + ".v", env);
     if (path.empty()) {
       const std::string named = admin::IsPlainFormatName(include) ? include + ".v" : include;
@@ -411,13 +429,16 @@ struct vCompiler::LoadedFiles {
       return fault("el archivo " + include + ".v ya se est\xE1 leyendo: se incluye a s\xED mismo");
     }
     if (chain.size() >= size_t(kMaxIncludeDepth)) return fault("demasiados archivos incluidos uno dentro de otro");
-    if (!env.FileExists(path)) {
+    const os::Status status = Read(env, path);
+    if (status.kind() == os::ErrorKind::kNotFound) {
       fault("no existe el archivo incluido " + include + ".v");
       if (os::FolderOf(path) == formats) CreateEmpty(env, path);
-      stamps.push_back({path, StampOf(env, path), ContentHashOf(env, path)});
-      return;
+      stamps.back() = {path, StampOf(env, path), ContentHashOf(env, path, true)};
+    } else if (status.kind() == os::ErrorKind::kInvalid && status.os_error() == ELOOP) {
+      fault("el archivo incluido " + include + ".v est\xE1 fuera de la carpeta de formatos");
+    } else if (status.kind() == os::ErrorKind::kInvalid) {
+      fault("el archivo incluido " + include + ".v no es un archivo de texto");
     }
-    Read(env, path);
   }
 };
 
@@ -435,7 +456,7 @@ void vCompiler::Load() {
         const std::string& path = mark.path;
         const os::FileStamp now =
             path == aliases_path_ ? aliases_stamp_ : path == path_ ? main_stamp_ : StampOf(*env_, path);
-        if (!(now == mark.stamp) || ContentHashOf(*env_, path) != mark.hash) {
+        if (!(now == mark.stamp) || ContentHashOf(*env_, path, path != aliases_path_) != mark.hash) {
           same = false;
           break;
         }
@@ -452,9 +473,10 @@ void vCompiler::Load() {
   ui_->WaitOn(kTitle, "Cargando Formato.\nEspere...\n");
   LoadedFiles loaded;
   loaded.formats = printing::FormatsFolder();
-  loaded.stamps.push_back({aliases_path_, aliases_stamp_, ContentHashOf(*env_, aliases_path_)});
-  loaded.Read(*env_, path_);
+  loaded.stamps.push_back({aliases_path_, aliases_stamp_, ContentHashOf(*env_, aliases_path_, false)});
+  const bool refused = loaded.Read(*env_, path_).kind() == os::ErrorKind::kInvalid;
   ui_->WaitOff();
+  loaded.script.refused = refused;
   if (loaded.too_many || loaded.too_large) {
     // Nothing of an overgrown tree prints.
     loaded.script = CompiledScript();
@@ -511,6 +533,9 @@ void vCompiler::ShowMessages(const CompiledScript& script) {
                              (script.too_large ? " con sus archivos incluidos pasa de 16 MB." : " incluye demasiados archivos.");
     DebugOut({Value::Text(text)});
     ui_->Info(text, kTitle);
+  } else if (script.refused) {
+    DebugOut({Value::Text("El formato " + name + " no es un archivo de texto com\xFAn: no se lee")});
+    ui_->Stop(VPrintDocsForm::kBadFormatName);
   } else if (script.error == 1) {
     ui_->Info(kEmptyScript, "");
   } else if (!script.faults.empty()) {

@@ -22,8 +22,9 @@
 // ... "*/" over whole lines, nesting) and section keywords: Plantillas, Encabezado, Partidas and
 // PieDocumento replace the current section; Procedimiento, the line-item sections (Productos
 // ... ImpuestosLocalesCFD), Si and Mientras open a section that their closer leaves.
-// "#incluye name" takes the lines of name + ".v" from the formats folder, under the include rule
-// (admin::FormatFilePath): a plain name whose real path lies in the formats folder. A script's
+// "#incluye name" takes the lines of name + ".v" from the formats folder, under the include rule:
+// a plain name (admin::FormatFilePath) naming a plain file there, never a link, opened and judged
+// by admin::OpenFormatFile like the main script. A script's
 // include tree stops at 2,000 files, 200,000 lines or 16 MB (checked before each file is read).
 //
 // Every statement is compiled once, when filed, against the safe registry (no work areas): it
@@ -77,6 +78,7 @@ struct CompiledScript {
   int error = 0;                         // nError
   bool too_many_files = false;           // the include tree passed its caps of files or lines: nothing prints
   bool too_large = false;                // the include tree passed its cap of bytes: nothing prints
+  bool refused = false;                  // the main script is a link or no plain file: nothing was read
 };
 
 // Walks the raw lines and fills the lists (the compiler's Compile).

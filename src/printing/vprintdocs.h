@@ -1,7 +1,9 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -15,6 +17,7 @@
 #include "platform/kit/print/x_printer.h"
 #include "platform/xbase/expression.h"
 #include "platform/xbase/object.h"
+#include "printing/vtranscommand.h"
 
 class ScriptUi;
 class TCanvas;
@@ -148,7 +151,8 @@ class VPrintDocs : public xbase::Object {
   const std::deque<Structure>& structures() const { return structures_; }
 
   // Printing a document (Begin, Print, End) and its page flow. Begin answers whether the device
-  // opened; after a failed Begin, Print and End do nothing.
+  // opened; after a failed Begin, Print and End do nothing. Each runs under the document's budget
+  // (RunBudgeted).
   static constexpr int kMaxPages = 5'000;
   // A ticket grows to this length (5 m) at most; output past it is said once per document.
   static constexpr double kMaxTicketLength = 50'000;
@@ -182,6 +186,22 @@ class VPrintDocs : public xbase::Object {
   int pages() const { return pages_; }
   bool page_checks() const { return page_checks_; }
 
+  // The document's run (the compiling of a format, CompileForm, Begin, Print, End) shares one
+  // budget of processor time and of bytes of the values its statements build
+  // (printing::DocumentBudget). RunBudgeted runs one step of it with the budget in force. Memory
+  // that runs out inside the step and is not caught by a statement (an allocation of the
+  // printer's own, the budget's bytes passed there) ends the document there: the format's
+  // variables and the structures' rows are released, and the program goes on. Once the budget is
+  // spent the box "El formato X se detuvo: demasiadas instrucciones." (or "...: se agotó la
+  // memoria.") is shown, once per document; the document still ends and prints what it has.
+  void RunBudgeted(const std::function<void()>& step);
+  const printing::DocumentBudget& budget() const { return budget_; }
+  // A smaller budget for this document (tests).
+  void set_budget(std::chrono::nanoseconds cpu, uint64_t bytes = printing::DocumentBudget::kDocumentBytes) {
+    budget_.cpu_allowed_ns = cpu.count();
+    budget_.bytes_allowed = bytes;
+  }
+
   // The compiled script whose blocks RunIf, RunWhile and RunBody run (with this printer as oSelf).
   void set_program(std::shared_ptr<vProgram> program, std::shared_ptr<xbase::Variables> variables = nullptr);
   const std::shared_ptr<vProgram>& program() const { return program_; }
@@ -201,6 +221,10 @@ class VPrintDocs : public xbase::Object {
   template <class F>
   void WithoutPageChecks(F&& draw);
   bool BeyondPage(double y) const;
+  bool BeginDocument(const xbase::Value& copies);
+  void PrintDocument(const xbase::Value& number);
+  void EndDocument();
+  void TellSpent();
   void FreshLists();
   xbase::Value View(xbase::Value (*element)(const Structure&)) const;
 
@@ -224,6 +248,8 @@ class VPrintDocs : public xbase::Object {
   // The device the next Begin prints on (the PDF creator's), and whether GenPDF is printing.
   std::shared_ptr<kit::XPrinter> given_device_;
   bool writing_pdf_ = false;
+  printing::DocumentBudget budget_;
+  bool spent_told_ = false;
 };
 
 // A value as a column prints it: formatted by the picture (VTRANSFORM), as text.

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <new>
 #include <filesystem>
 #include <span>
 #include <string>
@@ -17,7 +18,9 @@
 #include "platform/kit/print/print_classes.h"
 #include "platform/kit/print/print_files.h"
 #include "platform/os/debug_output.h"
+#include "platform/xbase/error.h"
 #include "printing/script_ui.h"
+#include "printing/vcompiler.h"
 #include "printing/vpdfcreator.h"
 #include "printing/vprintdocs.h"
 #include "reports/tcanvas.h"
@@ -71,6 +74,57 @@ void VPrintDocs::GrowTicket(double bottom) {
 }
 
 bool VPrintDocs::Begin(const Value& copies) {
+  bool opened = false;
+  RunBudgeted([&] { opened = BeginDocument(copies); });
+  // A document that ran out of memory after its device opened still ends.
+  return opened || begun_;
+}
+
+void VPrintDocs::Print(const Value& number) {
+  RunBudgeted([&] { PrintDocument(number); });
+}
+
+void VPrintDocs::End() {
+  RunBudgeted([&] { EndDocument(); });
+}
+
+void VPrintDocs::RunBudgeted(const std::function<void()>& step) {
+  {
+    printing::BudgetScope scope(budget_);
+    try {
+      step();
+    } catch (const std::bad_alloc&) {
+      budget_.spent = true;
+      budget_.out_of_memory = true;
+    } catch (const xbase::Error& error) {
+      if (error.object().general_code != xbase::ErrorCode::kMemory) throw;
+      budget_.spent = true;
+      budget_.out_of_memory = true;
+    }
+  }
+  if (budget_.out_of_memory) {
+    // What the format built goes now, not when the document goes.
+    if (program_variables_) program_variables_->Clear();
+    for (Structure& structure : structures_) structure.rows.clear();
+  }
+  if (budget_.spent) TellSpent();
+}
+
+void VPrintDocs::TellSpent() {
+  if (spent_told_) return;
+  spent_told_ = true;
+  std::string name;
+  if (program_) {
+    name = program_->cFile();
+    const size_t folder_end = name.find_last_of("/\\");
+    if (folder_end != std::string::npos) name.erase(0, folder_end + 1);
+  }
+  ui().Info("El formato " + name +
+                (budget_.out_of_memory ? " se detuvo: se agot\xF3 la memoria." : " se detuvo: demasiadas instrucciones."),
+            "");
+}
+
+bool VPrintDocs::BeginDocument(const Value& copies) {
   Set("lIsPrinting", Value::Logical(true));
   // GenPDF hands the device of its PDF creator; any other run makes its own.
   auto printer = std::dynamic_pointer_cast<TPrinter>(given_device_ ? std::exchange(given_device_, nullptr) : kit::MakePrinter());
@@ -145,7 +199,7 @@ bool VPrintDocs::Begin(const Value& copies) {
   return true;
 }
 
-void VPrintDocs::Print(const Value& number) {
+void VPrintDocs::PrintDocument(const Value& number) {
   if (!begun_) return;
   Structure& items = StructureFor(number, "Print");
   if (Get("lValDocument").logical() && items.rows.empty()) ui().Info("El Documento no contiene partidas.", "");
@@ -185,7 +239,7 @@ void VPrintDocs::Print(const Value& number) {
   EndPage();
 }
 
-void VPrintDocs::End() {
+void VPrintDocs::EndDocument() {
   if (!begun_) return;
   begun_ = false;
   auto printer = std::dynamic_pointer_cast<TPrinter>(device());

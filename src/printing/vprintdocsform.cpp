@@ -170,8 +170,10 @@ void VPrintDocsForm::LoadForm(const Value& file, Value* cache) {
     return;
   }
   auto loaded = std::make_shared<vCompiler>(&ui(), env_);
-  loaded->New(path);
-  loaded->Load();
+  RunBudgeted([&] {
+    loaded->New(path);
+    loaded->Load();
+  });
   Set("nError", Value::Integer(loaded->nError()));
   set_program(loaded, variables_);
   if (cache != nullptr) *cache = Value::FromObject(loaded);
@@ -180,25 +182,7 @@ void VPrintDocsForm::LoadForm(const Value& file, Value* cache) {
 void VPrintDocsForm::RunStatements(std::span<const ScriptStatement> statements) {
   if (statements.empty()) return;
   const xbase::EvalContext context = printing::FormatContext(Value::FromObject(shared_from_this()), variables_);
-  {
-    printing::BudgetScope scope(budget_);
-    printing::RunScriptStatements(statements, context);
-  }
-  if (budget_.spent) TellSpent();
-}
-
-void VPrintDocsForm::TellSpent() {
-  if (spent_told_) return;
-  spent_told_ = true;
-  std::string name;
-  if (const std::shared_ptr<vProgram>& loaded = program()) {
-    name = loaded->cFile();
-    const size_t folder_end = name.find_last_of("/\\");
-    if (folder_end != std::string::npos) name.erase(0, folder_end + 1);
-  }
-  ui().Info("El formato " + name +
-                (budget_.out_of_memory ? " se detuvo: se agot\xF3 la memoria." : " se detuvo: demasiadas instrucciones."),
-            "");
+  RunBudgeted([&] { printing::RunScriptStatements(statements, context); });
 }
 
 void VPrintDocsForm::CompileForm() {

@@ -23,10 +23,10 @@ class vCompiler;
 // CompileForm, the data, Begin, Print, End. Data filled after CompileForm is therefore read by
 // the template, header and footer statements only.
 //
-// A document spends at most StatementBudget::kDocumentStatements units of work in its life (a
-// statement, a loop turn, a code block call each take one); past them the rest are refused, and
-// the box "El formato X se detuvo: demasiadas instrucciones." says so once. Memory running out in
-// a statement ends the format the same way, with "El formato X se detuvo: se agotó la memoria.".
+// The document's run, from the compiling of its format to End, has one budget of processor time
+// and of bytes of values (VPrintDocs::RunBudgeted); past it the rest of the statements are
+// refused, and the box "El formato X se detuvo: demasiadas instrucciones." says so once. Memory
+// running out ends the format the same way, with "El formato X se detuvo: se agotó la memoria.".
 // The document still ends and prints what it has.
 //
 // xbase members: oProgram, cFileFormat, nColumn; methods CreateForm, LoadForm (the program cache
@@ -45,9 +45,9 @@ class VPrintDocsForm : public VPrintDocs {
   void CreateForm() override;
   // Gives the document its program: kept when it has one; else the cache's (read from no file);
   // else the script `file` (nil: cFileFormat) of the formats folder, loaded and compiled, with
-  // its nError, and stored into the cache. A name that breaks the include rule (a name that is
-  // not plain, a link that leads out of the formats folder or to nothing, admin::FormatFilePath)
-  // gets the stop box kBadFormatName and nError 1, and no file is read or created. `cache` may be null.
+  // its nError, and stored into the cache. A name that is not plain (admin::FormatFilePath), or
+  // names a link or anything but a plain file (admin::OpenFormatFile), gets the stop box
+  // kBadFormatName and nError 1, and nothing is read or created through it. `cache` may be null.
   void LoadForm(const xbase::Value& file, xbase::Value* cache);
   // Runs the global statements, then the column definitions of the 19 line-item sections, under
   // the wait window "Compilador Formatos".
@@ -63,9 +63,6 @@ class VPrintDocsForm : public VPrintDocs {
   void set_env(os::Env* env) { env_ = env; }
   // The name LoadForm would compile (cFileFormat when `file` is nil).
   std::string FormatName(const xbase::Value& file) const;
-  const printing::StatementBudget& budget() const { return budget_; }
-  // The units of work left to this document (kDocumentStatements at first; tests give fewer).
-  void set_budget(uint64_t units) { budget_.left = units; }
   // The program as the compiler that loaded it (null when it came otherwise or not at all).
   std::shared_ptr<vCompiler> compiler() const;
 
@@ -74,12 +71,8 @@ class VPrintDocsForm : public VPrintDocs {
   void RunStatements(std::span<const printing::ScriptStatement> statements);
 
  private:
-  void TellSpent();
-
   os::Env* env_ = os::Env::Default();
   std::shared_ptr<xbase::Variables> variables_;
-  printing::StatementBudget budget_;
-  bool spent_told_ = false;
 };
 
 // Registers the class function VPRINTDOCSFORM (full registry only).

@@ -29,7 +29,7 @@ const char* const kObjectPrefixes[] = {
 // the block).
 thread_local int run_depth = 0;
 
-thread_local StatementBudget* current_budget = nullptr;
+thread_local DocumentBudget* current_budget = nullptr;
 
 struct RunDepth {
   RunDepth() { ++run_depth; }
@@ -124,13 +124,13 @@ bool RunScriptStatement(const ScriptStatement& statement, const xbase::EvalConte
     out.SetNil();
     return false;
   }
-  StatementBudget* budget = current_budget;
+  DocumentBudget* budget = current_budget;
   if (budget != nullptr) {
     const bool refused_before = budget->spent;
     if (!xbase::TakeWork()) {
       if (!refused_before) {
         DebugOut({Value::Text("Formato detenido: demasiadas instrucciones (" +
-                              std::to_string(StatementBudget::kDocumentStatements) + ")")});
+                              std::to_string(budget->cpu_allowed_ns / 1'000'000) + " ms de proceso)")});
         DebugOut({Value::Text(statement.text)});
       }
       out.SetNil();
@@ -148,7 +148,6 @@ bool RunScriptStatement(const ScriptStatement& statement, const xbase::EvalConte
         const bool memory = error->general_code == xbase::ErrorCode::kMemory;
         if (memory && budget != nullptr) {
           // Memory ran out: the format ends here, whatever it would try next.
-          budget->left = 0;
           budget->spent = true;
           budget->out_of_memory = true;
         }
@@ -163,7 +162,7 @@ void RunScriptStatements(std::span<const ScriptStatement> statements, const xbas
   for (const ScriptStatement& statement : statements) (void)RunScriptStatement(statement, context, out);
 }
 
-BudgetScope::BudgetScope(StatementBudget& budget) : previous_(current_budget), work_(budget) {
+BudgetScope::BudgetScope(DocumentBudget& budget) : previous_(current_budget), work_(budget) {
   current_budget = &budget;
 }
 

@@ -60,28 +60,33 @@ bool RunScriptStatement(const ScriptStatement& statement, const xbase::EvalConte
 // Runs statements in order; a failing one is reported and the next runs.
 void RunScriptStatements(std::span<const ScriptStatement> statements, const xbase::EvalContext& context);
 
-// The work one document may do in its life, in units of the run time's work budget: a statement
-// (a condition of Si or Mientras, so a turn of a loop, included) and every call of a code block
-// take one each. While a budget is in force on this thread (BudgetScope), once it is spent no
-// statement runs (each answers false, as a failure) and a block call fails; the first refusal
-// writes one debug line. Memory running out in a statement spends the budget at once: the format
-// ends there, and `out_of_memory` says why.
-struct StatementBudget : xbase::WorkBudget {
-  static constexpr uint64_t kDocumentStatements = 1'000'000;
-  StatementBudget() { left = kDocumentStatements; }
-  bool out_of_memory = false;
+// The work one document may do in its run (the compiling of LoadForm, CompileForm, Begin, Print
+// and End): kDocumentCpuNs of the thread's processor time, and kDocumentBytes of values its
+// statements build (xbase::WorkBudget). While the budget is in force on this thread (BudgetScope),
+// once its time is spent no statement runs (each answers false, as a failure) and a call fails;
+// the first refusal writes one debug line. Memory running out in a statement, or the budget's
+// bytes running out, spends the budget at once: the format ends there, and `out_of_memory` says
+// why. The bytes stop a format well before the process's own memory ends, where an allocation
+// that fails inside the font library could not be caught.
+struct DocumentBudget : xbase::WorkBudget {
+  static constexpr int64_t kDocumentCpuNs = 20'000'000'000;
+  static constexpr uint64_t kDocumentBytes = uint64_t(512) << 20;
+  DocumentBudget() {
+    cpu_allowed_ns = kDocumentCpuNs;
+    bytes_allowed = kDocumentBytes;
+  }
 };
 
 // Puts a budget in force for its lifetime; scopes nest, the innermost in force.
 class BudgetScope {
  public:
-  explicit BudgetScope(StatementBudget& budget);
+  explicit BudgetScope(DocumentBudget& budget);
   ~BudgetScope();
   BudgetScope(const BudgetScope&) = delete;
   BudgetScope& operator=(const BudgetScope&) = delete;
 
  private:
-  StatementBudget* previous_;
+  DocumentBudget* previous_;
   xbase::WorkBudgetScope work_;
 };
 

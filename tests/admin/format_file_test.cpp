@@ -1,6 +1,9 @@
 #include "admin/format_file.h"
 
+#include <sys/stat.h>
+
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -41,12 +44,13 @@ TEST(FormatFileTest, AMissingFileIsCreatedEmptyInTheFormatsFolderAndAnExistingOn
   EXPECT_FALSE(std::filesystem::exists(home.folder.path() / "Fuera.v"));
 }
 
-// The include rule: a plain name whose real path lies inside the formats folder; a link that
-// leads out, or to nothing, is refused and nothing is created through it.
-TEST(FormatFileTest, LinksAreFollowedAndOnlyTheFormatsFolderPasses) {
+// A format file is judged on what is opened: a plain file of the formats folder opens; a link
+// (even one to another format of the folder), a pipe or a folder is refused at once, and nothing
+// is created through a link.
+TEST(FormatFileTest, OnlyPlainFilesOpenAndNothingIsCreatedThroughALink) {
   admin_testing::Home home;
   const std::filesystem::path formats = home.folder.path() / "Formatos";
-  std::filesystem::create_directories(formats);
+  std::filesystem::create_directories(formats / "Carpeta.v");
   AppData().AddData("DIR_Formatos", xbase::Value::Text(formats.string() + "/"));
   const std::filesystem::path outside = home.folder.path() / "FondoFijoV.Ini";
   admin_testing::WriteFile(outside.string(), "[USUARIO]\r\nClave=secreta\r\n");
@@ -55,20 +59,27 @@ TEST(FormatFileTest, LinksAreFollowedAndOnlyTheFormatsFolderPasses) {
   std::filesystem::create_symlink(home.folder.path() / "Nuevo.v", formats / "Colgante.v");
   std::filesystem::create_symlink(formats / "Vale.v", formats / "Otro.v");
   std::filesystem::create_symlink(home.folder.path(), formats / "Arriba");
+  ASSERT_EQ(mkfifo((formats / "Tubo.v").c_str(), 0600), 0);
 
   const struct {
     const char* name;
-    bool passes;
+    bool reads;     // opens for reading as it stands
+    bool prepared;  // PrepareFormatFile hands it to the editor
   } cases[] = {
-      {"Vale.v", true}, {"Otro.v", true}, {"Falta.v", true}, {"Fuera.v", false}, {"Colgante.v", false},
-      {"Arriba", false}, {"../FondoFijoV.Ini", false},
+      {"Vale.v", true, true},      {"Falta.v", false, true},     {"Otro.v", false, false},
+      {"Fuera.v", false, false},   {"Colgante.v", false, false}, {"Arriba", false, false},
+      {"Tubo.v", false, false},    {"Carpeta.v", false, false},  {"../FondoFijoV.Ini", false, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(FormatFilePath(c.name).empty(), !c.passes);
-    EXPECT_EQ(PrepareFormatFile(c.name).empty(), !c.passes);
+    const std::string path = FormatFilePath(c.name);
+    std::unique_ptr<os::File> file;
+    EXPECT_EQ(!path.empty() && OpenFormatFile(path, os::Create::kOpenExisting, file).ok(), c.reads);
+    EXPECT_EQ(PrepareFormatFile(c.name).empty(), !c.prepared);
   }
+  EXPECT_EQ(std::filesystem::file_size(formats / "Falta.v"), 0u);
   EXPECT_FALSE(std::filesystem::exists(home.folder.path() / "Nuevo.v"));
+  EXPECT_TRUE(std::filesystem::is_symlink(formats / "Colgante.v"));
   EXPECT_EQ(admin_testing::ReadBytes(outside.string()), "[USUARIO]\r\nClave=secreta\r\n");
 }
 

@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <thread>
 
 #include "helpers/settings_functions.h"
 #include "helpers/vfilefunctions.h"
@@ -307,6 +311,70 @@ TEST(VCompilerTest, EmptyAndMissingScripts) {
   EXPECT_TRUE(std::filesystem::exists(folders.Formats() + "/nuevo.v"));
   EXPECT_FALSE(std::filesystem::exists(folders.Root() + "/fuera.v"));
   EXPECT_TRUE(std::filesystem::exists(folders.Drivers() + "/CommandsVars.velko"));
+}
+
+// What a script file is decided on what was opened: while another thread keeps swapping the main
+// script and an include between a plain file of the formats folder and a link to a file outside,
+// no load ever reads the outside file (it reads the plain file, or refuses the link).
+TEST(VCompilerTest, ALinkSwappedInAfterTheNameIsCheckedIsNeverRead) {
+  ScriptFolders folders;
+  const std::string outside = folders.Root() + "/fuera.v";
+  ScriptFolders::Write(outside, "Texto(1, 1, \"SECRETO\")\r\n");
+  folders.WriteFormat("Carrera.v", "Texto(1, 1, \"ADENTRO\")\r\n#incluye parte\r\n");
+  folders.WriteFormat("parte.v", "Texto(1, 1, \"PARTE\")\r\n");
+  std::atomic<bool> done{false};
+  std::thread swapper([&] {
+    const std::filesystem::path formats = folders.Formats();
+    for (int turn = 0; !done; ++turn) {
+      for (const char* name : {"Carrera.v", "parte.v"}) {
+        const std::filesystem::path spare = formats / (std::string(name) + ".spare");
+        std::error_code error;
+        if (turn % 2 == 0) {
+          std::filesystem::create_symlink(outside, spare, error);
+        } else {
+          std::ofstream(spare, std::ios::binary | std::ios::trunc)
+              << (std::string(name) == "parte.v" ? "Texto(1, 1, \"PARTE\")\r\n"
+                                                  : "Texto(1, 1, \"ADENTRO\")\r\n#incluye parte\r\n");
+        }
+        std::filesystem::rename(spare, formats / name, error);
+      }
+    }
+  });
+  RecordingUi ui;
+  int inside_reads = 0;
+  for (int load = 0; load < 400; ++load) {
+    ForgetCompiledScripts();
+    auto compiler = Loaded(folders.Formats() + "/Carrera.v", ui);
+    std::string lines;
+    for (const std::string& line : compiler->script().program) lines += line + "\n";
+    EXPECT_EQ(lines.find("SECRETO"), std::string::npos) << lines;
+    if (lines.find("ADENTRO") != std::string::npos) ++inside_reads;
+  }
+  done = true;
+  swapper.join();
+  EXPECT_GT(inside_reads, 0);
+  std::ifstream kept(outside, std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "Texto(1, 1, \"SECRETO\")\r\n");
+}
+
+// A pipe named as the main script or as an include is refused at once (opening it would wait for
+// a writer for good): the main script gets the bad-name box, the include a fault.
+TEST(VCompilerTest, APipeAsScriptOrIncludeIsRefusedWithoutWaiting) {
+  ScriptFolders folders;
+  ASSERT_EQ(mkfifo((folders.Formats() + "/Tubo.v").c_str(), 0600), 0);
+  ASSERT_EQ(mkfifo((folders.Formats() + "/tubo2.v").c_str(), 0600), 0);
+  folders.WriteFormat("Incluye.v", "#incluye tubo2\r\nTexto(1, 1, \"SIGUE\")\r\n");
+  RecordingUi ui;
+  auto pipe = Loaded(folders.Formats() + "/Tubo.v", ui);
+  EXPECT_EQ(pipe->nError(), 1);
+  ASSERT_FALSE(ui.shown.empty());
+  EXPECT_NE(ui.shown.back().find("Nombre de formato no v\xE1lido."), std::string::npos);
+
+  ui.shown.clear();
+  auto including = Loaded(folders.Formats() + "/Incluye.v", ui);
+  EXPECT_EQ(including->nError(), 0);
+  EXPECT_EQ(Faults(*including), std::vector<std::string>{"Incluye.v:1: el archivo incluido tubo2.v no es un archivo de texto"});
+  EXPECT_EQ(including->script().commands.size(), 1u);
 }
 
 TEST(VCompilerTest, AnUnchangedScriptIsSharedAndAChangedIncludeCompilesAgain) {

@@ -1,8 +1,14 @@
+#include <malloc.h>
+
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <new>
 #include <functional>
+#include <limits>
 #include <regex>
 #include <string>
 #include <vector>
@@ -22,7 +28,48 @@
 #include "printing/vcompiler.h"
 #include "printing/vprintdocsform.h"
 #include "printing_test_support.h"
+#include "platform/os/process.h"
+#include "support/killing_env.h"
 #include "support/modal_boxes.h"
+#include "support/replaced_allocation.h"
+
+// A limit on the memory a child process may hold, for the tests of a format that runs out of it.
+// The address sanitizer reserves far more address space than a limit on it (RLIMIT_AS) could
+// allow, so under it the child's limit is kept here instead: this program allocates with malloc
+// (the sanitizer still checks every block), counts the bytes held, and fails an allocation that
+// would pass the limit, as the operating system would.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define FONDO_TEST_COUNTS_MEMORY 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define FONDO_TEST_COUNTS_MEMORY 1
+#endif
+
+namespace {
+
+std::atomic<size_t> bytes_held{0};
+std::atomic<size_t> bytes_limit{0};  // 0: none
+
+}  // namespace
+
+void* testing_support::AllocateBlock(size_t size, size_t alignment) {
+  if (size == 0) size = 1;
+  const size_t limit = bytes_limit.load(std::memory_order_relaxed);
+  if (limit != 0 && bytes_held.load(std::memory_order_relaxed) + size > limit) return nullptr;
+  void* memory = alignment <= alignof(std::max_align_t)
+                     ? std::malloc(size)
+                     : std::aligned_alloc(alignment, (size + alignment - 1) / alignment * alignment);
+  if (memory != nullptr) bytes_held.fetch_add(malloc_usable_size(memory), std::memory_order_relaxed);
+  return memory;
+}
+
+void testing_support::ReleaseBlock(void* memory) {
+  if (memory == nullptr) return;
+  bytes_held.fetch_sub(malloc_usable_size(memory), std::memory_order_relaxed);
+  std::free(memory);
+}
 
 namespace {
 
@@ -389,6 +436,7 @@ TEST_F(VPrintDocsFormTest, HostileFormatsAreRefusedAndTheDocumentStillPrints) {
     document_ = fresh;
     fresh->set_ui(&ui_);
     fresh->New();
+    fresh->set_budget(std::chrono::milliseconds(300));
     Eval("oSelf:SetPrinter(\"Archivo\")");
     ui_.shown.clear();
     const std::vector<std::string> before = listing();
@@ -452,6 +500,11 @@ TEST_F(VPrintDocsFormTest, HostileFormatsGetTheirMessageAndTheDocumentPrints) {
 
   std::string large;
   for (int i = 0; i < 20; ++i) large += "#incluye megabyte\r\n";
+  // One statement of built-in calls alone: no loop, no block, seconds of processor time (its
+  // document is given bytes enough, so that only the time can stop it).
+  std::string burning = "(x := {0";
+  for (int i = 0; i < 100; ++i) burning += ", Len(StrTran(Replicate(\"ab\", 30000000), \"a\", \"b\"))";
+  burning += "})\r\nEncabezado\r\nTexto 100 Dice \"SIGUE\"\r\nFinEncabezado\r\n";
 
   const auto rows = [this](int count, const Value& taxes) {
     for (int i = 0; i < count; ++i) {
@@ -468,7 +521,7 @@ TEST_F(VPrintDocsFormTest, HostileFormatsGetTheirMessageAndTheDocumentPrints) {
     std::string text;                      // written as the format (empty: the file is set up above)
     const char* shown;                     // what the user is told, once
     bool spent = false;                    // the document's budget was spent
-    uint64_t budget = 0;                   // the document's units of work (0: as the program gives)
+    std::chrono::milliseconds budget{0};   // the document's processor time (0: as the program gives)
     std::function<void()> data = nullptr;  // rows after CompileForm
     int pages = 1;
     std::vector<std::string> printed = {};  // texts on the pages
@@ -480,32 +533,39 @@ TEST_F(VPrintDocsFormTest, HostileFormatsGetTheirMessageAndTheDocumentPrints) {
        "(oSelf:oProgram:Run())\r\n(oSelf:oProgram:LoadCommVars())\r\n(oSelf:oProgram := NIL)\r\n"
        "Procedimiento Lee\r\n(oSelf:New(\"" + outside + "\"))\r\n(oSelf:Load())\r\nFinProcedimiento\r\n"
        "(oSelf:oProgram:CallProcedure(\" Lee\"))\r\nEncabezado\r\nTexto 100 Dice \"SIGUE\"\r\nFinEncabezado\r\n",
-       nullptr, false, 0, nullptr, 1, {"SIGUE"}, {"LOADCOMMVARS", "_OPROGRAM"}},
+       nullptr, false, {}, nullptr, 1, {"SIGUE"}, {"LOADCOMMVARS", "_OPROGRAM"}},
       {"EnlaceFuera.v", "", "Nombre de formato no v\xE1lido."},
       {"Colgante.v", "", "Nombre de formato no v\xE1lido."},
-      {"Incluye.v", "#incluye enlace\r\n#incluye colgante\r\nTexto 100 Dice \"SIGUE\"\r\n", "tiene errores", false, 0,
+      {"Incluye.v", "#incluye enlace\r\n#incluye colgante\r\nTexto 100 Dice \"SIGUE\"\r\n", "tiene errores", false, {},
        nullptr, 1, {},
        {"enlace.v est\xE1 fuera de la carpeta de formatos", "colgante.v est\xE1 fuera de la carpeta de formatos"}},
-      {"Ocultos.v", hidden + "Encabezado\r\nTexto 100 Dice \"SIGUE\"\r\nSkip(1)\r\nTexto 100 Dice \"oDevice \" + t\r\nFinEncabezado\r\n", "tiene errores", false, 0,
+      {"Ocultos.v", hidden + "Encabezado\r\nTexto 100 Dice \"SIGUE\"\r\nSkip(1)\r\nTexto 100 Dice \"oDevice \" + t\r\nFinEncabezado\r\n", "tiene errores", false, {},
        [&] { rows(2, Value()); }, 1, {"SIGUE", "oDevice UE"},
        {"el miembro oDevice no est\xE1 permitido en un formato", "el miembro oFile no est\xE1 permitido en un formato",
         "el miembro oCodeBar no est\xE1 permitido en un formato", "Name not allowed here"}},
       {"Largo.v", "(AEval(Array(2000), {|| AEval(Array(2000), {|| 1})}))\r\nTexto 100 Dice \"NUNCA\"\r\n",
-       "demasiadas instrucciones", true, 50'000},
+       "demasiadas instrucciones", true, std::chrono::milliseconds(300)},
       {"Recursivo.v", "(b := {|n| IIf(n > 0, Eval(b, n - 1) + Eval(b, n - 1), 0)}, Eval(b, 40))\r\n",
-       "demasiadas instrucciones", true, 50'000},
-      {"Falla.v", "Mientras (.T.)\r\n(x := NoExiste + 1)\r\nFinMientras\r\n", "demasiadas instrucciones", true, 5'000},
+       "demasiadas instrucciones", true, std::chrono::milliseconds(300)},
+      {"Quema.v", burning, "demasiadas instrucciones", true, std::chrono::milliseconds(1000), nullptr, 1, {},
+       {"Work budget exhausted"}},
+      {"Falla.v", "Mientras (.T.)\r\n(x := NoExiste + 1)\r\nFinMientras\r\n", "demasiadas instrucciones", true,
+       std::chrono::milliseconds(100)},
       {"Crece.v", "(c := Replicate(\"x\", 1000000))\r\nMientras (.T.)\r\n(c := c + c)\r\nFinMientras\r\n",
-       "demasiadas instrucciones", true, 24, nullptr, 1, {}, {"String overflow"}},
+       "demasiadas instrucciones", true, std::chrono::milliseconds(500)},
+      // A million copies of a text of a thousand bytes pass the document's bytes (32 MB here).
+      {"Relleno.v", "(a := Array(1000000))\r\n(AFill(a, Replicate(\"x\", 1000)))\r\nEncabezado\r\n"
+       "Texto 100 Dice \"NUNCA\"\r\nFinEncabezado\r\n",
+       "se detuvo: se agot\xF3 la memoria.", true, std::chrono::milliseconds(0), nullptr, 1, {}, {"Memory exhausted"}},
       {"Memoria.v", "(FaltaMemoria())\r\nEncabezado\r\nTexto 100 Dice \"NUNCA\"\r\nFinEncabezado\r\n",
-       "se detuvo: se agot\xF3 la memoria.", true, 0, nullptr, 1, {}, {"Memory exhausted"}},
+       "se detuvo: se agot\xF3 la memoria.", true, std::chrono::milliseconds(0), nullptr, 1, {}, {"Memory exhausted"}},
       {"Grande.v", large, "El formato Grande.v con sus archivos incluidos pasa de 16 MB."},
-      {"PropioImpuesto.v", kTaxColumns, "no Existe.", false, 0, [&] { rows(3, Value::Integer(1)); }, 1,
+      {"PropioImpuesto.v", kTaxColumns, "no Existe.", false, {}, [&] { rows(3, Value::Integer(1)); }, 1,
        {"Renglon"}},
       {"Ciclo.v",
        std::string(kTaxColumns) + "Departs(2, \"nImpuestos\", , , , , , , , , \"TX\")\r\n"
                                   "Departs(3, \"nImpuestos\", , , , , , , , , \"TX\")\r\n",
-       "no Existe.", false, 0,
+       "no Existe.", false, {},
        [&] {
          rows(3, Value::Integer(2));
          form().AddData(2, 2)->Set("nImpuestos", Value::Integer(3));
@@ -515,15 +575,15 @@ TEST_F(VPrintDocsFormTest, HostileFormatsGetTheirMessageAndTheDocumentPrints) {
       {"Plantilla.v",
        "Plantillas\r\n(oSelf:PrintTaxs(1))\r\nFinPlantillas\r\n"
        "Departs(1, \"cDescrip\", , \"@S20\", , , , \"Concepto\")\r\n",
-       nullptr, false, 0, [&] { rows(120, Value()); }, 5, {"Renglon 120"}, {"PRINTTAXS"}},
+       nullptr, false, {}, [&] { rows(120, Value()); }, 5, {"Renglon 120"}, {"PRINTTAXS"}},
       {"Agrega.v",
        "Plantillas\r\n(oSelf:AddStru())\r\nFinPlantillas\r\n"
        "Departs(1, \"cDescrip\", , \"@S20\", , , , \"Concepto\", , \"oSelf:AddStru() > 0\")\r\n"
        "Encabezado\r\nTexto 100 Dice \"Suma \" + Str(oSelf:SumDatas(\"(oSelf:AddStru(), 1)\"), 3)\r\nSkip(2)\r\n"
        "FinEncabezado\r\n",
-       nullptr, false, 0, [&] { rows(60, Value()); }, 2, {"Suma 60", "Renglon 60"}},
+       nullptr, false, {}, [&] { rows(60, Value()); }, 2, {"Suma 60", "Renglon 60"}},
       {"Ticket.v", "SetPaperSize(\"Ticket\")\r\nDeparts(1, \"cDescrip\", , \"@S20\", , , , \"Concepto\")\r\n",
-       "El ticket excede 5 metros de largo; se imprimi\xF3 su principio.", false, 0, [&] { rows(1400, Value()); }, 1,
+       "El ticket excede 5 metros de largo; se imprimi\xF3 su principio.", false, {}, [&] { rows(1400, Value()); }, 1,
        {"Renglon 36"}},
   };
   for (const Case& c : cases) {
@@ -533,7 +593,9 @@ TEST_F(VPrintDocsFormTest, HostileFormatsGetTheirMessageAndTheDocumentPrints) {
     document_ = fresh;
     fresh->set_ui(&ui_);
     fresh->New();
-    if (c.budget != 0) fresh->set_budget(c.budget);
+    if (c.budget.count() != 0) fresh->set_budget(c.budget);
+    if (std::string(c.name) == "Relleno.v") fresh->set_budget(std::chrono::seconds(20), 32u << 20);
+    if (std::string(c.name) == "Quema.v") fresh->set_budget(c.budget, std::numeric_limits<uint64_t>::max());
     Eval("oSelf:SetPrinter(\"Archivo\")");
     ui_.shown.clear();
     std::filesystem::remove(folder_.File("debug.log"));
@@ -552,7 +614,6 @@ TEST_F(VPrintDocsFormTest, HostileFormatsGetTheirMessageAndTheDocumentPrints) {
                             [](const std::string& shown) { return shown.find("no Existe.") != std::string::npos; }),
               1);
     EXPECT_EQ(form().budget().spent, c.spent);
-    EXPECT_EQ(form().budget().left == 0, c.spent);
     EXPECT_NE(printed.find("Papeler\xC3\xAD" "a La Esperanza"), std::string::npos);
     for (const std::string& text : c.printed) EXPECT_NE(printed.find(text), std::string::npos) << text << "\n" << printed;
     for (const std::string& line : c.debug) EXPECT_TRUE(DebugHas(line)) << line;
@@ -575,6 +636,71 @@ TEST_F(VPrintDocsFormTest, HostileFormatsGetTheirMessageAndTheDocumentPrints) {
       ASSERT_TRUE(form().compiler());
       EXPECT_EQ(os::FileNameOf(form().compiler()->cFile()), "Programa.v");
     }
+  }
+}
+
+// A format that builds huge texts and arrays, in a child process whose memory is limited: the
+// document's bytes stop it well before the limit, or, when the limit comes first, the failing
+// allocation ends that document only. Either way the box is shown once, what the format built is
+// released, the next document prints and the child ends normally.
+TEST_F(VPrintDocsFormTest, AFormatOutOfMemoryEndsItsDocumentAndTheProgramGoesOn) {
+  Write(Formats() + "/Arreglo.v",
+        "(a := Array(1000000))\r\n(AFill(a, Replicate(\"x\", 1000)))\r\n"
+        "Encabezado\r\nTexto 100 Dice \"NUNCA\"\r\nFinEncabezado\r\n");
+  Write(Formats() + "/Cadenas.v",
+        "(a := {})\r\nMientras (.T.)\r\n(AAdd(a, Replicate(\"y\", 4000000)))\r\nFinMientras\r\n"
+        "Encabezado\r\nTexto 100 Dice \"NUNCA\"\r\nFinEncabezado\r\n");
+  struct Case {
+    const char* name;
+    uint64_t budget_bytes;  // the document's bytes
+    size_t limit_bytes;     // the child's memory past what it holds at the start
+    bool budget_first;      // the document's bytes run out before the child's memory
+  };
+  const Case cases[] = {
+      {"Arreglo.v", 96u << 20, 256u << 20, true},
+      {"Cadenas.v", printing::DocumentBudget::kDocumentBytes, 96u << 20, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int outcome = testing_support::RunInChild([&] {
+#ifdef FONDO_TEST_COUNTS_MEMORY
+      const size_t start = bytes_held.load();
+      bytes_limit = start + c.limit_bytes;
+#else
+      if (!os::LimitMemoryGrowth(c.limit_bytes).ok()) return 10;
+#endif
+      {
+        auto hungry = std::make_shared<VPrintDocsForm>();
+        document_ = hungry;
+        hungry->set_ui(&ui_);
+        hungry->New();
+        hungry->set_budget(std::chrono::seconds(20), c.budget_bytes);
+        Eval("oSelf:SetPrinter(\"Archivo\")");
+        ui_.shown.clear();
+        LoadAndCompile(Value::Text(c.name));
+        if (PrintedPages() != 1) return 11;
+        const long told = std::count_if(ui_.shown.begin(), ui_.shown.end(), [&](const std::string& shown) {
+          return shown.find(std::string("El formato ") + c.name + " se detuvo: se agot\xF3 la memoria.") !=
+                 std::string::npos;
+        });
+        if (told != 1) return 12;
+        if (!hungry->budget().out_of_memory) return 13;
+        if ((hungry->budget().bytes_charged > c.budget_bytes) != c.budget_first) return 16;
+#ifdef FONDO_TEST_COUNTS_MEMORY
+        // Released when the format stopped, not when the document goes.
+        if (bytes_held.load() > start + (32u << 20)) return 14;
+#endif
+      }
+      auto next = std::make_shared<VPrintDocsForm>();
+      document_ = next;
+      next->set_ui(&ui_);
+      next->New();
+      Eval("oSelf:SetPrinter(\"Archivo\")");
+      LoadAndCompile(Value::Text("Vale.v"));
+      if (PrintedPages() < 1 || form().budget().spent) return 15;
+      return 0;
+    });
+    EXPECT_EQ(outcome, 0);
   }
 }
 

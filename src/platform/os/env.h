@@ -128,6 +128,13 @@ class Env {
   // other open. A refused open changes nothing: kTruncate empties the file only after the share
   // check, and needs Access::kReadWrite (else kInvalid). A folder is refused with kAccess.
   virtual Status OpenFile(const std::string& path, const OpenOptions& options, std::unique_ptr<File>& file) = 0;
+  // Opens `name`, one name without any "/", inside `folder` (links in the folder's own path are
+  // followed), deciding on what was opened rather than on the name: `name` is never followed
+  // when it is a link (kInvalid, os_error ELOOP), and anything but a plain file (a folder, a
+  // pipe, a device) is refused (kInvalid) without waiting for a writer or reader and before a
+  // byte is read. Otherwise as OpenFile; Create::kCreateNew never creates through a link.
+  virtual Status OpenFileInFolder(const std::string& folder, const std::string& name, const OpenOptions& options,
+                                  std::unique_ptr<File>& file) = 0;
 
   // FileExists is true for anything but a folder; FolderExists only for a folder.
   virtual bool FileExists(const std::string& path) = 0;
@@ -165,6 +172,10 @@ class EnvWrapper : public Env {
 
   Status OpenFile(const std::string& path, const OpenOptions& options, std::unique_ptr<File>& file) override {
     return target_->OpenFile(path, options, file);
+  }
+  Status OpenFileInFolder(const std::string& folder, const std::string& name, const OpenOptions& options,
+                          std::unique_ptr<File>& file) override {
+    return target_->OpenFileInFolder(folder, name, options, file);
   }
   bool FileExists(const std::string& path) override { return target_->FileExists(path); }
   bool FolderExists(const std::string& path) override { return target_->FolderExists(path); }

@@ -77,6 +77,11 @@ class PosixEnv final : public Env {
     return OpenPosixFile(path, options, file);
   }
 
+  Status OpenFileInFolder(const std::string& folder, const std::string& name, const OpenOptions& options,
+                          std::unique_ptr<File>& file) override {
+    return OpenPosixFileInFolder(folder, name, options, file);
+  }
+
   bool FileExists(const std::string& path) override {
     struct stat info {};
     return StatPath(path, info) && !S_ISDIR(info.st_mode);

@@ -157,28 +157,9 @@ int OpenFlags(const OpenOptions& options) {
   return flags;
 }
 
-}  // namespace
-
-Status OpenPosixFile(const std::string& path, const OpenOptions& options, std::unique_ptr<File>& file) {
-  file.reset();
-  // A NUL inside the name would silently open a shorter name.
-  if (path.empty() || path.find('\0') != std::string::npos) {
-    return Status::Error(ErrorKind::kInvalid, EINVAL, path, "open");
-  }
-  if (options.create == Create::kTruncate && options.access != Access::kReadWrite) {
-    return Status::Error(ErrorKind::kInvalid, EINVAL, path, "open");
-  }
-  int fd;
-  do {
-    fd = open(path.c_str(), OpenFlags(options), 0666);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return ErrnoStatus(errno, path, "open");
+// The share mode, then the emptying of Create::kTruncate, on a descriptor just opened.
+Status FinishOpen(int fd, const std::string& path, const OpenOptions& options, std::unique_ptr<File>& file) {
   auto opened = std::make_unique<PosixFile>(fd, path, options.access);
-
-  struct stat info {};
-  if (fstat(fd, &info) != 0) return ErrnoStatus(errno, path, "open");
-  if (S_ISDIR(info.st_mode)) return Status::Error(ErrorKind::kAccess, EISDIR, path, "open");
-
   Status status = AcquireShareMode(fd, options.access, options.share, path);
   if (!status.ok()) return status;
   if (options.create == Create::kTruncate) {
@@ -187,6 +168,73 @@ Status OpenPosixFile(const std::string& path, const OpenOptions& options, std::u
   }
   file = std::move(opened);
   return Status::Ok();
+}
+
+bool ValidOptions(const std::string& path, const OpenOptions& options) {
+  // A NUL inside the name would silently open a shorter name.
+  if (path.empty() || path.find('\0') != std::string::npos) return false;
+  return options.create != Create::kTruncate || options.access == Access::kReadWrite;
+}
+
+}  // namespace
+
+Status OpenPosixFile(const std::string& path, const OpenOptions& options, std::unique_ptr<File>& file) {
+  file.reset();
+  if (!ValidOptions(path, options)) return Status::Error(ErrorKind::kInvalid, EINVAL, path, "open");
+  int fd;
+  do {
+    fd = open(path.c_str(), OpenFlags(options), 0666);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return ErrnoStatus(errno, path, "open");
+
+  struct stat info {};
+  if (fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
+    const int error = S_ISDIR(info.st_mode) ? EISDIR : errno;
+    close(fd);
+    return Status::Error(error == EISDIR ? ErrorKind::kAccess : KindOfErrno(error), error, path, "open");
+  }
+  return FinishOpen(fd, path, options, file);
+}
+
+Status OpenPosixFileInFolder(const std::string& folder, const std::string& name, const OpenOptions& options,
+                             std::unique_ptr<File>& file) {
+  file.reset();
+  const std::string path = folder.empty() ? name : folder.back() == '/' ? folder + name : folder + "/" + name;
+  if (!ValidOptions(name, options) || name.find('/') != std::string::npos || name == "." || name == "..") {
+    return Status::Error(ErrorKind::kInvalid, EINVAL, path, "open");
+  }
+  int folder_fd;
+  do {
+    folder_fd = open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  } while (folder_fd < 0 && errno == EINTR);
+  if (folder_fd < 0) return ErrnoStatus(errno, path, "open");
+  // O_NONBLOCK: a pipe or a device answers at once instead of waiting for its other end; it is
+  // refused below, before anything is read.
+  int fd;
+  do {
+    fd = openat(folder_fd, name.c_str(), OpenFlags(options) | O_NOFOLLOW | O_NONBLOCK, 0666);
+  } while (fd < 0 && errno == EINTR);
+  const int open_error = errno;
+  close(folder_fd);
+  if (fd < 0) {
+    // O_NOFOLLOW answers ELOOP for a link; a pipe with no reader answers ENXIO to a writer.
+    if (open_error == ELOOP || open_error == ENXIO) return Status::Error(ErrorKind::kInvalid, open_error, path, "open");
+    return ErrnoStatus(open_error, path, "open");
+  }
+  struct stat info {};
+  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    const int error = S_ISREG(info.st_mode) ? errno : EINVAL;
+    close(fd);
+    return Status::Error(error == EINVAL ? ErrorKind::kInvalid : KindOfErrno(error), error, path, "open");
+  }
+  // A plain file ignores O_NONBLOCK; it is cleared all the same, so that the file reads as any other.
+  const int flags = fcntl(fd, F_GETFL);
+  if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    const int error = errno;
+    close(fd);
+    return ErrnoStatus(error, path, "open");
+  }
+  return FinishOpen(fd, path, options, file);
 }
 
 }  // namespace os

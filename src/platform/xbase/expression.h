@@ -21,6 +21,8 @@ class Variables {
   Value* Find(std::string_view name);
   void Set(std::string_view name, const Value& value);
   size_t size() const { return values_.size(); }
+  // Forgets every variable, releasing its value.
+  void Clear() { values_.clear(); }
 
  private:
   NameMap<Value> values_;

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/xbase/object.h"
+#include "platform/xbase/work_budget.h"
 
 namespace xbase {
 
@@ -98,8 +99,19 @@ Value::~Value() {
   if (ref_ && ContainerRelease::IsContainer(type_)) ContainerRelease::Release(type_, ref_);
 }
 
+namespace {
+
+// A copy of a text that needs a buffer larger than the one it goes into counts against the work
+// budget in force (the charge may throw std::bad_alloc, before anything changes).
+void ChargeTextCopy(const std::string& into, const std::string& from) {
+  if (from.size() > into.capacity()) ChargeBytes(from.size());
+}
+
+}  // namespace
+
 Value::Value(const Value& other)
     : type_(other.type_), decimals_(other.decimals_), width_(other.width_), ref_(other.ref_) {
+  if (other.type_ == Type::kText) ChargeTextCopy(text_, other.text_);
   std::memcpy(&millis_, &other.millis_, sizeof millis_);
   if (other.type_ == Type::kText) text_ = other.text_;
 }
@@ -113,7 +125,10 @@ Value::Value(Value&& other) noexcept
 
 Value& Value::operator=(const Value& other) {
   if (this == &other) return *this;
-  if (other.type_ == Type::kText) text_.assign(other.text_);
+  if (other.type_ == Type::kText) {
+    ChargeTextCopy(text_, other.text_);
+    text_.assign(other.text_);
+  }
   type_ = other.type_;
   decimals_ = other.decimals_;
   width_ = other.width_;

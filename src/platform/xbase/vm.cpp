@@ -31,6 +31,17 @@ Machine& ThisThreadMachine() {
   return machine;
 }
 
+// A function or method call first asks the budget in force for time, and what it answers counts
+// against its bytes: a text's bytes, an array's slots.
+void CheckWork() {
+  if (!TakeWork()) RaiseWorkSpent();
+}
+void ChargeResult(const Value& value) {
+  if (CurrentWorkBudget() == nullptr) return;
+  if (value.is_text()) ChargeBytes(value.text().size());
+  if (value.is_array()) ChargeBytes(value.array().size() * sizeof(Value));
+}
+
 [[noreturn]] void TooDeep() {
   Raise(ErrorCode::kComplexity, "Expression too complex", "evaluation nested deeper than the limit", {}, 1451);
 }
@@ -223,6 +234,7 @@ void Execute(const std::shared_ptr<const Program>& program_ref, size_t proto_ind
         case Op::kMember: {
           const std::string& name = program.names[size_t(in.a)];
           Object& object = ObjectOf(stack[sp - 1], name);
+          CheckWork();
           // obj:name without parentheses reads a member, or calls a method of that name.
           Value member = object.HasMember(name) || !object.HasMethod(name) ? object.Get(name) : object.Send(name, {});
           stack[sp - 1] = std::move(member);
@@ -238,7 +250,9 @@ void Execute(const std::shared_ptr<const Program>& program_ref, size_t proto_ind
         case Op::kSend: {
           const std::string& name = program.names[size_t(in.a)];
           Value& receiver = stack[sp - in.b - 1];
+          CheckWork();
           Value result = ObjectOf(receiver, name).Send(name, std::span<const Value>(stack + sp - in.b, in.b));
+          ChargeResult(result);
           receiver = std::move(result);
           sp -= in.b;
           break;
@@ -247,7 +261,9 @@ void Execute(const std::shared_ptr<const Program>& program_ref, size_t proto_ind
           const SendSite& site = program.sends[size_t(in.a)];
           const std::string& name = program.names[size_t(site.name)];
           Value& receiver = stack[sp - in.b - 1];
+          CheckWork();
           Value result = ObjectOf(receiver, name).SendByRef(name, std::span<Value>(stack + sp - in.b, in.b));
+          ChargeResult(result);
           WriteBack(site.references, stack + sp - in.b, locals, program, context);
           receiver = std::move(result);
           sp -= in.b;
@@ -270,12 +286,15 @@ void Execute(const std::shared_ptr<const Program>& program_ref, size_t proto_ind
           const CallSite& site = program.calls[size_t(in.a)];
           Value& result = stack[sp - in.b - 1];
           Call call(site.function->name, std::span<Value>(stack + sp - in.b, in.b), result, program.work_areas, &context);
+          CheckWork();
           site.function->function(call);
+          ChargeResult(result);
           WriteBack(site.references, stack + sp - in.b, locals, program, context);
           sp -= in.b;
           break;
         }
         case Op::kArray: {
+          if (CurrentWorkBudget() != nullptr) ChargeBytes(size_t(in.b) * sizeof(Value));
           auto array = std::make_shared<Array>(stack + sp - in.b, stack + sp);
           sp -= in.b;
           stack[sp++] = Value::FromArray(std::move(array));
@@ -300,6 +319,7 @@ void Execute(const std::shared_ptr<const Program>& program_ref, size_t proto_ind
         case Op::kLessEqual: case Op::kGreater: case Op::kGreaterEqual: case Op::kContains:
           ApplyBinary(in.op, stack[sp - 2], stack[sp - 1], context.exact);
           --sp;
+          if ((in.op == Op::kAdd || in.op == Op::kSubtract) && stack[sp - 1].is_text()) ChargeResult(stack[sp - 1]);
           break;
         case Op::kNegate: case Op::kNot: ApplyUnary(in.op, stack[sp - 1]); break;
         case Op::kJump: pc = size_t(in.a); break;

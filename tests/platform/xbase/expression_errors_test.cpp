@@ -264,33 +264,51 @@ TEST(ExpressionErrorsTest, RefusedNamesAreRefusedInEveryUseOfAName) {
   EXPECT_EQ(Expression::Compile("Type(\"oDevice\")").Evaluate(plain).text(), "N");
 }
 
-// Every call of a code block takes a unit of the work budget in force; once spent, a call fails.
-TEST(ExpressionErrorsTest, BlockCallsSpendTheWorkBudget) {
-  const Expression nested = Expression::Compile("AEval(Array(30), {|| AEval(Array(30), {|| 1})})");
+// The work budget in force bounds processor time, looked at on every call of a block, function
+// or method, so a text of built-in calls alone stops too; and it bounds the bytes of the values
+// made, which fail as memory running out would, once.
+TEST(ExpressionErrorsTest, TheWorkBudgetStopsTimeSpentInBuiltInsAndBytesBuilt) {
+  std::string calls = "{0";
+  for (int i = 0; i < 2000; ++i) calls += ", Len(Replicate(\"x\", 500000))";
+  calls += "}";
+  const Expression heavy = Expression::Compile(calls);
+  const Expression blocks = Expression::Compile("AEval(Array(1000), {|| AEval(Array(1000), {|| 1})})");
+  for (const Expression* expression : {&heavy, &blocks}) {
+    WorkBudget budget;
+    budget.cpu_allowed_ns = 20'000'000;
+    {
+      WorkBudgetScope scope(budget);
+      try {
+        expression->Evaluate();
+        ADD_FAILURE() << expression->text().substr(0, 40) << ": the budget was not spent";
+      } catch (const Error& error) {
+        EXPECT_EQ(error.object().general_code, ErrorCode::kLimit);
+        EXPECT_EQ(error.object().sub_code, kWorkSpentSubCode);
+      }
+    }
+    EXPECT_TRUE(budget.spent);
+    EXPECT_FALSE(budget.out_of_memory);
+  }
+  EXPECT_EQ(Expression::Compile("Len(Replicate(\"x\", 200000))").Evaluate().number(), 200000);
+
+  const Expression doubled = Expression::Compile("Len(Replicate(\"x\", 600000) + Replicate(\"y\", 600000))");
   WorkBudget budget;
-  budget.left = 100;
+  budget.bytes_allowed = 1'000'000;
   {
     WorkBudgetScope scope(budget);
     try {
-      nested.Evaluate();
-      ADD_FAILURE() << "the budget was not spent";
+      doubled.Evaluate();
+      ADD_FAILURE() << "the bytes were not counted";
     } catch (const Error& error) {
-      EXPECT_EQ(error.object().general_code, ErrorCode::kLimit);
-      EXPECT_EQ(error.object().sub_code, kWorkSpentSubCode);
+      EXPECT_EQ(error.object().general_code, ErrorCode::kMemory);
     }
+    EXPECT_TRUE(budget.spent);
+    EXPECT_TRUE(budget.out_of_memory);
+    EXPECT_FALSE(TakeWork());
+    // Past the first failure nothing more fails for bytes: the caller's own work can end.
+    ChargeBytes(1'000'000);
   }
-  EXPECT_TRUE(budget.spent);
-  EXPECT_EQ(budget.left, 0u);
-  // 30 + 30 x 30 calls.
-  budget.left = 930;
-  budget.spent = false;
-  {
-    WorkBudgetScope scope(budget);
-    nested.Evaluate();
-  }
-  EXPECT_FALSE(budget.spent);
-  EXPECT_EQ(budget.left, 0u);
-  nested.Evaluate();  // without a budget in force nothing counts
+  EXPECT_EQ(doubled.Evaluate().number(), 1'200'000);
 }
 
 }  // namespace
