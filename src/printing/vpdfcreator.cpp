@@ -242,11 +242,13 @@ bool vPDFcreator::Print(const Value& body, const Value& device) {
   const Value block = body.is_block() ? body : Get("bBodyDoc");
   const bool to_queue = Get("lInstalled").logical() && !queue_.isEmpty();
 
-  // The files as they were before the job: the one the job writes must differ from them. The
-  // system's own PDF output writes the name as given; a queue may change the extension's case.
+  // A queue writes the file itself: the files as they were before the job, which the one it
+  // writes must differ from. A queue may change the extension's case.
   printing::PdfArrival arrival{std::filesystem::path(target.toStdString()), {}};
-  arrival.exact = !to_queue;
-  arrival.before = printing::PdfStamps(arrival.path, arrival.exact);
+  if (to_queue) arrival.before = printing::PdfStamps(arrival.path);
+  // The device's own output says what it wrote.
+  auto* direct = to_queue ? nullptr : dynamic_cast<kit::XPrinter*>(printer.is_object() ? &printer.object() : nullptr);
+  if (direct != nullptr) direct->SetPdfWritten(QString());
 
   {
     kit::XForm* owner = FormOf(Get("oParent"));
@@ -287,5 +289,6 @@ bool vPDFcreator::Print(const Value& body, const Value& device) {
     }
   }
   // The device wrote the file itself (and said so when it could not).
-  return proof.Succeeded(printing::FreshPdf(arrival).has_value());
+  return proof.Succeeded(direct != nullptr &&
+                         QFileInfo(direct->pdf_written()).absoluteFilePath() == QFileInfo(target).absoluteFilePath());
 }

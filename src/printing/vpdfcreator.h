@@ -13,7 +13,8 @@
 //
 // Two routes: by default (the setting nPDFType other than 1, or missing) the device's own PDF
 // output: the body prints with preview and lToPDF on, and the preview writes the recorded pages
-// into the file. With nPDFType 1 and a PDF print queue installed (the first printer whose name
+// into the file, beside it and renamed over it: the file counts as written when the device's
+// output answered that it put it in place (kit::XPrinter::pdf_written), never by its time. With nPDFType 1 and a PDF print queue installed (the first printer whose name
 // holds "PDF"; lInstalled), the job goes to that queue by name, without preview, titled with the
 // file's base name, and the file is waited for: at most a minute, looking every 100 ms while
 // events run. The queue decides where it writes; it must write into the PDF folder under the
