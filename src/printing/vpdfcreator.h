@@ -26,9 +26,8 @@
 //
 // The file is cDirectory + cFileName + ".PDF": one ".pdf" at the end of cFileName (any case)
 // is dropped first (kit::PdfFileName); cDirectory defaults to VDIRORGANIZA(DIR_PDF) and is made
-// when missing. A folder is made and probed for writing once in a run: again only when it has
-// gone or a job writing into it failed. When lSelectDir is on, or cFileName is empty or "vPDFCreator.pdf", the user picks
-// the file first.
+// when missing, and probed for writing before each job. When lSelectDir is on, or cFileName is
+// empty or "vPDFCreator.pdf", the user picks the file first.
 //
 // xbase members: oParent, bBodyDoc, oDevice, lSelectDir, lInstalled, cDirectory, cFileName
 // ("vPDFCreator.pdf"); methods New(oParent) -> Self, Print([bPrint], [oDevice]) -> whether the
