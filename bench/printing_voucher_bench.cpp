@@ -3,9 +3,10 @@
 // PDF; the same with the program taken from the caller's cache; and 1,000 vouchers the way the
 // fund window reprints them (the script from the process's compile cache, the data, the layout
 // and one PDF each). Targets: under 50 ms cold, under 10 ms from the cache, 1,000 vouchers under
-// 10 s. The thousand vouchers are also measured against their floor (voucher_floor.h: a bare Qt
-// program drawing the same page into 1,000 PDF files) in stretches that alternate the two; the
-// counters give the medians in milliseconds and their ratio.
+// 10 s. The thousand vouchers are also measured against their floor (printing_voucher_floor: a
+// bare Qt program in a process of its own, with the program's heap settings, drawing the same page
+// into 1,000 PDF files put in place as the program puts its own) in stretches that alternate the
+// two; the counters give the medians in milliseconds and their ratio.
 
 #include <chrono>
 #include <cstdlib>
@@ -18,6 +19,8 @@
 
 #include <unistd.h>
 
+#include <QProcess>
+#include <QStringList>
 #include <benchmark/benchmark.h>
 
 #include "bench_median.h"
@@ -30,7 +33,6 @@
 #include "printing/script_ui.h"
 #include "printing/vcompiler.h"
 #include "reports/tprinter.h"
-#include "voucher_floor.h"
 
 namespace {
 
@@ -120,16 +122,20 @@ void PrintVouchers(int first, int count) {
   }
 }
 
-// The floor's pages `first` to `first + count - 1`, into one file, as the vouchers are.
-void PrintFloorPages(int first, int count) {
-  static const QString path = [] {
-    const std::filesystem::path folder = TheHome().root / "Floor";
-    std::filesystem::create_directories(folder);
-    return QString::fromStdString((folder / "Vale.PDF").string());
+// The floor's vouchers `first` to `first + count - 1`, into one file, as the vouchers are: the
+// milliseconds its program says they took, or a negative figure when it failed.
+double TimeFloorVouchers(int first, int count) {
+  static const QString folder = [] {
+    const std::filesystem::path path = TheHome().root / "Floor";
+    std::filesystem::create_directories(path);
+    return QString::fromStdString(path.string());
   }();
-  for (int i = first; i < first + count; ++i) {
-    if (!bench::WriteVoucherFloorPdf(path, i)) std::abort();
+  QProcess program;
+  program.start(QStringLiteral(FONDO_VOUCHER_FLOOR), {folder, QString::number(first), QString::number(count)});
+  if (!program.waitForFinished(600000) || program.exitStatus() != QProcess::NormalExit || program.exitCode() != 0) {
+    return -1;
   }
+  return program.readAllStandardOutput().trimmed().toDouble();
 }
 
 void BM_ThousandVouchersAsReprinted(benchmark::State& state) {
@@ -138,21 +144,15 @@ void BM_ThousandVouchersAsReprinted(benchmark::State& state) {
 }
 BENCHMARK(BM_ThousandVouchersAsReprinted)->Unit(benchmark::kSecond)->Iterations(1);
 
-// Fifty vouchers, and fifty floor pages, one pass each: small enough to run under callgrind
-// (--benchmark_filter=FiftyVouchers/ or FiftyFloorPages) and compare the two sides' work.
+// Fifty vouchers, one pass: small enough to run under callgrind (--benchmark_filter=FiftyVouchers/)
+// and compare with the floor's work (printing_voucher_floor <folder> 1 50 under callgrind).
 void BM_FiftyVouchers(benchmark::State& state) {
   TheHome();
   for (auto _ : state) PrintVouchers(1, 50);
 }
 BENCHMARK(BM_FiftyVouchers)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-void BM_FiftyFloorPages(benchmark::State& state) {
-  TheHome();
-  for (auto _ : state) PrintFloorPages(1, 50);
-}
-BENCHMARK(BM_FiftyFloorPages)->Unit(benchmark::kMillisecond)->Iterations(1);
-
-// A round is 1,000 vouchers and 1,000 floor pages, in ten stretches of 100 of each side that take
+// A round is 1,000 vouchers and 1,000 floor vouchers, in ten stretches of 100 of each side that take
 // turns (the side that starts changes every stretch), so that a slower moment of a shared machine
 // weighs on both sides alike. The ratio is the median of the stretches' ratios; the times are the
 // medians of the rounds' totals.
@@ -172,14 +172,17 @@ void BM_ThousandVouchersAgainstFloor(benchmark::State& state) {
     for (int part = 0; part < kStretches; ++part, ++stretch) {
       const int first = part * kStretch + 1;
       const auto ours_part = [&] { PrintVouchers(first, kStretch); };
-      const auto floor_part = [&] { PrintFloorPages(first, kStretch); };
       double ours = 0, floor = 0;
       if (stretch % 2 == 0) {
         ours = timed(ours_part);
-        floor = timed(floor_part);
+        floor = TimeFloorVouchers(first, kStretch);
       } else {
-        floor = timed(floor_part);
+        floor = TimeFloorVouchers(first, kStretch);
         ours = timed(ours_part);
+      }
+      if (floor <= 0) {
+        state.SkipWithError("the floor program failed");
+        return;
       }
       vouchers_ms += ours;
       floor_ms += floor;

@@ -1,9 +1,10 @@
 #pragma once
 
-// The floor of the fund's vouchers, a bare Qt program with none of the product's code: the same
-// one-page half-letter PDF as the shipped voucher script prints (the company, the frame, the
-// title, the movement's lines, the amount in words, the comment, the two signature lines), drawn
-// with QPainter straight onto a QPdfWriter, one file per voucher.
+// The page of the vouchers' floor (printing_voucher_floor.cpp), a bare Qt program with none of the
+// product's code: the same one-page half-letter PDF as the shipped voucher script prints (the
+// company, the frame, the title, the movement's lines, the amount in words, the comment, the two
+// signature lines), drawn with QPainter straight onto a QPdfWriter, one file per voucher, written
+// beside its name and renamed over it (QSaveFile), as the program puts its documents in place.
 
 #include <QFont>
 #include <QMarginsF>
@@ -12,13 +13,16 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QRect>
+#include <QSaveFile>
 #include <QString>
 
 namespace bench {
 
 // Writes voucher `number` to `path`. Coordinates are tenths of a millimetre, as the script's.
 inline bool WriteVoucherFloorPdf(const QString& path, int number) {
-  QPdfWriter writer(path);
+  QSaveFile file(path);
+  if (!file.open(QIODevice::WriteOnly)) return false;
+  QPdfWriter writer(&file);
   writer.setPageLayout(QPageLayout(QPageSize(QSizeF(215.9, 139.7), QPageSize::Millimeter), QPageLayout::Portrait,
                                    QMarginsF(0, 0, 0, 0)));
   writer.setResolution(254);
@@ -70,7 +74,7 @@ inline bool WriteVoucherFloorPdf(const QString& path, int number) {
   painter.drawText(QRect(1300, y, 600, kRow), Qt::AlignHCenter, QStringLiteral("Recibió"));
   y += kRow;
   painter.drawText(QRect(1300, y, 600, kRow), Qt::AlignHCenter, QStringLiteral("PAPELERA DEL CENTRO"));
-  return painter.end();
+  return painter.end() && file.commit();
 }
 
 }  // namespace bench

@@ -18,6 +18,7 @@
 #include "platform/kit/print/print_classes.h"
 #include "platform/os/codepage.h"
 #include "platform/os/debug_output.h"
+#include "platform/os/process.h"
 #include "reports/tprinter.h"
 #include "screen/dialogs/vmessage.h"
 #include "shell/command_line.h"
@@ -35,6 +36,7 @@ bool HaveDisplay() {
 }  // namespace
 
 int main(int argc, char* argv[]) {
+  os::IgnoreFileSizeSignal();
   const shell::CommandLineAnswer command = shell::ReadCommandLine(std::vector<std::string>(argv + 1, argv + argc));
   if (!command.start) {
     std::fputs(command.out.c_str(), stdout);

@@ -10,10 +10,12 @@
 #include "helpers/vappdata.h"
 #include "platform/os/codepage.h"
 #include "platform/os/debug_output.h"
+#include "platform/os/process.h"
 #include "shell/command_line.h"
 #include "shell/user_tool.h"
 
 int main(int argc, char* argv[]) {
+  os::IgnoreFileSizeSignal();
   os::SetDebugToStandardError(shell::DebugWanted(std::getenv("FONDOFIJO_DEBUG")));
   std::vector<std::string> args(argv + 1, argv + argc);
   shell::UserToolHooks hooks;

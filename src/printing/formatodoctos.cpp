@@ -2,10 +2,8 @@
 
 #include <cstdio>
 #include <initializer_list>
-#include <mutex>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 
 #include "helpers/vappdata.h"
@@ -36,43 +34,19 @@ Value DefaultOf(char type, xbase::Date working) {
   }
 }
 
-// A record with the members of `groups`, each at its type's default. The layout is made once a
-// process for each set of groups and working date and copied for every document; a list member
-// gets a new empty list of its own.
+// A record with the members of `groups`, each at its type's default (a list member gets an
+// empty list of its own).
 std::shared_ptr<kit::XStructObject> MakeRecord(std::initializer_list<Group> groups, xbase::Date working) {
-  struct Layout {
-    xbase::Date working;
-    kit::XStruct record;
-  };
-  static std::mutex mutex;
-  static std::unordered_map<std::string, Layout> layouts;
-  std::string key;
-  for (const Group& group : groups) {
-    key += group.type;
-    key += group.names;
-    key += '\n';
-  }
   auto object = std::make_shared<kit::XStructObject>();
-  {
-    std::lock_guard lock(mutex);
-    Layout& layout = layouts[key];
-    if (layout.record.members().empty() || !(layout.working == working)) {
-      layout.working = working;
-      layout.record = kit::XStruct();
-      for (const Group& group : groups) {
-        std::string_view names = group.names;
-        while (!names.empty()) {
-          const size_t blank = names.find(' ');
-          const std::string_view name = names.substr(0, blank);
-          if (!name.empty()) layout.record.AddMember(name, group.type, 0, DefaultOf(group.type, working));
-          names = blank == std::string_view::npos ? std::string_view() : names.substr(blank + 1);
-        }
-      }
+  kit::XStruct& record = object->record();
+  for (const Group& group : groups) {
+    std::string_view names = group.names;
+    while (!names.empty()) {
+      const size_t blank = names.find(' ');
+      const std::string_view name = names.substr(0, blank);
+      if (!name.empty()) record.AddMember(name, group.type, 0, DefaultOf(group.type, working));
+      names = blank == std::string_view::npos ? std::string_view() : names.substr(blank + 1);
     }
-    object->record() = layout.record;
-  }
-  for (kit::XStruct::Member& member : object->record().members()) {
-    if (member.type == 'A') member.value = Value::NewArray();
   }
   return object;
 }

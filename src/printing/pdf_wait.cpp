@@ -27,13 +27,12 @@ bool SameIgnoringCase(const std::string& a, const std::string& b) {
   return true;
 }
 
-// `path` and, unless `exact`, the files of its folder whose names differ from it only in the case
-// of the extension, `path` first.
-std::vector<std::filesystem::path> Candidates(const std::filesystem::path& path, bool exact) {
+// `path` and the files of its folder whose names differ from it only in the case of the
+// extension, `path` first.
+std::vector<std::filesystem::path> Candidates(const std::filesystem::path& path) {
   std::vector<std::filesystem::path> found;
   std::error_code error;
   if (std::filesystem::is_regular_file(path, error)) found.push_back(path);
-  if (exact) return found;
   const std::string stem = path.stem().string();
   const std::string extension = path.extension().string();
   for (const auto& entry : std::filesystem::directory_iterator(path.parent_path(), error)) {
@@ -48,17 +47,20 @@ std::vector<std::filesystem::path> Candidates(const std::filesystem::path& path,
 
 }  // namespace
 
-std::vector<PdfStamp> PdfStamps(const std::filesystem::path& path, bool exact) {
+std::vector<PdfStamp> PdfStamps(const std::filesystem::path& path) {
   std::vector<PdfStamp> stamps;
-  for (const std::filesystem::path& found : Candidates(path, exact)) {
+  for (const std::filesystem::path& found : Candidates(path)) {
     std::error_code error;
     stamps.push_back({found, std::filesystem::last_write_time(found, error)});
   }
   return stamps;
 }
 
+namespace {
+
+// The first new file of `arrival`, or nothing.
 std::optional<std::filesystem::path> FreshPdf(const PdfArrival& arrival) {
-  for (const PdfStamp& now : PdfStamps(arrival.path, arrival.exact)) {
+  for (const PdfStamp& now : PdfStamps(arrival.path)) {
     const bool old = std::any_of(arrival.before.begin(), arrival.before.end(), [&](const PdfStamp& before) {
       return before.path == now.path && before.changed == now.changed;
     });
@@ -66,6 +68,8 @@ std::optional<std::filesystem::path> FreshPdf(const PdfArrival& arrival) {
   }
   return std::nullopt;
 }
+
+}  // namespace
 
 std::optional<std::filesystem::path> WaitForPdf(const PdfArrival& arrival, std::chrono::milliseconds limit,
                                                 std::chrono::milliseconds step) {

@@ -25,16 +25,10 @@ struct PdfArrival {
   std::filesystem::path path;
   std::vector<PdfStamp> before;
   std::chrono::milliseconds settle{500};
-  // Only `path` itself stands for the file (a writer that names it exactly): the folder is not
-  // looked through.
-  bool exact = false;
 };
 
 // The files that stand for `path` now (see PdfArrival), with their times of change.
-std::vector<PdfStamp> PdfStamps(const std::filesystem::path& path, bool exact = false);
-
-// The first new file of `arrival`, or nothing.
-std::optional<std::filesystem::path> FreshPdf(const PdfArrival& arrival);
+std::vector<PdfStamp> PdfStamps(const std::filesystem::path& path);
 
 // Waits, letting events run, until the file of `arrival` is complete or `limit` has passed; shows
 // the busy cursor meanwhile. Answers the complete file, or nothing. It looks whenever the folder

@@ -9,7 +9,6 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QSet>
 #include <QTemporaryFile>
 
 #include "helpers/vappdata.h"
@@ -179,39 +178,8 @@ bool vPDFcreator::PickFile() {
   return true;
 }
 
-namespace {
-
-// Folders a PDF was written into during this run: while they are there they are not made or
-// probed again, until a job that writes into one fails.
-QSet<QString>& ProvenFolders() {
-  static QSet<QString> folders;
-  return folders;
-}
-
-// Forgets the target's folder as proven unless the job it guards succeeded.
-class FolderProof {
- public:
-  explicit FolderProof(const QString& target) : folder_(QFileInfo(target).absolutePath()) {}
-  ~FolderProof() {
-    if (!succeeded_) ProvenFolders().remove(folder_);
-  }
-  FolderProof(const FolderProof&) = delete;
-  FolderProof& operator=(const FolderProof&) = delete;
-  bool Succeeded(bool succeeded) {
-    succeeded_ = succeeded;
-    return succeeded;
-  }
-
- private:
-  QString folder_;
-  bool succeeded_ = false;
-};
-
-}  // namespace
-
 bool vPDFcreator::PrepareFolder(const QString& target) {
   const QString folder = QFileInfo(target).absolutePath();
-  if (ProvenFolders().contains(folder) && QFileInfo(folder).isDir()) return true;
   QString reason;
   if (!QDir().mkpath(folder)) {
     reason = QStringLiteral("no se pudo crear la carpeta ") + folder;
@@ -219,10 +187,7 @@ bool vPDFcreator::PrepareFolder(const QString& target) {
     QTemporaryFile probe(folder + QStringLiteral("/.fondofijo-XXXXXX"));
     if (!probe.open()) reason = probe.errorString();
   }
-  if (reason.isEmpty()) {
-    ProvenFolders().insert(folder);
-    return true;
-  }
+  if (reason.isEmpty()) return true;
   VMSGSTOP(kit::PdfFailureText(target, reason));
   return false;
 }
@@ -235,18 +200,19 @@ bool vPDFcreator::Print(const Value& body, const Value& device) {
   if (TextMember(*this, "cDirectory").empty()) Set("cDirectory", Value::Text(DefaultFolder()));
   const QString target = kit::PdfFileName(TextMember(*this, "cDirectory"), TextMember(*this, "cFileName"));
   if (!PrepareFolder(target)) return false;
-  FolderProof proof(target);
 
   Value printer = device.is_object() ? device : Get("oDevice");
   if (!printer.is_object() && kit::Printer()) printer = Value::FromObject(std::static_pointer_cast<xbase::Object>(kit::Printer()));
   const Value block = body.is_block() ? body : Get("bBodyDoc");
   const bool to_queue = Get("lInstalled").logical() && !queue_.isEmpty();
 
-  // The files as they were before the job: the one the job writes must differ from them. The
-  // system's own PDF output writes the name as given; a queue may change the extension's case.
+  // A queue writes the file itself: the files as they were before the job, which the one it
+  // writes must differ from. A queue may change the extension's case.
   printing::PdfArrival arrival{std::filesystem::path(target.toStdString()), {}};
-  arrival.exact = !to_queue;
-  arrival.before = printing::PdfStamps(arrival.path, arrival.exact);
+  if (to_queue) arrival.before = printing::PdfStamps(arrival.path);
+  // The device's own output says what it wrote.
+  auto* direct = to_queue ? nullptr : dynamic_cast<kit::XPrinter*>(printer.is_object() ? &printer.object() : nullptr);
+  if (direct != nullptr) direct->SetPdfWritten(QString());
 
   {
     kit::XForm* owner = FormOf(Get("oParent"));
@@ -283,9 +249,9 @@ bool vPDFcreator::Print(const Value& body, const Value& device) {
                  queue_ + QStringLiteral("."));
         return false;
       }
-      return proof.Succeeded(true);
+      return true;
     }
   }
   // The device wrote the file itself (and said so when it could not).
-  return proof.Succeeded(printing::FreshPdf(arrival).has_value());
+  return direct != nullptr && QFileInfo(direct->pdf_written()).absoluteFilePath() == QFileInfo(target).absoluteFilePath();
 }

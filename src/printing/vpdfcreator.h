@@ -13,7 +13,8 @@
 //
 // Two routes: by default (the setting nPDFType other than 1, or missing) the device's own PDF
 // output: the body prints with preview and lToPDF on, and the preview writes the recorded pages
-// into the file. With nPDFType 1 and a PDF print queue installed (the first printer whose name
+// into the file, beside it and renamed over it: the file counts as written when the device's
+// output answered that it put it in place (kit::XPrinter::pdf_written), never by its time. With nPDFType 1 and a PDF print queue installed (the first printer whose name
 // holds "PDF"; lInstalled), the job goes to that queue by name, without preview, titled with the
 // file's base name, and the file is waited for: at most a minute, looking every 100 ms while
 // events run. The queue decides where it writes; it must write into the PDF folder under the
@@ -25,9 +26,8 @@
 //
 // The file is cDirectory + cFileName + ".PDF": one ".pdf" at the end of cFileName (any case)
 // is dropped first (kit::PdfFileName); cDirectory defaults to VDIRORGANIZA(DIR_PDF) and is made
-// when missing. A folder is made and probed for writing once in a run: again only when it has
-// gone or a job writing into it failed. When lSelectDir is on, or cFileName is empty or "vPDFCreator.pdf", the user picks
-// the file first.
+// when missing, and probed for writing before each job. When lSelectDir is on, or cFileName is
+// empty or "vPDFCreator.pdf", the user picks the file first.
 //
 // xbase members: oParent, bBodyDoc, oDevice, lSelectDir, lInstalled, cDirectory, cFileName
 // ("vPDFCreator.pdf"); methods New(oParent) -> Self, Print([bPrint], [oDevice]) -> whether the

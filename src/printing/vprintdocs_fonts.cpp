@@ -3,15 +3,12 @@
 
 #include <cmath>
 #include <exception>
-#include <optional>
 #include <string>
 #include <tuple>
 
 #include <QFont>
-#include <QHash>
 
 #include "helpers/vappdata.h"
-#include "platform/kit/print/draw_text.h"
 #include "platform/kit/print/x_recorded_page.h"
 #include "platform/os/debug_output.h"
 #include "platform/xbase/error.h"
@@ -56,12 +53,6 @@ std::shared_ptr<kit::XFont> FontOf(const Value& value) {
   return value.is_object() ? std::dynamic_pointer_cast<kit::XFont>(value.object_ref()) : nullptr;
 }
 
-// The letter B of every font measured: each document makes the same few fonts and measures them
-// again and again (each font chosen, each memo, each body).
-struct MeasuredLetters {
-  QHash<QFont, VPrintDocs::Cell> fonts;
-};
-
 }  // namespace
 
 void VPrintDocs::MakeFonts() {
@@ -96,20 +87,10 @@ void VPrintDocs::MakeFonts() {
 }
 
 VPrintDocs::Cell VPrintDocs::MeasureB() const {
-  const QFont font = canvas().font_object()->ToQFont();
-  const auto kept = kit::FontMeasures<MeasuredLetters>::With([&](MeasuredLetters& measured, bool) -> std::optional<Cell> {
-    const auto found = measured.fonts.constFind(font);
-    return found != measured.fonts.cend() ? std::optional<Cell>(*found) : std::nullopt;
-  });
-  if (kept) return *kept;
   const QFontMetricsF metrics = canvas().metrics();
   // Layout pixels (600 to the inch) to tenths of a millimetre, as the metric canvas rounds them.
   const auto units = [](double pixels) { return double(std::lround(pixels * 254.0 / kit::kLayoutDpi)); };
-  const Cell cell{units(metrics.horizontalAdvance(QStringLiteral("B"))), units(std::ceil(metrics.ascent() + metrics.descent()))};
-  kit::FontMeasures<MeasuredLetters>::With([&](MeasuredLetters& measured, bool keep) {
-    if (keep) measured.fonts.insert(font, cell);
-  });
-  return cell;
+  return Cell{units(metrics.horizontalAdvance(QStringLiteral("B"))), units(std::ceil(metrics.ascent() + metrics.descent()))};
 }
 
 void VPrintDocs::Remeasure(double factor) {

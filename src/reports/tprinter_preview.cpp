@@ -50,7 +50,9 @@ bool TPrinter::Preview(const Value& show_mode, const Value& modal, const Value& 
 
   if (Get("lToPDF").logical()) {
     // Straight into the file: no window is built for pages nobody looks at.
-    const bool written = WriteRecordedPdf(recorder->pages(), kit::PdfFileName(Get("cPDFFile").text()), owner);
+    const QString file = kit::PdfFileName(Get("cPDFFile").text());
+    const bool written = WriteRecordedPdf(recorder->pages(), file, owner);
+    SetPdfWritten(written ? file : QString());
     close_handler();
     return written;
   }

@@ -277,10 +277,10 @@ TEST_F(VPdfCreatorTest, AFailedWriteSaysSoAndKeepsTheOlderFile) {
     answer = creator->Print(Body());
   }
   EXPECT_FALSE(answer);
-  EXPECT_TRUE(said.startsWith(QStringLiteral("No se pudo generar el archivo PDF ") + QString::fromStdString(older.string()) +
-                              QStringLiteral(": ")))
-      << said.toStdString();
+  EXPECT_EQ(said, QStringLiteral("No se pudo generar el archivo PDF ") + QString::fromStdString(older.string()) +
+                     QStringLiteral(": El archivo excede el tamaño permitido"));
   EXPECT_EQ(Bytes(older), "%PDF-1.4 anterior");
+  EXPECT_EQ(std::distance(fs::directory_iterator(Pdf()), fs::directory_iterator()), 1);
   EXPECT_TRUE(owner_->widget()->isEnabled());
 
   // A folder that cannot be made: the same text, before anything is printed.
@@ -296,6 +296,30 @@ TEST_F(VPdfCreatorTest, AFailedWriteSaysSoAndKeepsTheOlderFile) {
   }
   EXPECT_FALSE(printed);
   EXPECT_TRUE(said.startsWith(QStringLiteral("No se pudo generar el archivo PDF "))) << said.toStdString();
+}
+
+// On the direct route the answer is what the device's output answered, never the file's time: a
+// file that changes under the name while the device writes nothing is no PDF of this job.
+TEST_F(VPdfCreatorTest, TheDirectRouteAnswersWhatTheDeviceWrote) {
+  testing_support::FilePrintersInPlace printers(
+      std::make_unique<testing_support::FilePrinters>(folder_.path(), QStringList{QStringLiteral("Laser")}));
+  fs::create_directories(Pdf());
+  const fs::path target = Pdf() / "Vale.PDF";
+  auto creator = Creator("Vale");
+  bool answer = true;
+  {
+    testing_support::BoxDriver driver([](QWidget* box) { box->close(); });
+    answer = creator->Print(testing_support::Block([&](std::span<const Value>) {
+      std::ofstream(target, std::ios::binary) << "%PDF-1.4 de otro programa";
+      return Value();
+    }));
+  }
+  EXPECT_FALSE(answer);
+  EXPECT_EQ(Bytes(target), "%PDF-1.4 de otro programa");
+
+  // The device writes it: the answer is true, and the file is the device's.
+  EXPECT_TRUE(creator->Print(Body()));
+  EXPECT_EQ(testing_support::PdfInfo(target, QStringLiteral("Pages")), QStringLiteral("2"));
 }
 
 TEST_F(VPdfCreatorTest, TheDefaultRouteNeverAsksForAPdfQueue) {

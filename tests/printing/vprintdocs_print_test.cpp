@@ -276,9 +276,11 @@ TEST_F(VPrintDocsPrintTest, GenPdfWritesThroughThePdfCreator) {
   EXPECT_FALSE(answer);
   EXPECT_EQ(testing_support::ReadWholeFile(older.string()), "%PDF-1.4 anterior");
   ASSERT_EQ(said.size() + qsizetype(ui_.shown.size()), 1) << said.join(QLatin1Char('|')).toStdString();
-  EXPECT_TRUE(said.value(0).startsWith(QStringLiteral("No se pudo generar el archivo PDF ") +
-                                       QString::fromStdString(older.string()) + QStringLiteral(": ")))
-      << said.value(0).toStdString();
+  EXPECT_EQ(said.value(0), QStringLiteral("No se pudo generar el archivo PDF ") + QString::fromStdString(older.string()) +
+                              QStringLiteral(": El archivo excede el tamaño permitido"));
+  for (const auto& entry : std::filesystem::directory_iterator(older.parent_path())) {
+    EXPECT_NE(entry.path().filename().string().front(), '.') << "a temporary file was left: " << entry.path();
+  }
 
   // Asked from the header while printing: once, after End, on the finished document.
   int asked = 0;

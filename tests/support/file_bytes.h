@@ -2,7 +2,6 @@
 
 #include <sys/resource.h>
 
-#include <csignal>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -21,21 +20,18 @@ inline void WriteWholeFile(const std::string& path, const std::string& bytes) {
   out << bytes;
 }
 
-// While it lives, files may not grow past `bytes`: a write or a reservation past it fails (with
-// EFBIG; the signal it would raise is ignored). The limit and the signal's handling come back after.
+// While it lives, files may not grow past `bytes`: a write past it fails with EFBIG (every test
+// program ignores the signal it raises from its start, as the application does). The limit comes
+// back after.
 class FileSizeLimit {
  public:
   explicit FileSizeLimit(rlim_t bytes) {
     getrlimit(RLIMIT_FSIZE, &saved_);
-    previous_ = std::signal(SIGXFSZ, SIG_IGN);
     rlimit small = saved_;
     small.rlim_cur = bytes;
     set_ = setrlimit(RLIMIT_FSIZE, &small) == 0;
   }
-  ~FileSizeLimit() {
-    setrlimit(RLIMIT_FSIZE, &saved_);
-    std::signal(SIGXFSZ, previous_);
-  }
+  ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &saved_); }
   FileSizeLimit(const FileSizeLimit&) = delete;
   FileSizeLimit& operator=(const FileSizeLimit&) = delete;
   // Whether the limit could be set.
@@ -43,7 +39,6 @@ class FileSizeLimit {
 
  private:
   rlimit saved_{};
-  void (*previous_)(int) = SIG_DFL;
   bool set_ = false;
 };
 

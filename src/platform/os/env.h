@@ -149,14 +149,6 @@ class Env {
   virtual Status RenameFile(const std::string& from, const std::string& to) = 0;
   // Creates the folder and every missing parent.
   virtual Status CreateFolders(const std::string& path) = 0;
-  // Writes `data` over the file at `path` in place, as its whole content. The room is reserved
-  // first: a full disk or a size limit (kNoSpace) refuses before a byte of the file changes. Not
-  // written, with nothing changed: kNotFound when there is no file; kInvalid when `path` is a
-  // link, not a plain file or a file of several names, or when its file system cannot reserve
-  // room or take the share marks; kSharing while any other open of the file exists; kAccess when
-  // it may not be written. A failure while the file is written (kIo, or kNoSpace where the room
-  // reserved did not hold) leaves it cut.
-  virtual Status WriteOver(const std::string& path, std::span<const std::byte> data) = 0;
   // Makes a rename or a new file in the folder durable.
   virtual Status SyncFolder(const std::string& path) = 0;
   // Every entry but "." and "..", sorted by name (byte order). See path.h for masks.
@@ -185,9 +177,6 @@ class EnvWrapper : public Env {
   Status RemoveFile(const std::string& path) override { return target_->RemoveFile(path); }
   Status RenameFile(const std::string& from, const std::string& to) override { return target_->RenameFile(from, to); }
   Status CreateFolders(const std::string& path) override { return target_->CreateFolders(path); }
-  Status WriteOver(const std::string& path, std::span<const std::byte> data) override {
-    return target_->WriteOver(path, data);
-  }
   Status SyncFolder(const std::string& path) override { return target_->SyncFolder(path); }
   Status ListFolder(const std::string& path, std::vector<FolderEntry>& entries) override {
     return target_->ListFolder(path, entries);

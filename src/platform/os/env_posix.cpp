@@ -50,27 +50,6 @@ class RemovalGuard {
 
 bool StatPath(const std::string& path, struct stat& info) { return stat(path.c_str(), &info) == 0; }
 
-// Closes a descriptor once: on Close, which says whether the written data went out (a network
-// file system reports a failed write there), or else when it goes.
-class FileCloser {
- public:
-  explicit FileCloser(int fd) : fd_(fd) {}
-  ~FileCloser() {
-    if (fd_ >= 0) close(fd_);
-  }
-  FileCloser(const FileCloser&) = delete;
-  FileCloser& operator=(const FileCloser&) = delete;
-
-  Status Close(const std::string& path) {
-    const int fd = std::exchange(fd_, -1);
-    if (close(fd) != 0 && errno != EINTR) return ErrnoStatus(errno, path, "close");
-    return Status::Ok();
-  }
-
- private:
-  int fd_;
-};
-
 class PosixEnv final : public Env {
  public:
   Status OpenFile(const std::string& path, const OpenOptions& options, std::unique_ptr<File>& file) override {
@@ -143,59 +122,6 @@ class PosixEnv final : public Env {
       if (!FolderExists(prefix)) return Status::Error(ErrorKind::kExists, ENOTDIR, prefix, "create folder");
     }
     return Status::Ok();
-  }
-
-  Status WriteOver(const std::string& path, std::span<const std::byte> data) override {
-    static constexpr char kOperation[] = "write over";
-    int fd;
-    do {
-      fd = open(path.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    } while (fd < 0 && errno == EINTR);
-    if (fd < 0) {
-      if (errno == ELOOP) return Status::Error(ErrorKind::kInvalid, ELOOP, path, kOperation);
-      return ErrnoStatus(errno, path, kOperation);
-    }
-    FileCloser closer(fd);
-    struct stat info {};
-    if (fstat(fd, &info) != 0) return ErrnoStatus(errno, path, kOperation);
-    if (!S_ISREG(info.st_mode) || info.st_nlink != 1) {
-      return Status::Error(ErrorKind::kInvalid, EINVAL, path, kOperation);
-    }
-    // Nobody else has the file open (another writer, a reader that honours share modes), and
-    // nobody opens it until it is written.
-    // A file system that cannot take the marks cannot have the file written over either.
-    const Status shared = AcquireShareMode(fd, Access::kReadWrite, Share::kExclusive, path);
-    if (!shared.ok()) {
-      if (shared.kind() == ErrorKind::kSharing) return shared;
-      return Status::Error(ErrorKind::kInvalid, shared.os_error(), path, kOperation);
-    }
-    const off_t size = off_t(data.size());
-    int reserved = 0;
-    do {
-      reserved = size > 0 ? fallocate(fd, 0, 0, size) : 0;
-    } while (reserved != 0 && errno == EINTR);
-    if (reserved != 0) {
-      const int error = errno;
-      if (error == EOPNOTSUPP || error == ENOSYS) return Status::Error(ErrorKind::kInvalid, error, path, kOperation);
-      // A reservation cut short may have lengthened the file, and a refused one still marks it
-      // changed: it gets its size and its times back, so that nobody takes it for a new file.
-      struct stat now {};
-      if (fstat(fd, &now) == 0 && now.st_size != info.st_size) (void)!ftruncate(fd, info.st_size);
-      const struct timespec times[2] = {info.st_atim, info.st_mtim};
-      (void)!futimens(fd, times);
-      return ErrnoStatus(error, path, kOperation);
-    }
-    size_t written = 0;
-    while (written < data.size()) {
-      const ssize_t count = pwrite(fd, data.data() + written, data.size() - written, off_t(written));
-      if (count < 0) {
-        if (errno == EINTR) continue;
-        return ErrnoStatus(errno, path, "write");
-      }
-      written += size_t(count);
-    }
-    if (info.st_size > size && ftruncate(fd, size) != 0) return ErrnoStatus(errno, path, "truncate");
-    return closer.Close(path);
   }
 
   Status SyncFolder(const std::string& path) override {

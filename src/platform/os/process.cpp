@@ -100,6 +100,13 @@ Status Process::Wait(int& exit_code) {
   return Status::Ok();
 }
 
+void IgnoreFileSizeSignal() {
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  sigaction(SIGXFSZ, &ignore, nullptr);
+}
+
 Status StartProgram(const std::string& program, const std::vector<std::string>& arguments,
                     std::unique_ptr<Process>& process) {
   return Spawn(program, arguments, false, process);

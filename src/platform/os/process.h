@@ -14,6 +14,11 @@ namespace os {
 // file this layer opens is close-on-exec, so a viewer started from the program holds no table
 // and no user file open.
 
+// Makes a write past the process's file-size limit (RLIMIT_FSIZE) fail with EFBIG, an error the
+// writer reports, instead of ending the process by SIGXFSZ. Called once at the start of each
+// program; programs started from it get the signal's default action back.
+void IgnoreFileSizeSignal();
+
 // A started program.
 class Process {
  public:

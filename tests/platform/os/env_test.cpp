@@ -202,54 +202,6 @@ TEST_F(EnvTest, RenameReplacesTheTargetUnlessEitherIsOpen) {
   EXPECT_EQ(env_->RenameFile(from, to).kind(), ErrorKind::kNotFound);
 }
 
-TEST_F(EnvTest, WriteOverChangesOnlyAPlainFileItCanWriteWhole) {
-  const std::string path = folder_.File("Vale.PDF");
-  WriteWhole(path, "anterior y mas largo");
-  ASSERT_EQ(chmod(path.c_str(), 0600), 0);
-  struct stat before {};
-  ASSERT_EQ(stat(path.c_str(), &before), 0);
-  ASSERT_TRUE(env_->WriteOver(path, Bytes("nuevo")).ok());
-  EXPECT_EQ(ReadWholeFile(path), "nuevo");
-  ASSERT_TRUE(env_->WriteOver(path, Bytes("nuevo y aun mas largo que antes")).ok());
-  EXPECT_EQ(ReadWholeFile(path), "nuevo y aun mas largo que antes");
-  struct stat after {};
-  ASSERT_EQ(stat(path.c_str(), &after), 0);
-  EXPECT_EQ(after.st_ino, before.st_ino);
-  EXPECT_EQ(after.st_mode & 0777, 0600u);
-
-  // Left as they are: no file, a link, a file of two names, a file open elsewhere.
-  EXPECT_EQ(env_->WriteOver(folder_.File("Falta.PDF"), Bytes("x")).kind(), ErrorKind::kNotFound);
-  EXPECT_FALSE(env_->FileExists(folder_.File("Falta.PDF")));
-  const std::string link = folder_.File("Enlace.PDF");
-  ASSERT_EQ(symlink(path.c_str(), link.c_str()), 0);
-  EXPECT_EQ(env_->WriteOver(link, Bytes("x")).kind(), ErrorKind::kInvalid);
-  const std::string second_name = folder_.File("Otro.PDF");
-  ASSERT_EQ(::link(path.c_str(), second_name.c_str()), 0);
-  EXPECT_EQ(env_->WriteOver(path, Bytes("x")).kind(), ErrorKind::kInvalid);
-  ASSERT_EQ(unlink(second_name.c_str()), 0);
-  {
-    auto reader = Open(path, Access::kRead, Create::kOpenExisting);
-    EXPECT_EQ(env_->WriteOver(path, Bytes("x")).kind(), ErrorKind::kSharing);
-  }
-  EXPECT_EQ(ReadWholeFile(path), "nuevo y aun mas largo que antes");
-
-  // Past the size limit the room is refused before a byte or the time of change changes.
-  FileStamp stamp_before;
-  ASSERT_TRUE(env_->GetFileStamp(path, stamp_before).ok());
-  Status refused;
-  {
-    const testing_support::FileSizeLimit limit(512);
-    ASSERT_TRUE(limit.set());
-    refused = env_->WriteOver(path, Bytes(std::string(4096, 'z')));
-  }
-  EXPECT_EQ(refused.kind(), ErrorKind::kNoSpace) << refused.ToString();
-  EXPECT_EQ(ReadWholeFile(path), "nuevo y aun mas largo que antes");
-  FileStamp stamp_after;
-  ASSERT_TRUE(env_->GetFileStamp(path, stamp_after).ok());
-  EXPECT_EQ(stamp_after.size, stamp_before.size);
-  EXPECT_EQ(stamp_after.modified_ns, stamp_before.modified_ns);
-}
-
 TEST_F(EnvTest, RemoveIsRefusedWhileTheFileIsOpen) {
   const std::string path = folder_.File("JUAN.AcV");
   WriteWhole(path, "user");

@@ -1,13 +1,10 @@
 #include "platform/kit/print/draw_text.h"
 
 #include <cmath>
-#include <optional>
 #include <utility>
 #include <vector>
 
 #include <QFontMetricsF>
-#include <QGuiApplication>
-#include <QHash>
 #include <QRegularExpression>
 
 #include "platform/kit/print/x_recorded_page.h"
@@ -88,54 +85,10 @@ std::vector<MeasuredLine> MeasureLines(const QFontMetricsF& metrics, int width, 
   return lines;
 }
 
-// The last text measured: a rectangle's text is measured first for its height and then laid out
-// again in the rectangle that height gave, with the same lines.
-struct LastMeasure {
-  QFont font;
-  int width = 0;
-  QString text;
-  unsigned flags = 0;
-  std::vector<MeasuredLine> lines;
-  bool valid = false;
-};
-
-// The advances of single lines, by font and text: a document prints the same labels in the
-// same fonts time after time. Dropped whole when they grow past kMostAdvances.
-constexpr int kMostAdvances = 4096;
-
-struct Advances {
-  QHash<QFont, QHash<QString, double>> by_font;
-  int count = 0;
-};
-
 }  // namespace
 
 double LayoutAdvance(const QFont& font, const QString& text) {
-  const auto kept = FontMeasures<Advances>::With([&](Advances& advances, bool) -> std::optional<double> {
-    const auto in_font = advances.by_font.constFind(font);
-    if (in_font == advances.by_font.cend()) return std::nullopt;
-    const auto found = in_font->constFind(text);
-    return found != in_font->cend() ? std::optional<double>(*found) : std::nullopt;
-  });
-  if (kept) return *kept;
-  const double advance =
-      QFontMetricsF(font, const_cast<QPaintDevice*>(&LayoutDevice())).horizontalAdvance(text);
-  FontMeasures<Advances>::With([&](Advances& advances, bool keep) {
-    if (!keep) return;
-    if (advances.count >= kMostAdvances) advances = Advances{};
-    advances.by_font[font].insert(text, advance);
-    ++advances.count;
-  });
-  return advance;
-}
-
-bool WatchFontsFor(bool& watched, void (*changed)(), void (*ended)()) {
-  if (!watched && qGuiApp != nullptr) {
-    watched = true;
-    qAddPostRoutine(ended);
-    QObject::connect(qGuiApp, &QGuiApplication::fontDatabaseChanged, qGuiApp, changed);
-  }
-  return watched;
+  return QFontMetricsF(font, const_cast<QPaintDevice*>(&LayoutDevice())).horizontalAdvance(text);
 }
 
 TextBlock LayoutTextBlock(const QFont& font, const QRect& rect, const QString& text, unsigned flags) {
@@ -146,12 +99,7 @@ TextBlock LayoutTextBlock(const QFont& font, const QRect& rect, const QString& t
 
   const unsigned breaking = flags & (kDtSingleLine | kDtWordBreak);
   const int width = (breaking == kDtWordBreak) ? rect.width() : 0;
-  const std::vector<MeasuredLine> lines = FontMeasures<LastMeasure>::With([&](LastMeasure& last, bool keep) {
-    if (!(last.valid && last.flags == breaking && last.width == width && last.text == text && last.font == font)) {
-      last = LastMeasure{font, width, text, breaking, MeasureLines(metrics, width, text, breaking), keep};
-    }
-    return last.lines;
-  });
+  const std::vector<MeasuredLine> lines = MeasureLines(metrics, width, text, breaking);
 
   const int text_height = block.line_height * int(lines.size());
   int top = rect.top();

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <mutex>
 #include <vector>
 
 #include <QFont>
@@ -47,51 +46,7 @@ struct TextBlock {
 TextBlock LayoutTextBlock(const QFont& font, const QRect& rect, const QString& text, unsigned flags);
 
 // The advance of one line of `text` in `font` at the layout resolution (kLayoutDpi), as
-// QFontMetricsF measures it; the advances measured are kept while the installed fonts stay.
+// QFontMetricsF measures it.
 double LayoutAdvance(const QFont& font, const QString& text);
-
-// Keeps a cache of font measures honest: `changed` runs when the installed fonts change, and
-// `ended` before the running application ends (with its fonts). Call it under the cache's lock
-// before storing; it registers once per application, setting `watched`, and answers false (keep
-// nothing) while no GUI application runs. `ended` clears `watched` for the next application.
-bool WatchFontsFor(bool& watched, void (*changed)(), void (*ended)());
-
-// A cache of font measures, one for each `State` (a type whose default is the empty cache): what
-// it holds is dropped when the installed fonts change, and before the running application ends
-// (with its fonts). With(use) runs use(state, keep) under the cache's lock; `keep` is false while
-// no GUI application runs, and nothing may be stored then.
-template <typename State>
-class FontMeasures {
- public:
-  template <typename Use>
-  static auto With(Use&& use) {
-    const std::lock_guard lock(Guard());
-    Slot& slot = TheSlot();
-    const bool keep = WatchFontsFor(slot.watched, &Changed, &Ended);
-    return use(slot.state, keep);
-  }
-
- private:
-  struct Slot {
-    State state;
-    bool watched = false;  // by the running application
-  };
-  static std::recursive_mutex& Guard() {
-    static std::recursive_mutex guard;
-    return guard;
-  }
-  static Slot& TheSlot() {
-    static Slot& slot = *new Slot;  // never destroyed: no font outlives Qt's
-    return slot;
-  }
-  static void Changed() {
-    const std::lock_guard lock(Guard());
-    TheSlot().state = State{};
-  }
-  static void Ended() {
-    const std::lock_guard lock(Guard());
-    TheSlot() = Slot{};
-  }
-};
 
 }  // namespace kit

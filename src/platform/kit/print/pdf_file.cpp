@@ -4,16 +4,16 @@
 #include <QFileInfo>
 #include <QPdfWriter>
 
-#include "platform/kit/app/held_file.h"
+#include "platform/kit/app/file_beside.h"
 #include "platform/kit/app/x_export_info.h"
 #include "platform/kit/print/page_output.h"
 
 namespace kit {
 
-PdfFile::PdfFile() = default;
+PdfFile::PdfFile(os::Env* env) : env_(env) {}
 
 // The painter ends before the writer goes, and the writer before the file it writes into, which
-// goes without touching the target.
+// goes without taking the target's place.
 PdfFile::~PdfFile() {
   output_.reset();
   writer_.reset();
@@ -35,7 +35,7 @@ bool PdfFile::Open(const QString& path, const QString& title) {
     return false;
   }
   QDir().mkpath(QFileInfo(path).absolutePath());
-  auto file = std::make_unique<HeldFile>(path);
+  auto file = std::make_unique<FileBeside>(path, env_);
   if (!file->Open()) return Failed(file->reason());
   file_ = std::move(file);
   writer_ = std::make_unique<QPdfWriter>(file_->device());
@@ -48,8 +48,13 @@ bool PdfFile::Open(const QString& path, const QString& title) {
 
 bool PdfFile::Add(const XRecordedPage& page) {
   if (output_ == nullptr) return Failed(QStringLiteral("el archivo no está abierto"));
-  if (!output_->Add(page)) return Failed(file_->device()->errorString());
+  if (!output_->Add(page)) return Failed(WriteFailure());
   return true;
+}
+
+QString PdfFile::WriteFailure() const {
+  // A writer that failed without a refused write leaves the device's own error string unset.
+  return file_->reason().isEmpty() ? QStringLiteral("No se pudo escribir el archivo.") : file_->reason();
 }
 
 int PdfFile::pages() const { return output_ != nullptr ? output_->pages() : 0; }
@@ -65,11 +70,12 @@ bool PdfFile::Commit() {
     return Failed(QStringLiteral("el documento no tiene páginas"));
   }
   if (!finished) {
-    const QString reason = file_->device()->errorString();
+    const QString reason = WriteFailure();
     file_.reset();
     return Failed(reason);
   }
-  // The file is written over the target now: a full disk fails the commit and keeps the older file.
+  // What is still buffered goes out as the file is put in place: a short write there (a full
+  // disk) fails the commit and keeps the older file.
   const bool placed = file_->PutInPlace();
   const QString reason = file_->reason();
   file_.reset();

@@ -216,6 +216,7 @@ bool XPrinter::Fail(Fault fault, const QString& printer, const QString& reason) 
 
 bool XPrinter::StartDoc() {
   Reset();
+  pdf_written_.clear();
   fault_ = Fault::kNone;
   fault_printer_.clear();
   fault_reason_.clear();
@@ -293,7 +294,11 @@ bool XPrinter::EndDoc() {
   document_open_ = false;
   if (!job_) return true;
   std::unique_ptr<Job> job = std::move(job_);
-  if (job->pdf) return job->pdf->Commit() || Fail(Fault::kPdfRefused, pdf_path_, job->pdf->reason());
+  if (job->pdf) {
+    if (!job->pdf->Commit()) return Fail(Fault::kPdfRefused, pdf_path_, job->pdf->reason());
+    pdf_written_ = pdf_path_;
+    return true;
+  }
   for (int repeat = 1; repeat < job->repeats; ++repeat) {
     for (const auto& page : job->kept) {
       if (!job->output->Add(*page)) return Fail(Fault::kPageRefused, printer_name());

@@ -70,6 +70,12 @@ class XPrinter : public XComponent {
   // an empty path gives them back to the recorder or the printer.
   void SetPdfFile(const QString& path) { pdf_path_ = path; }
   const QString& pdf_file() const { return pdf_path_; }
+  // The native name of the PDF file that this device's last document was put in place as, as
+  // its writer answered; "" while a document is under way and when the writing failed. An
+  // output that writes the device's recorded pages itself (the preview's) tells it through
+  // SetPdfWritten.
+  const QString& pdf_written() const { return pdf_written_; }
+  void SetPdfWritten(const QString& path) { pdf_written_ = path; }
 
   virtual bool StartDoc();
   virtual bool StartPage();
@@ -116,6 +122,7 @@ class XPrinter : public XComponent {
   QString fault_printer_;
   QString fault_reason_;
   QString pdf_path_;
+  QString pdf_written_;
   mutable std::map<QString, QPageSize> default_sizes_;
   mutable std::map<QString, QMarginsF> margins_;
   // The last layout worked out and what it came from: a page asks for it several times.

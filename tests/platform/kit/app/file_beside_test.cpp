@@ -2,17 +2,20 @@
 
 #include <sys/stat.h>
 
-#include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include "platform/kit/app/held_file.h"
 #include "support/file_bytes.h"
+#include "support/killing_env.h"
+#include "support/refusing_env.h"
 #include "support/temp_folder.h"
 
 namespace {
@@ -92,61 +95,68 @@ TEST(FileBesideTest, ADroppedOrRefusedWritingKeepsTheOlderFileAndLeavesNothing) 
   EXPECT_FALSE(nowhere.reason().isEmpty());
 }
 
-// Writes `text` in pieces of four bytes, as a document writer does, holding at most `held` bytes.
-bool WriteHeld(const fs::path& target, const std::string& text, std::int64_t held = kit::HeldFile::kHeldBytes) {
-  kit::HeldFile file(QString::fromStdString(target.string()), held);
-  if (!file.Open()) return false;
-  for (size_t at = 0; at < text.size(); at += 4) {
-    if (file.device()->write(text.substr(at, 4).c_str(), qint64(text.substr(at, 4).size())) < 0) return false;
+// Writes `text` beside `target` through `env` in pieces of a hundred bytes, as a document writer
+// does; the reason why it failed, or "" when the file took its place.
+QString WriteThrough(os::Env& env, const fs::path& target, const std::string& text) {
+  kit::FileBeside file(QString::fromStdString(target.string()), &env);
+  if (!file.Open()) return file.reason();
+  for (size_t at = 0; at < text.size(); at += 100) {
+    const std::string piece = text.substr(at, 100);
+    if (file.device()->write(piece.data(), qint64(piece.size())) < 0) break;
   }
-  return file.PutInPlace();
+  return file.PutInPlace() ? QString() : file.reason();
 }
 
-TEST(HeldFileTest, WritesTheWholeFileOverTheOlderOneOrBesideIt) {
+// A failure anywhere on the way (the first block, the last bytes, the rename) keeps the older file
+// byte for byte, leaves no temporary file and says why in Spanish.
+TEST(FileBesideTest, AFailedWriteKeepsTheOlderFileLeavesNothingAndSaysWhy) {
+  const QString no_space = QStringLiteral("No hay espacio suficiente en el disco");
+  const QString too_big = QStringLiteral("El archivo excede el tamaño permitido");
+  struct Case {
+    int error;
+    uint64_t allowed;
+    int rename_error;
+    QString said;
+  };
+  const Case cases[] = {
+      {ENOSPC, 1000, 0, no_space},
+      {EDQUOT, 70000, 0, no_space},
+      {EFBIG, 199999, 0, too_big},
+      {EIO, 0, 0, qt_error_string(EIO)},
+      {ENOSPC, UINT64_MAX, EIO, qt_error_string(EIO)},
+  };
+  const std::string text(200000, 'n');
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.error) + " after " + std::to_string(c.allowed));
+    testing_support::TempFolder folder;
+    const fs::path older = folder.path() / "Vale.PDF";
+    testing_support::WriteWholeFile(older.string(), "%PDF-1.4 anterior");
+    testing_support::RefusingEnv env(c.error, c.allowed, c.rename_error);
+    const QString said = WriteThrough(env, older, text);
+    EXPECT_EQ(said, c.said);
+    EXPECT_FALSE(said.contains(QStringLiteral("Unknown")));
+    EXPECT_EQ(ReadWholeFile(older.string()), "%PDF-1.4 anterior");
+    EXPECT_EQ(Names(folder.path()), std::vector<std::string>{"Vale.PDF"});
+  }
+}
+
+// Past the process's file-size limit a write fails as an error: the program lives on, keeps the
+// older file and says so. A child process takes the limit, as a user's session would set it.
+TEST(FileBesideTest, AFileSizeLimitFailsTheWriteAndTheProgramLivesOn) {
   testing_support::TempFolder folder;
   const fs::path older = folder.path() / "Vale.PDF";
-  std::ofstream(older) << "la version anterior, mas larga";
-  fs::permissions(older, fs::perms::owner_read | fs::perms::owner_write);
-  {
-    kit::HeldFile dropped(QString::fromStdString(older.string()));
-    ASSERT_TRUE(dropped.Open());
-    dropped.device()->write("a medias");
-  }
-  EXPECT_EQ(ReadWholeFile(older.string()), "la version anterior, mas larga");
-
-  struct Case {
-    const char* name;
-    std::string text;
-    std::int64_t held;
-  };
-  const std::vector<Case> cases = {
-      {"Vale.PDF", "en su lugar", kit::HeldFile::kHeldBytes},
-      {"Vale.PDF", "mas largo que lo que se guarda en memoria", 8},
-      {"Nuevo.pdf", "un archivo nuevo", kit::HeldFile::kHeldBytes},
-      {"Grande.pdf", std::string(100, 'g'), 16},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name + std::string(" ") + std::to_string(c.held));
-    ASSERT_TRUE(WriteHeld(folder.path() / c.name, c.text, c.held));
-    EXPECT_EQ(ReadWholeFile((folder.path() / c.name).string()), c.text);
-  }
-  EXPECT_EQ(fs::status(older).permissions(), fs::perms::owner_read | fs::perms::owner_write);
-  std::vector<std::string> names = Names(folder.path());
-  std::sort(names.begin(), names.end());
-  EXPECT_EQ(names, (std::vector<std::string>{"Grande.pdf", "Nuevo.pdf", "Vale.PDF"}));
-
-  // A link is replaced by the file, and what it led to stays as it was.
-  const fs::path link = folder.path() / "Enlace.pdf";
-  fs::create_symlink(folder.path() / "Nuevo.pdf", link);
-  ASSERT_TRUE(WriteHeld(link, "en lugar del enlace"));
-  EXPECT_FALSE(fs::is_symlink(link));
-  EXPECT_EQ(ReadWholeFile(link.string()), "en lugar del enlace");
-  EXPECT_EQ(ReadWholeFile((folder.path() / "Nuevo.pdf").string()), "un archivo nuevo");
-
-  // A folder that is not there is refused at the start.
-  kit::HeldFile nowhere(QString::fromStdString((folder.path() / "falta" / "x.pdf").string()));
-  EXPECT_FALSE(nowhere.Open());
-  EXPECT_FALSE(nowhere.reason().isEmpty());
+  testing_support::WriteWholeFile(older.string(), "%PDF-1.4 anterior");
+  const int exit_code = testing_support::RunInChild([&] {
+    rlimit limit{};
+    getrlimit(RLIMIT_FSIZE, &limit);
+    limit.rlim_cur = 4096;
+    if (setrlimit(RLIMIT_FSIZE, &limit) != 0) return 3;
+    const QString said = WriteThrough(*os::Env::Default(), older, std::string(100000, 'g'));
+    return said == QStringLiteral("El archivo excede el tamaño permitido") ? 0 : 1;
+  });
+  EXPECT_EQ(exit_code, 0) << "a negative code is the signal that ended the child";
+  EXPECT_EQ(ReadWholeFile(older.string()), "%PDF-1.4 anterior");
+  EXPECT_EQ(Names(folder.path()), std::vector<std::string>{"Vale.PDF"});
 }
 
 }  // namespace

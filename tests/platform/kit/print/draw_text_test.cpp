@@ -1,7 +1,6 @@
 #include "platform/kit/print/draw_text.h"
 
 #include <QFont>
-#include <QFontMetricsF>
 #include <QRect>
 #include <QString>
 #include <QStringList>
@@ -61,22 +60,6 @@ TEST(DrawTextTest, EachLayoutKeepsItsOwnWidthFontAndFlags) {
   EXPECT_EQ(Lines(back), Lines(first));
   EXPECT_EQ(back.lines.front().width, first.lines.front().width);
   EXPECT_TRUE(kit::LayoutTextBlock(regular, wide, QString(), wrap).lines.empty());
-}
-
-// A kept advance is the one of its own font and text, as the font's metrics give it.
-TEST(DrawTextTest, KeptAdvancesBelongToTheirFontAndText) {
-  testing_support::QtApplication app;
-  const QFont regular = Sans(10), bold = Sans(10, true), larger = Sans(14);
-  for (int pass = 0; pass < 2; ++pass) {
-    for (const QFont& font : {regular, bold, larger}) {
-      const QFontMetricsF metrics(font, const_cast<QPaintDevice*>(&kit::LayoutDevice()));
-      for (const QString& text : {QStringLiteral("Folio:"), QStringLiteral("Beneficiario:"), QString(),
-                                  QStringLiteral("Papelería Central")}) {
-        EXPECT_EQ(kit::LayoutAdvance(font, text), metrics.horizontalAdvance(text)) << text.toStdString();
-      }
-    }
-  }
-  EXPECT_GT(kit::LayoutAdvance(bold, QStringLiteral("Folio:")), kit::LayoutAdvance(regular, QStringLiteral("Folio:")));
 }
 
 }  // namespace
