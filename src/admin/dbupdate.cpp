@@ -33,7 +33,7 @@ void _DBUPDATE(VDBFInstall& oWindow) {
     admin::NormalizeHooks hooks;
     hooks.log = [&](std::string_view text) { oWindow.Log(text); };
     hooks.process_events = admin::ProcessPendingEvents;
-    hooks.confirm_swap = [](const std::string& question) { return VMSGYESNO(kit::FromCp1252(question)); };
+    hooks.confirm_swap = [](const std::string& question) { return VMSGYESNO(kit::FromCp1252(question), QString(), kMsgDefaultNo); };
     admin::NormalizeOptions options;
     options.zero_fill = false;
     options.oem_to_ansi = dos;

@@ -50,7 +50,7 @@ bool TableWorkMayOpen(int right, const QString& title) {
   }
   std::shared_ptr<kit::XForm> frame = kit::XForm::MainForm();
   if (!frame || frame->mdi_children().empty()) return true;
-  if (!VMSGYESNO(QStringLiteral("Se cerrarán las ventanas abiertas. ¿Desea continuar?"), title)) return false;
+  if (!VMSGYESNO(QStringLiteral("Se cerrarán las ventanas abiertas. ¿Desea continuar?"), title, kMsgDefaultNo)) return false;
   for (const auto& window : frame->mdi_children()) window->Close();
   const auto still_open = frame->mdi_children();
   if (still_open.empty()) return true;

@@ -72,7 +72,8 @@ bool TNormalize::DoAction(vIndex& oDbFile) {
       }
     }
     if (!auto_normalize()) {
-      hooks.confirm_swap = [](const std::string& question) { return VMSGYESNO(kit::FromCp1252(question)); };
+      hooks.confirm_swap = [](const std::string& question) { return VMSGYESNO(kit::FromCp1252(question), QString(), kMsgDefaultNo);
+      };
     }
     done = admin::NormalizeTable(*section, admin::UserFields(table), folder, env, {}, admin::DeclarationText(oDbFile, "cDescrip"),
                                  hooks) == admin::NormalizeResult::kDone;

@@ -331,16 +331,29 @@ int VCatMaintenance::Delete() {
       several ? oDBBrowse1->aSelected : admin::RecordsToActOn({}, CurrentRecord());
   if (records.empty()) return 0;
   if (!admin::SettingFlag("CONFIG_Eliminar", true)) return 0;
-  if (!VMSGYESNO(several ? QStringLiteral("Desea Eliminar los Registros Seleccionados?")
-                         : QStringLiteral("Desea Eliminar el Registro Actual?"))) {
-    return 0;
-  }
   kit::XDbfDataSet& engine = oDataSet->engine();
-  int deleted = 0;
+  // The owner's refusal (a record still in use) comes first: the question is asked only of
+  // records that can go.
+  std::vector<uint32_t> allowed;
   for (uint32_t record : records) {
     engine.GoTo(record);
     if (engine.Eof()) continue;
     if (IsEventAssigned("OnPreDelete") && !admin::AnswersTrue(*this, "OnPreDelete")) continue;
+    allowed.push_back(record);
+  }
+  if (allowed.empty()) {
+    FocusGrid();
+    return 0;
+  }
+  if (!VMSGYESNO(several ? QStringLiteral("Desea Eliminar los Registros Seleccionados?")
+                         : QStringLiteral("Desea Eliminar el Registro Actual?"),
+                 QString(), kMsgDefaultNo)) {
+    return 0;
+  }
+  int deleted = 0;
+  for (uint32_t record : allowed) {
+    engine.GoTo(record);
+    if (engine.Eof()) continue;
     const uint64_t position = engine.KeyNo();
     if (!engine.Delete()) {
       // The user gave up waiting for another station: the records after it stay too.
@@ -446,7 +459,7 @@ bool VCatMaintenance::Recall() {
 
 bool VCatMaintenance::Purge() {
   if (!oDataSet) return false;
-  if (!VMSGYESNO(QStringLiteral("¿ Desea Eliminar la Información de Forma Permanente ?"))) return false;
+  if (!VMSGYESNO(QStringLiteral("¿ Desea Eliminar la Información de Forma Permanente ?"), QString(), kMsgDefaultNo)) return false;
   const bool purged = admin::PurgeDeleted(*oDataSet);
   if (purged) {
     VMSGINFO(QStringLiteral("Se ha Eliminado la Información."));

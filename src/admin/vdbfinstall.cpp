@@ -314,7 +314,8 @@ void _INSTALAR(VDBFInstall& oWindow) {
       for (const std::string& name : existing) names += (names.empty() ? "" : ", ") + name;
       return VMSGYESNO(Text1252("Las siguientes tablas ya existen y ser\xE1n reemplazadas; su informaci\xF3n se "
                                 "perder\xE1:\r\n" +
-                                names + "\r\n\xBF" "Desea reemplazarlas?"));
+                                names + "\r\n\xBF" "Desea reemplazarlas?"),
+                       QString(), kMsgDefaultNo);
     };
   }
   admin::InstallOutcome outcome;

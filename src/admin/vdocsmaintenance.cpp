@@ -200,9 +200,10 @@ int VDocsMaintenance::DocCancel() {
   std::vector<uint32_t> records{current};
   if (admin::TrimmedField(*oDataSet, "STATUS") == QStringLiteral("A")) {
     if (oDBBrowse1 && oDBBrowse1->aSelected.size() > 1) {
-      if (!VMSGYESNO(QStringLiteral("¿ Desea Cancelar los Documentos Seleccionados ?"))) return 0;
+      if (!VMSGYESNO(QStringLiteral("¿ Desea Cancelar los Documentos Seleccionados ?"), QString(), kMsgDefaultNo)) return 0;
       records = oDBBrowse1->aSelected;
-    } else if (!VMSGYESNO(QStringLiteral("¿ Desea Cancelar el Documento: \r\n") + document + QStringLiteral(" ?"))) {
+    } else if (!VMSGYESNO(QStringLiteral("¿ Desea Cancelar el Documento: \r\n") + document + QStringLiteral(" ?"),
+                            QString(), kMsgDefaultNo)) {
       return 0;
     }
   }

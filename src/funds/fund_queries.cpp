@@ -114,9 +114,12 @@ QueryRows MovementsByConcept(TDBFDataSet& movements, TDBFDataSet& concepts, cons
 std::vector<std::string> PeriodTitles(const PeriodRead& read) {
   PeriodHeader header;
   if (read.found()) header = read.header;
-  const int64_t closing = header.closed ? header.closing_cents : 0;
+  // An open period has no final balance yet: its current one is printed, under a label that
+  // says so.
+  const std::string last = header.closed ? "  Saldo Final: ||" + TotalText(header.closing_cents)
+                                         : " Saldo Actual: ||" + TotalText(header.balance_cents());
   return {"Saldo Inicial: ||" + TotalText(header.opening_cents), "     Ingresos: ||" + TotalText(header.income_cents),
-          "      Egresos: ||" + TotalText(header.expense_cents), "  Saldo Final: ||" + TotalText(closing)};
+          "      Egresos: ||" + TotalText(header.expense_cents), last};
 }
 
 QueryRows SumsByConcept(TDBFDataSet& movements, TDBFDataSet& concepts, const QueryRange& range,

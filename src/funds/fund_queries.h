@@ -62,9 +62,10 @@ QueryRows MovementsByConcept(TDBFDataSet& movements, TDBFDataSet& concepts, cons
                              const std::optional<std::string>& concept_key);
 
 // The four title lines of the query by concept's report with every concept: "Saldo Inicial: ||",
-// "     Ingresos: ||", "      Egresos: ||" and "  Saldo Final: ||", each followed by its amount
-// in the picture "999,999,999.99" (ABREMONTO, INGRESOS, EGRESOS, and CIERREMONT once closed, 0
-// while open); every amount 0 without a header (or with one that cannot be read).
+// "     Ingresos: ||", "      Egresos: ||", each followed by its amount in the picture
+// "999,999,999.99" (ABREMONTO, INGRESOS, EGRESOS), and last, once closed, "  Saldo Final: ||"
+// with CIERREMONT, while open " Saldo Actual: ||" with ABREMONTO + INGRESOS - EGRESOS; every
+// amount 0 without a header (or with one that cannot be read).
 std::vector<std::string> PeriodTitles(const PeriodRead& read);
 
 // --- The sums by concept ---

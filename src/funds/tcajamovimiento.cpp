@@ -87,6 +87,7 @@ std::shared_ptr<TGlassBtn> PlusButton(kit::XControl& parent, const char* name, c
   button->widget()->setStyleSheet(QStringLiteral(
       "QPushButton { color: white; border: 1px solid rgb(0, 0, 128); background: qlineargradient(x1:0, y1:0,"
       " x2:0, y2:1, stop:0 rgb(192, 192, 192), stop:0.45 rgb(0, 0, 128), stop:1 rgb(0, 0, 128)); }"
+      " QPushButton:focus { border: 2px dotted white; }"
       " QPushButton:disabled { color: rgb(160, 160, 160); border: 1px solid rgb(160, 160, 160);"
       " background: rgb(224, 224, 224); }"));
   NameControl(button, name);
@@ -251,9 +252,10 @@ void TCajaMovimiento::CreateForm() {
   oGlassBtn3 = PlusButton(*oGroupBox5, "oGlassBtn3", QRect(250, 22, 30, 28));
   oGlassBtn3->SetEvent("OnClick", self, "GlassBtn3Click");
 
-  // Tab walks every control that can be used, in reading order, the print choice and the buttons
-  // last (the buttons take the focus from the keyboard only, so that a click on them leaves the
-  // amount's check alone).
+  // Tab walks every control that can be used in reading order, row by row: the kind, the concept
+  // and the print choice beside it, the lists with their "+", the amount and the comment, then
+  // "Aceptar" and "Cancelar" (the buttons take the focus from the keyboard only, so that a click
+  // on them leaves the amount's check alone).
   for (QWidget* button : {oGlassBtn1->widget(), oGlassBtn3->widget(), oBtnGrabar->widget(), oButton2->widget()}) {
     button->setFocusPolicy(Qt::TabFocus);
   }
@@ -261,8 +263,8 @@ void TCajaMovimiento::CreateForm() {
   oImprimir->widget()->setFocusPolicy(Qt::StrongFocus);
   tab_chain_.clear();
   for (QWidget* choice : oRMMovimiento->widget()->findChildren<QRadioButton*>()) tab_chain_.push_back(choice);
-  for (QWidget* window : {oCBxConcepto->widget(), oCombobox1->widget(), oGlassBtn1->widget(), oCombobox3->widget(),
-                          oGlassBtn3->widget(), oMonto->widget(), oMemo1->widget(), oImprimir->widget(),
+  for (QWidget* window : {oCBxConcepto->widget(), oImprimir->widget(), oCombobox1->widget(), oGlassBtn1->widget(),
+                          oCombobox3->widget(), oGlassBtn3->widget(), oMonto->widget(), oMemo1->widget(),
                           oBtnGrabar->widget(), oButton2->widget()}) {
     tab_chain_.push_back(window);
   }
@@ -346,10 +348,17 @@ void TCajaMovimiento::FormShow() {
 }
 
 void TCajaMovimiento::FocusFirstField() {
-  // The first control of the Tab walk that can take the focus; of the two kinds, the one chosen.
+  // The styles mark the focused control only after a move by keyboard: this dialog is worked
+  // from the keyboard, so its focus shows from the start, wherever it goes.
+  widget()->setAttribute(Qt::WA_KeyboardFocusChange);
+  // The first control of the Tab walk that can take the focus, of the two kinds the one chosen;
+  // an entry starts from what it records, never from the print choice.
   for (QWidget* window : tab_chain_) {
     auto* choice = qobject_cast<QRadioButton*>(window);
-    if (!window->isEnabled() || !window->isVisibleTo(widget()) || (choice != nullptr && !choice->isChecked())) continue;
+    if (!window->isEnabled() || !window->isVisibleTo(widget()) || (choice != nullptr && !choice->isChecked()) ||
+        window == oImprimir->widget()) {
+      continue;
+    }
     window->setFocus(Qt::TabFocusReason);
     return;
   }
@@ -388,8 +397,24 @@ void TCajaMovimiento::RMMovimientoChange() {
 }
 
 void TCajaMovimiento::CBxConceptoChange() {
+  const std::string concept_key = ConceptKey(oCBxConcepto->selected_text());
+  if (!added_entries_.empty() && oDBFMultiOpciones && oDBFMultiOpciones->lOpen()) {
+    // An entry added before the concept was chosen belongs to the concept chosen at last.
+    kit::XDataSet& lists = oDBFMultiOpciones->engine();
+    for (uint32_t record : added_entries_) {
+      lists.GoTo(record);
+      if (lists.Eof() || StoredKey(lists.FieldGet("CONCEPTO")) == concept_key) continue;
+      if (!lists.Edit(true)) continue;
+      lists.FieldPut("CONCEPTO", Value::Text(concept_key));
+      if (!lists.Update()) lists.Cancel();
+    }
+  }
+  const QString receipt = oCombobox1->selected_text();
+  const QString beneficiary = oCombobox3->selected_text();
   Combobox1Create();
   Combobox3Create();
+  if (const int index = oCombobox1->items().indexOf(receipt); index > 0) oCombobox1->Select(index);
+  if (const int index = oCombobox3->items().indexOf(beneficiary); index > 0) oCombobox3->Select(index);
 }
 
 namespace {
@@ -444,6 +469,7 @@ void TCajaMovimiento::AddListEntry(const char* type, const QString& prompt, TCom
       lists.FieldPut("DESCRIP", Value::Text(typed));
       lists.FieldPut("CONCEPTO", Value::Text(ConceptKey(oCBxConcepto->selected_text())));
       written = lists.Update();
+      if (written) added_entries_.push_back(lists.RecNo());
     }
     if (!written) {
       lists.Cancel();

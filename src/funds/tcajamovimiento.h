@@ -97,7 +97,9 @@ class TCajaMovimiento : public TForm {
   // The amount edit's exit check: false (after "El Monto no es Válido.") for a negative amount
   // or an expense above the balance shown.
   bool MontoExit();
-  // Rebuilds the receipt-type and beneficiary lists for the chosen concept.
+  // Rebuilds the receipt-type and beneficiary lists for the chosen concept. What "+" added in
+  // this dialog goes with the chosen concept (its entries are moved to it), and a chosen entry
+  // that the new lists hold stays chosen.
   void CBxConceptoChange();
   // Fills the concept list with the concepts of the chosen kind and chooses the first.
   void RMMovimientoChange();
@@ -176,4 +178,6 @@ class TCajaMovimiento : public TForm {
   std::string damage_text_;
   // The controls in the order Tab walks them.
   std::vector<QWidget*> tab_chain_;
+  // The list entries "+" appended in this dialog (record numbers of the lists table).
+  std::vector<uint32_t> added_entries_;
 };

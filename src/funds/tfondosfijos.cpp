@@ -310,7 +310,14 @@ void TFondosFijos::Saldos(std::optional<Date> dFecha) {
   OptionsChecks();
 }
 
-bool TFondosFijos::DocNewCheckState() { return !SpansPeriods(); }
+bool TFondosFijos::DocNewCheckState() {
+  if (SpansPeriods()) return false;
+  if (!oDBFFondosFijos) return true;
+  // A closed period takes no new entries: the option is off rather than opening the dialog to
+  // refuse it.
+  const funds::PeriodRead read = funds::ReadPeriodHeader(*oDBFFondosFijos, dFechaCaja);
+  return !(read.found() && read.header.closed);
+}
 
 std::optional<Date> TFondosFijos::ClosingDate() const {
   if (!SpansPeriods()) return dFechaCaja;
@@ -341,11 +348,16 @@ bool TFondosFijos::GBtnCerrarCajaCheckState() {
 void TFondosFijos::GBtnCerrarCajaClick() {
   if (!oDBFFondosFijos || !GBtnCerrarCajaCheckState()) return;
   const Date date = *ClosingDate();
+  // Closing freezes the period for good: the user sees which period and its figures first, and
+  // Enter alone keeps it open.
+  const funds::PeriodRead read = funds::ReadPeriodHeader(*oDBFFondosFijos, date);
+  if (!VMSGYESNO(kit::FromCp1252(funds::CloseQuestion(read.header, funds::MonthlyPeriods())), QString(),
+                 kMsgDefaultNo)) {
+    return;
+  }
   if (SpansPeriods()) {
     // A period with no tab of its own (an earlier month's day, last year's month) closes from
-    // this tab, once the user has seen which period and its figures.
-    const funds::PeriodRead read = funds::ReadPeriodHeader(*oDBFFondosFijos, date);
-    if (!VMSGYESNO(kit::FromCp1252(funds::CloseQuestion(read.header, funds::MonthlyPeriods())))) return;
+    // this tab.
     (void)funds::ClosePeriod(*oDBFFondosFijos, date);
     Saldos();
     if (oGBtnCerrarCaja) oGBtnCerrarCaja->RequestState();
@@ -362,6 +374,7 @@ void TFondosFijos::GBtnCerrarCajaClick() {
   if (result.outcome == funds::CloseOutcome::kClosed) Saldos();
   if (oGBtnCerrarCaja) oGBtnCerrarCaja->RequestState();
   RequestFormState();
+  OptionsChecks();
 }
 
 std::string TFondosFijos::PanelText(int edit) const {
@@ -437,6 +450,11 @@ void TFondosFijos::DocNew() {
     if (read.damaged()) {
       damage_told_.clear();
       TellDamage(read);
+      return;
+    }
+    // Insert reaches here with "Nuevo" disabled: a closed period is told, without the dialog.
+    if (read.found() && read.header.closed) {
+      VMSGSTOP(QStringLiteral("La Caja ya se encuentra Cerrada."));
       return;
     }
   }

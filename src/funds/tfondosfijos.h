@@ -94,14 +94,14 @@ class TFondosFijos : public VDocsMaintenance, public funds::MovementDialogHost {
   // Whether the selected tab shows several periods; then "Nuevo" and Insert do nothing, and
   // "Cerrar Caja" acts on the period ClosingDate gives.
   bool SpansPeriods() const;
-  // The enabling rule of "Nuevo": false on a tab that spans several periods.
+  // The enabling rule of "Nuevo": false on a tab that spans several periods and on a period
+  // that is closed.
   bool DocNewCheckState();
   // Shows the rows of tab nIndex (1-based): order Fecha, scope its key, the first row; Saldos
   // with the tab's date; OnBrwChange (.T., .T.); the grid refreshed with its record panel.
   void TabIndexsChange(kit::XControl* oSender, int nIndex, int nFromTab) override;
-  // Closes the window's period (funds::ClosePeriod) and re-evaluates the enabling. On a tab that
-  // spans several periods it closes the period ClosingDate gives, after asking with that
-  // period's date and figures (funds::CloseQuestion).
+  // Asks with the period's date and figures (funds::CloseQuestion, "No" the default), then
+  // closes the period ClosingDate gives (funds::ClosePeriod) and re-evaluates the enabling.
   void GBtnCerrarCajaClick();
   // Enabled while the period it would close has a header that is open.
   bool GBtnCerrarCajaCheckState();

@@ -66,12 +66,13 @@ void TAsignPrinter::CreateForm() {
   oCBxPreview->SetText(QStringLiteral("Vista Previa"));
   oCBxPreview->widget()->setFont(SansSerif(8, true));
 
-  oLabel1 = MakeMsgLabel(*this, QStringLiteral("Copias:"), QRect(504, 164, 50, 14), Qt::AlignLeft | Qt::AlignVCenter, false);
+  // As the check box above: room for the substitute font's bold, the edit beside it.
+  oLabel1 = MakeMsgLabel(*this, QStringLiteral("Copias:"), QRect(508, 164, 52, 14), Qt::AlignLeft | Qt::AlignVCenter, false);
   oLabel1->widget()->setFont(SansSerif(8, true));
   oLabel1->widget()->setStyleSheet(QStringLiteral("QLabel { color: black; }"));
 
   oCopies = kit::CreateControl<TMaskEdit>(*this);
-  oCopies->SetBounds(556, 160, 54, 20);
+  oCopies->SetBounds(562, 160, 54, 20);
   oCopies->SetPicture(QStringLiteral("99"));
   oCopies->SetValue(Value::Integer(1));
   if (auto* line = qobject_cast<QLineEdit*>(oCopies->widget())) {

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -181,26 +182,32 @@ std::optional<std::pair<int, int>> XPreviewControl::GetRange() {
   dialog->New(form() != nullptr ? std::static_pointer_cast<kit::XControl>(form()->shared_from_this()) : nullptr);
   dialog->SetCaption(ApplicationTitle());
   dialog->SetBorderStyle(kit::XForm::BorderStyle::kDialog);
-  dialog->SetClientSize(270, 110);
   QWidget* window = dialog->widget();
-  auto label = [&](PreviewCaption caption, int top) {
-    auto* text = new QLabel(StandardCaption(caption), window);
+  // The labels take the room their captions need at the dialog's font (a desktop's font may be
+  // wider than the one the layout was drawn with); the rest moves right to make room.
+  const QString captions[] = {StandardCaption(PreviewCaption::kRangeFirst), StandardCaption(PreviewCaption::kRangeLast)};
+  const QFontMetrics metrics(window->font());
+  const int label_width =
+      std::max({85, metrics.horizontalAdvance(captions[0]) + 4, metrics.horizontalAdvance(captions[1]) + 4});
+  const int spin_left = 8 + label_width + 5;
+  const int button_left = spin_left + 60 + 14;
+  dialog->SetClientSize(button_left + 90 + 8, 110);
+  for (int row = 0; row < 2; ++row) {
+    auto* text = new QLabel(captions[row], window);
     text->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    text->setGeometry(8, top, 85, 22);
-  };
-  label(PreviewCaption::kRangeFirst, 20);
-  label(PreviewCaption::kRangeLast, 56);
+    text->setGeometry(8, 20 + 36 * row, label_width, 22);
+  }
   auto* first = new PageSpin(1, page_count(), window);
   first->setObjectName(QStringLiteral("first"));
-  first->setGeometry(98, 20, 60, 22);
+  first->setGeometry(spin_left, 20, 60, 22);
   auto* last = new PageSpin(page_count(), page_count(), window);
   last->setObjectName(QStringLiteral("last"));
-  last->setGeometry(98, 56, 60, 22);
+  last->setGeometry(spin_left, 56, 60, 22);
   auto* accept = new QPushButton(kit::StandardCaption(kit::Caption::kOk), window);
-  accept->setGeometry(172, 18, 90, 26);
+  accept->setGeometry(button_left, 18, 90, 26);
   accept->setDefault(true);
   auto* cancel = new QPushButton(kit::StandardCaption(kit::Caption::kCancel), window);
-  cancel->setGeometry(172, 54, 90, 26);
+  cancel->setGeometry(button_left, 54, 90, 26);
   std::weak_ptr<TForm> weak = dialog;
   QObject::connect(accept, &QPushButton::clicked, [weak] {
     if (auto form = weak.lock()) form->EndModal(kit::kResultOk);

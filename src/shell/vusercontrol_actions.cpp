@@ -355,7 +355,8 @@ bool VUserControl::GBtnBorrarClick() {
     VMSGINFO(QStringLiteral("No se puede eliminar ni cambiar de nivel al último Supervisor."));
     return false;
   }
-  if (!VMSGYESNO(QStringLiteral(" ¿ Desea Eliminar el Usuario: \r\n") + kit::FromCp1252(name) + QStringLiteral(" ? "))) {
+  if (!VMSGYESNO(QStringLiteral(" ¿ Desea Eliminar el Usuario: \r\n") + kit::FromCp1252(name) + QStringLiteral(" ? "),
+                 QString(), kMsgDefaultNo)) {
     return false;
   }
   if (const std::shared_ptr<VUser> current = user()) current->Close();

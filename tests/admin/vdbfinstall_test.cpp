@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include <QPlainTextEdit>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -30,6 +31,7 @@
 #include "shell/vuserspresence.h"
 #include "support/cut_texts.h"
 #include "support/killing_env.h"
+#include "support/modal_boxes.h"
 #include "support/qt_application.h"
 
 namespace {
@@ -142,6 +144,25 @@ TEST_F(VDBFInstallTest, ExistingTablesAreReplacedOnlyAfterTheOneQuestion) {
   EXPECT_EQ(Rows(Data("Clientes.dbf")), kSeeded);
   EXPECT_EQ(TagNames(Data("Clientes.cdx")), (std::vector<std::string>{"CLAVE", "PAPELERA"}));
   EXPECT_EQ(boxes.said.back(), "Instalaci\xF3n Finalizada");
+}
+
+// The question's "Sí" loses every table's information: Enter answers "No", and the tables stay
+// byte for byte.
+TEST_F(VDBFInstallTest, EnterOnTheReplaceQuestionKeepsEveryTable) {
+  InstallAndAddAClient();
+  const auto before = Snapshot(home_.Data());
+  std::vector<std::string> said;
+  testing_support::BoxDriver driver(
+      [&](QWidget* box) {
+        said.push_back(admin_testing::BoxText(box));
+        if (testing_support::Button(box, QStringLiteral("&Si")) != nullptr) return testing_support::PressEnter(box);
+        testing_support::Click(box, QStringLiteral("&Aceptar"));
+      },
+      [](QWidget* box) { return box->findChild<QPlainTextEdit*>() != nullptr; });
+  Run(false);
+  ASSERT_EQ(said.size(), 3u);
+  EXPECT_NE(said[1].find("Desea reemplazarlas?"), std::string::npos) << said[1];
+  EXPECT_EQ(Snapshot(home_.Data()), before);
 }
 
 TEST_F(VDBFInstallTest, TableAnotherProcessHoldsStaysAndTheRestInstall) {

@@ -24,6 +24,7 @@
 #include "screen/data/tdbfdataset.h"
 #include "screen/grids/tdbbrowse.h"
 #include "shell/vuser.h"
+#include "support/file_bytes.h"
 #include "support/modal_boxes.h"
 #include "support/qt_application.h"
 
@@ -110,19 +111,17 @@ class ConceptInUseTest : public ::testing::Test {
     return said;
   }
 
-  // Deletes the current concept, answering the question "Sí"; answers the boxes after it.
-  std::vector<std::string> DeleteCurrent() {
+  // Deletes the current concept, answering the question with "Sí" (`enter` false) or with Enter;
+  // answers the boxes shown, the question among them.
+  std::vector<std::string> DeleteCurrent(bool enter = false) {
     std::vector<std::string> said;
-    bool asked = false;
     testing_support::BoxDriver boxes([&](QWidget* box) {
-      if (!asked) {
-        asked = true;
-        return testing_support::Click(box, QStringLiteral("&Si"));
+      said.push_back(testing_support::BoxText(box).toStdString());
+      if (testing_support::Button(box, QStringLiteral("&Si")) == nullptr) {
+        return testing_support::Click(box, QStringLiteral("&Aceptar"));
       }
-      QString text;
-      for (auto* label : box->findChildren<QLabel*>()) text += label->text();
-      said.push_back(text.trimmed().toStdString());
-      testing_support::Click(box, QStringLiteral("&Aceptar"));
+      if (enter) return testing_support::PressEnter(box);
+      testing_support::Click(box, QStringLiteral("&Si"));
     });
     (void)window_->Delete();
     return said;
@@ -148,6 +147,7 @@ TEST_F(ConceptInUseTest, AKeyInUseNeitherChangesNorGoesWhileTheRestStillChanges)
   EXPECT_TRUE(EditCurrent(QStringLiteral("01"), QStringLiteral("REPOSICION CAJA")).empty());
   EXPECT_EQ(Stored("DESCRIP")[0], "REPOSICION CAJA     ");
 
+  // A concept in use is refused before any question is asked.
   window.oDataSet->Seek(Value::Text("01"), false);
   EXPECT_EQ(DeleteCurrent(), (std::vector<std::string>{kInUse}));
   EXPECT_EQ(Stored("CLAVE"), (std::vector<std::string>{"01", "20"}));
@@ -156,8 +156,14 @@ TEST_F(ConceptInUseTest, AKeyInUseNeitherChangesNorGoesWhileTheRestStillChanges)
   window.oDataSet->Seek(Value::Text("20"), false);
   EXPECT_TRUE(EditCurrent(QStringLiteral("21"), QStringLiteral("VARIOS")).empty());
   EXPECT_EQ(Stored("CLAVE"), (std::vector<std::string>{"01", "21"}));
+  // The question's default is "No": Enter leaves the table as it was.
+  const std::string table = tables_.folder() + "Concepto.dbf";
+  const std::string before = testing_support::ReadWholeFile(table);
   window.oDataSet->Seek(Value::Text("21"), false);
-  EXPECT_TRUE(DeleteCurrent().empty());
+  EXPECT_EQ(DeleteCurrent(true), (std::vector<std::string>{"Desea Eliminar el Registro Actual?"}));
+  EXPECT_EQ(testing_support::ReadWholeFile(table), before);
+  window.oDataSet->Seek(Value::Text("21"), false);
+  EXPECT_EQ(DeleteCurrent(), (std::vector<std::string>{"Desea Eliminar el Registro Actual?"}));
   EXPECT_EQ(Stored("CLAVE"), (std::vector<std::string>{"01"}));
 }
 

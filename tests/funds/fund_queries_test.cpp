@@ -159,7 +159,7 @@ TEST_F(FundQueriesTest, TitlesAndDateLineDescribeThePeriod) {
   tables_.AddHeader(day, 100000, 40000, 15050);
   const auto open = funds::PeriodTitles(funds::ReadPeriodHeader(tables_.headers(), day));
   EXPECT_EQ(open, (std::vector<std::string>{"Saldo Inicial: ||      1,000.00", "     Ingresos: ||        400.00",
-                                            "      Egresos: ||        150.50", "  Saldo Final: ||          0.00"}));
+                                            "      Egresos: ||        150.50", " Saldo Actual: ||      1,249.50"}));
   ASSERT_EQ(funds::ClosePeriod(tables_.headers(), day, "18:00:00").outcome, funds::CloseOutcome::kClosed);
   EXPECT_EQ(funds::PeriodTitles(funds::ReadPeriodHeader(tables_.headers(), day))[3], "  Saldo Final: ||      1,249.50");
   // A day without a header: every amount 0.

@@ -24,6 +24,7 @@
 #include <gtest/gtest.h>
 
 #include "fund_tables.h"
+#include "funds/fund_period.h"
 #include "funds/tfondofijomovs.h"
 #include "funds/tfondofijorconcepto.h"
 #include "platform/kit/app/qt_text.h"
@@ -202,10 +203,18 @@ TEST_F(FundQueryWindowsTest, TheConceptQuerySearchesStepsThroughDaysAndPrintsWha
   window.BtnBuscarClick();
   const QString all = Print(window, "todos");
   EXPECT_TRUE(all.contains(QStringLiteral("15 de Marzo de 2026"))) << all.toStdString();
-  for (const char* line : {"Saldo Inicial:", "Ingresos:", "Egresos:", "Saldo Final:", "Hora", "1,000.00", "400.00",
-                           "1,249.50", "JUAN PEREZ"}) {
+  for (const char* line : {"Saldo Inicial:", "Ingresos:", "Egresos:", "Hora", "1,000.00", "400.00", "1,249.50",
+                           "JUAN PEREZ"}) {
     EXPECT_TRUE(all.contains(QLatin1String(line))) << line << "\n" << all.toStdString();
   }
+  // The day is open: the header gives its current balance, named as such.
+  EXPECT_TRUE(all.contains(QRegularExpression(QStringLiteral("Saldo Actual:\\s+1,249\\.50")))) << all.toStdString();
+  EXPECT_FALSE(all.contains(QStringLiteral("Saldo Final"))) << all.toStdString();
+  ASSERT_EQ(funds::ClosePeriod(tables_.headers(), kQueryDay, "18:00:00").outcome, funds::CloseOutcome::kClosed);
+  window.BtnBuscarClick();
+  const QString closed = Print(window, "cerrada");
+  EXPECT_TRUE(closed.contains(QRegularExpression(QStringLiteral("Saldo Final:\\s+1,249\\.50")))) << closed.toStdString();
+  EXPECT_FALSE(closed.contains(QStringLiteral("Saldo Actual"))) << closed.toStdString();
 }
 
 TEST_F(FundQueryWindowsTest, TheMovementsQuerySumsTheTickedConceptsWithTheirDetail) {
@@ -297,8 +306,8 @@ TEST_F(FundQueryWindowsTest, BothQueriesSendTheirRowsToAWorkbook) {
   for (double amount : {400.0, 150.5, 1400.0, 1249.5}) {
     EXPECT_NE(std::count(book.numbers.begin(), book.numbers.end(), amount), 0) << amount;
   }
-  // The empty amounts are blank cells, not zeros: the one zero is the open period's "Saldo Final:".
-  EXPECT_EQ(std::count(book.numbers.begin(), book.numbers.end(), 0.0), 1);
+  // The empty amounts are blank cells, not zeros.
+  EXPECT_EQ(std::count(book.numbers.begin(), book.numbers.end(), 0.0), 0);
 
   // Each title line's label in B, merged up to the column before the last; its amount a number
   // in the last column (that of "Saldo $"), right-aligned.
@@ -319,7 +328,7 @@ TEST_F(FundQueryWindowsTest, BothQueriesSendTheirRowsToAWorkbook) {
   const struct {
     const char* label;
     double amount;
-  } kTitles[] = {{"Saldo Inicial:", 1000}, {"     Ingresos:", 400}, {"      Egresos:", 150.5}, {"  Saldo Final:", 0}};
+  } kTitles[] = {{"Saldo Inicial:", 1000}, {"     Ingresos:", 400}, {"      Egresos:", 150.5}, {" Saldo Actual:", 1249.5}};
   for (const auto& title : kTitles) {
     const QRegularExpressionMatch label = kRef.match(where(QLatin1String(title.label)));
     ASSERT_TRUE(label.hasMatch()) << title.label;

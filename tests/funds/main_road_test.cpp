@@ -174,8 +174,8 @@ class User {
       return Click(box, QStringLiteral("&Aceptar"));
     }
     said.push_back(BoxText(box));
-    if (testing_support::Button(box, QStringLiteral("&Aceptar")) == nullptr) {
-    }
+    // The questions on the road ("Cerrar Caja") are meant: "Sí".
+    if (testing_support::Button(box, QStringLiteral("&Si")) != nullptr) return Click(box, QStringLiteral("&Si"));
     Click(box, QStringLiteral("&Aceptar"));
   }
 
@@ -549,10 +549,10 @@ void WalkTheRoad(TFondoFijoMain& main, User& user, std::vector<StoredRow>& seen_
   }
   for (double amount : {250.0, 150.0, 150.5, 1249.5}) EXPECT_TRUE(book.Holds(amount)) << amount;
   for (const char* text : {"Consultas de Fondo Fijo", today.c_str(), "Saldo Inicial:", "1,000.00", "400.00", "150.50",
-                           "Saldo Final:", "Hora"}) {
+                           "Saldo Actual:", "Hora"}) {
     EXPECT_TRUE(printed.contains(kit::FromCp1252(text))) << text << "\n" << printed.toStdString();
   }
-  EXPECT_TRUE(printed.contains(QRegularExpression(QStringLiteral("Saldo Final:\\s+0\\.00")))) << printed.toStdString();
+  EXPECT_TRUE(printed.contains(QRegularExpression(QStringLiteral("Saldo Actual:\\s+1,249\\.50")))) << printed.toStdString();
   Choose(by_concept->widget(), "oCBxConcepto", QStringLiteral("10"));
   ClickNamed(by_concept->widget(), "oBtnBuscar");
   EXPECT_EQ(QueryColumn(*by_concept, 2), (std::vector<std::string>{"(10) PAPELERIA"}));
@@ -588,15 +588,20 @@ void WalkTheRoad(TFondoFijoMain& main, User& user, std::vector<StoredRow>& seen_
   QApplication::processEvents();
   sums.reset();
 
-  // "Cerrar Caja", then "Nuevo" on the closed period.
+  // "Cerrar Caja" after its question, then "Nuevo" on the closed period.
   ASSERT_TRUE(fund->oGBtnCerrarCaja->widget()->isEnabled());
+  user.said.clear();
   qobject_cast<QAbstractButton*>(fund->oGBtnCerrarCaja->widget())->click();
+  ASSERT_EQ(user.said.size(), 1u);
+  EXPECT_TRUE(user.said[0].startsWith(QStringLiteral("¿Cerrar la Caja "))) << user.said[0].toStdString();
   EXPECT_FALSE(fund->oGBtnCerrarCaja->widget()->isEnabled());
   EXPECT_EQ(fund->oGBtnCerrarCaja->text(), QStringLiteral("CERRADA"));
   EXPECT_EQ(PanelOf(*fund), (Panel{"1,000.00", "400.00", "150.50", "1,249.50"}));
+  // "Nuevo" is off on the closed period; Insert tells why, without opening the dialog.
+  EXPECT_FALSE(fund->oMnntoNewItem->enabled());
   user.said.clear();
-  user.scene = [](QWidget* dialog) { ClickNamed(dialog, "oButton2"); };
-  fund->oMnntoNewItem->Click();
+  fund->oDBBrowse1->view()->setFocus();
+  QTest::keyClick(fund->oDBBrowse1->view(), Qt::Key_Insert);
   EXPECT_EQ(user.said, (std::vector<QString>{QStringLiteral("La Caja ya se encuentra Cerrada.")}));
   CloseListWindow(*fund);
   fund.reset();

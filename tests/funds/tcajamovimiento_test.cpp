@@ -275,18 +275,21 @@ TEST_F(TCajaMovimientoTest, OnlyAUserAboveTheGeneralLevelMayTickTheVoucher) {
 
 // The focus starts on the first control that can be used, and Tab walks every enabled control
 // in reading order, the buttons included, back to the first.
-TEST_F(TCajaMovimientoTest, TabWalksEveryEnabledControlInReadingOrder) {
+// The dialog opens with its focus shown on the kind chosen (on the amount when it opens the
+// period); Tab walks every enabled control in reading order, row by row, and ends on "Aceptar"
+// and "Cancelar"; every control it stops on looks different while it has the focus.
+TEST_F(TCajaMovimientoTest, TabWalksEveryEnabledControlInReadingOrderAndTheFocusShows) {
   host_.AddConcept("01", "REPOSICION", "I");
   const struct {
     const char* name;
     bool opening;
     std::vector<QString> walk;
   } cases[] = {
-      {"opening", true, {"oMonto", "oMemo1", "oImprimir", "oBtnGrabar", "oButton2", "oMonto"}},
+      {"opening", true, {"oMonto", "oMemo1", "oBtnGrabar", "oButton2", "oImprimir", "oMonto"}},
       {"movement",
        false,
-       {"Ingreso", "oCBxConcepto", "oCombobox1", "oGlassBtn1", "oCombobox3", "oGlassBtn3", "oMonto", "oMemo1",
-        "oImprimir", "oBtnGrabar", "oButton2", "Ingreso"}},
+       {"Ingreso", "oCBxConcepto", "oImprimir", "oCombobox1", "oGlassBtn1", "oCombobox3", "oGlassBtn3", "oMonto",
+        "oMemo1", "oBtnGrabar", "oButton2", "Ingreso"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -295,18 +298,28 @@ TEST_F(TCajaMovimientoTest, TabWalksEveryEnabledControlInReadingOrder) {
     dialog->Show();
     QApplication::setActiveWindow(dialog->widget());
     ASSERT_TRUE(QTest::qWaitForWindowActive(dialog->widget()));
-    auto focused = [] {
+    auto control = [] {
       QWidget* widget = QApplication::focusWidget();
+      // A control's inner window (a list's edit) stands for the control.
+      while (widget != nullptr && qobject_cast<QRadioButton*>(widget) == nullptr && widget->objectName().isEmpty() &&
+             widget->parentWidget() != nullptr) {
+        widget = widget->parentWidget();
+      }
+      return widget;
+    };
+    auto name = [](QWidget* widget) {
       if (widget == nullptr) return QStringLiteral("<none>");
       if (auto* choice = qobject_cast<QRadioButton*>(widget)) return choice->text();
-      // A control's inner window (a list's edit) stands for the control.
-      while (widget->objectName().isEmpty() && widget->parentWidget() != nullptr) widget = widget->parentWidget();
       return widget->objectName();
     };
-    std::vector<QString> walk{focused()};
+    std::vector<QString> walk{name(control())};
     for (size_t step = 1; step < c.walk.size(); ++step) {
+      QWidget* left = control();
+      ASSERT_NE(left, nullptr);
+      const QImage with_focus = left->grab().toImage();
       QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-      walk.push_back(focused());
+      EXPECT_NE(left->grab().toImage(), with_focus) << "no focus shown on " << name(left).toStdString();
+      walk.push_back(name(control()));
     }
     EXPECT_EQ(walk, c.walk);
     dialog->Close(true);
@@ -546,6 +559,37 @@ TEST_F(TCajaMovimientoSaveTest, PlusAppendsAtOnceAndCancelWritesNothingElse) {
   EXPECT_EQ(Text(saved.lists[2][2]), "02");
   EXPECT_TRUE(host_.calls.empty());
   EXPECT_EQ(dialog->modal_result(), kit::kResultCancel);
+}
+
+// A receipt type and a beneficiary added with "+" before the concept is chosen stay chosen when
+// the concept changes, and are kept for the concept chosen.
+TEST_F(TCajaMovimientoSaveTest, WhatPlusAddedStaysWhenTheConceptChanges) {
+  host_.AddHeader(1000.00, 0, 0);
+  host_.AddConcept("01", "REPOSICION", "I");
+  host_.AddConcept("02", "PRESTAMO", "I");
+  auto dialog = Build();
+  ASSERT_EQ(dialog->oCBxConcepto->selected_index(), 0);
+  for (const QString& typed : {QStringLiteral("factura"), QStringLiteral("juan")}) {
+    BoxDriver driver([&](QWidget* box) {
+      auto* line = box->findChild<QLineEdit*>();
+      line->clear();
+      QTest::keyClicks(line, typed);
+      Click(box, QStringLiteral("&Aceptar"));
+    });
+    typed == QStringLiteral("factura") ? dialog->GlassBtn1Click() : dialog->GlassBtn3Click();
+  }
+  // The user now chooses the concept from the keyboard.
+  auto* concepts = qobject_cast<QComboBox*>(dialog->oCBxConcepto->widget());
+  ASSERT_NE(concepts, nullptr);
+  QTest::keyClick(concepts, Qt::Key_Down);
+  QApplication::processEvents();
+  ASSERT_EQ(dialog->oCBxConcepto->selected_index(), 1);
+  EXPECT_EQ(dialog->oCombobox1->selected_text(), QStringLiteral("FACTURA"));
+  EXPECT_EQ(dialog->oCombobox3->selected_text(), QStringLiteral("JUAN"));
+  dialog->oButton2->Click();
+  const SavedMovement saved = Tables();
+  ASSERT_EQ(saved.lists.size(), 2u);
+  for (const auto& row : saved.lists) EXPECT_EQ(Text(row[2]), "02") << Text(row[1]);
 }
 
 // A window that cannot show the saved entry says so, with the error's text as plain text, and

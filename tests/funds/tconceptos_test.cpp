@@ -1,5 +1,6 @@
 #include "funds/tconceptos.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -33,6 +34,7 @@
 #include "screen/grids/tdbbrowse.h"
 #include "shell/vuser.h"
 #include "support/cut_texts.h"
+#include "support/grid_clicks.h"
 #include "support/menu_items.h"
 #include "support/modal_boxes.h"
 #include "support/qt_application.h"
@@ -118,6 +120,28 @@ TEST_F(TConceptosTest, ListsTheFundConceptsUnderOneTabWithTheirImages) {
   window.oDataSet->Seek(Value::Text("01"), false);
   EXPECT_EQ(window.DBBrowse1Column4GetData(), 1);
   EXPECT_EQ(window.DBBrowse1Column5GetData(), 5);
+}
+
+// A click on a column title orders the rows the tab shows and no others: another product's
+// concept and a deleted one stay out, whichever column and direction.
+TEST_F(TConceptosTest, AHeaderClickReordersOnlyTheRowsTheTabShows) {
+  LogIn(5);
+  tables_.Add(*shared_, {"10", "PAPELERIA", "E"});
+  tables_.Add(*shared_, {"01", "REPOSICION", "I"});
+  tables_.Add(*shared_, {"20", "OTRO PRODUCTO", "E", "A", "C"});
+  tables_.Add(*shared_, {"05", "BORRADO", "E"}, true);
+  TConceptos& window = Open();
+  QTableView* view = window.oDBBrowse1->view();
+  ASSERT_EQ(testing_support::ColumnTexts(view, QStringLiteral("Clave")), (std::vector<std::string>{"01", "10"}));
+  for (const char* title : {"Tipo", "Tipo", "Descripción del Movimiento"}) {
+    SCOPED_TRACE(title);
+    testing_support::ClickColumnTitle(view, QString::fromUtf8(title));
+    std::vector<std::string> shown = testing_support::ColumnTexts(view, QStringLiteral("Clave"));
+    std::sort(shown.begin(), shown.end());
+    EXPECT_EQ(shown, (std::vector<std::string>{"01", "10"}));
+  }
+  // The last click sorted by description: "PAPELERIA" before "REPOSICION".
+  EXPECT_EQ(testing_support::ColumnTexts(view, QStringLiteral("Clave")), (std::vector<std::string>{"10", "01"}));
 }
 
 TEST_F(TConceptosTest, AddAndEditGoThroughTheConceptDialogAndTheFramework) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QLabel>
 #include <QPushButton>
@@ -28,6 +29,8 @@
 #include "screen/grids/tdbbrowse.h"
 #include "shell/vuser.h"
 #include "support/cut_texts.h"
+#include "support/grid_clicks.h"
+#include "support/file_bytes.h"
 #include "support/modal_boxes.h"
 #include "support/qt_application.h"
 
@@ -133,12 +136,32 @@ TEST_F(FundWindowTest, OpensOnTodayWithItsTotals) {
   EXPECT_EQ(window.oDataSet->engine().KeyCount(), 4u);
 }
 
-TEST_F(FundWindowTest, ClosingDisablesTheButtonAndShowsClosedAtTheNextTab) {
+TEST_F(FundWindowTest, ClosingAsksFirstThenDisablesTheButtonAndNuevoAndShowsClosedAtTheNextTab) {
   const uint32_t header = tables_.AddHeader(xbase::MakeDate(2026, 3, 15), 100000, 40000, 15050);
   TFondosFijos& window = Open();
   ASSERT_TRUE(window.oGBtnCerrarCaja->widget()->isEnabled());
-  window.GBtnCerrarCajaClick();
+  ASSERT_TRUE(window.oMnntoNewItem->enabled());
+  // The question names the period and its figures; Enter answers "No" and nothing is written.
+  const std::string headers = tables_.folder() + "FondFijo.dbf";
+  const std::string before = testing_support::ReadWholeFile(headers);
+  std::vector<std::string> asked;
+  auto answer = [&](bool yes) {
+    testing_support::BoxDriver driver([&](QWidget* box) {
+      asked.push_back(testing_support::BoxText(box).toStdString());
+      yes ? testing_support::Click(box, QStringLiteral("&Si")) : testing_support::PressEnter(box);
+    });
+    QTest::mouseClick(qobject_cast<QAbstractButton*>(window.oGBtnCerrarCaja->widget()), Qt::LeftButton);
+    QApplication::processEvents();
+  };
+  answer(false);
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_TRUE(asked[0].starts_with("¿Cerrar la Caja ")) << asked[0];
+  EXPECT_EQ(testing_support::ReadWholeFile(headers), before);
+  EXPECT_TRUE(window.oGBtnCerrarCaja->widget()->isEnabled());
+  answer(true);
+  EXPECT_EQ(asked.size(), 2u);
   EXPECT_FALSE(window.oGBtnCerrarCaja->widget()->isEnabled());
+  EXPECT_FALSE(window.oMnntoNewItem->enabled());
   EXPECT_TRUE(tables_.Stored("FondFijo", header, "CIERRE").logical());
   EXPECT_EQ(funds::Cents(tables_.Stored("FondFijo", header, "CIERREMONT")), 124950);
   window.TabIndexsChange(window.oTabIndexs.get(), 1, 1);
@@ -147,6 +170,33 @@ TEST_F(FundWindowTest, ClosingDisablesTheButtonAndShowsClosedAtTheNextTab) {
   const Value time = tables_.Stored("FondFijo", header, "CIERREHORA");
   window.GBtnCerrarCajaClick();
   EXPECT_EQ(tables_.Stored("FondFijo", header, "CIERREHORA").text(), time.text());
+}
+
+// "Hoy" shows today's rows; a click on a column title orders those and brings in no other day's.
+TEST_F(FundWindowTest, AHeaderClickOnHoyReordersOnlyTodaysRows) {
+  tables_.AddHeader(xbase::MakeDate(2026, 3, 15), 100000, 40000, 15050);
+  auto add = [&](Date date, const char* receipt) {
+    FundTables::Movement movement{.date = date, .kind = 'E', .amount = 100, .concept_key = "10"};
+    movement.number = ++number_;
+    movement.receipt = receipt;
+    tables_.AddMovement(movement);
+  };
+  add(xbase::MakeDate(2026, 3, 15), "B-2");
+  add(xbase::MakeDate(2026, 3, 14), "A-0");
+  add(xbase::MakeDate(2026, 3, 15), "B-1");
+  add(xbase::MakeDate(2026, 2, 3), "A-1");
+  TFondosFijos& window = Open();
+  QTableView* view = window.oDBBrowse1->view();
+  const QString receipt = QStringLiteral("Comprobante");
+  ASSERT_EQ(testing_support::ColumnTexts(view, receipt), (std::vector<std::string>{"B-2", "B-1"}));
+  testing_support::ClickColumnTitle(view, receipt);
+  EXPECT_EQ(testing_support::ColumnTexts(view, receipt), (std::vector<std::string>{"B-1", "B-2"}));
+  testing_support::ClickColumnTitle(view, receipt);
+  EXPECT_EQ(testing_support::ColumnTexts(view, receipt), (std::vector<std::string>{"B-2", "B-1"}));
+  // Another tab sets its own scope; its click keeps that one.
+  window.TabIndexsChange(window.oTabIndexs.get(), 3, 1);
+  testing_support::ClickColumnTitle(view, receipt);
+  EXPECT_EQ(testing_support::ColumnTexts(view, receipt), std::vector<std::string>{"A-1"});
 }
 
 TEST_F(FundWindowTest, VerifyingFromThePopUp) {

@@ -21,8 +21,9 @@ namespace testing_support {
 // "kind 'text' needs WxH, has WxH" (empty when every text fits). Looked at: labels without a
 // picture (word wrap and alignment as set), push buttons (the style's contents rectangle, which
 // takes a style sheet's border and padding off, less the icon's width when there is one), check boxes and radio buttons (less the indicator) and group-box
-// titles. Hidden controls and rich-text labels are left out.
-inline std::vector<std::string> CutTexts(QWidget* window) {
+// titles. Hidden controls and rich-text labels are left out; so are the status bar's panels
+// ("StatusPanel") without `status_panels`, which narrow with their window by design.
+inline std::vector<std::string> CutTexts(QWidget* window, bool status_panels = true) {
   std::vector<std::string> cut;
   auto plain = [](QString text) {
     text.replace(QStringLiteral("&&"), QStringLiteral("\x01"));
@@ -39,6 +40,7 @@ inline std::vector<std::string> CutTexts(QWidget* window) {
     int taken = 0;
     const char* kind = nullptr;
     if (auto* label = qobject_cast<QLabel*>(widget)) {
+      if (!status_panels && label->objectName() == QStringLiteral("StatusPanel")) continue;
       if (label->text().isEmpty() || !label->pixmap().isNull() || Qt::mightBeRichText(label->text()) ||
           label->textFormat() == Qt::RichText) {
         continue;

@@ -56,6 +56,20 @@ inline void Click(QWidget* box, const QString& caption) {
   box->close();
 }
 
+// Enter where the box has the focus, as a user who answers without reading does; the box must
+// close itself (a box still open afterwards is closed, and the test fails).
+inline void PressEnter(QWidget* box) {
+  QWidget* target = box->focusWidget() != nullptr ? box->focusWidget() : box;
+  QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+  QApplication::sendEvent(target, &press);
+  QKeyEvent release(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier);
+  QApplication::sendEvent(target, &release);
+  if (box->isVisible()) {
+    ADD_FAILURE() << "Enter left the box open: " << box->windowTitle().toStdString();
+    box->close();
+  }
+}
+
 inline void PressEsc(QWidget* box) {
   QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
   QApplication::sendEvent(box, &press);

@@ -195,8 +195,9 @@ class TDBFDataSet : public TDataSet, public kit::DataSourceClient {
   std::string IndexKey(size_t nOrder = 0) override;
   // Orders the records by cExp (an expression; a trailing " DESC" asks for falling order)
   // through a temporary tag of this dataset, reused when the same order is asked again; the
-  // first record afterwards. lX is accepted and unused. False when the expression does not
-  // compile.
+  // first record afterwards. The tag holds the rows the current order shows: its tag's
+  // condition and scope become the temporary tag's condition (the filter stays as it is). lX is
+  // accepted and unused. False when the expression does not compile.
   bool Sort(std::string_view cExp, bool lX = false);
   // Closes the index files: natural order.
   void ClearIndex();
@@ -241,6 +242,9 @@ class TDBFDataSet : public TDataSet, public kit::DataSourceClient {
   void DetachFromParents();
   // Sets the recorded relations on the engine again.
   void ApplyRelations();
+  // The condition that passes exactly the rows the current order reaches: its tag's condition
+  // and scope ("" in natural order, or for a tag with neither).
+  std::string ShownRowsCondition();
 
   std::shared_ptr<TDataSource> source_;
   std::string name_;

@@ -8,6 +8,7 @@
 #include "helpers/vfiledebuger.h"
 #include "platform/dbf/table.h"
 #include "platform/os/path.h"
+#include "platform/xbase/expression_text.h"
 #include "platform/xbase/names.h"
 #include "platform/xbase/text1252.h"
 #include "screen/data/tdatasource.h"
@@ -274,7 +275,35 @@ bool TDBFDataSet::Sort(std::string_view cExp, bool) {
       expression.resize(expression.size() - 5);
     }
   }
-  return AddTag("SORT", expression, {}, {}, nullptr, descending, true);
+  return AddTag("SORT", expression, ShownRowsCondition(), {}, nullptr, descending, true);
+}
+
+std::string TDBFDataSet::ShownRowsCondition() {
+  const size_t order = engine_ ? engine_->OrdNumber() : 0;
+  if (order == 0) return "";
+  const std::vector<dbf::TagDefinition> tags = engine_->GetTags();
+  if (order > tags.size()) return "";
+  const dbf::TagDefinition& tag = tags[order - 1];
+  std::vector<std::string> pieces;
+  if (!tag.for_expression.empty()) pieces.push_back("(" + tag.for_expression + ")");
+  const auto scope = std::find_if(scopes_.begin(), scopes_.end(),
+                                  [&](const SavedScope& entry) { return xbase::NameEqual()(entry.tag, tag.name); });
+  if (scope != scopes_.end()) {
+    // The tag compares each end over its own length (a text scope is a prefix); a descending
+    // tag runs from its top down to its bottom.
+    auto bound = [&](const xbase::Value& end, bool lower) {
+      if (end.is_nil()) return;
+      const std::string key = end.is_text()
+                                  ? "Left(" + tag.key_expression + ", " + std::to_string(end.text().size()) + ")"
+                                  : "(" + tag.key_expression + ")";
+      pieces.push_back(key + (lower != tag.descending ? " >= " : " <= ") + xbase::ToExpressionText(end));
+    };
+    bound(scope->top, true);
+    bound(scope->bottom, false);
+  }
+  std::string condition;
+  for (const std::string& piece : pieces) condition += (condition.empty() ? "" : " .AND. ") + piece;
+  return condition;
 }
 
 std::string TDBFDataSet::GetSeekExp(std::string_view field, std::optional<std::string_view> cSeek) {

@@ -24,9 +24,11 @@ std::shared_ptr<kit::XLabel> MakeMsgLabel(kit::XControl& parent, const QString& 
 void PaintGlassFace(QWidget* face, const QColor& pane, bool shine) {
   if (auto* push = qobject_cast<QPushButton*>(face)) push->setFlat(true);
   const QString colour = QStringLiteral("rgb(%1, %2, %3)").arg(pane.red()).arg(pane.green()).arg(pane.blue());
+  // A style sheet's border replaces the style's focus mark: the focused face shows its own.
   face->setStyleSheet(QStringLiteral("QPushButton { color: white; border: 1px solid %1; background:"
                                      " qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 %2, stop:0.45 %1,"
-                                     " stop:1 %1); }")
+                                     " stop:1 %1); }"
+                                     " QPushButton:focus { border: 2px dotted white; }")
                           .arg(colour, shine ? QStringLiteral("rgb(192, 192, 192)") : colour));
 }
 

@@ -33,7 +33,7 @@ class DialogUi : public FileOperationUi {
     QStringList options{QStringLiteral("&Si"), QStringLiteral("Si a &todo"), QStringLiteral("&No"),
                         QStringLiteral("&Cancelar")};
     switch (MSGOPTIONS(options, QStringLiteral("El archivo ya existe:\n%1\n¿Desea reemplazarlo?").arg(target),
-                       QStringLiteral("Confirmar reemplazo de archivo"))) {
+                       QStringLiteral("Confirmar reemplazo de archivo"), QString(), 3)) {
       case 1:
         return Reply::kYes;
       case 2:

@@ -33,7 +33,9 @@ int MSGOPTIONS(QStringList& options, const QString& text = QStringLiteral("Selec
 int VMSGINFO(const QString& text, const QString& title = QString());
 int VMSGWARNING(const QString& text, const QString& title = QString());
 int VMSGSTOP(const QString& text, const QString& title = QString());
-// "&Si" and "&No", scheme 1: true only when "&Si" was chosen.
+// "&Si" and "&No", scheme 1: true only when "&Si" was chosen. A question whose "&Si" deletes,
+// replaces, closes a period or loses data passes kMsgDefaultNo, so that Enter answers "&No".
+inline constexpr int kMsgDefaultNo = 2;
 bool VMSGYESNO(const QString& text, const QString& title = QString(), int default_button = 1);
 
 // Whether `value` lies within the limits; a nil limit is not checked. A value below `limit_inf`

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include <QFontDatabase>
 #include <QFontMetrics>
 #include <QWidget>
 
@@ -174,7 +175,12 @@ std::optional<QString> SaveGridFont(const QString& face, double size) {
   const std::optional<std::string> path = ChosenFile(true);
   if (!path) return UnusableUserFile();
   const std::string face_text = kit::ToCp1252(face);
-  if (!kit::IniText::IsStorableValue(face_text)) return QStringLiteral("No se puede grabar la fuente ") + face;
+  if (!kit::IniText::IsStorableValue(face_text) || !QFontDatabase::families().contains(face)) {
+    return QStringLiteral("No se puede grabar la fuente ") + face;
+  }
+  if (!(size >= kMinGridFontSize && size <= kMaxGridFontSize)) {
+    return QStringLiteral("El tamaño de letra debe estar entre %1 y %2.").arg(kMinGridFontSize).arg(kMaxGridFontSize);
+  }
   const os::Status status = kit::IniFile(*path).WriteEntries(
       "BROWSES", {{"FontName", face_text}, {"FontSize", std::to_string(ClampGridFontSize(size))}});
   if (!status.ok()) return SaveFailure(*path, status);

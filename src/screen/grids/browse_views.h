@@ -17,8 +17,8 @@ class XBrowse;
 // column order; the font lives in the user's file, [BROWSES] FontName and FontSize. Texts are
 // code-page-1252 bytes.
 
-// The smallest and largest font size a grid takes.
-inline constexpr int kMinGridFontSize = 6;
+// The smallest and largest font size a grid takes: below 7 points a grid is unreadable.
+inline constexpr int kMinGridFontSize = 7;
 inline constexpr int kMaxGridFontSize = 20;
 int ClampGridFontSize(double size);
 
@@ -64,7 +64,8 @@ std::optional<std::string> ReadViewMask(bool user, std::string_view module, std:
 // every column is refused. Answers the box's text when it could not be saved, nullopt when it
 // was.
 std::optional<QString> SaveViewMask(bool user, std::string_view module, std::string_view name, std::string_view mask);
-// Saves the grid font into the user's file ([BROWSES] FontName and FontSize, held to 6..20), then
-// loads that section, and only that one, into the settings. Answers the box's text when it could
-// not be saved, nullopt when it was.
+// Saves the grid font into the user's file ([BROWSES] FontName and FontSize), then loads that
+// section, and only that one, into the settings. A family this machine has not installed, or a
+// size outside kMinGridFontSize..kMaxGridFontSize, is refused. Answers the box's text when it
+// could not be saved, nullopt when it was.
 std::optional<QString> SaveGridFont(const QString& face, double size);

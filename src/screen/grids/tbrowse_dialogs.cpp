@@ -28,6 +28,7 @@ void ReportDialogError(const char* where, const xbase::ErrorRef& error) {
 
 void TBrowse::BrowseConfig() {
   auto dialog = std::make_shared<TBrwConfig>();
+  if (widget() != nullptr) dialog->oGridFont = widget()->font();
   dialog->New(DialogOwner(*this));
   if (dialog->ShowModal() == kit::kResultOk) {
     xbase::GuardedStep([&] { ApplyGridFont(*this, dialog->FaceName(), dialog->FontSize()); },

@@ -1,6 +1,7 @@
 #include "screen/grids/tbrwconfig.h"
 
 #include <QFontComboBox>
+#include <QFontInfo>
 #include <QPushButton>
 #include <QSpinBox>
 
@@ -73,6 +74,14 @@ void TBrwConfig::CreateForm() {
 }
 
 void TBrwConfig::FormInitialize() {
+  if (oGridFont) {
+    // The family the grid is really drawn with: a requested face this machine lacks is not in
+    // the list, and the list's first family would take its place.
+    const QFontInfo drawn(*oGridFont);
+    oFontComboBox->setCurrentFont(QFont(drawn.family()));
+    oSize->setValue(ClampGridFontSize(drawn.pointSizeF()));
+    return;
+  }
   const xbase::Value size = OptionalSetting("BROWSES_FontSize");
   if (size.is_number()) oSize->setValue(ClampGridFontSize(size.number()));
   const xbase::Value face = OptionalSetting("BROWSES_FontName");

@@ -2,6 +2,9 @@
 
 #include <memory>
 
+#include <optional>
+
+#include <QFont>
 #include <QString>
 
 #include "screen/forms/tform.h"
@@ -17,7 +20,9 @@ class XLabel;
 class XPanel;
 }  // namespace kit
 
-// The grid font dialog (Ctrl+F12 on a grid): "Vistas", a font list and a size from 6 to 20.
+// The grid font dialog (Ctrl+F12 on a grid): "Vistas", a font list and a size from 7 to 20, which
+// open on the grid's font (the installed family it is drawn with) or, without a grid, on the
+// saved font.
 // "&Esta Sesión" ends it with 1 (the caller gives the grid that font); "&Grabar" saves the font
 // into the user's settings file and loads it into the settings, then ends with 1, or shows why
 // it could not and stays open; "&Cerrar" ends with 2.
@@ -38,7 +43,10 @@ class TBrwConfig : public TForm {
   std::shared_ptr<kit::XBanner> oBanner1;
 
   void CreateForm() override;
-  // The saved font and size, when the settings hold them.
+  // The font of the grid the dialog was opened on; set before New.
+  std::optional<QFont> oGridFont;
+
+  // The grid's font, else the saved font and size when the settings hold them.
   void FormInitialize();
   void btnGrabarClick();
 

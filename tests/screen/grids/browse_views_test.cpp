@@ -34,7 +34,7 @@ TEST(BrowseViewsTest, ModulesEntriesAndNames) {
   EXPECT_EQ(ViewMaskOf("0&1011"), "1011");
   for (const double size : {0.0, 5.0, 6.0, 12.0, 20.0, 21.0, 999.0}) {
     const int held = ClampGridFontSize(size);
-    EXPECT_TRUE(held >= 6 && held <= 20) << size;
+    EXPECT_TRUE(held >= 7 && held <= 20) << size;
   }
   EXPECT_EQ(ClampGridFontSize(12), 12);
 }

@@ -12,6 +12,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QFontComboBox>
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPainter>
@@ -27,6 +29,7 @@
 #include "screen/data/tdatasource.h"
 #include "screen/data/tdbfdataset.h"
 #include "screen/dialogs/vmessage.h"
+#include "screen/grids/browse_views.h"
 #include "screen/forms/tform.h"
 #include "screen/grids/tbrwconfig.h"
 #include "screen/grids/tbrwviews.h"
@@ -191,15 +194,49 @@ TEST_F(GridDialogsTest, TheSavedFontReachesTheSettingsAndNothingElseOfTheUserFil
   EXPECT_EQ(grid.widget()->font().family(), QStringLiteral("Liberation Sans"));
   EXPECT_EQ(grid.widget()->font().pointSize(), 12);
 
-  // The next dialog opens on the saved font; "&Esta Sesión" gives it to this grid only.
+  // The dialog opens on the grid's own font; "&Esta Sesión" gives it to this grid only.
+  PressOnGrid(grid, Qt::Key_F12, [](QWidget* box) {
+    EXPECT_EQ(box->findChild<QFontComboBox*>()->currentFont().family(), QStringLiteral("Liberation Sans"));
+    EXPECT_EQ(box->findChild<QSpinBox*>()->value(), 12);
+    testing_support::Click(box, QStringLiteral("&Cerrar"));
+  });
   TDBBrowse& other = OpenList();
   PressOnGrid(other, Qt::Key_F12, [](QWidget* box) {
-    EXPECT_EQ(box->findChild<QSpinBox*>()->value(), 12);
     box->findChild<QSpinBox*>()->setValue(14);
     testing_support::Click(box, QStringLiteral("&Esta Sesión"));
   });
   EXPECT_EQ(other.widget()->font().pointSize(), 14);
   EXPECT_EQ(ConfigParserReads(user_file, "BROWSES", "FontSize"), "12");
+}
+
+// A grid drawn in a face this machine lacks, at a size too small to read: the dialog offers the
+// family the grid is really drawn with and the smallest readable size, and Enter saves those.
+TEST_F(GridDialogsTest, EnterSavesTheGridsDrawnFontNeverAMissingFaceOrAnUnreadableSize) {
+  const auto user_file = home_.path() / "Usuarios" / "Ana.cfg";
+  TDBBrowse& grid = OpenList();
+  QFont requested(QStringLiteral("Fuente Que No Existe"));
+  requested.setPointSize(6);
+  grid.widget()->setFont(requested);
+  const QString drawn = QFontInfo(requested).family();
+  ASSERT_TRUE(QFontDatabase::families().contains(drawn));
+  PressOnGrid(grid, Qt::Key_F12, [&](QWidget* box) {
+    EXPECT_EQ(box->findChild<QFontComboBox*>()->currentFont().family(), drawn);
+    auto* size = box->findChild<QSpinBox*>();
+    EXPECT_EQ(size->value(), 7);
+    size->setValue(3);
+    EXPECT_EQ(size->value(), 7);
+    QTest::keyClick(box, Qt::Key_Return);
+  });
+  EXPECT_TRUE(said.empty());
+  EXPECT_EQ(ConfigParserReads(user_file, "BROWSES", "FontName"), drawn.toStdString());
+  EXPECT_EQ(ConfigParserReads(user_file, "BROWSES", "FontSize"), "7");
+
+  // Whoever asks, a face that is not installed or a size under 7 never reaches the file.
+  const std::string before = BytesOf(user_file);
+  for (const auto& [face, size] : {std::pair{QStringLiteral("Fuente Que No Existe"), 12.0}, std::pair{drawn, 6.0}}) {
+    EXPECT_TRUE(SaveGridFont(face, size).has_value()) << face.toStdString() << " " << size;
+  }
+  EXPECT_EQ(BytesOf(user_file), before);
 }
 
 TEST_F(GridDialogsTest, NamesUsersAndFilesThatCannotBeUsedAreRefused) {

@@ -66,6 +66,8 @@ QWidget* XGlassBtn::MakeWidget(QWidget* parent) {
       " background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #fdfeff, stop:0.49 #dde9f6,"
       " stop:0.5 #c6dbf0, stop:1 #e4eef9); }"
       "QPushButton:hover { border-color: #2f6db3; }"
+      // The border replaces the style's focus mark: the focused button shows its own.
+      "QPushButton:focus { border: 2px solid #2f6db3; }"
       "QPushButton:pressed { background: #b9d1ea; }"
       "QPushButton:disabled { color: #8a8a8a; border-color: #b8b8b8; background: #efefef; }"));
   return button;

@@ -45,6 +45,7 @@ class PanelLabel final : public QLabel {
  public:
   PanelLabel(QWidget* parent, std::function<void(bool right)> clicked)
       : QLabel(parent), clicked_(std::move(clicked)) {
+    setObjectName(QStringLiteral("StatusPanel"));
     MakePlain(*this);
     setFrameShape(QFrame::Panel);
     setFrameShadow(QFrame::Sunken);
