@@ -165,7 +165,8 @@ Status OpenPosixFile(const std::string& path, const OpenOptions& options, std::u
   if (path.empty() || path.find('\0') != std::string::npos) {
     return Status::Error(ErrorKind::kInvalid, EINVAL, path, "open");
   }
-  if (options.create == Create::kTruncate && options.access != Access::kReadWrite) {
+  if ((options.create == Create::kTruncate && options.access != Access::kReadWrite) ||
+      (options.unnamed && options.create != Create::kCreateNew)) {
     return Status::Error(ErrorKind::kInvalid, EINVAL, path, "open");
   }
   int fd;
@@ -185,6 +186,7 @@ Status OpenPosixFile(const std::string& path, const OpenOptions& options, std::u
     status = opened->Truncate(0);
     if (!status.ok()) return status;
   }
+  if (options.unnamed && unlink(path.c_str()) != 0) return ErrnoStatus(errno, path, "remove");
   file = std::move(opened);
   return Status::Ok();
 }
