@@ -27,10 +27,9 @@ constexpr size_t kMaxTags = 4096;
 // What a bulk build reads of the table at a time.
 constexpr size_t kReadBlock = size_t{1} << 20;
 // From this many records on, a build whose keys come from the records' bytes makes them on
-// several threads (at most kKeyThreads), which take a larger block's shares of kShareRecords
-// records in turn.
+// several threads (BuildThreads), which take a larger block's shares of kShareRecords records in
+// turn.
 constexpr uint32_t kParallelKeysFrom = 1 << 16;
-constexpr size_t kKeyThreads = 4;
 constexpr size_t kParallelReadBlock = size_t{8} << 20;
 constexpr size_t kShareRecords = 8192;
 
@@ -158,9 +157,7 @@ Status CdxIndex::CollectKeys(CdxTag& tag, KeySource& source, RecordSource& recor
   const size_t key_length = source.length();
   const uint32_t count = records.RecordCount();
   sorter.Reserve(count);
-  const size_t threads = source.EvaluatesBytes() && count >= kParallelKeysFrom
-                             ? std::clamp<size_t>(std::thread::hardware_concurrency(), 1, kKeyThreads)
-                             : 1;
+  const size_t threads = source.EvaluatesBytes() && count >= kParallelKeysFrom ? BuildThreads() : 1;
   std::string block;
   // The entries a thread made of a share of a block, and the records it left to the evaluator.
   struct Share {

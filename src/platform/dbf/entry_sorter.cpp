@@ -8,6 +8,7 @@
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <new>
 #include <random>
 #include <system_error>
 #include <thread>
@@ -20,8 +21,6 @@ namespace {
 
 // Below this many entries one thread sorts faster than several start.
 constexpr size_t kParallelFrom = 1 << 16;
-// The threads one sort takes at most.
-constexpr size_t kMaxThreads = 4;
 // What each spilled run reads or writes at a time.
 constexpr size_t kRunBuffer = size_t{1} << 20;
 
@@ -371,7 +370,10 @@ bool EntrySorter::RunAfter(size_t a, size_t b) const {
   return WordsLess(runs_[b]->current(), runs_[a]->current(), words_);
 }
 
-size_t EntrySorter::SortThreads() { return std::clamp<size_t>(std::thread::hardware_concurrency(), 1, kMaxThreads); }
+size_t BuildThreads() {
+  constexpr size_t kMaxThreads = 4;
+  return std::clamp<size_t>(std::thread::hardware_concurrency(), 1, kMaxThreads);
+}
 
 Status EntrySorter::OutOfMemory() const {
   return Status::Error(ErrorKind::kIo, spill_folder_, "out of memory while sorting the keys", ENOMEM);
@@ -380,7 +382,7 @@ Status EntrySorter::OutOfMemory() const {
 Status EntrySorter::SortMemory() {
   if (entries_.empty()) return Status::Ok();
   ParallelSort sort(entries_.data(), entries_.size() / words_, words_, 1);
-  if (!sort.Run(SortThreads())) return OutOfMemory();
+  if (!sort.Run(BuildThreads())) return OutOfMemory();
   runs_.push_back(std::make_unique<MemoryRun>(entries_.data(), entries_.data() + entries_.size(), words_));
   return Status::Ok();
 }
@@ -452,15 +454,16 @@ Status EntrySorter::Spill() {
 Status EntrySorter::Finish() {
   finished_ = true;
   const size_t count = entries_.size() / words_;
-  if (spilled_runs_ == 0 && count >= kParallelFrom && SortThreads() > 1) {
+  if (spilled_runs_ == 0 && count >= kParallelFrom && BuildThreads() > 1) {
     // Everything is in memory: Next gives the entries as the threads put them in place.
     auto sort = std::make_unique<ParallelSort>(entries_.data(), count, words_, kStretchesPerThread);
     try {
-      sort->Start(SortThreads());
+      sort->Start(BuildThreads());
       background_ = std::move(sort);
       return Status::Ok();
     } catch (const std::system_error&) {
       // No thread to be had: sorted here below.
+    } catch (const std::bad_alloc&) {
     }
   }
   if (Status status = SortMemory(); !status.ok()) return status;

@@ -13,6 +13,9 @@
 
 namespace dbf {
 
+// The threads a bulk build takes to make its keys and to sort them: one per processor, at most 4.
+size_t BuildThreads();
+
 // The entries of a tag, in the order the tag stores them, one at a time. Next gives each entry
 // once; `key` stays valid until the following call.
 class SortedEntries {
@@ -66,8 +69,6 @@ class EntrySorter final : public SortedEntries {
   class MemoryRun;
   class FileRun;
   class ParallelSort;
-
-  static size_t SortThreads();
 
   // Sorts the entries in memory in place, on several threads; they become one run.
   Status SortMemory();

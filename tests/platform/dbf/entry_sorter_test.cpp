@@ -1,7 +1,5 @@
-// This program replaces the global allocation functions with ones that can be told to fail every
-// allocation made outside the test's own thread, as when memory runs out while the sort's threads
-// work; they allocate with malloc and free with free, so the address sanitizer still checks every
-// block.
+// Memory that runs out while the sort's threads work: every allocation made outside the test's
+// own thread fails while the test says so (support/failing_allocator.h).
 
 #include "platform/dbf/entry_sorter.h"
 
@@ -11,15 +9,14 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cstdlib>
 #include <filesystem>
-#include <new>
 #include <random>
 #include <string>
 #include <thread>
 #include <utility>
 #include <vector>
 
+#include "support/failing_allocator.h"
 #include "support/killing_env.h"
 #include "support/temp_folder.h"
 
@@ -28,42 +25,11 @@ namespace {
 std::atomic<bool> fail_other_threads{false};
 thread_local bool test_thread = false;
 
-void* Allocate(size_t size, size_t alignment) {
-  if (fail_other_threads.load(std::memory_order_relaxed) && !test_thread) return nullptr;
-  if (size == 0) size = 1;
-  if (alignment <= alignof(std::max_align_t)) return std::malloc(size);
-  return std::aligned_alloc(alignment, (size + alignment - 1) / alignment * alignment);
-}
-
-void* AllocateOrThrow(size_t size, size_t alignment) {
-  if (void* memory = Allocate(size, alignment)) return memory;
-  throw std::bad_alloc();
-}
-
 }  // namespace
 
-void* operator new(size_t size) { return AllocateOrThrow(size, 0); }
-void* operator new[](size_t size) { return AllocateOrThrow(size, 0); }
-void* operator new(size_t size, std::align_val_t alignment) { return AllocateOrThrow(size, size_t(alignment)); }
-void* operator new[](size_t size, std::align_val_t alignment) { return AllocateOrThrow(size, size_t(alignment)); }
-void* operator new(size_t size, const std::nothrow_t&) noexcept { return Allocate(size, 0); }
-void* operator new[](size_t size, const std::nothrow_t&) noexcept { return Allocate(size, 0); }
-void* operator new(size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept {
-  return Allocate(size, size_t(alignment));
+bool testing_support::AllocationFails() {
+  return fail_other_threads.load(std::memory_order_relaxed) && !test_thread;
 }
-void* operator new[](size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept {
-  return Allocate(size, size_t(alignment));
-}
-void operator delete(void* memory) noexcept { std::free(memory); }
-void operator delete[](void* memory) noexcept { std::free(memory); }
-void operator delete(void* memory, size_t) noexcept { std::free(memory); }
-void operator delete[](void* memory, size_t) noexcept { std::free(memory); }
-void operator delete(void* memory, std::align_val_t) noexcept { std::free(memory); }
-void operator delete[](void* memory, std::align_val_t) noexcept { std::free(memory); }
-void operator delete(void* memory, size_t, std::align_val_t) noexcept { std::free(memory); }
-void operator delete[](void* memory, size_t, std::align_val_t) noexcept { std::free(memory); }
-void operator delete(void* memory, const std::nothrow_t&) noexcept { std::free(memory); }
-void operator delete[](void* memory, const std::nothrow_t&) noexcept { std::free(memory); }
 
 namespace dbf {
 namespace {

@@ -1,18 +1,15 @@
-// Memory running out in the middle of building or releasing values. This program replaces the
-// global allocation functions with ones that can be told to fail the n-th allocation of this
-// thread; they allocate with malloc and free with free, so the address sanitizer still checks
-// every block. (A limit on the address space cannot serve: the sanitizer reserves far more.)
+// Memory running out in the middle of building or releasing values: the n-th allocation of this
+// thread fails (support/failing_allocator.h).
 
-#include <cstdlib>
 #include <functional>
 #include <memory>
-#include <new>
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "platform/xbase/error.h"
 #include "platform/xbase/expression.h"
+#include "support/failing_allocator.h"
 
 namespace {
 
@@ -21,45 +18,13 @@ thread_local long allocations_before_failure = -1;
 // Allocations of this thread so far.
 thread_local unsigned long allocations_made = 0;
 
-void* Allocate(size_t size, size_t alignment) {
-  if (allocations_before_failure >= 0 && allocations_before_failure-- == 0) return nullptr;
-  ++allocations_made;
-  if (size == 0) size = 1;
-  if (alignment <= alignof(std::max_align_t)) return std::malloc(size);
-  return std::aligned_alloc(alignment, (size + alignment - 1) / alignment * alignment);
-}
-
-void* AllocateOrThrow(size_t size, size_t alignment) {
-  if (void* memory = Allocate(size, alignment)) return memory;
-  throw std::bad_alloc();
-}
-
 }  // namespace
 
-void* operator new(size_t size) { return AllocateOrThrow(size, 0); }
-void* operator new[](size_t size) { return AllocateOrThrow(size, 0); }
-void* operator new(size_t size, std::align_val_t alignment) { return AllocateOrThrow(size, size_t(alignment)); }
-void* operator new[](size_t size, std::align_val_t alignment) { return AllocateOrThrow(size, size_t(alignment)); }
-void* operator new(size_t size, const std::nothrow_t&) noexcept { return Allocate(size, 0); }
-void* operator new[](size_t size, const std::nothrow_t&) noexcept { return Allocate(size, 0); }
-void* operator new(size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept {
-  return Allocate(size, size_t(alignment));
+bool testing_support::AllocationFails() {
+  if (allocations_before_failure >= 0 && allocations_before_failure-- == 0) return true;
+  ++allocations_made;
+  return false;
 }
-void* operator new[](size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept {
-  return Allocate(size, size_t(alignment));
-}
-void operator delete(void* memory) noexcept { std::free(memory); }
-void operator delete[](void* memory) noexcept { std::free(memory); }
-void operator delete(void* memory, size_t) noexcept { std::free(memory); }
-void operator delete[](void* memory, size_t) noexcept { std::free(memory); }
-void operator delete(void* memory, std::align_val_t) noexcept { std::free(memory); }
-void operator delete[](void* memory, std::align_val_t) noexcept { std::free(memory); }
-void operator delete(void* memory, size_t, std::align_val_t) noexcept { std::free(memory); }
-void operator delete[](void* memory, size_t, std::align_val_t) noexcept { std::free(memory); }
-void operator delete(void* memory, const std::nothrow_t&) noexcept { std::free(memory); }
-void operator delete[](void* memory, const std::nothrow_t&) noexcept { std::free(memory); }
-void operator delete(void* memory, std::align_val_t, const std::nothrow_t&) noexcept { std::free(memory); }
-void operator delete[](void* memory, std::align_val_t, const std::nothrow_t&) noexcept { std::free(memory); }
 
 namespace xbase {
 namespace {
