@@ -2,16 +2,16 @@
 // same run:
 //
 // - the build of DtoS(Fecha)+Caja+Almacen FOR !Deleted() (an exclusive open, the file closed)
-//   against the least any program does with none of the engine's code (tag_build_floor.h): the
-//   table read a megabyte at a time, the key's twelve stored bytes taken from each record kept,
-//   a sort on one thread, and the index's size written to a new file in one write;
+//   against a bare program doing the same work on as many threads (tag_build_floor.h): the table
+//   read in the engine's blocks, the key's twelve stored bytes taken from each record kept and
+//   sorted on the engine's threads, and the tag's leaf and interior pages written to a new file;
 // - a key-only ordered skip of the whole tag in an exclusive open (GoTop, then Skip(1) to the
 //   end, no record read), the first after the open and once more, against a walk of the same
 //   leaf pages' keys, already in memory, each key written out in full with its record number.
 //
 // The build's figures are the medians of rounds that alternate the build and its floor; the
-// walk's, the best of its iterations. The counters print milliseconds, and the ratio of the
-// engine's time to its floor.
+// walk's, the best of its iterations. The counters print milliseconds, the threads, and the ratio
+// of the engine's time to its floor.
 
 #include <benchmark/benchmark.h>
 
@@ -31,6 +31,7 @@
 #include "bench_tables.h"
 #include "tag_build_floor.h"
 #include "platform/dbf/cdx_format.h"
+#include "platform/dbf/entry_sorter.h"
 #include "platform/dbf/indexed_table.h"
 #include "platform/dbf/table.h"
 
@@ -120,8 +121,7 @@ void BM_TagBuildAgainstFloor(benchmark::State& state) {
   for (auto _ : state) {
     builds.push_back(BuildTag());
     const bench::TagBuildFloorTimes floor = bench::MeasureTagBuildFloor<kKeyLength>(
-        Table().path, {"FECHA", "CAJA", "ALMACEN"}, size_t(std::filesystem::file_size(Table().index_path())),
-        (Table().folder / "floor.tmp").string());
+        Table().path, {"FECHA", "CAJA", "ALMACEN"}, dbf::BuildThreads(), (Table().folder / "floor.tmp").string());
     scans.push_back(floor.scan);
     sorts.push_back(floor.sort);
     writes.push_back(floor.write);
@@ -133,6 +133,7 @@ void BM_TagBuildAgainstFloor(benchmark::State& state) {
   state.counters["scan_ms"] = bench::Median(scans);
   state.counters["sort_ms"] = bench::Median(sorts);
   state.counters["write_ms"] = bench::Median(writes);
+  state.counters["threads"] = double(dbf::BuildThreads());
   state.counters["ratio"] = build / floor;
 }
 BENCHMARK(BM_TagBuildAgainstFloor)->Unit(benchmark::kMillisecond)->Iterations(7);

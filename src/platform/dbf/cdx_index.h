@@ -25,8 +25,8 @@ using KeyBinder = std::function<Status(const TagDefinition& definition, size_t k
                                        std::unique_ptr<KeySource>& source)>;
 
 // Told how a bulk build goes: every `every` records read (and once at the end), with the records
-// read so far and the table's record count. A large build whose keys are made on several threads
-// gives a block's reports once the block is done.
+// read so far and the table's record count. The records are read a block at a time, and a
+// block's reports come once the block is done.
 struct BuildProgress {
   uint32_t every = 0;
   std::function<void(uint32_t done, uint32_t total)> report;
@@ -109,7 +109,11 @@ class CdxIndex : public RecordObserver {
  private:
   CdxIndex(os::Env* env, std::string path, std::unique_ptr<cdx::PageFile> file, const Options& options);
   Status ReadDirectory(const KeyBinder& binder);
-  // Reads every record, evaluates its key and hands the tag's entries to `sorter`, sorted.
+  // The record's key for the tag, of the tag's key length; errors name the file and the tag.
+  Status EvaluateKey(const CdxTag& tag, KeySource& source, uint32_t number, std::string_view record, std::string& key,
+                     bool& included) const;
+  // Reads every record, evaluates its key and hands the tag's entries to `sorter`, sorted. Memory
+  // that runs out on the threads that make the keys fails the build.
   Status CollectKeys(CdxTag& tag, KeySource& source, RecordSource& records, const BuildProgress& progress,
                      EntrySorter& sorter);
   std::unique_ptr<EntrySorter> NewSorter(const CdxTag& tag, const KeySource& source) const;

@@ -317,10 +317,12 @@ Status Tree::SplitAndWrite(Node& node, std::vector<Step>& path) {
   right.right = node.right;
   left.right = right.offset;
 
-  // The order of the writes keeps every key reachable along the sibling chain should one of them
-  // fail: the new page first, then the level above, and only then the old page gives up half its
-  // keys and links to the new one.
+  // The order of the writes keeps every key reachable along the sibling chain, and no page named
+  // from two places, wherever they stop: the new page first, then the old page gives up half its
+  // keys (its children, on an interior level) and links to the new one, and only then does the
+  // level above name the new page. Until it does, the new page's keys are found along the chain.
   if (Status status = file_->WriteNode(right, key_length_, filler_, tag_); !status.ok()) return status;
+  if (Status status = file_->WriteNode(left, key_length_, filler_, tag_); !status.ok()) return status;
   if (was_root || path.empty()) {
     Node root;
     root.attributes = kAttributeRoot;
@@ -341,7 +343,6 @@ Status Tree::SplitAndWrite(Node& node, std::vector<Step>& path) {
     parent.children.insert(parent.children.begin() + long(child) + 1, right.offset);
     if (Status status = WriteInterior(parent, path); !status.ok()) return status;
   }
-  if (Status status = file_->WriteNode(left, key_length_, filler_, tag_); !status.ok()) return status;
   if (node.right == kNoPage) return Status::Ok();
   std::shared_ptr<const Node> neighbour;
   if (Status status = Read(node.right, neighbour); !status.ok()) return status;

@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cerrno>
 #include <condition_variable>
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <new>
 #include <random>
 #include <system_error>
 #include <thread>
@@ -19,8 +21,6 @@ namespace {
 
 // Below this many entries one thread sorts faster than several start.
 constexpr size_t kParallelFrom = 1 << 16;
-// The threads one sort takes at most.
-constexpr size_t kMaxThreads = 4;
 // What each spilled run reads or writes at a time.
 constexpr size_t kRunBuffer = size_t{1} << 20;
 
@@ -122,22 +122,10 @@ std::thread StartOrRun(Work work) {
   try {
     return std::thread(work);
   } catch (const std::system_error&) {
-    work();
-    return std::thread();
+  } catch (const std::bad_alloc&) {
   }
-}
-
-// Sorts in place on up to `threads` threads: the entries are split around a sampled median,
-// each side on its own threads, until each thread sorts one part. The parts lie in order once
-// sorted, with no merge; they come out about even, as a tag's entries differ at least in their
-// record numbers.
-void ParallelSortEntries(uint64_t* words, size_t count, size_t per_entry, size_t threads) {
-  if (threads <= 1 || count < kParallelFrom) return SortEntries(words, count, per_entry);
-  const std::vector<uint64_t> pivot = SampleMedian(words, count, per_entry);
-  const size_t below = PartitionBelow(words, count, per_entry, pivot.data());
-  std::thread low = StartOrRun([=] { ParallelSortEntries(words, below, per_entry, threads / 2); });
-  ParallelSortEntries(words + below * per_entry, count - below, per_entry, threads - threads / 2);
-  if (low.joinable()) low.join();
+  work();
+  return std::thread();
 }
 
 // How many stretches each thread of a background sort sorts one after the other, so that the
@@ -146,30 +134,46 @@ constexpr size_t kStretchesPerThread = 4;
 
 }  // namespace
 
-// The sort of the entries in memory, on threads of its own, while the reader takes the entries
-// already in place: the entries are split around sampled medians as ParallelSortEntries splits
-// them, and each thread's part again into a few stretches in order, each sorted and handed over
-// before the next. The stretches lie in the order of the entries, with no merge.
-class EntrySorter::BackgroundSort {
+// Sorts the entries in memory in place on up to `threads` threads: they are split around a sampled
+// median, each side on its own threads, until each thread sorts one part, and each part again into
+// `stretches` stretches in order, each sorted and handed over before the next. The parts and the
+// stretches lie in the order of the entries once sorted, with no merge; they come out about even,
+// as a tag's entries differ at least in their record numbers. Run sorts on the calling thread (and
+// the ones it starts); Start sorts on a thread of its own while WaitFor gives the stretches in
+// place. Memory that runs out on any of the threads fails the sort, never the process.
+class EntrySorter::ParallelSort {
  public:
-  BackgroundSort(uint64_t* words, size_t count, size_t per_entry, size_t threads)
-      : words_(words), per_entry_(per_entry), count_(count) {
+  ParallelSort(uint64_t* words, size_t count, size_t per_entry, size_t stretches)
+      : words_(words), per_entry_(per_entry), count_(count), stretches_(stretches) {}
+  ~ParallelSort() {
+    if (root_.joinable()) root_.join();
+  }
+  ParallelSort(const ParallelSort&) = delete;
+  ParallelSort& operator=(const ParallelSort&) = delete;
+
+  // Answers false when memory ran out.
+  bool Run(size_t threads) {
+    Sort(0, count_, threads);
+    std::lock_guard lock(mutex_);
+    return !failed_;
+  }
+  // Throws std::system_error when no thread can be started.
+  void Start(size_t threads) {
     root_ = std::thread([this, threads] { Sort(0, count_, threads); });
   }
-  ~BackgroundSort() { root_.join(); }
-  BackgroundSort(const BackgroundSort&) = delete;
-  BackgroundSort& operator=(const BackgroundSort&) = delete;
 
-  // Waits until the entry numbered `entry` (from 0, below the count) is in its place; answers
-  // where the entries in place from it end.
-  size_t WaitFor(size_t entry) {
+  // Waits until the entry numbered `entry` (from 0, below the count) is in its place, and sets
+  // `ready` to where the entries in place from it end. Answers false when the sort failed first.
+  bool WaitFor(size_t entry, size_t& ready) {
     std::unique_lock lock(mutex_);
     for (;;) {
       for (auto found = sorted_.find(ready_); found != sorted_.end(); found = sorted_.find(ready_)) {
         ready_ = found->second;
         sorted_.erase(found);
       }
-      if (entry < ready_) return ready_;
+      ready = ready_;
+      if (entry < ready_) return true;
+      if (failed_) return false;
       stretch_sorted_.wait(lock);
     }
   }
@@ -179,8 +183,13 @@ class EntrySorter::BackgroundSort {
   void Sort(size_t begin, size_t count, size_t threads) {
     if (threads <= 1 || count < kParallelFrom) return SortInStretches(begin, count);
     uint64_t* words = words_ + begin * per_entry_;
-    const std::vector<uint64_t> pivot = SampleMedian(words, count, per_entry_);
-    const size_t below = PartitionBelow(words, count, per_entry_, pivot.data());
+    size_t below = 0;
+    try {
+      const std::vector<uint64_t> pivot = SampleMedian(words, count, per_entry_);
+      below = PartitionBelow(words, count, per_entry_, pivot.data());
+    } catch (const std::bad_alloc&) {
+      return Fail();
+    }
     std::thread low = StartOrRun([=, this] { Sort(begin, below, threads / 2); });
     Sort(begin + below, count - below, threads - threads / 2);
     if (low.joinable()) low.join();
@@ -188,17 +197,21 @@ class EntrySorter::BackgroundSort {
 
   // Splits off the lowest part of what is left, sorts it and hands it over, until all is.
   void SortInStretches(size_t begin, size_t count) {
-    for (size_t left = kStretchesPerThread; count > 0; --left) {
-      uint64_t* words = words_ + begin * per_entry_;
-      size_t part = count;
-      if (left > 1 && count >= kParallelFrom) {
-        const std::vector<uint64_t> pivot = SampleAt(words, count, per_entry_, 1.0 / double(left));
-        part = PartitionBelow(words, count, per_entry_, pivot.data());
+    try {
+      for (size_t left = stretches_; count > 0; --left) {
+        uint64_t* words = words_ + begin * per_entry_;
+        size_t part = count;
+        if (left > 1 && count >= kParallelFrom) {
+          const std::vector<uint64_t> pivot = SampleAt(words, count, per_entry_, 1.0 / double(left));
+          part = PartitionBelow(words, count, per_entry_, pivot.data());
+        }
+        SortEntries(words, part, per_entry_);
+        Sorted(begin, begin + part);
+        begin += part;
+        count -= part;
       }
-      SortEntries(words, part, per_entry_);
-      Sorted(begin, begin + part);
-      begin += part;
-      count -= part;
+    } catch (const std::bad_alloc&) {
+      Fail();
     }
   }
 
@@ -211,13 +224,23 @@ class EntrySorter::BackgroundSort {
     stretch_sorted_.notify_all();
   }
 
+  void Fail() {
+    {
+      std::lock_guard lock(mutex_);
+      failed_ = true;
+    }
+    stretch_sorted_.notify_all();
+  }
+
   uint64_t* const words_;
   const size_t per_entry_;
   const size_t count_;
+  const size_t stretches_;
   std::mutex mutex_;
   std::condition_variable stretch_sorted_;
   std::map<size_t, size_t> sorted_;  // stretches sorted and not yet taken: first entry, end
   size_t ready_ = 0;                 // the entries before it are in place
+  bool failed_ = false;
   std::thread root_;
 };
 
@@ -292,7 +315,6 @@ EntrySorter::~EntrySorter() {
   // The sort's threads end before the entries they sort go.
   background_.reset();
   runs_.clear();
-  for (const std::string& path : run_paths_) (void)env_->RemoveFile(path);
 }
 
 void EntrySorter::Reserve(uint64_t count) {
@@ -348,17 +370,26 @@ bool EntrySorter::RunAfter(size_t a, size_t b) const {
   return WordsLess(runs_[b]->current(), runs_[a]->current(), words_);
 }
 
-size_t EntrySorter::SortThreads() { return std::clamp<size_t>(std::thread::hardware_concurrency(), 1, kMaxThreads); }
+size_t BuildThreads() {
+  constexpr size_t kMaxThreads = 4;
+  return std::clamp<size_t>(std::thread::hardware_concurrency(), 1, kMaxThreads);
+}
 
-void EntrySorter::SortMemory() {
-  if (entries_.empty()) return;
-  ParallelSortEntries(entries_.data(), entries_.size() / words_, words_, SortThreads());
+Status EntrySorter::OutOfMemory() const {
+  return Status::Error(ErrorKind::kIo, spill_folder_, "out of memory while sorting the keys", ENOMEM);
+}
+
+Status EntrySorter::SortMemory() {
+  if (entries_.empty()) return Status::Ok();
+  ParallelSort sort(entries_.data(), entries_.size() / words_, words_, 1);
+  if (!sort.Run(BuildThreads())) return OutOfMemory();
   runs_.push_back(std::make_unique<MemoryRun>(entries_.data(), entries_.data() + entries_.size(), words_));
+  return Status::Ok();
 }
 
 Status EntrySorter::Spill() {
   const size_t spilled = runs_.size();
-  SortMemory();
+  if (Status status = SortMemory(); !status.ok()) return status;
   // The runs just sorted are merged into one file; the ones spilled before stay out of it.
   std::vector<std::unique_ptr<Run>> memory_runs(std::make_move_iterator(runs_.begin() + long(spilled)),
                                                 std::make_move_iterator(runs_.end()));
@@ -372,11 +403,14 @@ Status EntrySorter::Spill() {
     options.access = os::Access::kReadWrite;
     options.share = os::Share::kExclusive;
     options.create = os::Create::kCreateNew;
+    // The run is read through the open file alone: its name goes at once, so that a process
+    // stopped anywhere leaves nothing behind.
+    options.unnamed = true;
     os::Status opened = env_->OpenFile(path, options, file);
     if (opened.ok()) break;
     if (opened.kind() != os::ErrorKind::kExists || attempt > 16) return Status::FromOs(opened);
   }
-  run_paths_.push_back(path);
+  ++spilled_runs_;
 
   std::swap(runs_, memory_runs);
   heap_.clear();
@@ -420,16 +454,19 @@ Status EntrySorter::Spill() {
 Status EntrySorter::Finish() {
   finished_ = true;
   const size_t count = entries_.size() / words_;
-  if (run_paths_.empty() && count >= kParallelFrom && SortThreads() > 1) {
+  if (spilled_runs_ == 0 && count >= kParallelFrom && BuildThreads() > 1) {
     // Everything is in memory: Next gives the entries as the threads put them in place.
+    auto sort = std::make_unique<ParallelSort>(entries_.data(), count, words_, kStretchesPerThread);
     try {
-      background_ = std::make_unique<BackgroundSort>(entries_.data(), count, words_, SortThreads());
+      sort->Start(BuildThreads());
+      background_ = std::move(sort);
       return Status::Ok();
     } catch (const std::system_error&) {
       // No thread to be had: sorted here below.
+    } catch (const std::bad_alloc&) {
     }
   }
-  SortMemory();
+  if (Status status = SortMemory(); !status.ok()) return status;
   heap_.clear();
   for (size_t i = 0; i < runs_.size(); ++i) {
     if (runs_[i]->current()) heap_.push_back(i);
@@ -439,11 +476,18 @@ Status EntrySorter::Finish() {
 }
 
 Status EntrySorter::NextEntry(bool& more, const uint64_t*& entry) {
-  if (run_paths_.empty()) {
+  if (spilled_runs_ == 0) {
     // Nothing spilled: the entries in memory, sorted, are all there is.
     more = next_word_ < entries_.size();
     if (more) {
-      if (background_ && next_word_ >= ready_word_) ready_word_ = background_->WaitFor(next_word_ / words_) * words_;
+      if (background_ && next_word_ >= ready_word_) {
+        size_t ready = 0;
+        if (!background_->WaitFor(next_word_ / words_, ready)) {
+          more = false;
+          return OutOfMemory();
+        }
+        ready_word_ = ready * words_;
+      }
       entry = entries_.data() + next_word_;
       next_word_ += words_;
     }

@@ -13,6 +13,9 @@
 
 namespace dbf {
 
+// The threads a bulk build takes to make its keys and to sort them: one per processor, at most 4.
+size_t BuildThreads();
+
 // The entries of a tag, in the order the tag stores them, one at a time. Next gives each entry
 // once; `key` stays valid until the following call.
 class SortedEntries {
@@ -32,7 +35,9 @@ class SortedEntries {
 // in memory, Next gives the first parts while the threads still sort the others. Past
 // `memory_budget` bytes the entries in memory are sorted and written to a temporary file in
 // `spill_folder` as one run, and Next then merges the runs from their files, so memory stays
-// bounded whatever the table's size. The files are removed when the sorter is destroyed.
+// bounded whatever the table's size. A run's file has no name once it is open, so nothing is left
+// behind however the process ends. Memory that runs out while the entries are sorted, on any of
+// the sort's threads, is a failure of Finish or Next, never the end of the process.
 class EntrySorter final : public SortedEntries {
  public:
   static constexpr size_t kDefaultMemoryBudget = size_t{256} << 20;
@@ -57,18 +62,17 @@ class EntrySorter final : public SortedEntries {
   Status Next(bool& more, std::string_view& key, uint32_t& record) override;
 
   uint64_t size() const { return added_; }
-  size_t spilled_runs() const { return run_paths_.size(); }
+  size_t spilled_runs() const { return spilled_runs_; }
 
  private:
   class Run;
   class MemoryRun;
   class FileRun;
-  class BackgroundSort;
-
-  static size_t SortThreads();
+  class ParallelSort;
 
   // Sorts the entries in memory in place, on several threads; they become one run.
-  void SortMemory();
+  Status SortMemory();
+  Status OutOfMemory() const;
   Status Spill();
   // The merge's heap puts the run with the smallest entry on top.
   bool RunAfter(size_t a, size_t b) const;
@@ -91,9 +95,9 @@ class EntrySorter final : public SortedEntries {
   std::vector<unsigned char> bytes_;          // one entry as bytes, the filling zeros included
   size_t next_word_ = 0;                      // with nothing spilled, where Next reads in entries_
   size_t ready_word_ = 0;                     // with a background sort, entries_ is in order below it
-  std::unique_ptr<BackgroundSort> background_;  // sorting entries_ while Next reads them
+  std::unique_ptr<ParallelSort> background_;  // sorting entries_ while Next reads them
   size_t pending_ = SIZE_MAX;                 // the run whose entry Next gave last
-  std::vector<std::string> run_paths_;
+  size_t spilled_runs_ = 0;
   std::vector<std::unique_ptr<Run>> runs_;    // spilled, then (after Finish) the memory's
   std::vector<size_t> heap_;                  // indexes into runs_, smallest entry on top
   bool has_previous_ = false;                 // for `unique`: key_ holds the last key given

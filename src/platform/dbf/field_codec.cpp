@@ -141,7 +141,7 @@ Status WriteNumber(const Field& field, std::string& record, double value) {
 }
 
 bool IsValidDate(const CalendarDate& date) {
-  if (date.year < 1 || date.year > 9999 || date.month < 1 || date.month > 12 || date.day < 1) return false;
+  if (date.year < 0 || date.year > 9999 || date.month < 1 || date.month > 12 || date.day < 1) return false;
   static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
   bool leap = (date.year % 4 == 0 && date.year % 100 != 0) || date.year % 400 == 0;
   return date.day <= kDays[date.month - 1] + (date.month == 2 && leap ? 1 : 0);
@@ -150,19 +150,16 @@ bool IsValidDate(const CalendarDate& date) {
 Status ReadDate(const Field& field, std::string_view record, CalendarDate& date) {
   std::string_view text = FieldBytes(field, record);
   date = CalendarDate();
-  if (text.find_first_not_of(std::string_view(" \0", 2)) == std::string_view::npos) return Status::Ok();
-  int parts[3] = {0, 0, 0};
-  const size_t sizes[3] = {4, 2, 2};
-  size_t at = 0;
-  for (int i = 0; i < 3; ++i) {
-    if (text.size() < at + sizes[i]) return DamagedField(field, "date cut short");
-    auto [rest, error] = std::from_chars(text.data() + at, text.data() + at + sizes[i], parts[i]);
-    if (error != std::errc() || rest != text.data() + at + sizes[i]) return DamagedField(field, "date is not YYYYMMDD");
-    at += sizes[i];
-  }
-  CalendarDate parsed{parts[0], parts[1], parts[2]};
-  if (!IsValidDate(parsed)) return DamagedField(field, "date " + std::string(text) + " does not exist");
-  date = parsed;
+  if (text.size() < 8) return DamagedField(field, "date cut short");
+  // As the other xBase engines read the field (one index file is shared with them, so a key must
+  // be theirs): each byte counts as the digit of its value less '0', whatever it is (signed, as
+  // their C char is), and the year, month and day so made name the date when they name a real
+  // day; otherwise the field holds the empty date. "2020013 " is thus 14 January 2020, while
+  // "20201301", "00000000" and blanks are empty.
+  auto digit = [&](size_t at) { return int(static_cast<signed char>(text[at])) - '0'; };
+  const CalendarDate parsed{((digit(0) * 10 + digit(1)) * 10 + digit(2)) * 10 + digit(3),
+                            digit(4) * 10 + digit(5), digit(6) * 10 + digit(7)};
+  if (IsValidDate(parsed)) date = parsed;
   return Status::Ok();
 }
 

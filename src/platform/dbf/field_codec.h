@@ -39,7 +39,9 @@ struct CalendarDate {
   friend bool operator==(const CalendarDate&, const CalendarDate&) = default;
 };
 bool IsValidDate(const CalendarDate& date);
-// Blanks read as the empty date; anything but a valid YYYYMMDD is kDamaged.
+// The date the field's YYYYMMDD names, years 0 to 9999; bytes that name no real day (blanks,
+// zeros, a month 13) read as the empty date, as other engines read them. kDamaged only for a
+// field shorter than eight bytes.
 Status ReadDate(const Field& field, std::string_view record, CalendarDate& date);
 // kInvalidArgument for a date that does not exist (the empty date writes blanks).
 Status WriteDate(const Field& field, std::string& record, const CalendarDate& date);

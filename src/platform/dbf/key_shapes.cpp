@@ -37,8 +37,7 @@ class TextField final : public Shape {
   Field field_;
 };
 
-// A date field as the evaluator reads it: blanks are the empty date, a valid YYYYMMDD its day,
-// anything else an error (left to the evaluator to raise).
+// A date field as the evaluator reads it (a field cut short is left to the evaluator to raise).
 bool ReadDateField(const Field& field, std::string_view record, CalendarDate& date) {
   return ReadDate(field, record, date).ok();
 }

@@ -34,6 +34,10 @@ struct OpenOptions {
   Access access = Access::kRead;
   Share share = Share::kDenyNone;
   Create create = Create::kOpenExisting;
+  // With kCreateNew: the name goes as soon as the file is open, so that the file lives through
+  // this open alone and nothing is left of it however the process ends (O_TMPFILE would need no
+  // name at all, but network file systems refuse it).
+  bool unnamed = false;
 };
 
 enum class LockType { kShared, kExclusive };

@@ -157,7 +157,8 @@ int OpenFlags(const OpenOptions& options) {
   return flags;
 }
 
-// The share mode, then the emptying of Create::kTruncate, on a descriptor just opened.
+// The share mode, then the emptying of Create::kTruncate, on a descriptor just opened; an
+// unnamed file loses its name last.
 Status FinishOpen(int fd, const std::string& path, const OpenOptions& options, std::unique_ptr<File>& file) {
   auto opened = std::make_unique<PosixFile>(fd, path, options.access);
   Status status = AcquireShareMode(fd, options.access, options.share, path);
@@ -166,6 +167,7 @@ Status FinishOpen(int fd, const std::string& path, const OpenOptions& options, s
     status = opened->Truncate(0);
     if (!status.ok()) return status;
   }
+  if (options.unnamed && unlink(path.c_str()) != 0) return ErrnoStatus(errno, path, "remove");
   file = std::move(opened);
   return Status::Ok();
 }
@@ -173,6 +175,8 @@ Status FinishOpen(int fd, const std::string& path, const OpenOptions& options, s
 bool ValidOptions(const std::string& path, const OpenOptions& options) {
   // A NUL inside the name would silently open a shorter name.
   if (path.empty() || path.find('\0') != std::string::npos) return false;
+  // An unnamed file is one this open makes.
+  if (options.unnamed && options.create != Create::kCreateNew) return false;
   return options.create != Create::kTruncate || options.access == Access::kReadWrite;
 }
 

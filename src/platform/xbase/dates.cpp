@@ -50,7 +50,7 @@ bool ReadNumber(std::string_view text, size_t& position, size_t max_digits, int&
 }  // namespace
 
 Date MakeDate(int year, int month, int day) {
-  if (year < 1 || year > 9999 || month < 1 || month > 12 || day < 1 || day > DaysInMonth(year, month)) return Date{};
+  if (year < 0 || year > 9999 || month < 1 || month > 12 || day < 1 || day > DaysInMonth(year, month)) return Date{};
   return Date{JulianFromCivil(year, month, day)};
 }
 

@@ -13,11 +13,12 @@ namespace xbase {
 inline constexpr std::string_view kDateFormat = "dd/mm/yyyy";
 inline constexpr int kEpoch = 2000;
 inline constexpr int64_t kMillisPerDay = 86'400'000;
-// Julian day numbers of 1 January 1 and 31 December 9999, the range of dates.
-inline constexpr int32_t kFirstJulianDay = 1'721'426;
+// Julian day numbers of 1 January of the year 0 and 31 December 9999, the range of dates.
+inline constexpr int32_t kFirstJulianDay = 1'721'060;
 inline constexpr int32_t kLastJulianDay = 5'373'484;
 
-// The day, or the empty date when year, month and day do not name one (years 1 to 9999).
+// The day, or the empty date when year, month and day do not name one (years 0 to 9999, as
+// the other xBase engines take them).
 Date MakeDate(int year, int month, int day);
 // Year, month and day of a date; all 0 for the empty date.
 void SplitDate(Date date, int& year, int& month, int& day);

@@ -1,15 +1,41 @@
+// Memory that runs out while the sort's threads work: every allocation made outside the test's
+// own thread fails while the test says so (support/replaced_allocation.h).
+
 #include "platform/dbf/entry_sorter.h"
+
+#include <signal.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cstdlib>
 #include <filesystem>
 #include <random>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
+#include "support/replaced_allocation.h"
+#include "support/killing_env.h"
 #include "support/temp_folder.h"
+
+namespace {
+
+std::atomic<bool> fail_other_threads{false};
+thread_local bool test_thread = false;
+
+}  // namespace
+
+void* testing_support::AllocateBlock(size_t size, size_t alignment) {
+  if (fail_other_threads.load(std::memory_order_relaxed) && !test_thread) return nullptr;
+  if (size == 0) size = 1;
+  if (alignment <= alignof(std::max_align_t)) return std::malloc(size);
+  return std::aligned_alloc(alignment, (size + alignment - 1) / alignment * alignment);
+}
+
+void testing_support::ReleaseBlock(void* memory) { std::free(memory); }
 
 namespace dbf {
 namespace {
@@ -89,7 +115,7 @@ TEST(EntrySorterTest, GivesTagOrderInMemoryAndFromSpilledRuns) {
       for (const Entry& entry : entries) ASSERT_TRUE(sorter.Add(entry.first, entry.second).ok());
       ASSERT_TRUE(sorter.Finish().ok());
       EXPECT_EQ(sorter.spilled_runs() > 0, c.spills);
-      EXPECT_EQ(FilesIn(folder.path()), sorter.spilled_runs());
+      EXPECT_EQ(FilesIn(folder.path()), 0u) << "a spilled run is read through its open file alone";
       for (;;) {
         bool more = false;
         std::string_view key;
@@ -99,7 +125,6 @@ TEST(EntrySorterTest, GivesTagOrderInMemoryAndFromSpilledRuns) {
         given.emplace_back(std::string(key), record);
       }
     }
-    EXPECT_EQ(FilesIn(folder.path()), 0u) << "the spilled runs go with the sorter";
     ASSERT_EQ(given.size(), expected.size());
     EXPECT_TRUE(given == expected);
   }
@@ -120,6 +145,56 @@ TEST(EntrySorterTest, ASorterLeftUnreadEndsItsSort) {
       ASSERT_TRUE(sorter.Next(more, key, record).ok());
       EXPECT_TRUE(more);
     }
+  }
+}
+
+// A build stopped while its sort writes a run to disk, at the run's first write and in the middle
+// of it, leaves nothing in the folder of the runs.
+TEST(EntrySorterTest, ASortStoppedWhileItSpillsLeavesNoFile) {
+  const std::vector<Entry> entries = RandomEntries(KeyType::kCharacter, 30000, 11);
+  for (const int kill_at : {1, 2}) {
+    SCOPED_TRACE(kill_at);
+    testing_support::TempFolder folder;
+    const int result = testing_support::RunInChild([&] {
+      testing_support::KillingEnv env(os::Env::Default(), kill_at);
+      // Runs of 64 KB, written a megabyte at a time: the second write is the second run's.
+      EntrySorter sorter(&env, folder.path().string(), KeyType::kCharacter, 20, false, 64 << 10);
+      for (const Entry& entry : entries) {
+        if (!sorter.Add(entry.first, entry.second).ok()) return 1;
+      }
+      return 0;
+    });
+    EXPECT_EQ(result, -SIGKILL);
+    EXPECT_EQ(FilesIn(folder.path()), 0u);
+  }
+}
+
+// Memory that runs out on the sort's threads fails the build: the sort of a run to be spilled
+// answers through Add, the sort that goes on while the entries are read answers through Next.
+TEST(EntrySorterTest, MemoryRunningOutOnTheSortThreadsIsAFailureOfTheSort) {
+  if (std::thread::hardware_concurrency() < 2) GTEST_SKIP() << "one processor: the sort starts no thread";
+  test_thread = true;
+  const std::vector<Entry> entries = RandomEntries(KeyType::kCharacter, 200000, 13);
+  for (const bool spilled : {true, false}) {
+    SCOPED_TRACE(spilled ? "spilled" : "in memory");
+    testing_support::TempFolder folder;
+    EntrySorter sorter(os::Env::Default(), folder.path().string(), KeyType::kCharacter, 20, false,
+                       spilled ? size_t{4} << 20 : EntrySorter::kDefaultMemoryBudget);
+    Status status;
+    fail_other_threads = true;
+    for (const Entry& entry : entries) {
+      status = sorter.Add(entry.first, entry.second);
+      if (!status.ok()) break;
+    }
+    if (status.ok()) status = sorter.Finish();
+    for (bool more = true; status.ok() && more;) {
+      std::string_view key;
+      uint32_t record = 0;
+      status = sorter.Next(more, key, record);
+    }
+    fail_other_threads = false;
+    EXPECT_FALSE(status.ok());
+    EXPECT_NE(status.message().find("out of memory"), std::string::npos) << status.ToString();
   }
 }
 

@@ -81,20 +81,26 @@ TEST(FieldCodecTest, DatesAreYearMonthDay) {
   ASSERT_TRUE(WriteDate(field, record, {}).ok());
   EXPECT_EQ(FieldBytes(field, record), "        ");
 
+  // As the other xBase engines read the eight bytes: each byte less '0' is a digit, and what names
+  // no real day is the empty date.
   struct Case {
-    const char* text;
-    bool ok;
+    std::string text;
     CalendarDate date;
   };
   const Case cases[] = {
-      {"19991231", true, {1999, 12, 31}}, {"        ", true, {}},      {"20231301", false, {}},
-      {"2023 1 1", false, {}},            {"abcdefgh", false, {}},     {"19000229", false, {}},
-      {"20000229", true, {2000, 2, 29}},
+      {"19991231", {1999, 12, 31}}, {"20000229", {2000, 2, 29}}, {"        ", {}},
+      {std::string(8, '\0'), {}},    {"00000000", {}},            {"20201301", {}},
+      {"20200001", {}},             {"20200100", {}},            {"20200230", {}},
+      {"19000229", {}},             {"2020  01", {}},            {"2020 1 1", {}},
+      {"202001  ", {}},             {"2020010 ", {}},            {"    0101", {}},
+      {"abcdefgh", {}},             {"2020-1-5", {}},            {"\xFF" "0200101", {}},
+      {"2020013 ", {2020, 1, 14}},  {"00000101", {0, 1, 1}},     {"20200:01", {2020, 10, 1}},
+      {"2020011:", {2020, 1, 20}},  {"99991231", {9999, 12, 31}},
   };
   for (const Case& c : cases) {
     CalendarDate date{1, 1, 1};
     Status status = ReadDate(field, RecordWith(c.text), date);
-    EXPECT_EQ(status.ok(), c.ok) << c.text;
+    EXPECT_TRUE(status.ok()) << c.text;
     EXPECT_EQ(date, c.date) << c.text;
   }
 }

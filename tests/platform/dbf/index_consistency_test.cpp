@@ -415,5 +415,69 @@ TEST_F(IndexConsistencyTest, ChangesStoppedAtAnyIndexWriteLeaveNoPageInTwoPlaces
   }
 }
 
+
+// Appends to a table of a few thousand rows, whose trees have interior levels full enough to split:
+// the index file as it lies on disk, read raw before any open of ours, never names a page from two
+// places, wherever the process stops. Every write to the index is checked in this process (each
+// is a point where the file can be left); a sample of the stop points, and those where interior
+// pages split, is run for real in a killed child.
+TEST_F(IndexConsistencyTest, AppendsStoppedAnywhereLeaveNoPageLinkedTwice) {
+  constexpr size_t kLargeRows = 3000;
+  constexpr int kAppends = 40;
+  const std::string model = folder_.File("Large.dbf");
+  CreateIndexedTable(model, kLargeRows);
+  auto copy = [&](const std::string& name) {
+    const std::string path = folder_.File(name);
+    std::filesystem::copy_file(model, path);
+    std::filesystem::copy_file(Table::IndexPathFor(model), Table::IndexPathFor(path));
+    return path;
+  };
+  const std::vector<Movement> rows = dbf_testing::RandomMovements(kLargeRows + kAppends);
+  auto append_all = [&](os::Env* env, const std::string& path) {
+    std::unique_ptr<IndexedTable> table;
+    if (!OpenIndexed(env, path, OpenMode::kShared, table).ok()) return 2;
+    for (int i = 0; i < kAppends; ++i) {
+      uint32_t number = 0;
+      if (!table->table().AppendRecord(RecordBytes(rows[kLargeRows + size_t(i)]), number).ok()) return 1;
+      if (!table->table().UnlockAll().ok()) return 1;
+    }
+    return 0;
+  };
+
+  {
+    const std::string path = copy("Checked.dbf");
+    const std::string cdx_path = Table::IndexPathFor(path);
+    int checked = 0;
+    std::vector<int> linked_twice;
+    CheckBeforeIndexWritesEnv env([&] {
+      ++checked;
+      if (!PagesInTwoPlaces(cdx_path).empty()) linked_twice.push_back(checked);
+    });
+    ASSERT_EQ(append_all(&env, path), 0);
+    EXPECT_EQ(linked_twice, std::vector<int>{}) << "index writes";
+    EXPECT_EQ(PagesInTwoPlaces(cdx_path), std::vector<std::string>{});
+    EXPECT_EQ(ExpectInStep(path, "after the appends"), kLargeRows + kAppends);
+  }
+
+  KillingEnv recorder(os::Env::Default(), 0);
+  ASSERT_EQ(append_all(&recorder, copy("Recorded.dbf")), 0);
+  // Step 518 stops the appends between the split of an interior page and the write of the level
+  // above it.
+  std::set<int> stops = {518};
+  for (int kill_at = 1; kill_at <= recorder.steps(); kill_at += 8 * CrashPointStride()) stops.insert(kill_at);
+  ASSERT_LT(518, recorder.steps());
+  std::vector<int> stopped_with_damage;
+  for (const int kill_at : stops) {
+    const std::string path = copy("K" + std::to_string(kill_at) + ".dbf");
+    const int result = RunInChild([&] {
+      KillingEnv env(os::Env::Default(), kill_at);
+      return append_all(&env, path);
+    });
+    ASSERT_EQ(result, -SIGKILL) << kill_at;
+    if (!PagesInTwoPlaces(Table::IndexPathFor(path)).empty()) stopped_with_damage.push_back(kill_at);
+  }
+  EXPECT_EQ(stopped_with_damage, std::vector<int>{});
+}
+
 }  // namespace
 }  // namespace dbf
