@@ -1,7 +1,10 @@
 #include "admin/company_parameters.h"
 
 #include <array>
+#include <memory>
 #include <vector>
+
+#include <QCryptographicHash>
 
 #include "helpers/vappdata.h"
 #include "helpers/vcipherkeys.h"
@@ -54,15 +57,6 @@ const CodeField kCodeFields[] = {
 
 std::string TrimmedValue(std::string_view text) { return std::string(xbase::TrimBlanks(text)); }
 
-// The postal code's field: CODPOSTAL, or COD_POSTAL in a table that has only that one.
-std::string PostalField(kit::XDataSet& params) {
-  return !params.FieldExist("CODPOSTAL") && params.FieldExist("COD_POSTAL") ? "COD_POSTAL" : "CODPOSTAL";
-}
-
-std::string FieldName(kit::XDataSet& params, const ClearField& field) {
-  return std::string_view(field.field) == "CODPOSTAL" ? PostalField(params) : field.field;
-}
-
 const CompanyMember kCompanyMembers[] = {
     {"RFC", "EMPRESA_RFC", &CompanyParameters::rfc},
     {"NOEXTERIOR", "EMPRESA_NumExterior", &CompanyParameters::num_exterior},
@@ -99,6 +93,68 @@ const IniMember kEmpresaEntries[] = {
 std::string ShownIniValue(const std::string& text) {
   const Value loaded = ConvertedIniValue(text);
   return loaded.is_text() ? loaded.text() : text;
+}
+
+// The code a field of Params holds now, trimmed; "" without a record or without the field.
+std::string StoredCode(kit::XDataSet& params, const char* field) {
+  if (params.RecCount() == 0 || !params.FieldExist(field)) return {};
+  if (params.Eof()) params.GoTop();
+  const Value value = params.FieldGet(field);
+  return value.is_text() ? TrimmedValue(value.text()) : std::string();
+}
+
+// The mark of a state of the Params record: "p" and the first 16 hexadecimal digits of the
+// SHA-256 of its clear fields and codes, as the start reads them.
+std::string RecordMark(const CompanyParameters& clear, const std::vector<std::string>& codes) {
+  QCryptographicHash hash(QCryptographicHash::Sha256);
+  auto add = [&hash](const std::string& part) {
+    const std::string length = std::to_string(part.size()) + ":";
+    hash.addData(QByteArrayView(length.data(), qsizetype(length.size())));
+    hash.addData(QByteArrayView(part.data(), qsizetype(part.size())));
+  };
+  for (const ClearField& field : kClearFields) add(TrimmedValue(clear.*field.member));
+  for (const std::string& code : codes) add(code);
+  return "p" + hash.result().toHex().left(16).toStdString();
+}
+
+// The mark of the record a save of `values` leaves: a code not chosen keeps the stored one.
+std::string SavedRecordMark(kit::XDataSet& params, const CompanyParameters& values) {
+  std::vector<std::string> codes;
+  for (const CodeField& field : kCodeFields) {
+    const auto& code = values.*field.member;
+    codes.push_back(code ? TrimmedValue(*code) : StoredCode(params, field.field));
+  }
+  return RecordMark(values, codes);
+}
+
+// The mark of the record Params holds.
+std::string StoredRecordMark(kit::XDataSet& params) {
+  CompanyParameters stored;
+  if (params.RecCount() > 0) {
+    if (params.Eof()) params.GoTop();
+    LoadParamsRecord(params, stored);
+  }
+  std::vector<std::string> codes;
+  for (const CodeField& field : kCodeFields) codes.push_back(StoredCode(params, field.field));
+  return RecordMark(stored, codes);
+}
+
+std::vector<kit::IniSection> SettingsSections(const CompanyParameters& values) {
+  std::vector<kit::IniEntry> empresa;
+  for (const IniMember& member : kEmpresaEntries) {
+    empresa.push_back({member.entry, IniValue(TrimmedValue(values.*member.value))});
+  }
+  return {{"EMPRESA", std::move(empresa)},
+          {"DESKTOP", {{"image", IniValue(values.image)}, {"position", IniValue(values.position)}}}};
+}
+
+// The postal code's field: CODPOSTAL, or COD_POSTAL in a table that has only that one.
+std::string PostalField(kit::XDataSet& params) {
+  return !params.FieldExist("CODPOSTAL") && params.FieldExist("COD_POSTAL") ? "COD_POSTAL" : "CODPOSTAL";
+}
+
+std::string FieldName(kit::XDataSet& params, const ClearField& field) {
+  return std::string_view(field.field) == "CODPOSTAL" ? PostalField(params) : field.field;
 }
 
 }  // namespace
@@ -226,26 +282,44 @@ bool WriteParamsRecord(kit::XDataSet& params, const CompanyParameters& values) {
   return written;
 }
 
-os::Status WriteSettingsEntries(const std::string& path, const CompanyParameters& values, os::Env* env) {
-  std::vector<kit::IniEntry> empresa;
-  for (const IniMember& member : kEmpresaEntries) {
-    empresa.push_back({member.entry, IniValue(TrimmedValue(values.*member.value))});
-  }
-  return kit::IniFile(path, env).WriteSections(
-      {{"EMPRESA", std::move(empresa)},
-       {"DESKTOP", {{"image", IniValue(values.image)}, {"position", IniValue(values.position)}}}});
-}
-
+// The record and the INI are one change: the new INI is written beside the old one under the mark
+// of the record this save leaves, then the record, then the INI is renamed into place (the commit
+// point). A stop in between leaves the file beside, and the next start settles it by the record
+// it finds (FinishCompanyParametersSave).
 SaveResult SaveCompanyParameters(kit::XDataSet& params, const std::string& ini_path, const CompanyParameters& values,
                                  os::Env* env) {
   SaveResult result;
-  if (!WriteParamsRecord(params, values)) {
+  const kit::IniFile ini(ini_path, env);
+  std::string mark;
+  xbase::GuardedStep([&] { mark = SavedRecordMark(params, values); }, [](const xbase::ErrorRef&) {});
+  std::unique_ptr<kit::PreparedIni> prepared;
+  if (mark.empty()) {
     result.outcome = SaveOutcome::kParamsNotWritten;
-  } else if (os::Status status = WriteSettingsEntries(ini_path, values, env); !status.ok()) {
+  } else if (os::Status status = ini.PrepareSections(SettingsSections(values), mark, prepared); !status.ok()) {
+    result.outcome = SaveOutcome::kParamsNotWritten;
+    result.ini_status = std::move(status);
+  } else if (!WriteParamsRecord(params, values)) {
+    result.outcome = SaveOutcome::kParamsNotWritten;
+  } else if (status = prepared->Commit(); !status.ok()) {
     result.outcome = SaveOutcome::kIniNotWritten;
     result.ini_status = std::move(status);
   }
   return result;
+}
+
+bool FinishCompanyParametersSave(kit::XDataSet& params, const std::string& ini_path, os::Env* env) {
+  const kit::IniFile ini(ini_path, env);
+  const std::vector<std::string> marks = ini.PreparedMarks();
+  if (marks.empty()) return false;
+  std::string stored;
+  xbase::GuardedStep([&] { stored = StoredRecordMark(params); }, [](const xbase::ErrorRef&) {});
+  bool replaced = false;
+  for (const std::string& mark : marks) {
+    const bool matches = !stored.empty() && mark == stored;
+    const os::Status status = ini.FinishPrepared(mark, matches);
+    replaced = replaced || (matches && status.ok());
+  }
+  return replaced;
 }
 
 }  // namespace admin

@@ -79,18 +79,24 @@ std::optional<std::string> SaveProblem(kit::XDataSet& params, const CompanyParam
 // failed.
 bool WriteParamsRecord(kit::XDataSet& params, const CompanyParameters& values);
 
-// Writes the sections EMPRESA and DESKTOP of the INI file `path` in one locked change
-// (kit::IniFile::WriteSections): the file holds both sections of the last save or of this one.
-os::Status WriteSettingsEntries(const std::string& path, const CompanyParameters& values,
-                                os::Env* env = os::Env::Default());
-
-// The save of the parameters window: Params first, then, only when that was written, the INI.
+// The save of the parameters window, one change of the record and the INI: the new INI is written
+// beside the old one (kit::IniFile::PrepareSections, marked with the record this save leaves),
+// then Params, then the INI is renamed into place. kParamsNotWritten: neither was written (the
+// INI's failure, if it was the one, in ini_status); kIniNotWritten: the record was, and the new
+// INI waits beside the old one for the next start (ini_status says why the rename failed).
 enum class SaveOutcome { kSaved, kParamsNotWritten, kIniNotWritten };
 struct SaveResult {
   SaveOutcome outcome = SaveOutcome::kSaved;
   os::Status ini_status;  // why the INI was not written
 };
 SaveResult SaveCompanyParameters(kit::XDataSet& params, const std::string& ini_path, const CompanyParameters& values,
+                                 os::Env* env = os::Env::Default());
+
+// For the start, before it reads the company members: a save stopped after its INI was written
+// beside the old one leaves that file; it is renamed into place when Params holds the record of
+// that save, and removed otherwise, so that the record and the INI are both of one save. True
+// when the INI was replaced (its EMPRESA and DESKTOP entries are then to be read again).
+bool FinishCompanyParametersSave(kit::XDataSet& params, const std::string& ini_path,
                                  os::Env* env = os::Env::Default());
 
 }  // namespace admin

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <optional>
 
+#include <QCryptographicHash>
 #include <QDateTime>
 
 #include "admin/install_tables.h"
@@ -11,6 +12,8 @@
 #include "platform/dbf/field_codec.h"
 #include "platform/kit/app/qt_text.h"
 #include "platform/kit/data/sql/x_sql_row_writer.h"
+#include "platform/os/path.h"
+#include "screen/data/vdbuse.h"
 
 namespace admin {
 namespace {
@@ -213,10 +216,8 @@ bool ImportSqlTable(const std::string& name, const std::string& folder, kit::XSq
   uint32_t count = 0;
   if (!table.RecordCount(count).ok()) count = 0;
   long deleted = 0;
-  kit::XSqlRowWriter writer(
-      source, SqlInsertStatement(name, columns),
-      [&](long row, const kit::SqlError& error) { ReportRefused(hooks, name, row, error); },
-      kit::XSqlRowWriter::kCallersTransaction);
+  kit::XSqlTransactionWriter writer(source, SqlInsertStatement(name, columns),
+                                   [&](long row, const kit::SqlError& error) { ReportRefused(hooks, name, row, error); });
   // A hundred rows a statement: the round trips to the server, not the rows, cost the time.
   std::string marks = "(";
   for (size_t i = 0; i < columns.size(); ++i) marks += i == 0 ? "?" : ", ?";
@@ -248,6 +249,51 @@ bool ImportSqlTable(const std::string& name, const std::string& folder, kit::XSq
   return true;
 }
 
+// The state of the source tables: for each table of the dictionary, its name and the size and
+// modification time of its table and memo files (missing: "-").
+std::string SourceState(const Dictionary& dictionary, const std::string& folder, os::Env& env) {
+  std::string state;
+  for (const DictionaryTable& table : dictionary.tables) {
+    state += table.name;
+    for (const std::string& extension : {VDBFILEEXT(), std::string(".fpt")}) {
+      os::FileStamp stamp;
+      if (env.GetFileStamp(os::ResolvePath(env, folder, table.name + extension), stamp).ok()) {
+        state += " " + std::to_string(stamp.size) + "/" + std::to_string(stamp.modified_ns);
+      } else {
+        state += " -";
+      }
+    }
+    state += "\n";
+  }
+  return state;
+}
+
+std::string RunMark(const std::string& folder, const std::string& state) {
+  QCryptographicHash hash(QCryptographicHash::Sha256);
+  hash.addData(QByteArrayView(folder.data(), qsizetype(folder.size())));
+  hash.addData(QByteArrayView("\n", 1));
+  hash.addData(QByteArrayView(state.data(), qsizetype(state.size())));
+  return hash.result().toHex().toStdString();
+}
+
+enum class MarkFound { kYes, kNo, kUnknown };
+
+MarkFound FindRunMark(kit::XSqlDataSource& source, const std::string& mark) {
+  QVariant count;
+  if (!source.QueryValue("SELECT COUNT(*) FROM " + kit::QuoteSqlName(kImportRunsTable) + " WHERE Marca = ?",
+                         {QString::fromLatin1(mark.data(), qsizetype(mark.size()))}, count)) {
+    return MarkFound::kUnknown;
+  }
+  return count.toLongLong() > 0 ? MarkFound::kYes : MarkFound::kNo;
+}
+
+SqlRunOutcome Undone(const SqlRunHooks& hooks, const kit::SqlError& error) {
+  Say(hooks, "\r\n Importaci\xF3n deshecha por el servidor: " + error.Line());
+  SqlRunOutcome undone;
+  undone.undone = true;
+  return undone;
+}
+
 }  // namespace
 
 // The whole run is one transaction: the tables have no key, so rows a run cut short had stored
@@ -255,23 +301,51 @@ bool ImportSqlTable(const std::string& name, const std::string& folder, kit::XSq
 // kill, a crash, a lost connection), the server undoes it all, and the next run stores every row
 // once. Refused rows undo only themselves. A transaction the server loses is run again once,
 // from the first table, on a new connection.
+//
+// A run that reaches its commit may still not learn that it did (the answer lost with the
+// connection, or the program killed before it could say so): the run's mark, a row of the runs
+// table naming the source folder and the state of its tables, is stored in the same transaction,
+// and a run that finds the mark of its source stores nothing. The mark's key keeps two stations
+// that import the same source at once from both storing it.
 SqlRunOutcome ImportSqlTables(const Dictionary& dictionary, const std::string& folder, kit::XSqlDataSource& source,
                               os::Env* env, const SqlRunHooks& hooks) {
+  const std::string state = SourceState(dictionary, folder, *env);
+  const std::string mark = RunMark(folder, state);
+  // Before the run's transaction: the server commits whatever is open when it creates a table.
+  if (!source.Execute("CREATE TABLE IF NOT EXISTS " + kit::QuoteSqlName(kImportRunsTable) +
+                      " (Marca CHAR(64) NOT NULL PRIMARY KEY, Origen TEXT, Tablas TEXT, Fecha DATETIME, "
+                      "Registros INT NOT NULL DEFAULT 0)")) {
+    return Undone(hooks, source.last_error());
+  }
   for (int attempt = 1;; ++attempt) {
+    switch (FindRunMark(source, mark)) {
+      case MarkFound::kYes: {
+        Say(hooks, "\r\n Los datos de esta carpeta ya se hab\xED" "an importado: no se guard\xF3 nada.");
+        SqlRunOutcome already;
+        already.already_imported = true;
+        return already;
+      }
+      case MarkFound::kNo:
+        break;
+      case MarkFound::kUnknown:
+        // Without knowing whether the source is in, nothing may be sent.
+        if (attempt == 2) return Undone(hooks, source.last_error());
+        (void)source.Reconnect();
+        continue;
+    }
     SqlRunOutcome outcome;
     bool whole = source.Begin();
     for (auto table = dictionary.tables.begin(); whole && table != dictionary.tables.end(); ++table) {
       whole = ImportSqlTable(table->name, folder, source, env, hooks, outcome);
     }
+    whole = whole && source.Execute("INSERT INTO " + kit::QuoteSqlName(kImportRunsTable) +
+                                        " (Marca, Origen, Tablas, Fecha, Registros) VALUES (?, ?, ?, NOW(), ?)",
+                                    {QString::fromLatin1(mark.data(), qsizetype(mark.size())), kit::FromCp1252(folder),
+                                     kit::FromCp1252(state), qlonglong(outcome.stored)});
     if (whole && source.Commit()) return outcome;
     const kit::SqlError error = source.last_error();
     (void)source.Rollback();
-    if (attempt == 2) {
-      Say(hooks, "\r\n Importaci\xF3n deshecha por el servidor: " + error.Line());
-      SqlRunOutcome undone;
-      undone.undone = true;
-      return undone;
-    }
+    if (attempt == 2) return Undone(hooks, error);
     Say(hooks, "\r\n El servidor deshizo la importaci\xF3n (" + error.Line() + "); se repite desde el principio.");
     (void)source.Reconnect();
   }

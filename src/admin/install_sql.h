@@ -33,7 +33,14 @@ struct SqlRunOutcome {
   long refused = 0;   // statements the server refused (creations and rows)
   long deleted = 0;   // deleted DBF records passed over (import)
   bool undone = false;  // the server undid the import twice: nothing of it is stored
+  bool already_imported = false;  // the server holds this source's import already: nothing stored
 };
+
+// The server's table of imports: one row a run that stored its rows, keyed by the run's mark
+// (Marca, the SHA-256 of the source folder and its tables' state), with the folder (Origen), that
+// state (Tablas: each table's name and the size and time of its files), the time (Fecha) and the
+// rows stored (Registros).
+inline constexpr std::string_view kImportRunsTable = "Importaciones";
 
 // The column of a dictionary field: the quoted name followed by its type:
 //   M "TEXT DEFAULT ''", N "NUMERIC(w,d) NOT NULL DEFAULT 0", D "DATETIME", L "BIT DEFAULT 0",
@@ -68,7 +75,11 @@ SqlRunOutcome InstallSqlTables(const Dictionary& dictionary, kit::XSqlDataSource
 // every row once; the rows the server held before are never touched. A transaction the server
 // undoes is run again once from the start (logged "\r\n El servidor deshizo la importación (" +
 // error + "); se repite desde el principio."); undone again, it is logged "\r\n Importación
-// deshecha por el servidor: " + error, and the outcome says `undone`.
+// deshecha por el servidor: " + error, and the outcome says `undone`. The run stores its mark in
+// the runs table (kImportRunsTable, made when missing) in the same transaction; a run that finds
+// the mark of the same folder in the same state, whether it starts over after a commit whose
+// answer was lost or is started again after a kill, stores nothing, logs "\r\n Los datos de esta
+// carpeta ya se habían importado: no se guardó nada." and says `already_imported`.
 SqlRunOutcome ImportSqlTables(const Dictionary& dictionary, const std::string& folder, kit::XSqlDataSource& source,
                               os::Env* env, const SqlRunHooks& hooks);
 

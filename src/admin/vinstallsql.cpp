@@ -89,5 +89,10 @@ void _IMPORTSQL(VDBFInstall& oWindow) {
                              "ning\xFAn registro. Ejec\xFAtela de nuevo."));
     return;
   }
+  if (outcome.already_imported) {
+    VMSGINFO(kit::FromCp1252("Importaci\xF3n de Datos no Realizada.\r\nLos datos de esta carpeta ya se hab\xED" "an "
+                             "importado: no se guard\xF3 ning\xFAn registro."));
+    return;
+  }
   VMSGINFO(kit::FromCp1252("Importaci\xF3n de Datos Finalizada." + admin::RefusedSuffix(outcome.refused)));
 }

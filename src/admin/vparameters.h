@@ -34,10 +34,11 @@ class XLabel;
 // The window fills from what is stored when it opens: the Params record and the application
 // INI as they are then, not the settings the start read. While open it holds the file lock on
 // Params (tried for 5 seconds); without it the text edits and "Grabar" are disabled. "Grabar"
-// checks the right, then every value, then writes Params (the whole record once, flushed), then
-// both INI sections in one locked change, then the company members (AppData:EMPRESA_*) and the
-// main window's company panel; a failure says what was not written, and a failed Params write
-// leaves the INI untouched.
+// checks the right, then every value, then saves the record and the INI's two sections as one
+// change (admin::SaveCompanyParameters: the INI written beside, the record, the INI renamed into
+// place), then sets the company members (AppData:EMPRESA_*) and the main window's company panel;
+// a failure says what was not written. The INI is this station's: the other stations' INIs keep
+// their own EMPRESA and DESKTOP entries until a save is made there.
 class vParameters : public TForm {
  public:
   explicit vParameters(std::shared_ptr<const xbase::ClassInfo> info = Class());

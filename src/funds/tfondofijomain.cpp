@@ -3,6 +3,8 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 #include <system_error>
 #include <utility>
 #include <vector>
@@ -31,6 +33,7 @@
 #include "funds/tfondofijorconcepto.h"
 #include "funds/tfondosfijos.h"
 #include "funds/voucher_print.h"
+#include "helpers/settings_files.h"
 #include "helpers/vappdata.h"
 #include "helpers/vcipherkeys.h"
 #include "helpers/vencrypt.h"
@@ -328,6 +331,12 @@ void TFondoFijoMain::CompanyFields() {
           throw xbase::Error(xbase::NewError(xbase::ErrorCode::kNoTable, "la tabla Params no est\xE1 abierta"));
         }
         kit::XDbfDataSet& dataset = table->engine();
+        // A parameters save stopped before its end: the INI of that save is put in place or
+        // dropped by the record Params holds, and its entries read again.
+        const std::optional<std::string> ini = helpers::SettingsFilePath(helpers::SettingsFile::kApplication);
+        if (ini && admin::FinishCompanyParametersSave(dataset, *ini)) {
+          for (const char* section : {"EMPRESA", "DESKTOP"}) DATAFROMINI(*ini, Value::Text(section));
+        }
         const Value key = Value::Text(CompanyKey());
         for (const admin::CompanyMember& entry : admin::CompanyMembers()) {
           std::string field = entry.field;

@@ -1,12 +1,19 @@
 #include "admin/install_sql.h"
 
+#include <poll.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -46,6 +53,100 @@ size_t Occurrences(const std::string& text, const std::string& part) {
   for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
   return count;
 }
+
+// A relay between a client and the test server's Unix socket, on a socket of its own, that loses
+// the answer to the first COMMIT: it passes the COMMIT on, waits for the server's answer, and
+// closes both connections without passing it back, as a network that fails at that moment does.
+class CommitAnswerLost {
+ public:
+  CommitAnswerLost(std::string path, std::string server) : path_(std::move(path)), server_(std::move(server)) {
+    listener_ = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const sockaddr_un address = Address(path_);
+    EXPECT_EQ(bind(listener_, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0) << path_;
+    EXPECT_EQ(listen(listener_, 8), 0);
+    accepting_ = std::thread([this] { Accept(); });
+  }
+  ~CommitAnswerLost() {
+    stop_ = true;
+    accepting_.join();
+    close(listener_);
+  }
+  const std::string& path() const { return path_; }
+  int answers_lost() const { return answers_lost_; }
+
+ private:
+  static sockaddr_un Address(const std::string& path) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+    return address;
+  }
+  void Accept() {
+    std::vector<std::thread> relays;
+    while (!stop_) {
+      pollfd listening{listener_, POLLIN, 0};
+      if (poll(&listening, 1, 50) <= 0) continue;
+      const int client = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+      if (client >= 0) relays.emplace_back([this, client] { Relay(client); });
+    }
+    for (std::thread& relay : relays) relay.join();
+  }
+  static bool WriteAll(int fd, const char* data, ssize_t size) {
+    while (size > 0) {
+      const ssize_t written = write(fd, data, size_t(size));
+      if (written <= 0) return false;
+      data += written;
+      size -= written;
+    }
+    return true;
+  }
+  void Relay(int client) {
+    const int server = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const sockaddr_un address = Address(server_);
+    bool open = connect(server, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    // Whether the client's bytes hold a COMMIT: packets of 3 bytes of length and a sequence number,
+    // the COMMIT's being COM_QUERY (3) and the text (the client sends the packets that need no
+    // answer, statements closed, in the same write).
+    auto has_commit = [](const char* bytes, ssize_t size) {
+      for (ssize_t at = 0; at + 4 <= size;) {
+        const ssize_t length = ssize_t(uint8_t(bytes[at])) | ssize_t(uint8_t(bytes[at + 1])) << 8 |
+                               ssize_t(uint8_t(bytes[at + 2])) << 16;
+        if (length >= 7 && at + 4 + length <= size && bytes[at + 4] == 3 &&
+            std::string_view(bytes + at + 5, 6) == "COMMIT") {
+          return true;
+        }
+        at += 4 + length;
+      }
+      return false;
+    };
+    char buffer[65536];
+    while (open && !stop_) {
+      pollfd ends[2] = {{client, POLLIN, 0}, {server, POLLIN, 0}};
+      if (poll(ends, 2, 50) <= 0) continue;
+      for (int from = 0; open && from < 2; ++from) {
+        if ((ends[from].revents & (POLLIN | POLLHUP | POLLERR)) == 0) continue;
+        const ssize_t got = read(ends[from].fd, buffer, sizeof buffer);
+        open = got > 0 && WriteAll(ends[1 - from].fd, buffer, got);
+        if (open && from == 0 && has_commit(buffer, got) && answers_lost_ == 0) {
+          pollfd answer{server, POLLIN, 0};
+          EXPECT_EQ(poll(&answer, 1, 30000), 1) << "the server did not answer the COMMIT";
+          (void)!read(server, buffer, sizeof buffer);
+          ++answers_lost_;
+          open = false;
+        }
+      }
+    }
+    close(server);
+    close(client);
+  }
+
+  std::string path_;
+  std::string server_;
+  int listener_ = -1;
+  std::atomic<bool> stop_{false};
+  std::atomic<int> answers_lost_{0};
+  std::thread accepting_;
+};
 
 // The installation window on the back end "MySQL", over a database of its own on the test
 // program's server, with the product's dictionary.
@@ -301,6 +402,67 @@ TEST_F(SqlInstallTest, AnImportKilledPartWayAndRunAgainStoresEveryRowOnce) {
     EXPECT_EQ(Select("SELECT DESCRIP FROM Concepto ORDER BY DESCRIP"), (SqlRows{{"Corto"}, {"Otro"}}));
     EXPECT_EQ(Select("SELECT COUNT(*) FROM Params"), (SqlRows{{"2"}}));
   }
+}
+
+// The COMMIT reaches the server and its answer is lost with the connection: the run starting over
+// finds its own mark and stores nothing again, and says the data were imported already.
+TEST_F(SqlInstallTest, AnImportWhoseCommitAnswerIsLostStoresEveryRowOnce) {
+  {
+    Boxes boxes;
+    Run(1);
+  }
+  const std::string source = home_.folder.path().string() + "/Origen/";
+  sql_testing::MovementRows movements;
+  ASSERT_NO_FATAL_FAILURE(PrepareImport(source, movements));
+  CommitAnswerLost relay(home_.folder.path().string() + "/relay.sock", server_->socket());
+  kit::XSqlDataSource sql;
+  ASSERT_TRUE(sql.Open({relay.path(), 0, account_.database, account_.user, account_.password}));
+  std::string log;
+  admin::SqlRunHooks hooks;
+  hooks.log = [&](std::string_view text) { log += text; };
+  const admin::SqlRunOutcome outcome = admin::ImportSqlTables(dictionary_, source, sql, os::Env::Default(), hooks);
+  EXPECT_EQ(relay.answers_lost(), 1);
+  EXPECT_TRUE(outcome.already_imported);
+  EXPECT_FALSE(outcome.undone);
+  EXPECT_NE(log.find("\r\n Los datos de esta carpeta ya se hab\xED" "an importado: no se guard\xF3 nada."), std::string::npos)
+      << log;
+  EXPECT_EQ(Select("SELECT COUNT(*) FROM FondFMov"), (SqlRows{{"980"}}));
+  EXPECT_EQ(Select(sql_testing::kMovementQuery), movements.expected);
+  EXPECT_EQ(Select("SELECT DESCRIP FROM Concepto ORDER BY DESCRIP"), (SqlRows{{"Corto"}, {"Otro"}}));
+  EXPECT_EQ(Select("SELECT Origen, Registros FROM Importaciones"), (SqlRows{{source, "983"}}));
+}
+
+// A program killed after the import's COMMIT, before its message: the user's next run stores
+// nothing twice and the window says the data were imported already.
+TEST_F(SqlInstallTest, AnImportRunAgainAfterAKillAfterItsCommitStoresNothingTwice) {
+  {
+    Boxes boxes;
+    Run(1);
+  }
+  const std::string source = home_.folder.path().string() + "/Origen/";
+  sql_testing::MovementRows movements;
+  ASSERT_NO_FATAL_FAILURE(PrepareImport(source, movements));
+  const kit::SqlConnection connection{server_->socket(), 0, account_.database, account_.user, account_.password};
+  ASSERT_EQ(testing_support::RunInChild([&] {
+              kit::XSqlDataSource sql;
+              if (!sql.Open(connection)) return 2;
+              admin::SqlRunHooks hooks;
+              hooks.log = [](std::string_view) {};
+              const admin::SqlRunOutcome outcome = admin::ImportSqlTables(dictionary_, source, sql, os::Env::Default(), hooks);
+              if (outcome.stored > 0) kill(getpid(), SIGKILL);
+              return 3;
+            }),
+            -SIGKILL);
+  EXPECT_EQ(Select("SELECT COUNT(*) FROM FondFMov"), (SqlRows{{"980"}}));
+
+  Boxes boxes;
+  auto window = Run(3, false, source);
+  EXPECT_EQ(boxes.said.back(),
+            "Importaci\xF3n de Datos no Realizada.\nLos datos de esta carpeta ya se hab\xED" "an importado: no se "
+            "guard\xF3 ning\xFAn registro.");
+  EXPECT_EQ(Select(sql_testing::kMovementQuery), movements.expected);
+  EXPECT_EQ(Select("SELECT DESCRIP FROM Concepto ORDER BY DESCRIP"), (SqlRows{{"Corto"}, {"Otro"}}));
+  EXPECT_EQ(Select("SELECT COUNT(*) FROM Params"), (SqlRows{{"2"}}));
 }
 
 // The server undoing the run's transaction part-way (its connection killed) makes the import start

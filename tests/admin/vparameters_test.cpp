@@ -417,8 +417,9 @@ TEST_F(VParametersTest, WithoutRight131TheWindowDoesNotOpenAndItsSaveWritesNothi
 }
 
 // The save stopped at each of its writes (a child process killed there): the next start finds
-// Params's record and the INI each whole, of the last save or of this one.
-TEST_F(VParametersTest, ASaveKilledAtAnyWriteLeavesTheRecordAndTheIniOldOrNew) {
+// Params's record and the INI both of the last save or both of this one, and no prepared INI
+// left beside.
+TEST_F(VParametersTest, ASaveKilledAtAnyWriteLeavesTheRecordAndTheIniBothOldOrBothNew) {
   const std::string folder = (home_.folder.path() / "choque").string() + "/";
   fs::create_directory(folder);
   const std::string params_path = folder + "Params.dbf";
@@ -438,31 +439,59 @@ TEST_F(VParametersTest, ASaveKilledAtAnyWriteLeavesTheRecordAndTheIniOldOrNew) {
   new_values.image = "fondo.png";
   new_values.position = "Mosaico";
   new_values.id_colonia = "0002";
+  // Only the INI's part changes: the record is the same before and after.
+  admin::CompanyParameters ini_only = old_values;
+  ini_only.telefonos = "5551111";
+  ini_only.razon_social = "Antes";
   auto save = [&](const admin::CompanyParameters& values, os::Env* env) {
     std::unique_ptr<kit::XDbfDataSet> params;
     if (!kit::XDbfDataSet::Open(env, params_path, {}, params).ok()) return false;
     return admin::SaveCompanyParameters(*params, ini_path, values, env).outcome == admin::SaveOutcome::kSaved;
   };
+  auto start = [&] {
+    std::unique_ptr<kit::XDbfDataSet> params;
+    ASSERT_TRUE(kit::XDbfDataSet::Open(os::Env::Default(), params_path, {}, params).ok());
+    (void)admin::FinishCompanyParametersSave(*params, ini_path);
+  };
   auto state = [&] { return std::pair{admin_testing::Rows(params_path), ReadBytes(ini_path)}; };
+  auto left_beside = [&] {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+      const std::string name = entry.path().filename().string();
+      if (name.starts_with("FondoFijoV.Ini.~p")) names.push_back(name);
+    }
+    return names;
+  };
   ASSERT_TRUE(save(old_values, os::Env::Default()));
   const auto old_files = admin_testing::Snapshot(folder);
   const auto old_state = state();
-  ASSERT_TRUE(save(new_values, os::Env::Default()));
-  const auto new_state = state();
-  ASSERT_NE(old_state.first, new_state.first);
-  ASSERT_NE(old_state.second, new_state.second);
 
-  const int finished_at = admin_testing::KillAtEveryStep(
-      folder, old_files, [&](os::Env* env) { return save(new_values, env); },
-      [&] {
-        const auto [rows, ini] = state();
-        EXPECT_TRUE(rows == old_state.first || rows == new_state.first) << ::testing::PrintToString(rows);
-        EXPECT_TRUE(ini == old_state.second || ini == new_state.second) << ini;
-        // The next save after the stop finds what it needs and writes the new values whole.
-        EXPECT_TRUE(save(new_values, os::Env::Default()));
-        EXPECT_EQ(state(), new_state);
-      });
-  EXPECT_GT(finished_at, 3);
+  for (const admin::CompanyParameters* values : {&new_values, &ini_only}) {
+    SCOPED_TRACE(values == &new_values ? "record and INI" : "INI only");
+    admin_testing::Restore(folder, old_files);
+    ASSERT_TRUE(save(*values, os::Env::Default()));
+    const auto new_state = state();
+    ASSERT_NE(old_state.second, new_state.second);
+    const size_t steps = testing_support::RecordSteps([&](os::Env* env) { save(*values, env); }).size();
+    ASSERT_GT(steps, 6u);
+    for (int kill_at = 1; kill_at <= int(steps); ++kill_at) {
+      SCOPED_TRACE(kill_at);
+      admin_testing::Restore(folder, old_files);
+      ASSERT_EQ(testing_support::RunInChild([&] {
+                  testing_support::KillingEnv env(os::Env::Default(), kill_at);
+                  return save(*values, &env) ? 0 : 1;
+                }),
+                -SIGKILL);
+      start();
+      const auto after = state();
+      EXPECT_TRUE(after == old_state || after == new_state)
+          << ::testing::PrintToString(after.first) << "\n" << after.second;
+      EXPECT_EQ(left_beside(), std::vector<std::string>());
+      // The next save after the stop writes the new values whole.
+      EXPECT_TRUE(save(*values, os::Env::Default()));
+      EXPECT_EQ(state(), new_state);
+    }
+  }
 }
 
 // Under a display (xvfb-run with QT_QPA_PLATFORM=xcb) these are the window's two pages as a user

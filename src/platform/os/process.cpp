@@ -27,7 +27,9 @@ constexpr char kDesktopOpener[] = "xdg-open";
 // and none blocked, whatever this process ignores or blocks (a GUI ignores SIGPIPE, for one).
 class SpawnAttributes {
  public:
-  explicit SpawnAttributes(bool own_session) {
+  // A program in a session of its own is also a group of its own; `own_group` alone makes it the
+  // leader of a new group in this session.
+  SpawnAttributes(bool own_session, bool own_group) {
     posix_spawnattr_init(&attributes_);
     sigset_t all_signals, no_signals;
     sigfillset(&all_signals);
@@ -36,6 +38,10 @@ class SpawnAttributes {
     posix_spawnattr_setsigmask(&attributes_, &no_signals);
     short flags = POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK;
     if (own_session) flags |= POSIX_SPAWN_SETSID;
+    if (own_group) {
+      flags |= POSIX_SPAWN_SETPGROUP;
+      posix_spawnattr_setpgroup(&attributes_, 0);
+    }
     posix_spawnattr_setflags(&attributes_, flags);
   }
   ~SpawnAttributes() { posix_spawnattr_destroy(&attributes_); }
@@ -48,7 +54,9 @@ class SpawnAttributes {
   posix_spawnattr_t attributes_;
 };
 
-Status Spawn(const std::string& program, const std::vector<std::string>& arguments, bool own_session,
+enum class Group { kOurs, kOwnGroup, kOwnSession };
+
+Status Spawn(const std::string& program, const std::vector<std::string>& arguments, Group group,
              std::unique_ptr<Process>& process, int output_fd = -1) {
   process.reset();
   if (program.empty()) return Status::Error(ErrorKind::kInvalid, EINVAL, program, "start");
@@ -58,7 +66,7 @@ Status Spawn(const std::string& program, const std::vector<std::string>& argumen
   for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
   argv.push_back(nullptr);
 
-  SpawnAttributes attributes(own_session);
+  SpawnAttributes attributes(group == Group::kOwnSession, group == Group::kOwnGroup);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   if (output_fd >= 0) posix_spawn_file_actions_adddup2(&actions, output_fd, STDOUT_FILENO);
@@ -109,17 +117,22 @@ void IgnoreFileSizeSignal() {
 
 Status StartProgram(const std::string& program, const std::vector<std::string>& arguments,
                     std::unique_ptr<Process>& process) {
-  return Spawn(program, arguments, false, process);
+  return Spawn(program, arguments, Group::kOurs, process);
 }
 
 Status RunProgram(const std::string& program, const std::vector<std::string>& arguments, int& exit_code) {
   exit_code = -1;
   std::unique_ptr<Process> process;
-  Status status = Spawn(program, arguments, false, process);
+  Status status = Spawn(program, arguments, Group::kOurs, process);
   if (!status.ok()) return status;
   return process->Wait(exit_code);
 }
 
+// The program leads a process group of its own, so that whatever it starts goes with it. Once its
+// output ends, its own end is awaited until the deadline too (a program may close its output and
+// run on). Then the whole group is killed while the program is still unreaped: a program that
+// already ended keeps its group's number reserved until it is reaped, so the signal can reach no
+// other process.
 Status RunForOutput(const std::string& program, const std::vector<std::string>& arguments, const OutputLimits& limits,
                     std::string& output, int& exit_code, bool& limited) {
   output.clear();
@@ -128,22 +141,25 @@ Status RunForOutput(const std::string& program, const std::vector<std::string>& 
   int pipe_ends[2];
   if (pipe2(pipe_ends, O_CLOEXEC) != 0) return ErrnoStatus(errno, program, "pipe");
   std::unique_ptr<Process> process;
-  Status status = Spawn(program, arguments, false, process, pipe_ends[1]);
+  Status status = Spawn(program, arguments, Group::kOwnGroup, process, pipe_ends[1]);
   close(pipe_ends[1]);
   if (!status.ok()) {
     close(pipe_ends[0]);
     return status;
   }
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limits.timeout_ms);
+  const auto left_ms = [&deadline] {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+  };
   char buffer[65536];
   for (;;) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    if (left.count() <= 0) {
+    const auto left = left_ms();
+    if (left <= 0) {
       limited = true;
       break;
     }
     pollfd watched{pipe_ends[0], POLLIN, 0};
-    const int ready = poll(&watched, 1, int(left.count()));
+    const int ready = poll(&watched, 1, int(left));
     if (ready < 0 && errno == EINTR) continue;
     if (ready <= 0) continue;
     const ssize_t read_bytes = read(pipe_ends[0], buffer, sizeof buffer);
@@ -156,9 +172,23 @@ Status RunForOutput(const std::string& program, const std::vector<std::string>& 
       break;
     }
   }
-  // Killed before its pipe closes, so that it ends by this signal and no other.
-  if (limited) kill(process->id(), SIGKILL);
+  // Killed before its pipe closes, so that a program cut short ends by this signal and no other.
+  if (limited) kill(-process->id(), SIGKILL);
   close(pipe_ends[0]);
+  // The output is over: the program's end, without reaping it, within what is left of the time.
+  constexpr auto kEndPoll = std::chrono::milliseconds(5);
+  while (!limited) {
+    siginfo_t info{};
+    const int waited = waitid(P_PID, id_t(process->id()), &info, WEXITED | WNOHANG | WNOWAIT);
+    if (waited < 0 && errno == EINTR) continue;
+    if (waited < 0 || info.si_pid != 0) break;
+    if (left_ms() <= 0) {
+      limited = true;
+      break;
+    }
+    std::this_thread::sleep_for(kEndPoll);
+  }
+  kill(-process->id(), SIGKILL);
   return process->Wait(exit_code);
 }
 
@@ -180,7 +210,7 @@ bool OpenWithDefaultProgram(const std::string& target) {
   if (target.empty()) return false;
   const std::string argument = target.front() == '-' ? "./" + target : target;
   std::unique_ptr<Process> process;
-  return Spawn(kDesktopOpener, {argument}, true, process).ok();
+  return Spawn(kDesktopOpener, {argument}, Group::kOwnSession, process).ok();
 }
 
 }  // namespace os

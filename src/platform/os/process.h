@@ -55,9 +55,11 @@ struct OutputLimits {
 };
 
 // Starts program with its standard output into a pipe, and reads all of that output into
-// `output` until the program ends. Past a limit the program is killed and `limited` set; its
-// output so far stays in `output`. exit_code as Process::Wait answers it (128 + 9 for a killed
-// program).
+// `output` until the program ends. The time limit bounds the whole run, the wait for the
+// program's end after its output closed included. Past a limit the program is killed and
+// `limited` set; its output so far stays in `output`. exit_code as Process::Wait answers it
+// (128 + 9 for a killed program). The program runs as the leader of a process group of its own,
+// and whatever is left of that group when the call returns (programs it started) is killed.
 Status RunForOutput(const std::string& program, const std::vector<std::string>& arguments, const OutputLimits& limits,
                     std::string& output, int& exit_code, bool& limited);
 

@@ -4,10 +4,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -68,6 +70,8 @@ TEST(ProcessTest, OutputIsReadWithinItsLimits) {
       {"whole", "printf 'abc'; exit 3", {}, "abc", 3, false, 3},
       {"too long", "printf 'x'; exec sleep 60", {200, 1024}, "x", 1, true, 128 + 9},
       {"too much", "exec yes", {60000, 4096}, "y\ny\n", 4096, true, 128 + 9},
+      // A program that closes its output and runs on is bounded by the same time.
+      {"output closed, still running", "printf 'x'; exec >&-; exec sleep 60", {300, 1024}, "x", 1, true, 128 + 9},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -84,6 +88,51 @@ TEST(ProcessTest, OutputIsReadWithinItsLimits) {
   int exit_code = -1;
   bool limited = false;
   EXPECT_EQ(RunForOutput("/no/such/program", {}, {}, output, exit_code, limited).kind(), ErrorKind::kNotFound);
+}
+
+// Whether the process is gone (or only a zombie left for its new parent to reap).
+bool Ended(const std::string& pid) {
+  std::ifstream stat("/proc/" + pid + "/stat");
+  std::string text;
+  if (!std::getline(stat, text)) return true;
+  const size_t name_end = text.rfind(')');
+  return name_end != std::string::npos && name_end + 2 < text.size() && text[name_end + 2] == 'Z';
+}
+
+// Programs a read program started, in its group, end with it: both one that keeps the output
+// open past the time limit and one left behind when the program ended by itself.
+TEST(ProcessTest, WhatTheProgramStartedEndsWithIt) {
+  TempFolder folder;
+  const std::string pid_file = folder.File("hijo.pid");
+  struct Case {
+    const char* name;
+    const char* script;
+    bool limited;
+  };
+  const Case cases[] = {
+      {"holds the output", "sleep 60 & echo $! > \"$0\"; exit 0", true},
+      {"left behind", "sleep 60 > /dev/null & echo $! > \"$0\"; exit 0", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string output;
+    int exit_code = -1;
+    bool limited = false;
+    ASSERT_TRUE(RunForOutput("/bin/sh", {"-c", c.script, pid_file}, {300, 1024}, output, exit_code, limited).ok());
+    EXPECT_EQ(limited, c.limited);
+    EXPECT_EQ(exit_code, 0);  // the shell itself ended at once
+    std::string pid = ReadWholeFile(pid_file);
+    while (!pid.empty() && pid.back() == '\n') pid.pop_back();
+    ASSERT_FALSE(pid.empty());
+    // SIGKILL was sent before the call returned; the kernel ends the process at once.
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    bool ended = Ended(pid);
+    while (!ended && std::chrono::steady_clock::now() < give_up) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      ended = Ended(pid);
+    }
+    EXPECT_TRUE(ended) << "the program's child " << pid << " outlived it";
+  }
 }
 
 // A program started while a file is open exclusively holds no copy of its descriptor: once

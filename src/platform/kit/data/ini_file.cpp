@@ -1,5 +1,6 @@
 #include "platform/kit/data/ini_file.h"
 
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -376,9 +377,10 @@ os::Status IniFile::RenameOver(const std::string& temp_path) const {
 }
 
 // Writes the new text beside the file under a name of its own, forces it to the disk, and only
-// then renames it over the file; the folder is synced so that the rename itself survives a crash.
-// On any failure before the rename the old file is untouched and the partial copy is removed.
-os::Status IniFile::Save(const IniText& text) const {
+// then renames it over `target` (the file itself unless given); the folder is synced so that the
+// rename itself survives a crash. On any failure before the rename the target is untouched and
+// the partial copy is removed.
+os::Status IniFile::Save(const IniText& text, const std::string& target) const {
   std::string folder = std::filesystem::path(path_).parent_path().string();
   if (folder.empty()) folder = ".";
   RemoveLeftoverTemporaries(folder);
@@ -404,12 +406,48 @@ os::Status IniFile::Save(const IniText& text) const {
   KeepPermissions(path_, temp_path);
   // Held until here, so that another save's clean-up leaves it alone; the rename needs it closed.
   file.reset();
-  if (status.ok()) status = RenameOver(temp_path);
+  if (status.ok()) status = target.empty() ? RenameOver(temp_path) : env_->RenameFile(temp_path, target);
   if (!status.ok()) {
     static_cast<void>(env_->RemoveFile(temp_path));
     return status;
   }
   return env_->SyncFolder(folder);
+}
+
+bool IniFile::IsPreparedMark(std::string_view mark) {
+  if (mark.empty() || mark.size() > 64) return false;
+  for (char c : mark) {
+    if (!std::isalnum(static_cast<unsigned char>(c))) return false;
+  }
+  // Eight hexadecimal digits name Save's own temporaries.
+  return !(mark.size() == 8 && mark.find_first_not_of("0123456789abcdef") == std::string_view::npos);
+}
+
+std::string IniFile::PreparedPath(std::string_view mark) const { return path_ + ".~" + std::string(mark); }
+
+std::vector<std::string> IniFile::PreparedMarks() const {
+  std::string folder = std::filesystem::path(path_).parent_path().string();
+  if (folder.empty()) folder = ".";
+  const std::string prefix = std::filesystem::path(path_).filename().string() + ".~";
+  std::vector<os::FolderEntry> entries;
+  std::vector<std::string> marks;
+  if (!env_->ListFolder(folder, entries).ok()) return marks;
+  for (const os::FolderEntry& entry : entries) {
+    if (entry.is_folder || !entry.name.starts_with(prefix)) continue;
+    const std::string mark = entry.name.substr(prefix.size());
+    if (IsPreparedMark(mark)) marks.push_back(mark);
+  }
+  return marks;
+}
+
+os::Status IniFile::FinishPrepared(std::string_view mark, bool put_in_place) const {
+  if (!IsPreparedMark(mark)) return os::Status::Error(os::ErrorKind::kInvalid, 0, path_, "finish INI save");
+  const std::string prepared = PreparedPath(mark);
+  if (!put_in_place) return env_->RemoveFile(prepared);
+  std::string folder = std::filesystem::path(path_).parent_path().string();
+  if (folder.empty()) folder = ".";
+  os::Status status = RenameOver(prepared);
+  return status.ok() ? env_->SyncFolder(folder) : status;
 }
 
 // A save cut short (a crash, a kill, a full disk the process did not live to clean up) leaves its

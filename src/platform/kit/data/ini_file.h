@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -125,6 +126,33 @@ class IniText {
   std::vector<Line> lines_;
 };
 
+class IniFile;
+class IniSaveLock;
+
+// A change of an INI file written whole beside it ("<ini>.~" + its mark), held under the INI's
+// save lock until the object goes, and put in place by Commit: a caller makes another write
+// between the two, and the mark lets a later start decide which of the two states stands
+// (IniFile::PreparedMarks, IniFile::FinishPrepared). Gone without Commit, the file beside is
+// removed; a Commit that fails leaves it for that later start.
+class PreparedIni {
+ public:
+  ~PreparedIni();
+  PreparedIni(const PreparedIni&) = delete;
+  PreparedIni& operator=(const PreparedIni&) = delete;
+
+  // Renames the file beside over the INI and syncs the folder.
+  os::Status Commit();
+
+ private:
+  friend class IniFile;
+  PreparedIni(const IniFile& ini, std::string mark, std::unique_ptr<IniSaveLock> lock);
+
+  const IniFile& ini_;
+  std::string mark_;
+  std::unique_ptr<IniSaveLock> lock_;
+  bool finished_ = false;
+};
+
 // An INI file on disk. Every call reads the file afresh, as the Windows functions do, so two
 // objects on one file (or two processes) see each other's writes. Writes build the whole new text
 // in a file beside the INI and rename it over the INI: a crash or a full disk leaves either the
@@ -170,6 +198,19 @@ class IniFile {
   // WriteEntries over several sections, still one change under one lock: every section's entries
   // are written in order, and nothing is written when any name or value cannot be stored.
   os::Status WriteSections(const std::vector<IniSection>& sections);
+
+  // WriteSections's change written beside the INI under "<ini>.~" + `mark` (letters and digits,
+  // not eight hexadecimal digits, which name the temporaries of a plain save), forced to the disk,
+  // and not yet put in place: `prepared` puts it there. The object must outlive `prepared`.
+  os::Status PrepareSections(const std::vector<IniSection>& sections, std::string_view mark,
+                             std::unique_ptr<PreparedIni>& prepared) const;
+  // The marks of the changes prepared beside the INI and neither put in place nor removed (a save
+  // cut short), in no order.
+  std::vector<std::string> PreparedMarks() const;
+  // Puts the prepared change of `mark` in place over the INI, or removes it.
+  os::Status FinishPrepared(std::string_view mark, bool put_in_place) const;
+  static bool IsPreparedMark(std::string_view mark);
+
   static constexpr int kLockWaitMs = 3000;
   void set_lock_wait_ms(int wait_ms) { lock_wait_ms_ = wait_ms; }
 
@@ -179,7 +220,12 @@ class IniFile {
  private:
   // Loads the text for an edit: ok for a missing file (empty text), else Load's error.
   os::Status LoadForEdit(IniText& text) const;
-  os::Status Save(const IniText& text) const;
+  os::Status Save(const IniText& text, const std::string& target = {}) const;
+  // Takes the save lock, reads the file and writes the sections' entries into `text`; `changed`
+  // tells whether that changed anything.
+  os::Status EditSections(const std::vector<IniSection>& sections, std::unique_ptr<IniSaveLock>& lock, IniText& text,
+                          bool& changed) const;
+  std::string PreparedPath(std::string_view mark) const;
   // Removes the temporaries of this INI that saves cut short left in `folder` (see the .cpp).
   void RemoveLeftoverTemporaries(const std::string& folder) const;
   os::Status RenameOver(const std::string& temp_path) const;

@@ -6,7 +6,6 @@
 #include "platform/kit/data/ini_file.h"
 
 namespace kit {
-namespace {
 
 // The exclusive lock on an INI's lock file, held while the object lives. Renaming over the INI
 // gives it a new identity, so the lock lives on a file of its own that no save replaces. The lock
@@ -49,13 +48,45 @@ class IniSaveLock {
   std::unique_ptr<os::File> file_;
 };
 
-}  // namespace
+PreparedIni::PreparedIni(const IniFile& ini, std::string mark, std::unique_ptr<IniSaveLock> lock)
+    : ini_(ini), mark_(std::move(mark)), lock_(std::move(lock)) {}
+
+PreparedIni::~PreparedIni() {
+  if (!finished_) static_cast<void>(ini_.FinishPrepared(mark_, false));
+}
+
+os::Status PreparedIni::Commit() {
+  finished_ = true;
+  return ini_.FinishPrepared(mark_, true);
+}
 
 os::Status IniFile::WriteEntries(std::string_view section, const std::vector<IniEntry>& entries) {
   return WriteSections({IniSection{std::string(section), entries}});
 }
 
 os::Status IniFile::WriteSections(const std::vector<IniSection>& sections) {
+  std::unique_ptr<IniSaveLock> lock;
+  IniText text;
+  bool changed = false;
+  os::Status status = EditSections(sections, lock, text, changed);
+  return status.ok() && changed ? Save(text) : status;
+}
+
+os::Status IniFile::PrepareSections(const std::vector<IniSection>& sections, std::string_view mark,
+                                    std::unique_ptr<PreparedIni>& prepared) const {
+  prepared.reset();
+  if (!IsPreparedMark(mark)) return os::Status::Error(os::ErrorKind::kInvalid, 0, path_, "prepare INI save");
+  std::unique_ptr<IniSaveLock> lock;
+  IniText text;
+  bool changed = false;
+  os::Status status = EditSections(sections, lock, text, changed);
+  if (status.ok()) status = Save(text, PreparedPath(mark));
+  if (status.ok()) prepared.reset(new PreparedIni(*this, std::string(mark), std::move(lock)));
+  return status;
+}
+
+os::Status IniFile::EditSections(const std::vector<IniSection>& sections, std::unique_ptr<IniSaveLock>& lock,
+                                 IniText& text, bool& changed) const {
   const auto refused = [&] { return os::Status::Error(os::ErrorKind::kInvalid, 0, path_, "write INI entries"); };
   for (const IniSection& section : sections) {
     if (!IniText::IsStorableSection(section.name)) return refused();
@@ -63,10 +94,9 @@ os::Status IniFile::WriteSections(const std::vector<IniSection>& sections) {
       if (!IniText::IsStorableEntry(entry.name) || !IniText::IsStorableValue(entry.value)) return refused();
     }
   }
-  IniSaveLock lock(*env_, path_ + ".lck");
-  os::Status status = lock.Take(lock_wait_ms_);
+  lock = std::make_unique<IniSaveLock>(*env_, path_ + ".lck");
+  os::Status status = lock->Take(lock_wait_ms_);
   if (!status.ok()) return status;
-  IniText text;
   status = LoadForEdit(text);
   if (!status.ok()) return status;
   const std::string before = text.bytes();
@@ -75,7 +105,8 @@ os::Status IniFile::WriteSections(const std::vector<IniSection>& sections) {
       if (!text.WriteString(section.name, entry.name, entry.value)) return refused();
     }
   }
-  return text.bytes() == before ? os::Status::Ok() : Save(text);
+  changed = text.bytes() != before;
+  return os::Status::Ok();
 }
 
 }  // namespace kit

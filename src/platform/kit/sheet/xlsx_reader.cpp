@@ -4,6 +4,8 @@
 #include <memory>
 #include <stdexcept>
 #include <unordered_map>
+#include <unordered_set>
+#include <vector>
 
 #include <QDate>
 #include <QFile>
@@ -18,6 +20,14 @@ namespace {
 
 // The largest part read, uncompressed.
 constexpr qint64 kMaxPartBytes = 512LL * 1024 * 1024;
+// The shared texts are held whole for the whole read: their part may unpack to at most this.
+constexpr qint64 kMaxSharedTextBytes = 64LL * 1024 * 1024;
+// Each shared text serves at least one cell of the workbook, so a table of more texts than the
+// workbook has cells is not one a spreadsheet program wrote; a small table passes whatever the
+// count, since it costs nothing.
+constexpr size_t kFreeSharedTexts = 65'536;
+// The sheets' parts are counted through at most this many unpacked bytes in all.
+constexpr qint64 kMaxCountedBytes = 1024LL * 1024 * 1024;
 
 struct ReadFailure : std::runtime_error {
   explicit ReadFailure(const QString& text) : std::runtime_error(text.toStdString()) {}
@@ -75,10 +85,14 @@ QString StringItem(QXmlStreamReader& xml) {
 }
 
 // The uncompressed bytes of the zip's current part, read as the XML reader asks for them, so
-// that a sheet is never held whole; more than kMaxPartBytes is refused.
+// that a sheet is never held whole; more than `max_bytes` is refused with `too_large`.
 class PartDevice : public QIODevice {
  public:
-  explicit PartDevice(unzFile zip) : zip_(zip) { open(QIODevice::ReadOnly); }
+  explicit PartDevice(unzFile zip, qint64 max_bytes = kMaxPartBytes,
+                      QString too_large = QStringLiteral("una parte del libro es demasiado grande"))
+      : zip_(zip), max_bytes_(max_bytes), too_large_(std::move(too_large)) {
+    open(QIODevice::ReadOnly);
+  }
   bool isSequential() const override { return true; }
   // Why reading stopped early, or "".
   const QString& failure() const { return failure_; }
@@ -89,13 +103,15 @@ class PartDevice : public QIODevice {
     const int read = unzReadCurrentFile(zip_, data, unsigned(std::min<qint64>(max_bytes, 1 << 20)));
     if (read < 0) failure_ = QStringLiteral("una parte del libro está dañada");
     read_ += std::max(read, 0);
-    if (read_ > kMaxPartBytes) failure_ = QStringLiteral("una parte del libro es demasiado grande");
+    if (read_ > max_bytes_) failure_ = too_large_;
     return failure_.isEmpty() ? read : -1;
   }
   qint64 writeData(const char*, qint64) override { return -1; }
 
  private:
   unzFile zip_;
+  qint64 max_bytes_;
+  QString too_large_;
   qint64 read_ = 0;
   QString failure_;
 };
@@ -119,16 +135,25 @@ class SharedTexts {
   std::vector<size_t> ends_;
 };
 
-// The shared texts, read from their part as it is unpacked; none when the part is missing.
-SharedTexts SharedStrings(unzFile zip) {
+// The shared texts, read from their part as it is unpacked; none when the part is missing. The
+// part is refused past kMaxSharedTextBytes, and the table past `max_count` texts, as soon as the
+// reader gets there.
+SharedTexts SharedStrings(unzFile zip, size_t max_count) {
   SharedTexts strings;
   if (unzLocateFile(zip, "xl/sharedStrings.xml", 2) != UNZ_OK) return strings;
   if (unzOpenCurrentFile(zip) != UNZ_OK) throw ReadFailure(QStringLiteral("no se pudo abrir la parte xl/sharedStrings.xml"));
-  PartDevice device(zip);
+  PartDevice device(zip, kMaxSharedTextBytes,
+                    QStringLiteral("los textos compartidos del libro pasan de %1 MB").arg(kMaxSharedTextBytes >> 20));
   QXmlStreamReader xml(&device);
   while (!xml.atEnd()) {
     xml.readNext();
-    if (xml.isStartElement() && xml.name() == QLatin1String("si")) strings.Add(StringItem(xml));
+    if (xml.isStartElement() && xml.name() == QLatin1String("si")) {
+      if (strings.size() == max_count) {
+        unzCloseCurrentFile(zip);
+        throw ReadFailure(QStringLiteral("el libro tiene más textos compartidos que celdas"));
+      }
+      strings.Add(StringItem(xml));
+    }
   }
   unzCloseCurrentFile(zip);
   if (!device.failure().isEmpty()) throw ReadFailure(device.failure());
@@ -215,19 +240,53 @@ BookInfo ReadBookInfo(const QByteArray& data) {
   return info;
 }
 
-// The part a relation of the workbook points to ("xl/worksheets/sheet1.xml"), or "".
-QString RelationTarget(const QByteArray& data, const QString& id) {
+// The parts the relations of the workbook point to ("xl/worksheets/sheet1.xml"), by relation id.
+std::unordered_map<QString, QString> RelationTargets(const QByteArray& data) {
+  std::unordered_map<QString, QString> targets;
   QXmlStreamReader xml(data);
   while (!xml.atEnd()) {
     xml.readNext();
-    if (xml.isStartElement() && xml.name() == QLatin1String("Relationship") &&
-        xml.attributes().value(QLatin1String("Id")) == id) {
+    if (xml.isStartElement() && xml.name() == QLatin1String("Relationship")) {
       const QString target = xml.attributes().value(QLatin1String("Target")).toString();
-      return target.startsWith(QLatin1Char('/')) ? target.mid(1) : QStringLiteral("xl/") + target;
+      targets.emplace(xml.attributes().value(QLatin1String("Id")).toString(),
+                      target.startsWith(QLatin1Char('/')) ? target.mid(1) : QStringLiteral("xl/") + target);
     }
   }
   CheckXml(xml, QStringLiteral("workbook.xml.rels"));
-  return {};
+  return targets;
+}
+
+// An upper bound of the cells in the parts `sheets`: the start tags "<c" (or "<x:c" with a
+// prefix) followed by a blank, "/" or ">", counted in the raw bytes as they are unpacked, with no
+// XML read. A "<" inside a text is always escaped, so only tags count. Stops at `enough`, and
+// after kMaxCountedBytes unpacked in all.
+size_t CellTags(unzFile zip, const std::vector<QString>& sheets, size_t enough) {
+  size_t cells = 0;
+  qint64 counted = 0;
+  std::vector<char> buffer(1 << 20);
+  for (const QString& part : sheets) {
+    if (unzLocateFile(zip, part.toUtf8().constData(), 2) != UNZ_OK || unzOpenCurrentFile(zip) != UNZ_OK) continue;
+    // The last two bytes of the chunk before, so that a tag split across chunks counts.
+    char before[2] = {0, 0};
+    int read = 0;
+    while (cells < enough && counted < kMaxCountedBytes &&
+           (read = unzReadCurrentFile(zip, buffer.data(), unsigned(buffer.size()))) > 0) {
+      counted += read;
+      auto at = [&](int i) { return i >= 0 ? buffer[size_t(i)] : before[2 + i]; };
+      for (int i = 0; i < read; ++i) {
+        const char c = buffer[size_t(i)];
+        if ((c == ' ' || c == '/' || c == '>' || c == '\t' || c == '\r' || c == '\n') && at(i - 1) == 'c' &&
+            (at(i - 2) == '<' || at(i - 2) == ':')) {
+          ++cells;
+        }
+      }
+      before[0] = at(read - 2);
+      before[1] = at(read - 1);
+    }
+    unzCloseCurrentFile(zip);
+    if (cells >= enough || counted >= kMaxCountedBytes) break;
+  }
+  return cells;
 }
 
 // Column and row of a reference such as "C12" (0 for a part that is missing).
@@ -388,9 +447,22 @@ std::unique_ptr<RowReader> OpenZip(unzFile zip) {
   if (info.sheets.empty()) throw ReadFailure(QStringLiteral("el libro no tiene hojas"));
   if (info.active < 0 || size_t(info.active) >= info.sheets.size()) throw ReadFailure(QStringLiteral("falta la hoja activa"));
   const SheetEntry& entry = info.sheets[size_t(info.active)];
-  const QString part = RelationTarget(ReadPart(zip, QStringLiteral("xl/_rels/workbook.xml.rels"), true), entry.relation);
-  if (part.isEmpty()) throw ReadFailure(QStringLiteral("falta la hoja ") + entry.name);
-  SharedTexts strings = SharedStrings(zip);
+  const auto relations = RelationTargets(ReadPart(zip, QStringLiteral("xl/_rels/workbook.xml.rels"), true));
+  const auto found = relations.find(entry.relation);
+  if (found == relations.end() || found->second.isEmpty()) throw ReadFailure(QStringLiteral("falta la hoja ") + entry.name);
+  const QString part = found->second;
+  // The shared texts serve every sheet: the cells of all of them bound the table.
+  std::vector<QString> sheet_parts;
+  std::unordered_set<QString> seen;
+  for (const SheetEntry& sheet : info.sheets) {
+    const auto target = relations.find(sheet.relation);
+    if (target != relations.end() && seen.insert(target->second).second) sheet_parts.push_back(target->second);
+  }
+  size_t max_texts = kFreeSharedTexts;
+  if (unzLocateFile(zip, "xl/sharedStrings.xml", 2) == UNZ_OK) {
+    max_texts = std::max(kFreeSharedTexts, CellTags(zip, sheet_parts, size_t(kMaxSharedTextBytes)));
+  }
+  SharedTexts strings = SharedStrings(zip, max_texts);
   std::vector<bool> date_styles = DateStyles(ReadPart(zip, QStringLiteral("xl/styles.xml"), false));
   return std::make_unique<XlsxRows>(zip, part, entry.name.toStdString(), std::move(strings), std::move(date_styles),
                                     info.date1904);

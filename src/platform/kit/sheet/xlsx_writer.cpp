@@ -294,7 +294,6 @@ void XlsxStream::FitToContents(int col) {
   if (fitted_.size() < size_t(col)) {
     fitted_.resize(size_t(col), 0);
     longest_.resize(size_t(col));
-    reach_.resize(size_t(col));
   }
   fitted_[size_t(col - 1)] = 1;
 }
@@ -304,58 +303,30 @@ void XlsxStream::Measure(int col, size_t length) {
   longest = std::max(longest.value_or(0), length);
 }
 
-bool XlsxStream::MayWiden(int col, const std::string& text) const {
-  // A line has no more characters than bytes.
-  const std::optional<size_t>& longest = longest_[size_t(col - 1)];
-  return !longest || text.size() > *longest;
-}
-
-bool XlsxStream::MayWiden(int col, double number, uint32_t format) {
-  if (!std::isfinite(number) || NumberShape(format).first < 0) return true;
-  NumberReach& reach = reach_[size_t(col - 1)];
-  if (reach.format != format) reach = NumberReach{format};
-  double& largest = std::signbit(number) ? reach.negative : reach.positive;
-  const double magnitude = std::fabs(number);
-  if (magnitude <= largest) return false;
-  largest = magnitude;
-  return true;
-}
-
-const std::pair<int, bool>& XlsxStream::NumberShape(uint32_t format) {
-  if (number_shapes_.size() <= format) number_shapes_.resize(size_t(format) + 1);
-  std::optional<std::pair<int, bool>>& shape = number_shapes_[format];
-  if (!shape) {
-    const std::string& number_format = formats_.format(format).number_format;
-    shape = number_format.empty() ? std::make_pair(-1, false)
-                                  : std::make_pair(FormatDecimals(number_format),
-                                                   number_format.find(',') != std::string::npos);
-  }
-  return *shape;
-}
-
-size_t XlsxStream::NumberLength(double number, uint32_t format) {
-  const std::pair<int, bool> shape = NumberShape(format);
-  if (shape.first < 0) {
+size_t XlsxStream::NumberLength(double number, uint32_t format) const {
+  const std::string& number_format = formats_.format(format).number_format;
+  const int decimals = number_format.empty() ? -1 : FormatDecimals(number_format);
+  if (decimals < 0) {
     Cell cell;
     cell.kind = Cell::Kind::kNumber;
     cell.number = number;
     return DisplayText(cell, Format()).size();
   }
-  return NumberTextLength(number, shape.first, shape.second);
+  return NumberTextLength(number, decimals, number_format.find(',') != std::string::npos);
 }
 
 void XlsxStream::SetText(int row, int col, const std::string& text, uint32_t format) {
   if (writer_ == nullptr || !writer_->Inside(row, col)) return;
   writer_->Keep(worksheet_write_string(writer_->worksheet, lxw_row_t(row - 1), lxw_col_t(col - 1),
                                        CellText(text, cut_), writer_->formats->Plain(format)));
-  if (Fitted(col) && MayWiden(col, text)) Measure(col, LongestLine(text));
+  if (Fitted(col)) Measure(col, LongestLine(text));
 }
 
 void XlsxStream::SetNumber(int row, int col, double number, uint32_t format) {
   if (writer_ == nullptr || !writer_->Inside(row, col)) return;
   writer_->Keep(worksheet_write_number(writer_->worksheet, lxw_row_t(row - 1), lxw_col_t(col - 1), number,
                                        writer_->formats->Plain(format)));
-  if (Fitted(col) && MayWiden(col, number, format)) Measure(col, NumberLength(number, format));
+  if (Fitted(col)) Measure(col, NumberLength(number, format));
 }
 
 void XlsxStream::SetBlank(int row, int col, uint32_t format) {

@@ -55,14 +55,8 @@ class XlsxStream {
   struct Writer;
   bool Fitted(int col) const { return col >= 1 && size_t(col) <= fitted_.size() && fitted_[size_t(col - 1)] != 0; }
   void Measure(int col, size_t length);
-  // Whether a text or number could be longer than the longest measured in its column so far
-  // (when not, measuring it would change nothing).
-  bool MayWiden(int col, const std::string& text) const;
-  bool MayWiden(int col, double number, uint32_t format);
-  // The decimals and grouping numbers show with under `format`; decimals -1 when the format
-  // has no fixed decimals.
-  const std::pair<int, bool>& NumberShape(uint32_t format);
-  size_t NumberLength(double number, uint32_t format);
+  // The characters `number` shows with under `format`.
+  size_t NumberLength(double number, uint32_t format) const;
 
   Workbook formats_;
   std::unique_ptr<Writer> writer_;
@@ -71,17 +65,6 @@ class XlsxStream {
   // Per column: whether it is fitted, and the longest line written in it (nullopt: none yet).
   std::vector<char> fitted_;
   std::vector<std::optional<size_t>> longest_;
-  // Per format: the decimals and grouping its numbers show with, once looked up.
-  std::vector<std::optional<std::pair<int, bool>>> number_shapes_;
-  // Per fitted column: the largest magnitudes measured among its numbers of either sign, under
-  // one format with fixed decimals (whose text grows with the magnitude), and that format (none
-  // measured yet: -1).
-  struct NumberReach {
-    uint32_t format = 0;
-    double positive = -1;
-    double negative = -1;
-  };
-  std::vector<NumberReach> reach_;
   std::string cut_;
 };
 

@@ -393,4 +393,72 @@ TEST(WorkbookReaderTest, CellsFarAwayCostOnlyWhatIsThereAndTheCapIsSaid) {
   }
 }
 
+// A Python script that writes, to the path it is given, an .xlsx of two sheets with zipfile: the
+// active one holds one cell that shows shared text 0, the other `cells` cells that show shared
+// texts 0, 1, ...; its shared texts are the `texts` texts the Python expression `text` answers
+// (`i` the text's number).
+QString TwoSheetScript(int texts, const char* text, int cells) {
+  return QStringLiteral(R"PY(
+import sys, zipfile
+ns = 'xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"'
+rel = 'http://schemas.openxmlformats.org/officeDocument/2006/relationships'
+def sheet(cells):
+    rows = ''.join('<row r="%d"><c r="A%d" t="s"><v>%d</v></c></row>' % (i + 1, i + 1, i) for i in range(cells))
+    return '<?xml version="1.0"?><worksheet ' + ns + '><sheetData>' + rows + '</sheetData></worksheet>'
+texts = b''.join(('<si><t>' + (%2) + '</t></si>').encode() for i in range(%1))
+parts = {
+    '_rels/.rels': '<?xml version="1.0"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">'
+        '<Relationship Id="rId1" Type="' + rel + '/officeDocument" Target="xl/workbook.xml"/></Relationships>',
+    'xl/workbook.xml': '<?xml version="1.0"?><workbook ' + ns + ' xmlns:r="' + rel + '"><sheets>'
+        '<sheet name="Activa" sheetId="1" r:id="rId1"/><sheet name="Otra" sheetId="2" r:id="rId2"/></sheets></workbook>',
+    'xl/_rels/workbook.xml.rels': '<?xml version="1.0"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">'
+        '<Relationship Id="rId1" Type="' + rel + '/worksheet" Target="worksheets/sheet1.xml"/>'
+        '<Relationship Id="rId2" Type="' + rel + '/worksheet" Target="worksheets/sheet2.xml"/></Relationships>',
+    'xl/worksheets/sheet1.xml': sheet(1),
+    'xl/worksheets/sheet2.xml': sheet(%3),
+    'xl/sharedStrings.xml': b'<?xml version="1.0"?><sst ' + ns.encode() + b'>' + texts + b'</sst>',
+}
+with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as book:
+    for name, data in parts.items():
+        book.writestr(name, data)
+)PY")
+      .arg(texts)
+      .arg(QString::fromLatin1(text))
+      .arg(cells);
+}
+
+// The shared texts are held for the whole read: a table larger in bytes than allowed, or of more
+// texts than the workbook has cells, is refused while it is read, and a table that serves the
+// cells of another sheet is read.
+TEST(WorkbookReaderTest, SharedTextsAreBoundedByBytesAndByTheCells) {
+  struct Case {
+    const char* name;
+    int texts;
+    const char* text;
+    int other_cells;
+    const char* reason;  // "": read
+  };
+  const Case cases[] = {
+      {"one text of 80 MB", 1, "'a' * (80 << 20)", 0, "los textos compartidos del libro pasan de 64 MB"},
+      {"300,000 texts of one letter", 300'000, "'a'", 0, "el libro tiene más textos compartidos que celdas"},
+      {"texts of the other sheet", 70'000, "'texto %d' % i", 70'000, ""},
+  };
+  TempFolder folder;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString path = Q(folder.File("libro.xlsx"));
+    ASSERT_TRUE(testing_support::MakeWorkbookWithPython(TwoSheetScript(c.texts, c.text, c.other_cells), path));
+    QString reason;
+    auto book = kit::sheet::ReadWorkbook(path, &reason);
+    if (*c.reason != '\0') {
+      EXPECT_EQ(book, nullptr);
+      EXPECT_EQ(reason, QString::fromUtf8(c.reason));
+      continue;
+    }
+    ASSERT_NE(book, nullptr) << reason.toStdString();
+    EXPECT_EQ(book->sheet(0).name(), "Activa");
+    EXPECT_EQ(book->sheet(0).Find(1, 1)->text, "texto 0");
+  }
+}
+
 }  // namespace

@@ -175,6 +175,17 @@ bool XSqlDataSource::Execute(std::string_view statement, const QVariantList& val
   return true;
 }
 
+bool XSqlDataSource::QueryValue(std::string_view statement, const QVariantList& values, QVariant& value) {
+  value = QVariant();
+  if (!IsOpen()) return Fail(SqlError{0, "no hay conexi\xF3n con el servidor SQL"});
+  QSqlQuery query(QSqlDatabase::database(name_, false));
+  if (!query.prepare(FromCp1252(statement))) return Fail(query);
+  for (qsizetype i = 0; i < values.size(); ++i) query.bindValue(static_cast<int>(i), values[i]);
+  if (!query.exec()) return Fail(query);
+  if (query.next()) value = query.value(0);
+  return true;
+}
+
 bool XSqlDataSource::File(std::string_view table) {
   if (table.empty() || !IsOpen()) return false;
   QSqlQuery query(QSqlDatabase::database(name_, false));

@@ -69,6 +69,9 @@ class XSqlDataSource : public XDataSource {
   bool DelTable(std::string_view table);
   // Runs one statement with `values` bound by position ("?" in the statement).
   bool Execute(std::string_view statement, const QVariantList& values = {});
+  // Runs a query with `values` bound by position; `value` gets the first column of its first
+  // row (an invalid QVariant when it answers no row). False when the server refused it.
+  bool QueryValue(std::string_view statement, const QVariantList& values, QVariant& value);
 
   // Transactions; the bool forms answer whether the server did it.
   void BeginTrans() override { (void)Begin(); }

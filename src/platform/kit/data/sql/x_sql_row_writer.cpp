@@ -5,37 +5,29 @@
 
 namespace kit {
 
-XSqlRowWriter::XSqlRowWriter(XSqlDataSource& source, std::string statement, Refused refused, size_t batch)
-    : source_(source),
-      statement_text_(statement),
-      statement_(source, std::move(statement)),
-      on_refused_(std::move(refused)),
-      batch_(batch) {}
+XSqlRowSender::XSqlRowSender(XSqlDataSource& source, std::string statement, Refused refused)
+    : source_(source), statement_(source, statement), statement_text_(std::move(statement)),
+      on_refused_(std::move(refused)) {}
 
-XSqlRowWriter::~XSqlRowWriter() { Finish(); }
+XSqlRowSender::~XSqlRowSender() = default;
 
-void XSqlRowWriter::GroupRows(std::string row_marks, size_t group) {
+void XSqlRowSender::GroupRows(std::string row_marks, size_t group) {
   row_marks_ = std::move(row_marks);
   group_size_ = row_marks_.empty() || group == 0 ? 1 : group;
 }
 
-void XSqlRowWriter::Add(long row, QVariantList values) {
-  if (lost_) return;
-  if (batch_ == 0) {
-    if (statement_.Run(values)) {
-      ++stored_;
-    } else if (source_.last_error().LostConnection()) {
-      SendOneByOne({Pending{row, std::move(values)}});
-    } else {
-      Report(row, source_.last_error());
-    }
-    return;
-  }
+void XSqlRowSender::Queue(long row, QVariantList values) {
   group_.push_back(Pending{row, std::move(values)});
   if (group_.size() >= group_size_) SendGroup();
 }
 
-XSqlStatement& XSqlRowWriter::GroupStatement(size_t rows) {
+std::vector<XSqlRowSender::Pending> XSqlRowSender::TakeGroup() {
+  std::vector<Pending> rows = std::move(group_);
+  group_.clear();
+  return rows;
+}
+
+XSqlStatement& XSqlRowSender::GroupStatement(size_t rows) {
   std::unique_ptr<XSqlStatement>& statement = grouped_[rows];
   if (!statement) {
     std::string text = statement_text_;
@@ -45,13 +37,49 @@ XSqlStatement& XSqlRowWriter::GroupStatement(size_t rows) {
   return *statement;
 }
 
+bool XSqlRowSender::SendInTransaction(std::vector<Pending>& rows, std::vector<Pending>& sent) {
+  const size_t count = rows.size();
+  if (count > 1) {
+    QVariantList all;
+    for (const Pending& pending : rows) all.append(pending.values);
+    if (GroupStatement(count).Run(all)) {
+      for (Pending& pending : rows) sent.push_back(std::move(pending));
+      rows.clear();
+      return true;
+    }
+    if (source_.last_error().LostTransaction()) return false;
+    // Otherwise the server refused one of them: each goes again on its own, to find which.
+  }
+  for (size_t i = 0; i < count; ++i) {
+    if (statement_.Run(rows[i].values)) {
+      sent.push_back(std::move(rows[i]));
+    } else if (source_.last_error().LostTransaction()) {
+      rows.erase(rows.begin(), rows.begin() + static_cast<std::ptrdiff_t>(i));
+      return false;
+    } else {
+      Report(rows[i].row, source_.last_error());
+    }
+  }
+  rows.clear();
+  return true;
+}
+
+void XSqlRowSender::Report(long row, const SqlError& error) {
+  ++refused_;
+  if (on_refused_) on_refused_(row, error);
+}
+
+XSqlRowWriter::XSqlRowWriter(XSqlDataSource& source, std::string statement, Refused refused, size_t batch)
+    : XSqlRowSender(source, std::move(statement), std::move(refused)), batch_(batch == 0 ? 1 : batch) {}
+
+XSqlRowWriter::~XSqlRowWriter() { Finish(); }
+
+void XSqlRowWriter::Add(long row, QVariantList values) { Queue(row, std::move(values)); }
+
 void XSqlRowWriter::SendGroup() {
-  if (group_.empty()) return;
-  std::vector<Pending> rows = std::move(group_);
-  group_.clear();
-  if (batch_ == kCallersTransaction) {
-    in_transaction_ = true;
-  } else if (!in_transaction_) {
+  std::vector<Pending> rows = TakeGroup();
+  if (rows.empty()) return;
+  if (!in_transaction_) {
     if (!source_.Begin()) {
       SendOneByOne(std::move(rows));
       return;
@@ -59,57 +87,22 @@ void XSqlRowWriter::SendGroup() {
     in_transaction_ = true;
   }
   const size_t count = rows.size();
-  bool sent = false;
-  if (count > 1) {
-    QVariantList all;
-    for (const Pending& pending : rows) all.append(pending.values);
-    if (GroupStatement(count).Run(all)) {
-      for (Pending& pending : rows) pending_.push_back(std::move(pending));
-      sent = true;
-    } else if (source_.last_error().LostTransaction()) {
-      LoseBatch(std::move(rows));
-      return;
-    }
-    // Otherwise the server refused one of them: each goes again on its own, to find which.
-  }
-  for (size_t i = 0; !sent && i < count; ++i) {
-    if (statement_.Run(rows[i].values)) {
-      pending_.push_back(std::move(rows[i]));
-    } else if (source_.last_error().LostTransaction()) {
-      // The server undid the batch (or the connection went with it): every row of it again.
-      LoseBatch(std::vector<Pending>(std::make_move_iterator(rows.begin() + static_cast<std::ptrdiff_t>(i)),
-                                     std::make_move_iterator(rows.end())));
-      return;
-    } else {
-      Report(rows[i].row, source_.last_error());
-    }
-  }
-  if (batch_ == kCallersTransaction) {
-    // Never sent again: not kept.
-    stored_ += static_cast<long>(pending_.size());
+  if (!SendInTransaction(rows, pending_)) {
+    // The server undid the batch (or the connection went with it): every row of it again.
+    std::vector<Pending> all = std::move(pending_);
     pending_.clear();
+    in_transaction_ = false;
+    sent_in_batch_ = 0;
+    for (Pending& pending : rows) all.push_back(std::move(pending));
+    SendOneByOne(std::move(all));
     return;
   }
   sent_in_batch_ += count;
   if (sent_in_batch_ >= batch_) Commit();
 }
 
-void XSqlRowWriter::LoseBatch(std::vector<Pending> rows) {
-  std::vector<Pending> all = std::move(pending_);
-  pending_.clear();
-  in_transaction_ = false;
-  sent_in_batch_ = 0;
-  if (batch_ == kCallersTransaction) {
-    // The caller's transaction is gone with every row of it: the caller undoes or repeats it.
-    lost_ = true;
-    return;
-  }
-  for (Pending& pending : rows) all.push_back(std::move(pending));
-  SendOneByOne(std::move(all));
-}
-
 void XSqlRowWriter::Commit() {
-  if (!in_transaction_ || batch_ == kCallersTransaction) return;
+  if (!in_transaction_) return;
   in_transaction_ = false;
   sent_in_batch_ = 0;
   if (source_.Commit()) {
@@ -147,16 +140,32 @@ void XSqlRowWriter::SendOneByOne(std::vector<Pending> rows) {
   }
 }
 
-void XSqlRowWriter::Report(long row, const SqlError& error) {
-  ++refused_;
-  if (on_refused_) on_refused_(row, error);
-}
-
 void XSqlRowWriter::Finish() {
   if (finished_) return;
   finished_ = true;
   SendGroup();
   Commit();
 }
+
+XSqlTransactionWriter::XSqlTransactionWriter(XSqlDataSource& source, std::string statement, Refused refused)
+    : XSqlRowSender(source, std::move(statement), std::move(refused)) {}
+
+XSqlTransactionWriter::~XSqlTransactionWriter() { Finish(); }
+
+void XSqlTransactionWriter::Add(long row, QVariantList values) {
+  if (!lost_) Queue(row, std::move(values));
+}
+
+void XSqlTransactionWriter::SendGroup() {
+  std::vector<Pending> rows = TakeGroup();
+  if (rows.empty() || lost_) return;
+  std::vector<Pending> sent;
+  // The caller's transaction gone, every row of it goes with it: the caller undoes or repeats it.
+  if (!SendInTransaction(rows, sent)) lost_ = true;
+  // Never sent again: not kept.
+  stored_ += static_cast<long>(sent.size());
+}
+
+void XSqlTransactionWriter::Finish() { SendGroup(); }
 
 }  // namespace kit
