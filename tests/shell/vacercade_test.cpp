@@ -100,6 +100,9 @@ TEST_F(VAcercadeTest, IsATranslucentSplashThatNeverEndsTheApplication) {
 TEST_F(VAcercadeTest, EscClosesAtOnceStopsTheTimerAndTheHoldReturns) {
   auto splash = NewSplash();
   splash->ShowSplash();
+  // A slow run must not reach the three seconds before the keys: the timer runs on, longer.
+  splash->oTimer1->SetInterval(600000);
+  splash->oTimer1->Start();
   ASSERT_TRUE(splash->widget()->isVisible());
   Press(splash->widget(), Qt::Key_A);
   EXPECT_TRUE(splash->widget()->isVisible());
