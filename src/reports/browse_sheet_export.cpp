@@ -77,7 +77,7 @@ std::string BrowseSheetName(const std::string& alias) {
 
 bool ExportBrowseToSheet(vExcel& excel, const BrowseSource& source, const std::string& title,
                          const std::function<void()>& step) {
-  excel.BookNew(kit::FromCp1252(BrowseSheetName(source.alias())).toStdString());
+  excel.BookNew(kit::FromCp1252(BrowseSheetName(source.name())).toStdString());
   XlsWorksheet* worksheet = excel.sheet();
   if (worksheet == nullptr) return false;
   kit::sheet::Sheet& sheet = worksheet->sheet();

@@ -1,6 +1,7 @@
 #include "reports/browse_source.h"
 
 #include "platform/kit/data/x_dataset.h"
+#include "platform/xbase/blanks.h"
 #include "platform/xbase/error.h"
 #include "platform/xbase/object.h"
 #include "screen/data/tdataset.h"
@@ -45,8 +46,18 @@ std::string BrowseSource::alias() const {
   return data != nullptr ? data->alias() : std::string();
 }
 
+std::string BrowseSource::name() const { return caption.empty() ? alias() : caption; }
+
 BrowseSource OwnerBrowseSource(const Value& owner) {
   BrowseSource source;
+  if (owner.is_object() && owner.object().HasMember("cText")) {
+    xbase::GuardedStep(
+        [&] {
+          const Value text = owner.object().Get("cText");
+          if (text.is_text()) source.caption = std::string(xbase::TrimBlanks(text.text()));
+        },
+        [](const xbase::ErrorRef&) {});
+  }
   source.grid = OwnerMember<kit::XBrowse>(owner, "oBrowseActive");
   if (source.grid == nullptr) source.grid = OwnerMember<kit::XBrowse>(owner, "oDBBrowse1");
   source.dataset = OwnerMember<TDataSet>(owner, "oDataSetActive");

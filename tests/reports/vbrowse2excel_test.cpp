@@ -163,6 +163,18 @@ TEST_F(VBrowse2ExcelTest, ExportarShowsAWorkbookOfTypedCellsUnderTheHeading) {
   EXPECT_TRUE(rows_->lUpdLinked());
 }
 
+// The sheet is named after the window's caption, as the user knows the window.
+TEST_F(VBrowse2ExcelTest, TheSheetCarriesTheWindowsCaption) {
+  testing_support::FakeOpener opener;
+  owner_->SetCaption(QStringLiteral("Conceptos"));
+  auto dialog = std::make_shared<VBrowse2Excel>();
+  dialog->New(owner_);
+  ASSERT_TRUE(dialog->ExportarClick());
+  ASSERT_EQ(opener.opened().size(), 1);
+  EXPECT_EQ(testing_support::ProbeWorkbook(opener.opened().front())["active"].toString(), QStringLiteral("Conceptos"));
+  dialog->Close(true);
+}
+
 // The desktop's own answer with nothing registered: xdg-mime over empty data and configuration
 // folders finds no program for .xlsx. The workbook is written all the same, under the name of
 // "Archivo Destino" in "Excel" beside the PDF folder, and one box names it.
