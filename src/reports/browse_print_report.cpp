@@ -143,6 +143,7 @@ std::shared_ptr<TArrayReport> BrowsePrintReport(const BrowseSource& source, cons
   }
   report->lPreview = options.preview;
   report->lAutoLand = options.auto_landscape;
+  report->fit_text_columns = true;
   const std::string name = source.name();
   report->cJobName = name.empty() ? kDefaultPrintJob : name;
   report->nTitleDnLine = 3;

@@ -91,7 +91,7 @@ std::vector<BrowseColumn> VisibleBrowseColumns(const BrowseSource& source) {
       column.field = field_column->cField;
       const char field_type = data != nullptr && !column.field.empty() ? data->FieldType(column.field) : char(0);
       const bool calculated = data != nullptr && !column.field.empty() && data->CalcFieldIndex(column.field) >= 0;
-      column.readable = !grid_column->lImageValue &&
+      column.readable = (!grid_column->lImageValue || !grid_column->image_texts.empty()) &&
                         (field_type != 0 || calculated || grid_column->IsEventAssigned("OnGetData"));
       column.type = field_type;
       if (column.readable && (column.type == 0 || grid_column->IsEventAssigned("OnGetData"))) {
@@ -117,9 +117,10 @@ Value BrowseValue(const BrowseSource& source, const BrowseColumn& column, uint64
   if (grid == nullptr || grid->oDataSet() != walked) {
     return column.field.empty() || data->FieldType(column.field) == 0 ? Value() : data->FieldGet(column.field);
   }
-  // What the cell shows: the column reads the record the walk stands on.
+  // What the cell shows: the column reads the record the walk stands on; a picture stands for
+  // its text.
   Value shown;
-  xbase::GuardedStep([&] { shown = column.column->GetValue(); }, [](const xbase::ErrorRef&) {});
+  xbase::GuardedStep([&] { shown = column.column->PrintedValue(); }, [](const xbase::ErrorRef&) {});
   return shown;
 }
 

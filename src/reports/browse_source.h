@@ -54,7 +54,8 @@ struct BrowseColumn {
   char type = 0;
   // An array column always has data; a dataset column when it shows a value: a field of the
   // dataset, a calculated field or its own OnGetData. A column that shows a picture in place of
-  // its value (lImageValue) has none to print.
+  // its value (lImageValue) prints the text its picture stands for (image_texts), and has none
+  // to print without them.
   bool readable = false;
 };
 std::vector<BrowseColumn> VisibleBrowseColumns(const BrowseSource& source);
