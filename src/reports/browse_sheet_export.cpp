@@ -24,6 +24,8 @@ using kit::sheet::Format;
 using kit::sheet::HAlign;
 
 constexpr const char* kDefaultSheetName = "Exportados";
+// Dates read as the program writes them, whatever the spreadsheet's own language.
+constexpr const char* kSheetDateFormat = "dd/mm/yyyy";
 constexpr int kHeaderRow = 4;
 constexpr int kFirstDataRow = 5;
 // Julian day number of the sheets' day 0 (30 December 1899).
@@ -120,7 +122,7 @@ bool ExportBrowseToSheet(vExcel& excel, const BrowseSource& source, const std::s
     const Area cells{kFirstDataRow, definition.nColumn, last_row, definition.nColumn};
     const bool date = definition.type == 'D';
     sheet.ChangeFormat(cells, [&definition, date](Format& format) {
-      format.number_format = date ? kit::sheet::kBuiltInShortDate : definition.cFormat;
+      format.number_format = date ? kSheetDateFormat : definition.cFormat;
       format.horizontal = SheetAlignment(definition.nAlign);
       format.wrap = definition.nMultiLine > 0;
       format.font.size = definition.nSize;

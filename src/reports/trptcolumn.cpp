@@ -243,7 +243,9 @@ void TRptColumn::PrintData(int row, int line) {
   if (IsEventAssigned("OnPrintData")) RaiseEventRef("OnPrintData", args);
   const int font = report->FontNumber(args[2].is_number() ? kit::ClampedInt(args[2].number()) : nDataFont);
   QString shown = kit::FromCp1252(kit::ReportText(args[1]));
-  if (VALIGNMENT(nAlignment) == 0) shown = CutToWidth(*report->surface(), font, shown, nWidth);
+  if (owner != nullptr && owner->fit_text_columns && VALIGNMENT(nAlignment) == 0) {
+    shown = CutToWidth(*report->surface(), font, shown, nWidth);
+  }
   report->surface()->Text(font, QRect(nCol, row, nWidth, nDataHeight), shown, VALIGNMENT(nAlignment),
                           args[3].is_number() ? args[3].number() : nClrText);
 }

@@ -151,7 +151,7 @@ TEST_F(VBrowse2ExcelTest, ExportarShowsAWorkbookOfTypedCellsUnderTheHeading) {
   EXPECT_EQ(cell("D5")["t"].toString(), QStringLiteral("d"));
   EXPECT_EQ(cell("D5")["v"].toString(), QStringLiteral("2026-01-15T00:00:00"));
   EXPECT_EQ(cell("D5")["h"].toString(), QStringLiteral("center"));
-  EXPECT_EQ(cell("D5")["fmt"].toString(), QStringLiteral("mm-dd-yy")) << "the built-in short date";
+  EXPECT_EQ(cell("D5")["fmt"].toString(), QStringLiteral("dd/mm/yyyy")) << "the day first, as the program shows it";
   EXPECT_EQ(cell("E5")["v"].toBool(), true);
   EXPECT_EQ(cell("E5")["t"].toString(), QStringLiteral("b"));
   for (const auto& [at, value] : cells.toVariantMap().toStdMap()) {
@@ -196,7 +196,7 @@ TEST_F(VBrowse2ExcelTest, WithoutASpreadsheetProgramTheWorkbookIsKeptWhereTheBox
   ASSERT_TRUE(dialog->ExportarClick());
   const std::filesystem::path kept = folder_.path() / "Excel" / "Gastos.xlsx";
   ASSERT_EQ(said.size(), 1u);
-  EXPECT_TRUE(said[0].startsWith(QString::fromUtf8("Error! O Excel no está Activado o No instalado en su PC")))
+  EXPECT_TRUE(said[0].startsWith(QString::fromUtf8("El libro se guardó en:")) && !said[0].contains(QStringLiteral("Error")))
       << said[0].toStdString();
   EXPECT_TRUE(said[0].contains(QString::fromStdString(kept.string()))) << said[0].toStdString();
   ASSERT_TRUE(std::filesystem::exists(kept));
