@@ -1,6 +1,7 @@
 // The fund window's "Imprimir Vista" and "Vista a Excel" over four movements, read back as users'
 // programs read them (pdftotext's word boxes, openpyxl) and compared with what the grid shows.
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -88,12 +89,10 @@ class FundWindowOutputTest : public ::testing::Test {
 // value runs into the next column, as one cut by its box would.
 TEST_F(FundWindowOutputTest, ImprimirVistaPrintsWhatTheGridShowsOnOnePage) {
   // The picture columns "St" and "V" print the state their pictures show.
-  auto shown = funds_testing::GridTexts(*window_, 0);
+  const auto shown = funds_testing::GridTexts(*window_, 0);
   ASSERT_EQ(shown.size(), 4u);
-  for (auto& row : shown) {
-    row[0] = QStringLiteral("Activo");
-    row[1] = QStringLiteral("No");
-  }
+  EXPECT_EQ(shown[0][0], QStringLiteral("Activo"));
+  EXPECT_EQ(shown[0][1], QStringLiteral("No"));
   funds_testing::PrintViewToPdf(*window_, QStringLiteral("fondo"));
   const std::filesystem::path pdf = folder_.path() / "pdf" / "fondo.PDF";
   ASSERT_TRUE(std::filesystem::exists(pdf));
@@ -145,12 +144,28 @@ TEST_F(FundWindowOutputTest, VistaAExcelHoldsWhatTheGridShows) {
   testing_support::FakeOpener opener;
   funds_testing::ExportViewToWorkbook(*window_);
   ASSERT_EQ(opener.opened().size(), 1);
-  std::vector<std::vector<QString>> rows = funds_testing::GridTexts(*window_, 2);
-  for (auto& row : rows) row.insert(row.begin(), {QStringLiteral("Activo"), QStringLiteral("No")});
-  EXPECT_EQ(funds_testing::WorkbookViewFaults(opener.opened().front(), funds_testing::GridHeaders(*window_, 0), rows),
+  EXPECT_EQ(funds_testing::WorkbookViewFaults(opener.opened().front(), funds_testing::GridHeaders(*window_, 0),
+                                              funds_testing::GridTexts(*window_, 0)),
             std::vector<std::string>());
   const QJsonObject cells = testing_support::ProbeWorkbook(opener.opened().front())["cells"].toObject();
   EXPECT_EQ(cells[QStringLiteral("A1")].toObject()["v"].toString(), QString::fromUtf8("Papelería Central"));
+}
+
+// With the amounts totalled under the grid, the workbook has the totals row the printout has:
+// under the four rows, the incomes' total as a number.
+TEST_F(FundWindowOutputTest, VistaAExcelCarriesTheGridsTotals) {
+  const auto& columns = window_->oDBBrowse1->aCols();
+  auto income = std::find_if(columns.begin(), columns.end(),
+                             [](const auto& column) { return column->cHeader == QStringLiteral("Ingreso $"); });
+  ASSERT_NE(income, columns.end());
+  ASSERT_TRUE(window_->ColAccounting(static_cast<TDBBrwColumn*>(income->get())));
+  testing_support::FakeOpener opener;
+  funds_testing::ExportViewToWorkbook(*window_);
+  ASSERT_EQ(opener.opened().size(), 1);
+  const QJsonObject cells = testing_support::ProbeWorkbook(opener.opened().front())["cells"].toObject();
+  const QString column = QString::fromStdString(kit::sheet::ColumnLetters(int(income - columns.begin()) + 1));
+  EXPECT_EQ(cells[column + QStringLiteral("9")].toObject()["v"].toDouble(), 650.0);
+  EXPECT_EQ(cells[column + QStringLiteral("9")].toObject()["fmt"].toString(), QStringLiteral("#,##0.00"));
 }
 
 }  // namespace
