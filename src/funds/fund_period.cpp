@@ -282,6 +282,8 @@ VoucherData BuildVoucher(TDBFDataSet& movements, TDBFDataSet& concepts) {
 
   const Value number = Field(movements, "NUMEROMOV");
   std::string folio = std::to_string(number.is_number() ? int64_t(number.number()) : 0);
+  // The job (the preview's and the PDF's title) names the voucher it prints.
+  voucher.job_title += "Comprobante " + folio;
   if (folio.size() < 10) folio.insert(0, 10 - folio.size(), ' ');
   voucher.cFolio = folio;
   const Value date = Field(movements, "FECHA");

@@ -163,7 +163,7 @@ struct VoucherData {
   VoucherPrinter printer;
   std::string script;
   std::string stamp;  // Sellos_Cancelado when STATUS is "C"; "" otherwise
-  std::string job_title = "Fondo Fijo: ";
+  std::string job_title = "Fondo Fijo: ";  // then "Comprobante " and the movement's number
   // oDocumento
   std::string cFolio;  // NUMEROMOV right-aligned in 10 characters
   xbase::Date dFecha;

@@ -1,5 +1,8 @@
 #include "funds/tconceptos.h"
 
+#include <string_view>
+#include <vector>
+
 #include <QAction>
 
 #include "funds/concept_rules.h"
@@ -176,6 +179,11 @@ void TConceptos::CreateForm(bool lCreate) {
       column->lImageValue = true;
       column->nAlignment = kit::XBrwColumn::kCenter;
       column->SetEvent("OnGetData", me, spec.get_data);
+      // Printed and exported as the state the picture shows.
+      column->image_texts = std::string_view(spec.header) == "st"
+                                ? std::vector<QString>{QStringLiteral("Activo"), QStringLiteral("Inactivo"),
+                                                       QStringLiteral("Suspendido")}
+                                : std::vector<QString>{{}, {}, {}, QStringLiteral("Sí"), QStringLiteral("No")};
     }
     oDBBrowse1->AddCol(column, false);
   }

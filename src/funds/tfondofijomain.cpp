@@ -95,6 +95,15 @@ struct OtherControl {
   const char* caption;  // code page 1252
   int right;
 };
+// The rights of the windows the menu bar and the tool bar open; each one is a box of the rights
+// tree, and the entry asks for it before it opens anything.
+constexpr int kRightSystemTools = 3;
+constexpr int kRightFundButton = kImageCount;
+constexpr int kRightConcepts = 48;
+constexpr int kRightFundWindow = 49;
+constexpr int kRightConceptsReport = 50;
+constexpr int kRightMovementsReport = 51;
+
 constexpr OtherControl kOtherControls[] = {
     {"Par\xE1metros", admin::kRightParameters},
     {"Instalaci\xF3n de Datos", admin::kRightInstall},
@@ -392,12 +401,22 @@ void TFondoFijoMain::BarMenu() {
                    if (auto owner = frame()) owner->Salir();
                  }));
 
-  item(drop_down("&Catálogo")->submenu(), "&Conceptos", Do([frame] {
-         if (auto owner = frame()) funds::OpenConceptos(owner);
-       }));
-  item(drop_down("&Diario")->submenu(), "&Fondo Fijo", Do([frame] {
-         if (auto owner = frame()) owner->FondosFijos();
-       }));
+  // An entry under rights carries its number (the rights tree lists it) and is enabled only
+  // while the logged-in user holds it, so that neither a click nor a key opens it otherwise.
+  auto guarded = [](const std::shared_ptr<TMenuItem>& entry, int right, bool needs_connection) {
+    entry->Set("nId_Check", Value::Integer(right));
+    entry->SetEvent("OnCheckState",
+                    When([right, needs_connection] { return (!needs_connection || Connected()) && HoldsRight(right); }));
+    return entry;
+  };
+  guarded(item(drop_down("&Catálogo")->submenu(), "&Conceptos", Do([frame] {
+                 if (auto owner = frame()) funds::OpenConceptos(owner);
+               })),
+          kRightConcepts, false);
+  guarded(item(drop_down("&Diario")->submenu(), "&Fondo Fijo", Do([frame] {
+                 if (auto owner = frame()) owner->FondosFijos();
+               })),
+          kRightFundWindow, false);
   auto reports = sub(drop_down("&Reportes")->submenu(), "&Fondo Fijo");
   // A query window is not built on a table given up at start.
   auto query = [frame](std::function<std::shared_ptr<kit::XForm>()> make) {
@@ -411,15 +430,11 @@ void TFondoFijoMain::BarMenu() {
       owner->Launch(make());
     });
   };
-  item(reports->submenu(), "&Conceptos", query([] { return std::make_shared<TFondoFijoRConcepto>(); }));
-  item(reports->submenu(), "&Movimientos", query([] { return std::make_shared<TFondoFijoMovs>(); }));
+  guarded(item(reports->submenu(), "&Conceptos", query([] { return std::make_shared<TFondoFijoRConcepto>(); })),
+          kRightConceptsReport, false);
+  guarded(item(reports->submenu(), "&Movimientos", query([] { return std::make_shared<TFondoFijoMovs>(); })),
+          kRightMovementsReport, false);
 
-  // The table-work entries carry their rights (listed in the rights tree) and ask for them.
-  auto guarded = [](const std::shared_ptr<TMenuItem>& entry, int right, bool needs_connection) {
-    entry->Set("nId_Check", Value::Integer(right));
-    entry->SetEvent("OnCheckState",
-                    When([right, needs_connection] { return (!needs_connection || Connected()) && HoldsRight(right); }));
-  };
   kit::XMenu& tools = drop_down("&Utilerías")->submenu();
   guarded(item(tools, "&Reindexar", modal([] { return std::make_shared<TFrmReindex>(); })), 3, true);
   item(tools, "Control de &Usuarios", Do([frame] {
@@ -578,7 +593,7 @@ void TFondoFijoMain::ButtonBar() {
       [weak_frame] {
         if (auto owner = std::static_pointer_cast<TFondoFijoMain>(weak_frame.lock())) owner->FondosFijos();
       },
-      When(Connected), true, captions);
+      When([] { return Connected() && HoldsRight(kRightFundButton); }), true, captions);
   separator();
   auto system = add(
       "S&istema", 3, "Herramientas del Sistema",
@@ -587,7 +602,7 @@ void TFondoFijoMain::ButtonBar() {
           owner->Launch(std::make_shared<TParametros>());
         }
       },
-      When(Connected), false, captions);
+      When([] { return Connected() && HoldsRight(kRightSystemTools); }), false, captions);
   system_menu_ = SubMenuSistema();
   system->action()->setMenu(system_menu_->qmenu());
   if (auto* widget = qobject_cast<QToolButton*>(system->button_widget())) widget->setPopupMode(QToolButton::MenuButtonPopup);

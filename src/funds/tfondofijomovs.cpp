@@ -92,7 +92,7 @@ void TFondoFijoMovs::BtnBuscarClick() {
 bool TFondoFijoMovs::ReportCorte(bool lToExcel) {
   ReportSetup setup;
   setup.header = {"Consulta de Fondo Fijo", funds::QueryDateLine(searched_ ? *searched_ : CriteriaRange())};
-  setup.job = "Consulta CxC";
+  setup.job = kit::ToCp1252(caption()) + " " + setup.header.back();
   setup.device_before_create = false;
   return RunReport(lToExcel, setup);
 }

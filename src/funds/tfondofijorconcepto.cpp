@@ -2,6 +2,7 @@
 
 #include "funds/fund_entry.h"
 #include "platform/kit/app/qt_text.h"
+#include "platform/xbase/blanks.h"
 #include "platform/xbase/dates.h"
 #include "screen/controls/tcombobox.h"
 #include "screen/controls/tdatepicker.h"
@@ -140,6 +141,6 @@ bool TFondoFijoRConcepto::ReportCorte(bool lToExcel) {
     text.erase(text.find_last_not_of(' ') + 1);
     setup.titles = {"Movimiento: " + text};
   }
-  setup.job = "Consulta Fondo Fijo";
+  setup.job = std::string(xbase::TrimBlanks(kit::ToCp1252(caption()))) + " " + setup.header.back();
   return RunReport(lToExcel, setup);
 }

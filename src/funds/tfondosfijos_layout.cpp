@@ -215,10 +215,12 @@ void TFondosFijos::BuildColumns() {
 
   auto status = add("St", "", 31, Col::kCenter);
   status->lImageValue = true;
+  status->image_texts = {QStringLiteral("Activo"), QStringLiteral("Cancelado"), QStringLiteral("Suspendido")};
   status->lCanFilter = false;
   status->SetEvent("OnGetData", handler([](TFondosFijos& self) { return self.DBBrowse1Column1GetData(); }));
   auto verified = add("V", "", 22, Col::kCenter);
   verified->lImageValue = true;
+  verified->image_texts = {{}, {}, {}, QStringLiteral("Sí"), QStringLiteral("No")};
   verified->lCanFilter = false;
   verified->SetEvent("OnGetData", handler([](TFondosFijos& self) {
                        return Value::Integer(VLOGICCHECK(self.oDataSet->engine().FieldGet("VERIFICADO"), 4));

@@ -143,8 +143,9 @@ std::shared_ptr<TArrayReport> BrowsePrintReport(const BrowseSource& source, cons
   }
   report->lPreview = options.preview;
   report->lAutoLand = options.auto_landscape;
-  const std::string alias = source.alias();
-  report->cJobName = alias.empty() ? kDefaultPrintJob : alias;
+  report->fit_text_columns = true;
+  const std::string name = source.name();
+  report->cJobName = name.empty() ? kDefaultPrintJob : name;
   report->nTitleDnLine = 3;
   if (source.grid != nullptr) report->oDBBrowse = Value::FromObject(source.grid);
   report->SetDataSet(source.walked_dataset());

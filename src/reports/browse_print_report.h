@@ -26,7 +26,8 @@ struct BrowsePrintOptions {
 // (BrowseValue) and is as wide as the widest text it prints over all the rows (its total
 // included) and its title, measured in the report's fonts, so that no value of a column that
 // fits the page is cut and no room is left unused; columns that do not fit one page across go
-// to further blocks, the page's orientation staying the one set. Multi-line "G" values print one
+// to further blocks, the page's orientation staying the one set; but text columns are first
+// narrowed, their texts cut with "…", so that a row's columns stay on one page while they can. Multi-line "G" values print one
 // data line per line, as many as the first row's value has. Numbers align right. A column whose
 // grid footer shows a text totals per page, and every page's total is that footer's amount
 // (VVAL), so the printed totals are the grid's.

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "helpers/vappdata.h"
+#include "helpers/vtoolsstring_utils.h"
 #include "platform/kit/app/qt_text.h"
 #include "platform/kit/data/x_dataset.h"
 #include "platform/kit/grid/x_brwcolumn.h"
@@ -24,6 +25,8 @@ using kit::sheet::Format;
 using kit::sheet::HAlign;
 
 constexpr const char* kDefaultSheetName = "Exportados";
+// Dates read as the program writes them, whatever the spreadsheet's own language.
+constexpr const char* kSheetDateFormat = "dd/mm/yyyy";
 constexpr int kHeaderRow = 4;
 constexpr int kFirstDataRow = 5;
 // Julian day number of the sheets' day 0 (30 December 1899).
@@ -77,7 +80,7 @@ std::string BrowseSheetName(const std::string& alias) {
 
 bool ExportBrowseToSheet(vExcel& excel, const BrowseSource& source, const std::string& title,
                          const std::function<void()>& step) {
-  excel.BookNew(kit::FromCp1252(BrowseSheetName(source.alias())).toStdString());
+  excel.BookNew(kit::FromCp1252(BrowseSheetName(source.name())).toStdString());
   XlsWorksheet* worksheet = excel.sheet();
   if (worksheet == nullptr) return false;
   kit::sheet::Sheet& sheet = worksheet->sheet();
@@ -114,18 +117,46 @@ bool ExportBrowseToSheet(vExcel& excel, const BrowseSource& source, const std::s
     ++sheet_row;
   });
   const int last_row = sheet_row - 1;
+  // The totals the grid's footers show, under the rows, as the printout prints them.
+  std::vector<int> footed;
+  {
+    int col = 0;
+    for (const BrowseColumn& column : visible) {
+      if (!column.readable) continue;
+      ++col;
+      const QString footer = column.column->cFooter.trimmed();
+      if (footer.isEmpty()) continue;
+      if (column.type == 'N') {
+        sheet.SetNumber(sheet_row, col, VVAL(kit::ToCp1252(footer)).number());
+      } else {
+        sheet.SetText(sheet_row, col, footer.toStdString());
+      }
+      footed.push_back(col);
+    }
+  }
   for (int col = 1; col <= sheet.last_col(); ++col) sheet.AutoFit(col);
   for (const BrowseSheetColumn& definition : definitions) {
     if (last_row < kFirstDataRow) break;
     const Area cells{kFirstDataRow, definition.nColumn, last_row, definition.nColumn};
     const bool date = definition.type == 'D';
     sheet.ChangeFormat(cells, [&definition, date](Format& format) {
-      format.number_format = date ? kit::sheet::kBuiltInShortDate : definition.cFormat;
+      format.number_format = date ? kSheetDateFormat : definition.cFormat;
       format.horizontal = SheetAlignment(definition.nAlign);
       format.wrap = definition.nMultiLine > 0;
       format.font.size = definition.nSize;
     });
     if (definition.nMultiLine > 0) sheet.SetColumnWidth(definition.nColumn, definition.nMultiLine);
+  }
+  for (const int col : footed) {
+    const auto definition = std::find_if(definitions.begin(), definitions.end(),
+                                         [col](const BrowseSheetColumn& column) { return column.nColumn == col; });
+    sheet.ChangeFormat(sheet_row, col, [&](Format& format) {
+      if (definition != definitions.end()) {
+        format.number_format = definition->cFormat;
+        format.horizontal = SheetAlignment(definition->nAlign);
+      }
+      format.font.bold = true;
+    });
   }
   if (!excel.Show()) return false;
   excel.End();

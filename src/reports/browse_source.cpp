@@ -1,6 +1,7 @@
 #include "reports/browse_source.h"
 
 #include "platform/kit/data/x_dataset.h"
+#include "platform/xbase/blanks.h"
 #include "platform/xbase/error.h"
 #include "platform/xbase/object.h"
 #include "screen/data/tdataset.h"
@@ -45,8 +46,18 @@ std::string BrowseSource::alias() const {
   return data != nullptr ? data->alias() : std::string();
 }
 
+std::string BrowseSource::name() const { return caption.empty() ? alias() : caption; }
+
 BrowseSource OwnerBrowseSource(const Value& owner) {
   BrowseSource source;
+  if (owner.is_object() && owner.object().HasMember("cText")) {
+    xbase::GuardedStep(
+        [&] {
+          const Value text = owner.object().Get("cText");
+          if (text.is_text()) source.caption = std::string(xbase::TrimBlanks(text.text()));
+        },
+        [](const xbase::ErrorRef&) {});
+  }
   source.grid = OwnerMember<kit::XBrowse>(owner, "oBrowseActive");
   if (source.grid == nullptr) source.grid = OwnerMember<kit::XBrowse>(owner, "oDBBrowse1");
   source.dataset = OwnerMember<TDataSet>(owner, "oDataSetActive");
@@ -80,7 +91,7 @@ std::vector<BrowseColumn> VisibleBrowseColumns(const BrowseSource& source) {
       column.field = field_column->cField;
       const char field_type = data != nullptr && !column.field.empty() ? data->FieldType(column.field) : char(0);
       const bool calculated = data != nullptr && !column.field.empty() && data->CalcFieldIndex(column.field) >= 0;
-      column.readable = !grid_column->lImageValue &&
+      column.readable = (!grid_column->lImageValue || !grid_column->image_texts.empty()) &&
                         (field_type != 0 || calculated || grid_column->IsEventAssigned("OnGetData"));
       column.type = field_type;
       if (column.readable && (column.type == 0 || grid_column->IsEventAssigned("OnGetData"))) {
@@ -106,9 +117,10 @@ Value BrowseValue(const BrowseSource& source, const BrowseColumn& column, uint64
   if (grid == nullptr || grid->oDataSet() != walked) {
     return column.field.empty() || data->FieldType(column.field) == 0 ? Value() : data->FieldGet(column.field);
   }
-  // What the cell shows: the column reads the record the walk stands on.
+  // What the cell shows: the column reads the record the walk stands on; a picture stands for
+  // its text.
   Value shown;
-  xbase::GuardedStep([&] { shown = column.column->GetValue(); }, [](const xbase::ErrorRef&) {});
+  xbase::GuardedStep([&] { shown = column.column->PrintedValue(); }, [](const xbase::ErrorRef&) {});
   return shown;
 }
 

@@ -29,11 +29,16 @@ struct BrowseSource {
   std::shared_ptr<TDataSet> walked_dataset() const;
   // The alias of that dataset; "" for an array grid or a dataset without one.
   std::string alias() const;
+  // What the output is called (its job, preview and PDF title, its sheet): the owner window's
+  // caption as the user reads it, or the alias when the window has none.
+  std::string name() const;
+
+  std::string caption;  // the owner window's caption (code page 1252), trimmed; "" for none
 };
 
-// The owner's grid and dataset: oBrowseActive when the owner has that member and it holds a
-// grid, else oDBBrowse1; oDataSetActive when present and set, else oDataSet. A member that is
-// missing, or fails to read, falls back or stays empty.
+// The owner's grid, dataset and caption: oBrowseActive when the owner has that member and it
+// holds a grid, else oDBBrowse1; oDataSetActive when present and set, else oDataSet; its cText.
+// A member that is missing, or fails to read, falls back or stays empty.
 BrowseSource OwnerBrowseSource(const xbase::Value& owner);
 
 // One visible column of the grid, in grid order, as printing and export read it.
@@ -49,7 +54,8 @@ struct BrowseColumn {
   char type = 0;
   // An array column always has data; a dataset column when it shows a value: a field of the
   // dataset, a calculated field or its own OnGetData. A column that shows a picture in place of
-  // its value (lImageValue) has none to print.
+  // its value (lImageValue) prints the text its picture stands for (image_texts), and has none
+  // to print without them.
   bool readable = false;
 };
 std::vector<BrowseColumn> VisibleBrowseColumns(const BrowseSource& source);

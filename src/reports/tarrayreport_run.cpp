@@ -70,14 +70,14 @@ Value TArrayReport::Element(int column) const {
     if (dataset == nullptr) dataset = SourceDataSet();
     if (dataset == nullptr || size_t(column) > grid->aCols().size()) return {};
     const auto& grid_column = grid->aCols()[size_t(column) - 1];
-    // A column that shows a picture has no value to print.
-    if (grid_column->lImageValue) return {};
     if (dataset == grid->oDataSet() && dataset->data_set() != nullptr && !dataset->data_set()->Eof()) {
-      // What the cell shows (its OnGetData, calculated field or field) on the walked record.
+      // What the cell shows (its OnGetData, calculated field or field) on the walked record; a
+      // picture the text it stands for.
       Value shown;
-      xbase::GuardedStep([&] { shown = grid_column->GetValue(); }, [](const xbase::ErrorRef&) {});
+      xbase::GuardedStep([&] { shown = grid_column->PrintedValue(); }, [](const xbase::ErrorRef&) {});
       return shown;
     }
+    if (grid_column->lImageValue) return {};
     const auto* field_column = dynamic_cast<const TDBBrwColumn*>(grid_column.get());
     if (field_column == nullptr || field_column->cField.empty()) return {};
     return dataset->Get(field_column->cField);

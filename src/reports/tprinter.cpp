@@ -85,10 +85,7 @@ int TPrinter::PrinterbyName(const QString& name) const {
   return int(printer_names().indexOf(name)) + 1;
 }
 
-bool TPrinter::PrinterName(const QString& name) {
-  const int position = PrinterbyName(name);
-  return position > 0 && SelectIndex(position);
-}
+bool TPrinter::PrinterName(const QString& name) { return !name.isEmpty() && SelectName(name); }
 
 void TPrinter::SealStamp(const std::string& file_name) {
   kit::XCanvas& canvas = *this->canvas();

@@ -85,6 +85,10 @@ class TReport : public kit::XReport {
   bool lDoubleSpace = false, lBlankWhenZero = false;
   xbase::Value aHeader, aTitle, aSummary, oDateHeader, aPages;
   int nFontSummary = 1, nCurrBlock = 1;
+  // Every column of a row on one page: when the columns are wider than the page, the widest
+  // left-aligned text columns without a total are narrowed (their texts cut with "…") before
+  // any column goes to a further block. Amounts keep their width.
+  bool fit_text_columns = false;
 
  protected:
   std::shared_ptr<kit::XRptColumn> NewColumn() override;
@@ -99,6 +103,9 @@ class TReport : public kit::XReport {
   bool FixedAreasLeaveRoom() const;
   void PrepareFonts();
   void LayoutColumns(int left_edge, int printable_width);
+  // Narrows the block's text columns (fit_text_columns) so that they fit from a left edge the
+  // page gives them; answers whether any was narrowed.
+  bool NarrowTextColumns(const kit::ReportPaper& paper, int left_margin);
   int RuleAdvance(int style, bool add_before, bool add_after) const;
   std::vector<std::pair<int, int>> Blocks() const;
   void SetBlocks(const std::vector<std::pair<int, int>>& blocks);

@@ -19,6 +19,7 @@
 #include "reports/trptgroup.h"
 #include "reports/trptline.h"
 #include "screen/dialogs/vmessage.h"
+#include "screen/grids/tbrwcolumn.h"
 
 namespace {
 
@@ -114,6 +115,48 @@ void TReport::LayoutColumns(int left_edge, int printable_width) {
   right_col_ = x - nSeparator;
 }
 
+bool TReport::NarrowTextColumns(const kit::ReportPaper& paper, int left_margin) {
+  std::vector<kit::XRptColumn*> texts;
+  int total = 0;
+  for (int index = block_first_; index <= block_last_; ++index) {
+    kit::XRptColumn* column = run_columns_[size_t(index - 1)];
+    total += column->nWidth + (index > block_first_ ? nSeparator : 0);
+    if (VALIGNMENT(column->nAlignment) == 0 && !column->lTotal) texts.push_back(column);
+  }
+  // The centred block's left edge depends on its width: a few rounds settle it.
+  // The right margin is kept as wide as the left one.
+  const int narrowest = surface_->Measure(1, QStringLiteral("BBBBBB")).width();
+  const int least_left = std::max(left_margin, paper.offset_x);
+  bool narrowed = false;
+  for (int round = 0; round < 3 && !texts.empty(); ++round) {
+    const int width = std::min(total, paper.printable_width);
+    const int left_edge = std::max((paper.page_width - width) / 2, least_left);
+    const int excess = std::max(total - (paper.printable_width - left_edge), total - (paper.page_width - 2 * least_left));
+    if (excess <= 0) break;
+    // The highest width every text column may keep so that together they give up `excess`.
+    auto given_up = [&](int level) {
+      int sum = 0;
+      for (const kit::XRptColumn* column : texts) sum += std::max(0, column->nWidth - std::max(level, narrowest));
+      return sum;
+    };
+    int low = 0, high = 0;
+    for (const kit::XRptColumn* column : texts) high = std::max(high, column->nWidth);
+    while (low < high) {
+      const int level = (low + high + 1) / 2;
+      if (given_up(level) >= excess) low = level;
+      else high = level - 1;
+    }
+    const int level = std::max(low, narrowest);
+    for (kit::XRptColumn* column : texts) {
+      if (column->nWidth <= level) continue;
+      total -= column->nWidth - level;
+      column->nWidth = level;
+      narrowed = true;
+    }
+  }
+  return narrowed;
+}
+
 void TReport::Adjust() {
   if (surface_ == nullptr || run_columns_.empty()) return;
   const QSize b = surface_->Measure(1, QStringLiteral("B"));
@@ -152,17 +195,21 @@ void TReport::Adjust() {
   int left_edge = 0;
   // A block that splits is laid out again with the columns it kept, so that it is centred on
   // its own width; the second pass fits (a column cut alone is cut again to its new left edge).
-  for (int pass = 0; pass < 2; ++pass) {
+  auto block_width = [&] {
     int width = 0;
     for (int index = block_first_; index <= block_last_; ++index) {
       width += run_columns_[size_t(index - 1)]->nWidth + (index > block_first_ ? nSeparator : 0);
     }
-    width = std::max(width, lines_width);
+    return std::max(width, lines_width);
+  };
+  for (int pass = 0; pass < 2; ++pass) {
+    int width = block_width();
     if (width > paper.printable_width && lAutoLand && !surface_->landscape() && !document_started_) {
       surface_->SetLandscape(true);
       lOrientChg = true;
       paper = surface_->Paper();
     }
+    if (fit_text_columns && NarrowTextColumns(paper, left_margin)) width = block_width();
     width = std::min(width, paper.printable_width);
     left_edge = std::max((paper.page_width - width) / 2, std::max(left_margin, paper.offset_x));
     left_col_ = left_edge;

@@ -115,6 +115,21 @@ void TRptColumn::Create(const std::shared_ptr<kit::XReport>& report) {
   nOrder = 0;
 }
 
+namespace {
+
+// A left-aligned text wider than its box ends in "…" at the box's edge, so that a reader sees
+// that it goes on (the trailing blanks take no room).
+QString CutToWidth(kit::ReportSurface& surface, int font, QString text, int width) {
+  while (text.endsWith(QLatin1Char(' '))) text.chop(1);
+  if (surface.Measure(font, text).width() <= width) return text;
+  const QString ellipsis(QChar(0x2026));
+  while (!text.isEmpty() && surface.Measure(font, text + ellipsis).width() > width) text.chop(1);
+  while (text.endsWith(QLatin1Char(' '))) text.chop(1);
+  return text + ellipsis;
+}
+
+}  // namespace
+
 std::string TRptColumn::Format(const xbase::Value& value, int line) const {
   static const std::string kNone;
   const bool given = aPicture.is_array() && line >= 1 && size_t(line) <= aPicture.array().size() &&
@@ -227,8 +242,12 @@ void TRptColumn::PrintData(int row, int line) {
                          xbase::Value::Number(nClrText), value};
   if (IsEventAssigned("OnPrintData")) RaiseEventRef("OnPrintData", args);
   const int font = report->FontNumber(args[2].is_number() ? kit::ClampedInt(args[2].number()) : nDataFont);
-  report->surface()->Text(font, QRect(nCol, row, nWidth, nDataHeight), kit::FromCp1252(kit::ReportText(args[1])),
-                          VALIGNMENT(nAlignment), args[3].is_number() ? args[3].number() : nClrText);
+  QString shown = kit::FromCp1252(kit::ReportText(args[1]));
+  if (owner != nullptr && owner->fit_text_columns && VALIGNMENT(nAlignment) == 0) {
+    shown = CutToWidth(*report->surface(), font, shown, nWidth);
+  }
+  report->surface()->Text(font, QRect(nCol, row, nWidth, nDataHeight), shown, VALIGNMENT(nAlignment),
+                          args[3].is_number() ? args[3].number() : nClrText);
 }
 
 void TRptColumn::PrintTotal(int row) {

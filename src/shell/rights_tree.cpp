@@ -154,6 +154,31 @@ void CheckUpwards(const std::vector<RightsNode>& nodes, std::vector<bool>& check
   }
 }
 
+void CheckFromClick(const std::vector<RightsNode>& nodes, std::vector<bool>& checks, size_t node, bool checked) {
+  if (node >= nodes.size()) return;
+  checks.resize(nodes.size(), false);
+  auto under = [&](size_t at, size_t folder) {
+    for (int up = nodes[at].parent; up >= 0; up = nodes[size_t(up)].parent) {
+      if (size_t(up) == folder) return true;
+    }
+    return false;
+  };
+  checks[node] = checked;
+  for (size_t at = node + 1; at < nodes.size() && under(at, node); ++at) checks[at] = checked;
+  if (checked) {
+    CheckUpwards(nodes, checks, node);
+    return;
+  }
+  for (int up = nodes[node].parent; up >= 0; up = nodes[size_t(up)].parent) {
+    const size_t folder = size_t(up);
+    if (nodes[folder].right != 0) break;
+    bool any = false;
+    for (size_t at = folder + 1; at < nodes.size() && under(at, folder); ++at) any = any || checks[at];
+    if (any) break;
+    checks[folder] = false;
+  }
+}
+
 std::vector<bool> RightsFromChecks(const std::vector<RightsNode>& nodes, const std::vector<bool>& checks,
                                    std::vector<bool> rights, int stored_level, int new_level) {
   if (stored_level == 5 && new_level < 5) rights.assign(kUserRights, false);

@@ -47,8 +47,13 @@ std::vector<RightsNode> RightsNodes(const xbase::Value& options);
 // "User error:" and the number to the debug output.
 std::vector<bool> ChecksForRights(const std::vector<RightsNode>& nodes, const std::function<bool(int)>& holds);
 
-// Checking `node` checks its folders up to the top; unchecking changes nothing else.
+// Checking `node` checks its folders up to the top.
 void CheckUpwards(const std::vector<RightsNode>& nodes, std::vector<bool>& checks, size_t node);
+
+// A click on the box of `node`: every box under it takes the same check (a folder grants or
+// withdraws all it holds); checking also checks its folders up to the top, unchecking unchecks
+// every folder above it that carries no right of its own and has nothing checked left under it.
+void CheckFromClick(const std::vector<RightsNode>& nodes, std::vector<bool>& checks, size_t node, bool checked);
 
 // The rights to save: `rights` (300 flags, right 1 first: what the user's file held, none for a
 // new user) with every right that a node carries set to that node's check. Rights that no node

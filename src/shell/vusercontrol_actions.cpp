@@ -223,12 +223,9 @@ void VUserControl::BtnSelecNoneClick() {
 }
 
 void VUserControl::TreeCheckStateChanged(size_t node, bool checked) {
-  if (checked) {
-    std::vector<bool> checks = TreeChecks();
-    checks.resize(nodes_.size(), false);
-    shell::CheckUpwards(nodes_, checks, node);
-    ApplyChecks(checks);
-  }
+  std::vector<bool> checks = TreeChecks();
+  shell::CheckFromClick(nodes_, checks, node, checked);
+  ApplyChecks(checks);
   SetFlag("lChanged", true);
   RequestFormState();
 }

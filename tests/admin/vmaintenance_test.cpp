@@ -925,7 +925,7 @@ TEST_F(VMaintenanceTest, VistaAExcelShowsTheGridInAWorkbook) {
   window->oMnntoQExcelItem->Click();
   ASSERT_EQ(opener.opened().size(), 1);
   const QJsonObject book = testing_support::ProbeWorkbook(opener.opened().front());
-  EXPECT_EQ(book["active"].toString(), QStringLiteral("LISTA"));
+  EXPECT_EQ(book["active"].toString(), QStringLiteral("Lista")) << "the window's caption";
   EXPECT_EQ(book["freeze"].toString(), QStringLiteral("A5"));
   const QJsonObject cells = book["cells"].toObject();
   EXPECT_EQ(cells["A1"].toObject()["v"].toString(), QStringLiteral("Empresa de prueba"));

@@ -356,7 +356,7 @@ TEST_F(FundPeriodTest, VoucherDataOfAMovement) {
   EXPECT_EQ(voucher.printer.copies, 2);
   EXPECT_EQ(voucher.script, "ComprobanteFondoFijo.v");
   EXPECT_EQ(voucher.stamp, "");
-  EXPECT_EQ(voucher.job_title, "Fondo Fijo: ");
+  EXPECT_EQ(voucher.job_title, "Fondo Fijo: Comprobante 1");
   EXPECT_EQ(voucher.cFolio, "         1");
   EXPECT_EQ(voucher.dFecha, Day(2026, 3, 15));
   EXPECT_EQ(voucher.cHora, "09:30:00");

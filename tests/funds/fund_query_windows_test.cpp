@@ -381,6 +381,8 @@ TEST_F(FundQueryWindowsTest, WithoutASpreadsheetProgramTheQueryWorkbookIsKeptWhe
   for (const auto& entry : std::filesystem::directory_iterator(folder_.path() / "Excel")) kept.push_back(entry.path());
   ASSERT_EQ(kept.size(), 1u);
   EXPECT_EQ(kept.front().extension(), ".xlsx");
+  // Named as the window and its dates, not after a table.
+  EXPECT_EQ(kept.front().stem().string().rfind("Fondo Fijo 15 de Marzo de 2026", 0), 0u) << kept.front();
   ASSERT_EQ(said.size(), 1u);
   EXPECT_TRUE(said[0].contains(QString::fromStdString(kept.front().string()))) << said[0].toStdString();
   const BookCells book = ReadBook(QString::fromStdString(kept.front().string()));

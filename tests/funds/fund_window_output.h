@@ -27,14 +27,22 @@
 
 namespace funds_testing {
 
-// What the grid shows: per row, the trimmed text of each column from `first` (0-based; the
-// picture columns "St" and "V", the first two, show images and no text).
+// What the grid shows: per row, the trimmed text of each column from `first` (0-based); the
+// picture columns "St" and "V", the first two, show images: the state each image stands for.
 inline std::vector<std::vector<QString>> GridTexts(TFondosFijos& window, size_t first) {
   QAbstractItemModel* model = window.oDBBrowse1->view()->model();
+  const auto& columns = window.oDBBrowse1->aCols();
   std::vector<std::vector<QString>> rows;
   for (int row = 0; row < model->rowCount(); ++row) {
     rows.emplace_back();
     for (int column = int(first); column < model->columnCount(); ++column) {
+      const auto& shown = columns[size_t(column)];
+      if (shown->lImageValue) {
+        const int image = window.oDBBrowse1->CellLook(uint64_t(row), column + 1).image;
+        rows.back().push_back(image >= 1 && size_t(image) <= shown->image_texts.size() ? shown->image_texts[size_t(image) - 1]
+                                                                                     : QString());
+        continue;
+      }
       rows.back().push_back(model->index(row, column).data().toString().trimmed());
     }
   }

@@ -1,6 +1,7 @@
 // The fund window's "Imprimir Vista" and "Vista a Excel" over four movements, read back as users'
 // programs read them (pdftotext's word boxes, openpyxl) and compared with what the grid shows.
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -87,8 +88,11 @@ class FundWindowOutputTest : public ::testing::Test {
 // Every column's words (title and values) keep within a band of their own, left to right: no
 // value runs into the next column, as one cut by its box would.
 TEST_F(FundWindowOutputTest, ImprimirVistaPrintsWhatTheGridShowsOnOnePage) {
+  // The picture columns "St" and "V" print the state their pictures show.
   const auto shown = funds_testing::GridTexts(*window_, 0);
   ASSERT_EQ(shown.size(), 4u);
+  EXPECT_EQ(shown[0][0], QStringLiteral("Activo"));
+  EXPECT_EQ(shown[0][1], QStringLiteral("No"));
   funds_testing::PrintViewToPdf(*window_, QStringLiteral("fondo"));
   const std::filesystem::path pdf = folder_.path() / "pdf" / "fondo.PDF";
   ASSERT_TRUE(std::filesystem::exists(pdf));
@@ -100,18 +104,68 @@ TEST_F(FundWindowOutputTest, ImprimirVistaPrintsWhatTheGridShowsOnOnePage) {
             std::vector<std::string>());
 }
 
+// A 50-character beneficiary: still one page, the amounts on it, and no word past the page's
+// edges (the long text is cut with "…" where its column ends).
+TEST_F(FundWindowOutputTest, ALongBeneficiaryKeepsEveryColumnOfTheRowOnOnePage) {
+  window_->Close(true);
+  tables_.AddMovement({.date = xbase::MakeDate(2026, 12, 15), .kind = 'E', .amount = 1000, .concept_key = "10",
+                       .number = 5, .balance = 136950, .receipt = "FACTURA",
+                       .beneficiary = "DISTRIBUIDORA DE ARTICULOS DE OFICINA DEL NORTE SA", .comment = "Toner"});
+  window_ = TFondosFijos::OpenWindow();
+  window_->Show();
+  window_->widget()->resize(1100, 560);
+  QApplication::processEvents();
+  ASSERT_EQ(funds_testing::GridTexts(*window_, 0).size(), 5u);
+  funds_testing::PrintViewToPdf(*window_, QStringLiteral("largo"));
+  const std::filesystem::path pdf = folder_.path() / "pdf" / "largo.PDF";
+  ASSERT_TRUE(std::filesystem::exists(pdf));
+  std::filesystem::copy_file(pdf, FONDO_BINARY_DIR "/screenshots/fund_window_long_text.pdf",
+                             std::filesystem::copy_options::overwrite_existing);
+  const auto pages = testing_support::PdfWords(pdf);
+  ASSERT_EQ(pages.size(), 1u);
+  const QStringList size = testing_support::PdfInfo(pdf, QStringLiteral("Page size")).split(QLatin1Char(' '));
+  ASSERT_GE(size.size(), 3);
+  const double width = size[0].toDouble(), height = size[2].toDouble();
+  QStringList words;
+  for (const auto& word : pages[0]) {
+    words << word.text;
+    EXPECT_TRUE(word.x_min >= 0 && word.x_max <= width && word.y_min >= 0 && word.y_max <= height)
+        << word.text.toStdString() << " at " << word.x_min << "-" << word.x_max;
+  }
+  for (const char* expected : {"Egreso", "Saldo", "10.00", "1,369.50", "DISTRIBUIDORA"}) {
+    EXPECT_TRUE(words.contains(QString::fromUtf8(expected))) << expected;
+  }
+}
+
 // "Vista a Excel": every column the grid shows as text, the amounts as numbers to the cent, texts
 // without their field's padding, and the company's name as it stands. The picture columns "St"
-// and "V" have no value to export.
+// and "V" hold the state their pictures show: active, not verified.
 TEST_F(FundWindowOutputTest, VistaAExcelHoldsWhatTheGridShows) {
   testing_support::FakeOpener opener;
   funds_testing::ExportViewToWorkbook(*window_);
   ASSERT_EQ(opener.opened().size(), 1);
-  EXPECT_EQ(funds_testing::WorkbookViewFaults(opener.opened().front(), funds_testing::GridHeaders(*window_, 2),
-                                              funds_testing::GridTexts(*window_, 2)),
+  EXPECT_EQ(funds_testing::WorkbookViewFaults(opener.opened().front(), funds_testing::GridHeaders(*window_, 0),
+                                              funds_testing::GridTexts(*window_, 0)),
             std::vector<std::string>());
   const QJsonObject cells = testing_support::ProbeWorkbook(opener.opened().front())["cells"].toObject();
   EXPECT_EQ(cells[QStringLiteral("A1")].toObject()["v"].toString(), QString::fromUtf8("Papelería Central"));
+}
+
+// With the amounts totalled under the grid, the workbook has the totals row the printout has:
+// under the four rows, the incomes' total as a number.
+TEST_F(FundWindowOutputTest, VistaAExcelCarriesTheGridsTotals) {
+  const auto& columns = window_->oDBBrowse1->aCols();
+  auto income = std::find_if(columns.begin(), columns.end(),
+                             [](const auto& column) { return column->cHeader == QStringLiteral("Ingreso $"); });
+  ASSERT_NE(income, columns.end());
+  ASSERT_TRUE(window_->ColAccounting(static_cast<TDBBrwColumn*>(income->get())));
+  testing_support::FakeOpener opener;
+  funds_testing::ExportViewToWorkbook(*window_);
+  ASSERT_EQ(opener.opened().size(), 1);
+  const QJsonObject cells = testing_support::ProbeWorkbook(opener.opened().front())["cells"].toObject();
+  const QString column = QString::fromStdString(kit::sheet::ColumnLetters(int(income - columns.begin()) + 1));
+  EXPECT_EQ(cells[column + QStringLiteral("9")].toObject()["v"].toDouble(), 650.0);
+  EXPECT_EQ(cells[column + QStringLiteral("9")].toObject()["fmt"].toString(), QStringLiteral("#,##0.00"));
 }
 
 }  // namespace

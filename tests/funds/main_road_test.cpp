@@ -507,8 +507,8 @@ void WalkTheRoad(TFondoFijoMain& main, User& user, std::vector<StoredRow>& seen_
                                              funds_testing::GridTexts(*fund, 0)),
             std::vector<std::string>());
   ASSERT_EQ(opener.opened().size(), 1);
-  EXPECT_EQ(funds_testing::WorkbookViewFaults(opener.opened().back(), funds_testing::GridHeaders(*fund, 2),
-                                              funds_testing::GridTexts(*fund, 2)),
+  EXPECT_EQ(funds_testing::WorkbookViewFaults(opener.opened().back(), funds_testing::GridHeaders(*fund, 0),
+                                              funds_testing::GridTexts(*fund, 0)),
             std::vector<std::string>());
 
   // The picture of the fund window with the period's movements.

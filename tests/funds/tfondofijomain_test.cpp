@@ -309,7 +309,8 @@ TEST_F(MainWindowTest, TheMenuBarAndToolBarGiveTheRightsEntriesAndFollowTheConne
   window.BarMenu();
   window.ButtonBar();
   EXPECT_EQ(Entries(window.GetItemsMenu()),
-            (std::vector<std::string>{"m1Accesos|0", "m2Catálogo|0", "m2Diario|0", "m2Reportes|0", "m4Fondo Fijo|0"}));
+            (std::vector<std::string>{"m1Accesos|0", "m2Catálogo|0", "i3Conceptos|48", "m2Diario|0", "i3Fondo Fijo|49",
+                                      "m2Reportes|0", "m4Fondo Fijo|0", "i5Conceptos|50", "i5Movimientos|51"}));
   EXPECT_EQ(Entries(window.GetItemsToolBar()),
             (std::vector<std::string>{"m1Botones|0", "i2Fondo Fijo|47|Fondo Fijo",
                                       "i2Herramientas del Sistema|3|Herramientas del Sistema"}));
@@ -344,6 +345,33 @@ TEST_F(MainWindowTest, TheMenuBarAndToolBarGiveTheRightsEntriesAndFollowTheConne
     EXPECT_TRUE(buttons.buttons()[2]->visible());  // lHide false
     EXPECT_TRUE(buttons.buttons()[4]->enabled());
   }
+  // Every entry the rights tree lists is closed to a user without its right: only "Catálogo"
+  // and "Diario" held leaves the reports and the system button shut.
+  AppData().Set("lConected", Value::Logical(true));
+  auto cashier = std::make_shared<VUser>();
+  cashier->Reset("CAJERO");
+  cashier->OptionsDisable();
+  for (int right : {47, 48, 49}) cashier->ItemSet(Value::Integer(right), true);
+  AppData().Set("TAppUser", Value::FromObject(cashier));
+  const auto& menus = window.menu_bar_object()->items();
+  std::vector<std::string> enabled;
+  for (size_t menu = 1; menu <= 3; ++menu) {
+    std::function<void(kit::XMenu&)> walk = [&](kit::XMenu& drop_down) {
+      drop_down.RequestItemsState();
+      for (const auto& entry : drop_down.items()) {
+        if (entry->has_submenu()) walk(entry->submenu());
+        else if (entry->enabled()) enabled.push_back(entry->text().toStdString());
+      }
+    };
+    walk(menus[menu]->submenu());
+  }
+  EXPECT_EQ(enabled, (std::vector<std::string>{"&Conceptos", "&Fondo Fijo"}));
+  window.BarState();
+  EXPECT_TRUE(buttons.buttons()[0]->enabled());
+  EXPECT_FALSE(buttons.buttons()[2]->enabled());
+  AppData().Set("TAppUser", Value::FromObject(supervisor));
+  window.BarState();
+
   // The system button: a click launches, its arrow drops the system menu down.
   auto* system = qobject_cast<QToolButton*>(buttons.buttons()[2]->button_widget());
   ASSERT_NE(system, nullptr);
@@ -687,6 +715,9 @@ TEST_F(MainWindowTest, ScreenshotOfTheMainWindowWithItsMenusButtonsAndPanels) {
   // Maximised on a usual laptop screen, whatever screen the test has.
   window.widget()->setWindowState(Qt::WindowNoState);
   window.widget()->resize(1366, 768);
+  auto supervisor = std::make_shared<VUser>();
+  supervisor->Reset("SUPERVISOR");  // every right
+  AppData().Set("TAppUser", Value::FromObject(supervisor));
   window.BarMenu();
   window.ButtonBar();
   window.BarState();

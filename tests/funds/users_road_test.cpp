@@ -82,8 +82,9 @@ std::vector<std::string> EnabledEntries(TFondoFijoMain& main) {
   return enabled;
 }
 
-// The supervisor in "Control de Accesos": a new user CAJERO, General, only "Acceso Rápido"
-// ticked, saved; the window's picture; the window closed.
+// The supervisor in "Control de Accesos": a new user CAJERO, General, only "Catálogo" and
+// "Diario" ticked (all under them follows; "Accesos" then shows partly ticked), saved; the
+// window's picture; the window closed.
 void CreateCashier(QWidget* window, std::vector<std::string>& tree_rows) {
   QApplication::setActiveWindow(window);
   EXPECT_TRUE(QTest::qWaitForWindowActive(window));
@@ -114,7 +115,17 @@ void CreateCashier(QWidget* window, std::vector<std::string>& tree_rows) {
   auto* level = window->findChild<QComboBox*>(QStringLiteral("oCBxLevel"));
   ASSERT_NE(level, nullptr);
   EXPECT_EQ(level->currentText(), QStringLiteral("General"));
-  TickNode(view, QStringLiteral("Acceso Rápido"));
+  TickNode(view, QStringLiteral("Catálogo"));
+  TickNode(view, QStringLiteral("Diario"));
+  auto state = [view](const QString& caption) {
+    const QModelIndexList found = view->model()->match(view->model()->index(0, 0), Qt::DisplayRole, caption, 1,
+                                                       Qt::MatchExactly | Qt::MatchRecursive);
+    return found.isEmpty() ? -1 : found[0].data(Qt::CheckStateRole).toInt();
+  };
+  EXPECT_EQ(state(QStringLiteral("Accesos")), Qt::PartiallyChecked);
+  EXPECT_EQ(state(QStringLiteral("Diario")), Qt::Checked);
+  EXPECT_EQ(state(QStringLiteral("Acceso Rápido")), Qt::Checked);
+  EXPECT_EQ(state(QStringLiteral("Reportes")), Qt::Unchecked);
   view->expandAll();
   QApplication::processEvents();
   const std::filesystem::path folder = std::filesystem::path(FONDO_BINARY_DIR) / "screenshots";
@@ -209,8 +220,9 @@ TEST(UsersRoadTest, AFirstUserQuitIsOfferedAgainAndTheSupervisorCreatesACashierW
   EXPECT_EQ(start.steps()[0], "primer usuario");
   EXPECT_EQ(start.steps()[1], "acceso");
   EXPECT_EQ(start.steps()[2], "Nueva versi\xF3n\r\nDesc\xE1rguela") << "the notice, between its blank lines";
-  EXPECT_EQ(tree_rows, (std::vector<std::string>{"Accesos", "  Cat\xC3\xA1logo", "  Diario", "  Reportes",
-                                                 "    Fondo Fijo", "      Acceso R\xC3\xA1pido", "Botones",
+  EXPECT_EQ(tree_rows, (std::vector<std::string>{"Accesos", "  Cat\xC3\xA1logo", "    Conceptos", "  Diario",
+                                                 "    Fondo Fijo", "      Acceso R\xC3\xA1pido", "  Reportes",
+                                                 "    Fondo Fijo", "      Conceptos", "      Movimientos", "Botones",
                                                  "  Herramientas del Sistema", "Otros Controles",
                                                  "  Par\xC3\xA1metros", "  Instalaci\xC3\xB3n de Datos",
                                                  "  Normalizaci\xC3\xB3n de Datos",
@@ -234,8 +246,8 @@ TEST(UsersRoadTest, AFirstUserQuitIsOfferedAgainAndTheSupervisorCreatesACashierW
     cashier->Open("CAJERO");
     ASSERT_TRUE(cashier->is_open());
     EXPECT_EQ(cashier->level(), 1);
-    EXPECT_TRUE(cashier->ItemEnabled(Value::Integer(47)));
-    EXPECT_FALSE(cashier->ItemEnabled(Value::Integer(3)));
+    for (int right : {47, 48, 49}) EXPECT_TRUE(cashier->ItemEnabled(Value::Integer(right))) << right;
+    for (int right : {3, 50, 51}) EXPECT_FALSE(cashier->ItemEnabled(Value::Integer(right))) << right;
     EXPECT_TRUE(cashier->PassWOk(kCashierPassword));
     cashier->Close();
   }
@@ -246,7 +258,9 @@ TEST(UsersRoadTest, AFirstUserQuitIsOfferedAgainAndTheSupervisorCreatesACashierW
   start.log_in_user = "CAJERO";
   start.log_in_password = kCashierPassword;
   said.clear();
-  std::vector<std::string> enabled_items;
+  std::vector<std::string> enabled_items, enabled_menu_items;
+  std::vector<bool> tool_buttons;
+  size_t open_after_tries = 99;
   QTimer cashier_walker;
   QObject::connect(&cashier_walker, &QTimer::timeout, [&] {
     auto main = start.MainWindowUp();
@@ -260,6 +274,16 @@ TEST(UsersRoadTest, AFirstUserQuitIsOfferedAgainAndTheSupervisorCreatesACashierW
     QMenu* drop_down = bar->buttons()[2]->action()->menu();
     ASSERT_NE(drop_down, nullptr);
     EnabledEntries(drop_down, enabled_items);
+    for (size_t menu = 1; menu <= 3; ++menu) {
+      EnabledEntries(main->menu_bar_object()->items()[menu]->submenu().qmenu(), enabled_menu_items);
+    }
+    tool_buttons = {bar->buttons()[0]->enabled(), bar->buttons()[2]->enabled()};
+    // The refused windows stay shut, whatever is tried.
+    for (QAction* report : main->menu_bar_object()->items()[3]->submenu().items()[0]->submenu().qmenu()->actions()) {
+      report->trigger();
+    }
+    bar->buttons()[2]->action()->trigger();
+    open_after_tries = main->Children().size();
     TriggerMenu(*main, 4, QStringLiteral("Control de &Usuarios"));
     main->menu_bar_object()->items()[0]->action()->trigger();  // "&Salir"
   });
@@ -271,6 +295,10 @@ TEST(UsersRoadTest, AFirstUserQuitIsOfferedAgainAndTheSupervisorCreatesACashierW
   // Every item that needs a right (131, 132, 133 and 3) is disabled; the maintenance submenu
   // itself and the calculator need none.
   EXPECT_EQ(enabled_items, (std::vector<std::string>{"&Mantenimiento", "&Calculadora"}));
+  // "Catálogo" and "Diario" open; neither "Reportes" window nor the system button does.
+  EXPECT_EQ(enabled_menu_items, (std::vector<std::string>{"&Conceptos", "&Fondo Fijo", "&Fondo Fijo"}));
+  EXPECT_EQ(tool_buttons, (std::vector<bool>{true, false}));
+  EXPECT_EQ(open_after_tries, 0u);
   EXPECT_EQ(said, (std::vector<std::string>{"Solo un usuario Supervisor puede administrar los usuarios."}));
 }
 
@@ -378,14 +406,14 @@ TEST(UsersRoadTest, ALoweredSupervisorKeepsNoRightAndGetsBackOnlyWhatIsTicked) {
         save(window);
       },
       {});
-  EXPECT_EQ(new_supervisor_checks, std::vector<bool>(7, true)) << "47, 3, 131, 132, 133, 229, 230";
+  EXPECT_EQ(new_supervisor_checks, std::vector<bool>(10, true)) << "48, 47, 50, 51, 3, 131, 132, 133, 229, 230";
   EXPECT_EQ(said, (std::vector<std::string>{"Se crearon accesos al usuario: JEFE",
                                             "Se crearon accesos al usuario: JEFE"}));
   start.End();
   EXPECT_EQ(granted("JEFE"), std::vector<int>{}) << "no right the tree shows, and none it does not";
 
-  // 2. JEFE's next start: a general user's menus and tool bar; the system button's parameters
-  //    refused.
+  // 2. JEFE's next start: a general user's menus and tool bar; the system button, whose right he
+  //    lacks, does nothing.
   start.Restart(next_run);
   start.log_in_user = "JEFE";
   start.log_in_password = "Jefe12";
@@ -398,7 +426,7 @@ TEST(UsersRoadTest, ALoweredSupervisorKeepsNoRightAndGetsBackOnlyWhatIsTicked) {
     EXPECT_TRUE(main.Children().empty()) << "no parameters window";
   });
   EXPECT_EQ(enabled, general);
-  EXPECT_EQ(said, (std::vector<std::string>{"No tiene derecho a modificar los par\xC3\xA1metros."}));
+  EXPECT_EQ(said, std::vector<std::string>());
 
   // 3. The supervisor ticks "Instalación de Datos" alone for JEFE.
   start.Restart(next_run);

@@ -41,7 +41,7 @@ TEST_F(BrowseSheetColumnsTest, ArrayColumnsAreTypedByTheirFirstRow) {
   grid->SetArray(std::move(rows));
   grid->aCols()[4]->lVisible = false;
   auto row = std::make_shared<uint64_t>(1);
-  std::vector<BrowseSheetColumn> columns = BrowseSheetColumns({grid, nullptr}, row);
+  std::vector<BrowseSheetColumn> columns = BrowseSheetColumns({grid, nullptr, ""}, row);
   ASSERT_EQ(columns.size(), 5u);
   struct Expected {
     int column;
@@ -82,7 +82,7 @@ TEST_F(BrowseSheetColumnsTest, DataSetColumnsWithoutAFieldAreLeftOut) {
   calculated->cHeader = QStringLiteral("Calc");
   grid->AddCol(calculated, false);
   notes->data_set()->GoTop();
-  std::vector<BrowseSheetColumn> columns = BrowseSheetColumns({grid, notes}, nullptr);
+  std::vector<BrowseSheetColumn> columns = BrowseSheetColumns({grid, notes, ""}, nullptr);
   ASSERT_EQ(columns.size(), 2u);
   EXPECT_EQ(columns[0].type, 'C');
   EXPECT_EQ(columns[1].type, 'N');

@@ -151,7 +151,7 @@ TEST_F(VBrowse2ExcelTest, ExportarShowsAWorkbookOfTypedCellsUnderTheHeading) {
   EXPECT_EQ(cell("D5")["t"].toString(), QStringLiteral("d"));
   EXPECT_EQ(cell("D5")["v"].toString(), QStringLiteral("2026-01-15T00:00:00"));
   EXPECT_EQ(cell("D5")["h"].toString(), QStringLiteral("center"));
-  EXPECT_EQ(cell("D5")["fmt"].toString(), QStringLiteral("mm-dd-yy")) << "the built-in short date";
+  EXPECT_EQ(cell("D5")["fmt"].toString(), QStringLiteral("dd/mm/yyyy")) << "the day first, as the program shows it";
   EXPECT_EQ(cell("E5")["v"].toBool(), true);
   EXPECT_EQ(cell("E5")["t"].toString(), QStringLiteral("b"));
   for (const auto& [at, value] : cells.toVariantMap().toStdMap()) {
@@ -161,6 +161,18 @@ TEST_F(VBrowse2ExcelTest, ExportarShowsAWorkbookOfTypedCellsUnderTheHeading) {
   dialog->Close(true);
   EXPECT_EQ(rows_->data_set()->RecNo(), 2u);
   EXPECT_TRUE(rows_->lUpdLinked());
+}
+
+// The sheet is named after the window's caption, as the user knows the window.
+TEST_F(VBrowse2ExcelTest, TheSheetCarriesTheWindowsCaption) {
+  testing_support::FakeOpener opener;
+  owner_->SetCaption(QStringLiteral("Conceptos"));
+  auto dialog = std::make_shared<VBrowse2Excel>();
+  dialog->New(owner_);
+  ASSERT_TRUE(dialog->ExportarClick());
+  ASSERT_EQ(opener.opened().size(), 1);
+  EXPECT_EQ(testing_support::ProbeWorkbook(opener.opened().front())["active"].toString(), QStringLiteral("Conceptos"));
+  dialog->Close(true);
 }
 
 // The desktop's own answer with nothing registered: xdg-mime over empty data and configuration
@@ -184,7 +196,7 @@ TEST_F(VBrowse2ExcelTest, WithoutASpreadsheetProgramTheWorkbookIsKeptWhereTheBox
   ASSERT_TRUE(dialog->ExportarClick());
   const std::filesystem::path kept = folder_.path() / "Excel" / "Gastos.xlsx";
   ASSERT_EQ(said.size(), 1u);
-  EXPECT_TRUE(said[0].startsWith(QString::fromUtf8("Error! O Excel no está Activado o No instalado en su PC")))
+  EXPECT_TRUE(said[0].startsWith(QString::fromUtf8("El libro se guardó en:")) && !said[0].contains(QStringLiteral("Error")))
       << said[0].toStdString();
   EXPECT_TRUE(said[0].contains(QString::fromStdString(kept.string()))) << said[0].toStdString();
   ASSERT_TRUE(std::filesystem::exists(kept));

@@ -166,7 +166,7 @@ TEST_F(VBrowse2PrinterTest, ArrayGridColumnsAreSizedByTheirType) {
   grid->aCols()[1]->nAlignment = 6;
   grid->aCols()[1]->cFooter = QStringLiteral("15.50");
   grid->aCols()[5]->lVisible = false;
-  BrowseSource source{grid, nullptr};
+  BrowseSource source{grid, nullptr, ""};
   auto visible = VisibleBrowseColumns(source);
   ASSERT_EQ(visible.size(), 5u);
 
@@ -229,6 +229,12 @@ TEST_F(VBrowse2PrinterTest, DataSetGridColumnsReadTheFirstRecordAndTheFields) {
   EXPECT_EQ(report->cJobName, "GASTOS");
   EXPECT_EQ(dataset->data_set()->RecNo(), 40u);
   EXPECT_TRUE(dataset->lUpdLinked());
+
+  // A window with a caption names the job (the preview's and the PDF's title) after it.
+  owner_->SetCaption(QStringLiteral(" Gastos de Caja "));
+  EXPECT_EQ(BrowsePrintReport(OwnerBrowseSource(Value::FromObject(owner_)), {"Gastos", Value(), Value(), false, false})
+                ->cJobName,
+            "Gastos de Caja");
 }
 
 // A general field prints one data line per line of the first record's value.
@@ -257,7 +263,7 @@ TEST_F(VBrowse2PrinterTest, GeneralFieldPrintsOneLinePerLineOfTheFirstRecord) {
   grid->SetDataSet(notes);
   grid->aCols()[0]->nWidth = 70;
   notes->data_set()->GoBottom();
-  BrowseSource source{grid, notes};
+  BrowseSource source{grid, notes, ""};
   auto report = BrowsePrintReport(source, {"Notas", Value(), Value(), false, false});
   ASSERT_EQ(report->columns().size(), 1u);
   kit::XRptColumn& column = *report->columns().front();

@@ -145,6 +145,43 @@ TEST(RightsTreeTest, ChecksFollowTheRightsUpwardsAndALoweredSupervisorLosesWhatN
   }
 }
 
+TEST(RightsTreeTest, AClickOnAFolderGrantsOrWithdrawsAllUnderItAndAnEmptiedFolderUnticks) {
+  // Accesos(0) > Catálogo(1) > Conceptos(2); Reportes(3) > Fondo Fijo(4) > Conceptos(5),
+  // Movimientos(6); Diario(7, a right of its own) > Acceso Rápido(8).
+  const Value options = EntryList({RightsEntry('m', 1, "Accesos", 0), RightsEntry('m', 2, "Cat\xE1logo", 0),
+                                   RightsEntry('i', 3, "Conceptos", 48), RightsEntry('m', 2, "Reportes", 0),
+                                   RightsEntry('m', 4, "Fondo Fijo", 0), RightsEntry('i', 5, "Conceptos", 50),
+                                   RightsEntry('i', 5, "Movimientos", 51), RightsEntry('m', 2, "Diario", 49),
+                                   RightsEntry('i', 3, "Acceso R\xE1pido", 47)});
+  const std::vector<shell::RightsNode> nodes = shell::RightsNodes(options);
+  ASSERT_EQ(nodes.size(), 9u);
+  const struct {
+    const char* what;
+    std::vector<bool> before;
+    size_t node;
+    bool checked;
+    std::vector<bool> after;
+  } cases[] = {
+      {"ticking a folder ticks all under it and above it", std::vector<bool>(9, false), 3, true,
+       {true, false, false, true, true, true, true, false, false}},
+      {"ticking a leaf ticks its folders", std::vector<bool>(9, false), 6, true,
+       {true, false, false, true, true, false, true, false, false}},
+      {"unticking a folder unticks all under it; Accesos keeps what is left",
+       {true, true, true, true, true, true, true, false, false}, 3, false,
+       {true, true, true, false, false, false, false, false, false}},
+      {"unticking the last leaf unticks the folders left empty", {true, false, false, true, true, false, true, false, false},
+       6, false, std::vector<bool>(9, false)},
+      {"a folder with a right of its own stays", {true, false, false, false, false, false, false, true, true}, 8, false,
+       {true, false, false, false, false, false, false, true, false}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<bool> checks = c.before;
+    shell::CheckFromClick(nodes, checks, c.node, c.checked);
+    EXPECT_EQ(checks, c.after);
+  }
+}
+
 TEST(RightsTreeTest, TheLastSupervisorCountsHeldFilesAndNotDamagedOnes) {
   user_files::UsersFolder users;
   using user_files::FileBytes;

@@ -49,7 +49,7 @@ Value CellBorder(const Value& cell, int edge) {
 
 bool CodeIs(const Value& value, double number) { return value.is_number() && value.number() == number; }
 
-constexpr char kNoProgram[] = "Error! O Excel no est\xE1 Activado o No instalado en su PC";
+constexpr char kKeptNote[] = "No hay un programa de hoja de c\xE1lculo que lo abra en este equipo.";
 
 }  // namespace
 
@@ -351,8 +351,8 @@ QString KeepWorkbook(const kit::sheet::Workbook& book, const QString& name) {
 }
 
 void SayWorkbookKept(const QString& path) {
-  VMSGWARNING(kit::FromCp1252(kNoProgram) + QStringLiteral("\r\nEl libro se guard\u00F3 en:\r\n") +
-              QDir::toNativeSeparators(path));
+  VMSGINFO(QStringLiteral("El libro se guard\u00F3 en:\r\n") + QDir::toNativeSeparators(path) + QStringLiteral("\r\n\r\n") +
+           kit::FromCp1252(kKeptNote));
 }
 
 std::string EXCELCOLUMN(int nCol) {

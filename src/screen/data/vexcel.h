@@ -104,9 +104,8 @@ QString KeptWorkbookFolder();
 // NewWorkbookFile) and tells the user where (SayWorkbookKept); answers its path. A failure shows
 // "No se pudo escribir el libro ..." and answers "".
 QString KeepWorkbook(const kit::sheet::Workbook& book, const QString& name);
-// The warning for a workbook written to `path` that no program can show: "Error! O Excel no está
-// Activado o No instalado en su PC", then "El libro se guardó en:" and the path, on lines of
-// their own.
+// The note for a workbook written to `path` that no program can show: "El libro se guardó en:"
+// and the path, on lines of their own, then that no spreadsheet program opens it here.
 void SayWorkbookKept(const QString& path);
 
 // Registers VEXCEL (the class by name), EXCELCOLUMN and XLSGETCELL, in the full registry.

@@ -109,7 +109,8 @@ TEST_F(VExcelTest, WithoutAProgramShowKeepsTheWorkbookAndSaysWhere) {
   const std::filesystem::path kept = folder_.path() / "salida" / "Excel" / "_fuera_Cuentas.xlsx";
   EXPECT_EQ(excel->shown_file(), kept.string());
   ASSERT_EQ(shown.size(), 1);
-  EXPECT_TRUE(shown[0].contains(QStringLiteral("Error! O Excel no está Activado o No instalado en su PC")));
+  EXPECT_TRUE(shown[0].startsWith(QStringLiteral("El libro se guardó en:"))) << shown[0].toStdString();
+  EXPECT_FALSE(shown[0].contains(QStringLiteral("Error")));
   EXPECT_TRUE(shown[0].contains(QString::fromStdString(kept.string()))) << shown[0].toStdString();
   EXPECT_TRUE(opener.opened().isEmpty());
   const QJsonObject cells = testing_support::ProbeWorkbook(QString::fromStdString(kept.string()))["cells"].toObject();

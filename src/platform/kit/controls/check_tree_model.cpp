@@ -35,8 +35,21 @@ void CheckTreeModel::Clear() {
 void CheckTreeModel::SetChecked(CheckTreeNode* node, bool checked) {
   if (node == nullptr || node == &root_ || node->checked == checked) return;
   node->checked = checked;
-  QModelIndex index = IndexOf(node);
-  emit dataChanged(index, index, {Qt::CheckStateRole});
+  ShowCheckChange(*node);
+}
+
+bool CheckTreeModel::AllBelowChecked(const CheckTreeNode& node) {
+  return std::all_of(node.children.begin(), node.children.end(),
+                     [](const auto& child) { return child->checked && AllBelowChecked(*child); });
+}
+
+void CheckTreeModel::ShowCheckChange(const CheckTreeNode& node) {
+  // A folder shows whether all, some or none of what is under it is checked, so its box is
+  // repainted with every change below it.
+  for (const CheckTreeNode* at = &node; at != nullptr && at != &root_; at = at->parent) {
+    const QModelIndex index = IndexOf(at);
+    emit dataChanged(index, index, {Qt::CheckStateRole});
+  }
 }
 
 QModelIndex CheckTreeModel::IndexOf(const CheckTreeNode* node) const {
@@ -82,7 +95,8 @@ QVariant CheckTreeModel::data(const QModelIndex& index, int role) const {
     case Qt::DisplayRole:
       return node->caption;
     case Qt::CheckStateRole:
-      return node->checked ? Qt::Checked : Qt::Unchecked;
+      if (!node->checked) return Qt::Unchecked;
+      return AllBelowChecked(*node) ? Qt::Checked : Qt::PartiallyChecked;
     case Qt::UserRole:
       return node->image;
     case Qt::FontRole: {
@@ -100,9 +114,11 @@ bool CheckTreeModel::setData(const QModelIndex& index, const QVariant& value, in
   CheckTreeNode* node = NodeOf(index);
   if (node == nullptr || role != Qt::CheckStateRole) return false;
   bool checked = value.toInt() == Qt::Checked;
-  if (node->checked == checked) return true;
+  // A click on a partly checked item checks all under it: the change is reported although the
+  // item's own flag stays.
+  if (node->checked == checked && !(checked && !AllBelowChecked(*node))) return true;
   node->checked = checked;
-  emit dataChanged(index, index, {Qt::CheckStateRole});
+  ShowCheckChange(*node);
   emit itemCheckToggled(node, checked);
   return true;
 }

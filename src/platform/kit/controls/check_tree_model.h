@@ -22,7 +22,8 @@ struct CheckTreeNode {
 };
 
 // A tree of captions with check boxes, as a model for a tree view. One column; the check box is
-// Qt::CheckStateRole, the image number Qt::UserRole. Check states set through setData (the
+// Qt::CheckStateRole (a checked item shows partly checked while anything under it is not), the
+// image number Qt::UserRole. Check states set through setData (the
 // user's clicks) are reported by itemCheckToggled; SetChecked reports nothing.
 class CheckTreeModel : public QAbstractItemModel {
   Q_OBJECT
@@ -55,6 +56,8 @@ class CheckTreeModel : public QAbstractItemModel {
 
  private:
   const CheckTreeNode* NodeOrRoot(const QModelIndex& index) const;
+  static bool AllBelowChecked(const CheckTreeNode& node);
+  void ShowCheckChange(const CheckTreeNode& node);
   CheckTreeNode root_;
 };
 

@@ -35,6 +35,14 @@ std::shared_ptr<const xbase::ClassInfo> XBrwColumn::Class() {
 
 xbase::Value XBrwColumn::GetValue() { return RaiseEvent("OnGetData"); }
 
+xbase::Value XBrwColumn::PrintedValue() {
+  const xbase::Value shown = GetValue();
+  if (!lImageValue) return shown;
+  const double image = shown.is_number() ? shown.number() : 0;
+  return image >= 1 && image <= double(image_texts.size()) ? TextValue(image_texts[size_t(image) - 1])
+                                                           : xbase::Value::Text("");
+}
+
 QString XBrwColumn::DisplayText(const xbase::Value& value) const {
   if (value.is_nil()) return QString();
   if (!cPicture.isEmpty()) return FromCp1252(xbase::Transform(value, ToCp1252(cPicture)));

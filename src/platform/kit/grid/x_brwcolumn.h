@@ -50,6 +50,9 @@ class XBrwColumn : public XComponent {
   int nAlignment = kLeft;
   int nImage = 0;         // an image of the grid's image list (1-based) shown before the text; 0 none
   bool lImageValue = false;  // the value is an image number of the grid's image list, shown without text
+  // What each image number of such a column stands for (image n at n - 1), printed and exported
+  // in place of the picture; empty: the column has nothing to print.
+  std::vector<QString> image_texts;
   int nEditType = kEditText;
   std::vector<QString> aEditList;
   bool lVisible = true;
@@ -60,6 +63,9 @@ class XBrwColumn : public XComponent {
 
   // The value of the current record.
   virtual xbase::Value GetValue();
+  // What printing and export take from the column on the current row: GetValue, or for a
+  // picture column (lImageValue) the text its picture stands for ("" when it has none).
+  xbase::Value PrintedValue();
   // The value as the cell shows it (through cPicture).
   virtual QString DisplayText(const xbase::Value& value) const;
   // Puts what the user typed into the column's value; false with `reason` (the user's words)

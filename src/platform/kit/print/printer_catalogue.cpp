@@ -2,37 +2,18 @@
 
 #include <chrono>
 #include <optional>
-#include <string>
 #include <utility>
-#include <vector>
 
-#include <QDir>
 #include <QPrinter>
 #include <QPrinterInfo>
-
-#include "platform/os/env.h"
 
 namespace kit {
 namespace {
 
-// The files whose change tells that CUPS's printers or default may have changed: the server's
-// printer and class lists and its socket (a new one when the server starts again), and the
-// system's and the user's default printer settings.
-std::vector<std::string> CupsStateFiles() {
-  const QString root = qEnvironmentVariable("CUPS_SERVERROOT", QStringLiteral("/etc/cups"));
-  std::vector<std::string> files;
-  for (const QString& path : {root + QStringLiteral("/printers.conf"), root + QStringLiteral("/classes.conf"),
-                              root + QStringLiteral("/lpoptions"), QStringLiteral("/run/cups/cups.sock"),
-                              QDir::homePath() + QStringLiteral("/.cups/lpoptions")}) {
-    files.push_back(path.toStdString());
-  }
-  return files;
-}
-
-// The installed printers, asked of CUPS once and kept while CUPS's files stay as they were: a
-// print job asks for the list several times, and each question is a round trip to the server.
-// The files are looked at again at most once a second: a run of vouchers makes a printer object
-// for each one, and a printer added or removed shows within the second.
+// The installed printers, asked of CUPS and kept for a few seconds: a print job asks for the
+// list several times, and a run of vouchers makes a printer object for each one, each question
+// a round trip to the server. A printer added or removed shows within the keep, and at once to
+// a question for a name the kept list lacks (Renew).
 class SystemPrinterCatalogue final : public PrinterCatalogue {
  public:
   QStringList Names() const override {
@@ -51,37 +32,20 @@ class SystemPrinterCatalogue final : public PrinterCatalogue {
     printer->setFullPage(true);
     return printer;
   }
+  void Renew() const override { asked_ = false; }
 
  private:
-  // A missing file counts by its absence.
-  using Stamp = std::vector<std::pair<bool, os::FileStamp>>;
-
-  Stamp CurrentStamp() const {
-    Stamp stamp;
-    for (const std::string& path : files_) {
-      os::FileStamp file;
-      const bool present = os::Env::Default()->GetFileStamp(path, file).ok();
-      stamp.emplace_back(present, present ? file : os::FileStamp());
-    }
-    return stamp;
-  }
-
   void Refresh() const {
     const auto now = std::chrono::steady_clock::now();
-    if (asked_ && now - looked_ < std::chrono::seconds(1)) return;
-    looked_ = now;
-    Stamp stamp = CurrentStamp();
-    if (asked_ && stamp == stamp_) return;
+    if (asked_ && now - asked_at_ < std::chrono::milliseconds(kPrinterListKeepMs)) return;
     names_ = QPrinterInfo::availablePrinterNames();
     default_name_ = QPrinterInfo::defaultPrinterName();
-    stamp_ = std::move(stamp);
+    asked_at_ = now;
     asked_ = true;
   }
 
-  const std::vector<std::string> files_ = CupsStateFiles();
   mutable bool asked_ = false;
-  mutable std::chrono::steady_clock::time_point looked_;
-  mutable Stamp stamp_;
+  mutable std::chrono::steady_clock::time_point asked_at_;
   mutable QStringList names_;
   mutable QString default_name_;
 };
@@ -131,8 +95,14 @@ QString SelectedPrinterName() {
   return *state.selected;
 }
 
+bool ListsPrinter(const QString& name) {
+  if (Printers().Names().contains(name)) return true;
+  Printers().Renew();
+  return Printers().Names().contains(name);
+}
+
 bool SelectPrinterName(const QString& name) {
-  if (!Printers().Names().contains(name)) return false;
+  if (!ListsPrinter(name)) return false;
   State().selected = name;
   return true;
 }

@@ -20,12 +20,14 @@ class PrinterCatalogue {
   virtual QString DefaultName() const = 0;
   // A device for the printer `name`, full page, or nullptr when it cannot be opened.
   virtual std::unique_ptr<QPrinter> Open(const QString& name) const = 0;
+  // Forgets what the catalogue keeps of the system: the next question asks it again.
+  virtual void Renew() const {}
 };
 
-// The installed printers. The list and the default are asked of CUPS once and kept for as long
-// as CUPS's printer lists, default printer settings and socket stay as they were (looked at
-// again at most once a second).
+// The installed printers. The list and the default are asked of CUPS and kept for a few
+// seconds at most (kPrinterListKeepMs).
 std::unique_ptr<PrinterCatalogue> NewSystemPrinterCatalogue();
+inline constexpr int kPrinterListKeepMs = 3000;
 
 // The position (1-based) in `names` of the first printer whose name, in upper case, holds
 // "PDF" (a PDF print queue); 0 when there is none.
@@ -41,7 +43,10 @@ void SetPrinterCatalogue(std::unique_ptr<PrinterCatalogue> catalogue);
 // it. It starts at the catalogue's default printer (or its first, when it names no default
 // that it lists), "" when there is no printer.
 QString SelectedPrinterName();
-// Selects `name` when the catalogue lists it; answers whether it did.
+// Whether the catalogue lists `name`. A name its kept list lacks (a printer added since, or one
+// a setting names) is asked of the system again at once.
+bool ListsPrinter(const QString& name);
+// Selects `name` when the catalogue lists it (ListsPrinter); answers whether it did.
 bool SelectPrinterName(const QString& name);
 
 }  // namespace kit

@@ -58,9 +58,7 @@ std::shared_ptr<const xbase::ClassInfo> XPrinter::Class() {
                     nullptr)
           .Property("cPrinterName", xbase::MemberType::kText,
                     Getter([](const XPrinter& self) { return TextValue(self.printer_name()); }),
-                    Setter([](XPrinter& self, const Value& value) {
-                      self.SelectIndex(int(self.printer_names().indexOf(FromCp1252(value.text()))) + 1);
-                    }))
+                    Setter([](XPrinter& self, const Value& value) { self.SelectName(FromCp1252(value.text())); }))
           .Property("nPrinterIndex", xbase::MemberType::kNumber,
                     Getter([](const XPrinter& self) { return Value::Integer(self.printer_index()); }),
                     Setter([](XPrinter& self, const Value& value) { self.SelectIndex(int(value.number())); }))
@@ -120,6 +118,11 @@ int XPrinter::printer_index() const {
 bool XPrinter::SelectIndex(int index) {
   if (index < 1 || index > names_.size()) return false;
   return SelectPrinterName(names_[index - 1]);
+}
+
+bool XPrinter::SelectName(const QString& name) {
+  if (!names_.contains(name) && ListsPrinter(name)) names_ = Printers().Names();
+  return SelectIndex(int(names_.indexOf(name)) + 1);
 }
 
 int XPrinter::pdf_printer() const { return PdfPrinterPosition(names_); }

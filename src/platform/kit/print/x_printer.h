@@ -57,6 +57,9 @@ class XPrinter : public XComponent {
   int printer_index() const;
   // Selects the printer at the 1-based `index` of printer_names(); false when out of range.
   bool SelectIndex(int index);
+  // Selects the printer `name`; a name the list lacks is asked of the catalogue again at once
+  // (ListsPrinter), and the list taken anew when it is there. Answers whether it selected.
+  bool SelectName(const QString& name);
   int pdf_printer() const;
 
   // The paper the settings ask for, with the selected printer's margins (none without one).
