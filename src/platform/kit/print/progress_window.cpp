@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QGroupBox>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLocale>
 #include <QPushButton>
@@ -49,7 +50,12 @@ void ProgressWindow::Build() const {
   image->setPixmap(Picture(picture_));
   image->setGeometry(12, 24, 34, 38);
   (new QLabel(texts_.document, group))->setGeometry(60, 30, 96, 16);
-  (new QLabel(document_, group))->setGeometry(158, 30, 172, 16);
+  // A long document name (a window's caption with its dates) is cut with "…" and shown whole in
+  // the label's tip.
+  auto* document = new QLabel(group);
+  document->setGeometry(158, 30, 172, 16);
+  document->setText(document->fontMetrics().elidedText(document_, Qt::ElideRight, document->width()));
+  document->setToolTip(document_);
   if (!texts_.page.isEmpty()) {
     (new QLabel(texts_.page, group))->setGeometry(60, 56, 96, 16);
     page_ = new QLabel(page_text_, group);
