@@ -40,6 +40,20 @@
 
 namespace funds_testing {
 
+// Readies this process for a start of the program in `home`, as the program's own start does: the
+// current folder, the application and the settings anew, the system's functions and print
+// classes, the product's settings and identity, and the folder of the shipped files.
+inline void PrepareProgramStart(const std::filesystem::path& home) {
+  std::filesystem::current_path(home);
+  kit::ResetApplication();
+  ResetAppData();
+  funds::RegisterSystemFunctions();
+  InstallPrintClasses();
+  funds::PrepareSettings();
+  funds::SetApplicationIdentity();
+  funds::SetShippedFolder(FONDO_SOURCE_DIR "/share");
+}
+
 class FirstStart {
  public:
   static constexpr const char* kPassword = "Clave123";
@@ -114,15 +128,8 @@ class FirstStart {
 
  private:
   void Begin() {
-    std::filesystem::current_path(home_.path());
     shell::SetPasswordIterations(shell::kMinPasswordIterations);
-    kit::ResetApplication();
-    ResetAppData();
-    funds::RegisterSystemFunctions();
-    InstallPrintClasses();
-    funds::PrepareSettings();
-    funds::SetApplicationIdentity();
-    funds::SetShippedFolder(FONDO_SOURCE_DIR "/share");
+    PrepareProgramStart(home_.path());
     std::filesystem::create_directories(home_.path() / "Drivers");
     if (!std::filesystem::exists(home_.path() / "Drivers" / "Instalar.Velko")) {
       std::filesystem::copy_file(FONDO_SOURCE_DIR "/share/Instalar.Velko", home_.path() / "Drivers" / "Instalar.Velko");

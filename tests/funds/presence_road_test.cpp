@@ -88,12 +88,7 @@ TEST(PresenceRoadTest, DISABLED_SecondStation) {
   ASSERT_NE(home_text, nullptr) << kChildHome;
   const std::filesystem::path home(home_text);
   testing_support::QtApplication app;
-  std::filesystem::current_path(home);
-  kit::ResetApplication();
-  ResetAppData();
-  funds::RegisterSystemFunctions();
-  funds::PrepareSettings();
-  funds::SetApplicationIdentity();
+  funds_testing::PrepareProgramStart(home);
   SwitchEverythingOn();
   helpers::SetStationIdentity("caja.pc", "10.0.0.45");
   std::ofstream report(home / "child-report.txt");

@@ -112,14 +112,7 @@ TEST(SharedFolderRoadTest, DISABLED_SecondStation) {
   ASSERT_NE(home_text, nullptr) << kSharedChildHome;
   const std::filesystem::path home(home_text);
   testing_support::QtApplication app;
-  std::filesystem::current_path(home);
-  kit::ResetApplication();
-  ResetAppData();
-  funds::RegisterSystemFunctions();
-  InstallPrintClasses();
-  funds::PrepareSettings();
-  funds::SetApplicationIdentity();
-  funds::SetShippedFolder(FONDO_SOURCE_DIR "/share");
+  funds_testing::PrepareProgramStart(home);
   std::ofstream report(home / "child-report.txt");
   bool up = false;
   testing_support::BoxDriver start(
