@@ -448,7 +448,7 @@ void TCajaMovimiento::Combobox3Create() {
 }
 
 void TCajaMovimiento::GlassBtn1Click() {
-  AddListEntry("B", QStringLiteral("Ingrese Nuevo Concepto: "), *oCombobox1);
+  AddListEntry("B", QStringLiteral("Ingrese Nuevo Tipo de Comprobante: "), *oCombobox1);
 }
 
 void TCajaMovimiento::GlassBtn3Click() {

@@ -532,7 +532,7 @@ TEST_F(TCajaMovimientoSaveTest, PlusAppendsAtOnceAndCancelWritesNothingElse) {
   }
   EXPECT_EQ(prompts.size(), 3u);
   EXPECT_TRUE(prompts[0].startsWith(QStringLiteral("Fondo Fijo|"))) << prompts[0].toStdString();
-  EXPECT_TRUE(prompts[0].contains(QStringLiteral("Ingrese Nuevo Concepto:"))) << prompts[0].toStdString();
+  EXPECT_TRUE(prompts[0].contains(QStringLiteral("Ingrese Nuevo Tipo de Comprobante:"))) << prompts[0].toStdString();
   EXPECT_EQ(dialog->oCombobox1->items(), QStringList({QString(), QStringLiteral("FACTURA")}));
   EXPECT_EQ(dialog->oCombobox1->selected_index(), 0);  // after the cancelled one: the empty entry
 
