@@ -36,18 +36,7 @@ class ConceptInUseTest : public ::testing::Test {
  protected:
   ConceptInUseTest() {
     funds::RegisterFundsFunctions();
-    auto user = std::make_shared<VUser>();
-    user->Set("nLevel", Value::Integer(5));
-    funds_testing::FundTables::SetSetting("TAppUser", Value::FromObject(user));
-    funds_testing::FundTables::SetSetting("lFondoFijo", Value::Logical(true));
-    // Concepts made in the catalogue: modifiable.
-    for (const uint32_t record : {tables_.AddConcept("01", "REPOSICION", 'I'), tables_.AddConcept("20", "VARIOS", 'E')}) {
-      kit::XDbfDataSet& concepts = tables_.concepts().engine();
-      concepts.GoTo(record);
-      EXPECT_TRUE(concepts.FastEdit());
-      concepts.FieldPut("MODIFICA", Value::Logical(true));
-      EXPECT_TRUE(concepts.FastUpdate());
-    }
+    funds_testing::SetUpCatalogueForASupervisor(tables_);
     funds_testing::FundTables::Movement used;
     used.date = xbase::MakeDate(2026, 3, 2);
     used.amount = 500;

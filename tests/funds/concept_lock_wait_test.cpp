@@ -190,18 +190,8 @@ class ConceptLockWaitTest : public ::testing::Test {
   ConceptLockWaitTest() {
     funds::RegisterFundsFunctions();
     InstallMessageBoxes();
-    auto user = std::make_shared<VUser>();
-    user->Set("nLevel", Value::Integer(5));
-    funds_testing::FundTables::SetSetting("TAppUser", Value::FromObject(user));
-    funds_testing::FundTables::SetSetting("lFondoFijo", Value::Logical(true));
+    funds_testing::SetUpCatalogueForASupervisor(tables_);
     funds_testing::FundTables::SetSetting("CONFIG_Eliminar", Value::Logical(true));
-    for (const uint32_t record : {tables_.AddConcept("01", "REPOSICION", 'I'), tables_.AddConcept("20", "VARIOS", 'E')}) {
-      kit::XDbfDataSet& concepts = tables_.concepts().engine();
-      concepts.GoTo(record);
-      EXPECT_TRUE(concepts.FastEdit());
-      concepts.FieldPut("MODIFICA", Value::Logical(true));
-      EXPECT_TRUE(concepts.FastUpdate());
-    }
     // As the program runs: locks tried for ever, through the process's waiter.
     tables_.source()->kit_source().nTimeOut = 0;
     tables_.concepts().set_lock_waiter(nullptr);

@@ -19,6 +19,7 @@
 #include "platform/xbase/dates.h"
 #include "screen/data/tdatasource.h"
 #include "screen/data/tdbfdataset.h"
+#include "shell/vuser.h"
 
 namespace funds_testing {
 
@@ -196,5 +197,22 @@ class FundTables {
   std::shared_ptr<TCdxDataSource> source_;
   std::shared_ptr<TDBFDataSet> headers_, movements_, concepts_, options_;
 };
+
+// The concepts catalogue as a supervisor finds it: a level-5 user logged in to the product, and
+// the concepts "01" REPOSICION (income) and "20" VARIOS (expense), made in the catalogue and so
+// modifiable.
+inline void SetUpCatalogueForASupervisor(FundTables& tables) {
+  auto user = std::make_shared<VUser>();
+  user->Set("nLevel", xbase::Value::Integer(5));
+  FundTables::SetSetting("TAppUser", xbase::Value::FromObject(user));
+  FundTables::SetSetting("lFondoFijo", xbase::Value::Logical(true));
+  for (const uint32_t record : {tables.AddConcept("01", "REPOSICION", 'I'), tables.AddConcept("20", "VARIOS", 'E')}) {
+    kit::XDbfDataSet& concepts = tables.concepts().engine();
+    concepts.GoTo(record);
+    EXPECT_TRUE(concepts.FastEdit());
+    concepts.FieldPut("MODIFICA", xbase::Value::Logical(true));
+    EXPECT_TRUE(concepts.FastUpdate());
+  }
+}
 
 }  // namespace funds_testing
