@@ -169,6 +169,11 @@ void App_VelkoSoftware::New(const std::shared_ptr<kit::XControl>& parent) {
   StatusBar1Create();
   if (kit::XStatusBar* bar = status_bar()) ActiveStatusBar(*bar);
   if (!SettingIsOn("lMultiEmpresas")) RaiseEvent("OnAppInit");
+  if (!refusal_.empty()) {
+    os::DebugOutput(os::Cp1252ToUtf8(refusal_));
+    ReleaseSplash();
+    return;
+  }
   RaiseEvent("OnPostAppInit");
   if (kit::XStatusBar* bar = status_bar()) {
     const Value names = Get("aTBImages");

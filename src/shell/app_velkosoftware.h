@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/kit/forms/x_statusbar.h"
@@ -49,9 +50,10 @@ class App_VelkoSoftware : public TForm {
   // Settings, window, menu bar, rebar, tool bar and status bar (the kit calls it from New).
   void CreateForm() override;
   // Why the settings refuse the start (StartRefusal, checked right after INITSYSTEM, then, for
-  // the DBF back end, DataFolderRefusal), or "".
-  // A refused frame builds nothing more: no splash, data sources or tables, and its first Show
-  // only closes it and ends the message loop; whoever starts it tells the user.
+  // the DBF back end, DataFolderRefusal), or why a hook ended it (RefuseStart), or "".
+  // A frame the settings refuse builds nothing more: no splash, data sources or tables; one a
+  // hook refuses builds nothing after that hook, and its splash is gone. The first Show of a
+  // refused frame only closes it and ends the message loop; whoever starts it tells the user.
   const std::string& start_refusal() const { return refusal_; }
   // Closes every child window, every table of AppData:oDBF, every data source, and the frame.
   // A child that refuses to close stops it: the answer is false and the tables stay open. The
@@ -147,6 +149,11 @@ class App_VelkoSoftware : public TForm {
   // Shows the working-date dialog (vSystemDate, modal over the frame); true with `date` set to
   // its calendar's day when the user applied it.
   virtual bool AskWorkingDate(xbase::Date& date);
+
+  // Ends the start from inside a hook of the construction (UseDataBases): once the hook returns
+  // the frame builds nothing more and its splash closes, and start_refusal() answers `reason`
+  // (Spanish, code page 1252), which whoever starts the frame tells the user.
+  void RefuseStart(std::string reason) { refusal_ = std::move(reason); }
 
   bool AcceptClose(int requested_result) override;
 

@@ -88,17 +88,25 @@ os::Status TryWriteIn(os::Env& env, const std::string& folder) {
 
 }  // namespace
 
-std::string DataFolderRefusal() {
-  os::Env& env = *os::Env::Default();
+DataFolderNames NameDataFolder() {
   const std::string setting = SettingText("DIR_Datos");
   std::error_code error;
   const std::filesystem::path native = helpers::NativeFileName(setting.empty() ? "." : setting);
-  const std::string folder =
-      os::WithTrailingSeparator(std::filesystem::absolute(native, error).lexically_normal().string(), '/');
+  DataFolderNames names;
+  names.folder = os::WithTrailingSeparator(std::filesystem::absolute(native, error).lexically_normal().string(), '/');
   // The entry as the station's owner wrote it; the member may hold it already resolved.
   const std::string ini_name = SettingText("cFileIni");
   const std::string written = kit::IniFile(HomePath(ini_name)).ReadString("DIR", "Datos", setting);
-  const std::string names = "\xAB" + os::Utf8ToCp1252(folder) + "\xBB\r\n(" + ini_name + ", [DIR] Datos=" + written + ")";
+  names.quoted = "\xAB" + os::Utf8ToCp1252(names.folder) + "\xBB";
+  names.entry = "(" + ini_name + ", [DIR] Datos=" + written + ")";
+  return names;
+}
+
+std::string DataFolderRefusal() {
+  os::Env& env = *os::Env::Default();
+  const DataFolderNames data = NameDataFolder();
+  const std::string& folder = data.folder;
+  const std::string names = data.quoted + "\r\n" + data.entry;
   if (!env.FolderExists(folder)) {
     return "No se encontr\xF3 la carpeta de datos " + names +
            ".\r\nSi es una carpeta compartida, revise que est\xE9 disponible en esta terminal; si no, corrija la "

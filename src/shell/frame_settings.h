@@ -45,6 +45,17 @@ void LoadCompanyIni();
 // DIR_Sistema + "Ayuda\" + cFHelp + ".chm", as a native path inside the home folder.
 std::string HelpFilePath();
 
+// The data folder (AppData:DIR_Datos, the folder the data source opens) as the messages about
+// it name it, in code page 1252: `quoted` is the absolute folder with its final "/" between
+// guillemets (bytes 0xAB and 0xBB), and `entry` the INI entry that names it as the station's
+// owner wrote it, "(FondoFijoV.Ini, [DIR] Datos=...)". `folder` is that folder, native.
+struct DataFolderNames {
+  std::string folder;
+  std::string quoted;
+  std::string entry;
+};
+DataFolderNames NameDataFolder();
+
 // Why the program must not start on the data folder (AppData:DIR_Datos, the folder the data
 // source opens): it does not exist, or this station cannot list it or create a file in it. In
 // Spanish, naming the folder and the INI entry that names it; "" to go on. Nothing is left in
