@@ -163,12 +163,6 @@ void WriteDefaultIni(const std::string& ini_path) {
   if (!written.ok()) os::DebugOutput("INITSYSTEM: no se pudo crear " + ini_path + ": " + written.ToString());
 }
 
-// Whether the data folder is the home folder's own "Datos", the one a new home folder gets.
-bool IsHomeDataFolder(const std::string& folder) {
-  const std::string home = HomeFolder();
-  return os::SameNameIgnoringCase(helpers::DirFolderPath(home, folder), helpers::DirFolderPath(home, "Datos\\"));
-}
-
 void CreateFolders(VAppData& settings) {
   for (std::string_view member : kCreatedFolders) {
     const std::string folder = FolderText(settings.Get(member));
@@ -182,6 +176,11 @@ void CreateFolders(VAppData& settings) {
 }
 
 }  // namespace
+
+bool IsHomeDataFolder(const std::string& folder) {
+  const std::string home = HomeFolder();
+  return os::SameNameIgnoringCase(helpers::DirFolderPath(home, folder), helpers::DirFolderPath(home, "Datos\\"));
+}
 
 void INITSYSTEM(const Value& cFileIni, const Value& cDir) {
   VAppData& settings = AppData();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 #include "platform/xbase/value.h"
 
 // INITSYSTEM(cFileIni, cDir): prepares the product's settings in AppData, in this order:
@@ -24,3 +26,7 @@
 // folder at start. A folder that cannot be created is left to the first window that uses it.
 // Never raises for bad INI values.
 void INITSYSTEM(const xbase::Value& cFileIni, const xbase::Value& cDir = {});
+
+// Whether `folder` (a DIR_ folder setting, relative or already settled) is the home folder's own
+// "Datos", the data folder a new home folder gets; the home folder is the current folder.
+bool IsHomeDataFolder(const std::string& folder);

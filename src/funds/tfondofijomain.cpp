@@ -21,6 +21,7 @@
 #include <QScreen>
 #include <QToolBar>
 #include <QToolButton>
+#include <QWidget>
 
 #include "admin/table_dictionary.h"
 #include "admin/table_work_gate.h"
@@ -28,6 +29,7 @@
 #include "admin/vdbfinstall.h"
 #include "admin/vparameters.h"
 #include "funds/fondofijo.h"
+#include "funds/initsystem.h"
 #include "funds/tconceptos.h"
 #include "funds/tfondofijomovs.h"
 #include "funds/tfondofijorconcepto.h"
@@ -130,6 +132,19 @@ int ShowModalOver(const std::shared_ptr<TForm>& window, const std::shared_ptr<ki
   const int result = window->ShowModal();
   window->Close(true);
   return result;
+}
+
+// Asks `question` (code page 1252) with "&No" as the default answer. The splash, which stays
+// above every other window, is hidden meanwhile so that the box is seen, and comes back after
+// the answer unless its timer closed it.
+bool AskOverSplash(const std::string& question) {
+  const std::shared_ptr<vAcercade> splash = App_VelkoSoftware::Splash();
+  QWidget* window = splash && !splash->closed() ? splash->widget() : nullptr;
+  const bool hidden = window != nullptr && window->isVisible();
+  if (hidden) window->hide();
+  const bool yes = VMSGYESNO(kit::FromCp1252(question), QString(), kMsgDefaultNo);
+  if (hidden) splash->ShowSplash();
+  return yes;
 }
 
 // Whether the maintenance window finished every table of its list.
@@ -238,7 +253,22 @@ void TFondoFijoMain::UseDataBases() {
     return;
   }
 
-  // 2. The first start.
+  // 2. The first start. An empty data folder other than the home folder's own "Datos" may be
+  // the empty mount point of a shared folder that is not mounted: tables installed there would
+  // take the day's work away from the shared tables. The user is asked first, and a "No" ends
+  // the start before anything at all is written.
+  const Value tables = data_source->GetTables();
+  const bool empty_folder = tables.is_array() && tables.array().empty();
+  if (empty_folder && !IsHomeDataFolder(SettingText("DIR_Datos"))) {
+    const DataFolderNames names = NameDataFolder();
+    if (!AskOverSplash("La carpeta de datos " + names.quoted + " no tiene tablas " + names.entry +
+                       ".\r\nSi es una carpeta compartida, revise que est\xE9 disponible en esta terminal antes de "
+                       "continuar.\r\n\xBF" "Desea instalar en ella las tablas?")) {
+      RefuseStart("No se instalaron las tablas en la carpeta de datos " + names.quoted +
+                  ". El programa no puede iniciar.");
+      return;
+    }
+  }
   const std::string dictionary = admin::DictionaryPath();
   std::error_code error;
   if (!std::filesystem::exists(dictionary, error) && std::filesystem::exists(shipped_dictionary_, error)) {
@@ -246,8 +276,7 @@ void TFondoFijoMain::UseDataBases() {
     if (error) os::DebugOutput("No se pudo copiar el diccionario de tablas: " + error.message());
   }
   funds::InstallShippedFormats(funds::ShippedFolder());
-  const Value tables = data_source->GetTables();
-  if (tables.is_array() && tables.array().empty()) {
+  if (empty_folder) {
     auto install = VDBFInstall::Make(1);
     install->set_automatic(true);
     ShowModalOver(install, self);

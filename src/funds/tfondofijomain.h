@@ -18,9 +18,14 @@ class XMenu;
 // UseDataBases, the frame's OnAppInit handler, runs while the splash is up:
 //   1. "Enlazando Datos..." in the splash. Without a connected data source it stops here (the
 //      frame's connection check then ends the run).
-//   2. The first start: the dictionary shipped beside the program is copied into the drivers
-//      folder when none is there (any case); when the data folder lists no table, the
-//      installation runs unattended (VDBFInstall mode 1 with lAuto).
+//   2. The first start. When the data folder lists no table and is not the home folder's own
+//      "Datos" (IsHomeDataFolder), a yes/no question with "&No" as default, naming the folder
+//      and its INI entry, asks whether to install there (the splash hidden while it is up);
+//      "No" ends the start (RefuseStart: "No se instalaron las tablas en la carpeta de datos
+//      «...». El programa no puede iniciar.") with nothing written anywhere. Then the
+//      dictionary shipped beside the program is copied into the drivers folder when none is
+//      there (any case), the shipped formats are installed, and, when the data folder listed
+//      no table, the installation runs unattended (VDBFInstall mode 1 with lAuto).
 //   3. The splash's progress bar shows 0 of the CARGADBFS tables.
 //   4. With [UpdateSys] Reindex on, the normalisation and then the reindexing run unattended
 //      ("Finalizando Actualización...."); the entry is written ".F." into the application INI

@@ -117,6 +117,8 @@ class FirstStart {
   std::string log_in_password = kPassword;
   // Runs with the text of every other box of the start, before the box is answered.
   std::function<void(const std::string& text)> before_answer;
+  // Answers the start's yes/no questions (and must close the box); unset, Esc answers them.
+  std::function<void(QWidget* box)> answer_question;
 
   const std::filesystem::path& home() const { return home_.path(); }
   // The boxes answered, in order: "primer usuario", "acceso", or another box's text.
@@ -169,6 +171,7 @@ class FirstStart {
     for (auto* label : box->findChildren<QLabel*>()) text += label->text();
     steps_.push_back(kit::ToCp1252(text.trimmed()));
     if (before_answer) before_answer(steps_.back());
+    if (answer_question && testing_support::Button(box, QStringLiteral("&Si")) != nullptr) return answer_question(box);
     if (testing_support::Button(box, QStringLiteral("&Aceptar")) != nullptr) {
       return testing_support::Click(box, QStringLiteral("&Aceptar"));
     }

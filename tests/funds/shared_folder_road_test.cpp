@@ -3,7 +3,9 @@
 // path on one and by a relative path that climbs out of the home ("..") on the other. Each is a
 // run of the program's own start; the second runs in a process of its own.
 
+#include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -35,6 +37,7 @@
 #include "screen/data/tdatasource.h"
 #include "screen/data/tdbfdataset.h"
 #include "screen/dialogs/vmessage.h"
+#include "shell/vacercade.h"
 #include "support/modal_boxes.h"
 #include "support/qt_application.h"
 #include "support/temp_folder.h"
@@ -101,6 +104,33 @@ bool SaveExpense(const std::string& beneficiary) {
 }
 
 void QuitProgram(TFondoFijoMain& main) { main.menu_bar_object()->items()[0]->action()->trigger(); }
+
+// Every entry under `folder`, in name order, each file with its bytes.
+std::string FolderListing(const std::filesystem::path& folder) {
+  std::vector<std::string> entries;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+    std::string line = std::filesystem::relative(entry.path(), folder).string();
+    if (entry.is_regular_file()) line += " = " + ReportText(entry.path());
+    entries.push_back(line);
+  }
+  std::sort(entries.begin(), entries.end());
+  std::string listing;
+  for (const std::string& line : entries) listing += line + "\n";
+  return listing;
+}
+
+// The question of a first start on an empty data folder that is not the home's own.
+std::string EmptyFolderQuestion(const std::string& folder, const std::string& entry) {
+  return "La carpeta de datos \xAB" + folder + "\xBB no tiene tablas (FondoFijoV.Ini, [DIR] Datos=" + entry +
+         ").\r\nSi es una carpeta compartida, revise que est\xE9 disponible en esta terminal antes de continuar.\r\n\xBF"
+         "Desea instalar en ella las tablas?";
+}
+
+bool SplashShown() {
+  const Value splash = OptionalSetting("oAcerca");
+  auto* window = splash.is_object() ? dynamic_cast<vAcercade*>(&splash.object()) : nullptr;
+  return window != nullptr && window->widget() != nullptr && window->widget()->isVisible();
+}
 
 // The second station, started by TwoHomesShareOneDataFolderOutsideBoth in a process of its own
 // (a disabled case, which no other run starts). It logs in with the user the first station made,
@@ -172,11 +202,14 @@ TEST(SharedFolderRoadTest, TwoHomesShareOneDataFolderOutsideBoth) {
   WriteText(second_home / "FondoFijoV.Ini",
             "[DIR]\r\nDatos=..\\..\\compartido\\Datos\\\r\nUsuarios=../../compartido/Usuarios/\r\n");
 
-  // The first station: the shared folder is empty, so its first start installs the tables there
-  // and makes the first supervisor, whose file goes to the shared users folder.
+  // The first station: the shared folder is empty, so its first start asks, is answered "Si",
+  // installs the tables there and makes the first supervisor, whose file goes to the shared
+  // users folder.
   funds_testing::FirstStart start;
-  WriteText(start.home() / "FondoFijoV.Ini", "[DIR]\r\nDatos=" + (shared / "Datos").string() + "/\r\nUsuarios=" +
-                                                 (shared / "Usuarios").string() + "/\r\n");
+  const std::string data_entry = (shared / "Datos").string() + "/";
+  WriteText(start.home() / "FondoFijoV.Ini",
+            "[DIR]\r\nDatos=" + data_entry + "\r\nUsuarios=" + (shared / "Usuarios").string() + "/\r\n");
+  start.answer_question = [](QWidget* box) { testing_support::Click(box, QStringLiteral("&Si")); };
   bool saved = false;
   QTimer walker;
   QObject::connect(&walker, &QTimer::timeout, [&] {
@@ -192,6 +225,8 @@ TEST(SharedFolderRoadTest, TwoHomesShareOneDataFolderOutsideBoth) {
   walker.stop();
   EXPECT_EQ(refusal, "");
   EXPECT_TRUE(saved);
+  ASSERT_FALSE(start.steps().empty());
+  EXPECT_EQ(start.steps().front(), EmptyFolderQuestion(data_entry, data_entry));
   start.End();
   EXPECT_FALSE(std::filesystem::exists(start.home() / "Datos"));
   EXPECT_EQ(StoredBeneficiaries(shared / "Datos"), std::vector<std::string>{"CAJA UNO"});
@@ -211,6 +246,52 @@ TEST(SharedFolderRoadTest, TwoHomesShareOneDataFolderOutsideBoth) {
             "datos compartidos\nleido CAJA UNO\ngrabado\nfin\n");
   EXPECT_FALSE(std::filesystem::exists(second_home / "Datos"));
   EXPECT_EQ(StoredBeneficiaries(shared / "Datos"), (std::vector<std::string>{"CAJA UNO", "CAJA DOS"}));
+}
+
+// An empty data folder outside the home, as an unmounted share leaves its mount point: the first
+// start asks before it installs there, in front of the splash. Every way of saying "No" (Esc,
+// Enter on the default button, the button) leaves the folder as it was, installs nothing in
+// the home either, and ends the start with a message that names the folder.
+TEST(SharedFolderRoadTest, AnEmptyDataFolderOutsideTheHomeGetsNoTablesWithoutAYes) {
+  testing_support::QtApplication app;
+  testing_support::TempFolder root;
+  const std::filesystem::path mount = root.path() / "srv" / "fondo" / "Datos";
+  std::filesystem::create_directories(mount / "lost+found");
+  WriteText(mount / "LEAME.txt", "Punto de montaje de la carpeta compartida.\n");
+  const std::string before = FolderListing(mount);
+  const std::string entry = mount.string();
+  const std::filesystem::path shots = std::filesystem::path(FONDO_BINARY_DIR) / "screenshots";
+  std::filesystem::create_directories(shots);
+  struct Case {
+    const char* name;
+    std::function<void(QWidget*)> answer;
+  } cases[] = {
+      {"Esc", testing_support::PressEsc},
+      {"Enter", testing_support::PressEnter},
+      {"No", [](QWidget* box) { testing_support::Click(box, QStringLiteral("&No")); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    funds_testing::FirstStart start;
+    WriteText(start.home() / "FondoFijoV.Ini", "[DIR]\r\nDatos=" + entry + "\r\n");
+    bool splash_shown = true;
+    start.answer_question = [&](QWidget* box) {
+      splash_shown = SplashShown();
+      if (&c == &cases[0]) box->grab().save(QString::fromStdString((shots / "empty_data_folder_question.png").string()));
+      c.answer(box);
+    };
+    std::string refusal;
+    EXPECT_EQ(funds::RunMainWindow(refusal), 1);
+    EXPECT_EQ(refusal,
+              "No se instalaron las tablas en la carpeta de datos \xAB" + entry + "/\xBB. El programa no puede iniciar.");
+    EXPECT_EQ(start.steps(), std::vector<std::string>{EmptyFolderQuestion(entry + "/", entry)});
+    EXPECT_FALSE(splash_shown);
+    EXPECT_FALSE(SplashShown());
+    EXPECT_EQ(FolderListing(mount), before);
+    EXPECT_FALSE(std::filesystem::exists(start.home() / "Datos"));
+    EXPECT_FALSE(std::filesystem::exists(start.home() / "Drivers" / "CommandsVars.velko"));
+    EXPECT_FALSE(std::filesystem::exists(start.home() / "Cancelado.gif"));
+  }
 }
 
 // A data folder that is not there stops the start with a message that names the folder and the
