@@ -256,7 +256,7 @@ void TFondoFijoMain::UseDataBases() {
   // 2. The first start. An empty data folder other than the home folder's own "Datos" may be
   // the empty mount point of a shared folder that is not mounted: tables installed there would
   // take the day's work away from the shared tables. The user is asked first, and a "No" ends
-  // the start before anything at all is written.
+  // the start before anything of the installation (tables, dictionary, formats) is written.
   const Value tables = data_source->GetTables();
   const bool empty_folder = tables.is_array() && tables.array().empty();
   if (empty_folder && !IsHomeDataFolder(SettingText("DIR_Datos"))) {

@@ -22,7 +22,8 @@ class XMenu;
 //      "Datos" (IsHomeDataFolder), a yes/no question with "&No" as default, naming the folder
 //      and its INI entry, asks whether to install there (the splash hidden while it is up);
 //      "No" ends the start (RefuseStart: "No se instalaron las tablas en la carpeta de datos
-//      «...». El programa no puede iniciar.") with nothing written anywhere. Then the
+//      «...». El programa no puede iniciar.") before anything of the installation (tables,
+//      dictionary, formats) is written, into the data folder or elsewhere. Then the
 //      dictionary shipped beside the program is copied into the drivers folder when none is
 //      there (any case), the shipped formats are installed, and, when the data folder listed
 //      no table, the installation runs unattended (VDBFInstall mode 1 with lAuto).
