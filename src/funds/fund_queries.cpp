@@ -71,6 +71,10 @@ std::string QueryDateLine(const QueryRange& range) {
   return "de " + start + " al " + VDTOSTR(Value::FromDate(*range.end));
 }
 
+Value QueryDateHeader(const QueryRange& range) {
+  return range.end ? Value::Text(QueryDateLine(range)) : Value::FromDate(range.start);
+}
+
 std::vector<std::string> ConceptListEntries(TDBFDataSet& concepts) {
   std::vector<std::string> entries{kAllConcepts};
   EachConcept(concepts, [&](kit::XDbfDataSet& row) {

@@ -33,6 +33,9 @@ struct QueryRange {
 // The second header line of a query's report: "de " + start + " al " + end, or the start alone;
 // dates as VDTOSTR writes them by default.
 std::string QueryDateLine(const QueryRange& range);
+// That line as the report holds it: for one day the date itself (the report prints it as
+// QueryDateLine does, and a workbook takes it as a date), else QueryDateLine's text.
+xbase::Value QueryDateHeader(const QueryRange& range);
 
 // --- Concepts ---
 

@@ -343,7 +343,8 @@ bool FundQueryWindow::RunReport(bool lToExcel, const ReportSetup& setup) {
   const std::string printer = funds::ReadVoucherPrinter(OptionalSetting("LPT_Cortes")).printer;
   auto report = std::make_shared<TArrayReport>();
   report->New(SelfValue());
-  report->aHeader = TextList(setup.header);
+  report->aHeader = Value::NewArray();
+  report->aHeader.array() = setup.header;
   report->aTitle = TextList(setup.titles);
   report->aFonts = Value::NewArray();
   report->aFonts.array() = {ReportFont(true), ReportFont(false)};

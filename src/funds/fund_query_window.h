@@ -108,7 +108,7 @@ class FundQueryWindow : public TForm {
   // How a report is set up: its two header lines, its title lines, its job name, and whether its
   // printer object is given before the report is created.
   struct ReportSetup {
-    std::vector<std::string> header;
+    std::vector<xbase::Value> header;
     std::vector<std::string> titles;
     std::string job;
     bool device_before_create = true;

@@ -91,8 +91,9 @@ void TFondoFijoMovs::BtnBuscarClick() {
 
 bool TFondoFijoMovs::ReportCorte(bool lToExcel) {
   ReportSetup setup;
-  setup.header = {"Consulta de Fondo Fijo", funds::QueryDateLine(searched_ ? *searched_ : CriteriaRange())};
-  setup.job = kit::ToCp1252(caption()) + " " + setup.header.back();
+  const funds::QueryRange range = searched_ ? *searched_ : CriteriaRange();
+  setup.header = {Value::Text("Consulta de Fondo Fijo"), funds::QueryDateHeader(range)};
+  setup.job = kit::ToCp1252(caption()) + " " + funds::QueryDateLine(range);
   setup.device_before_create = false;
   return RunReport(lToExcel, setup);
 }

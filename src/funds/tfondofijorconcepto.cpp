@@ -133,7 +133,7 @@ void TFondoFijoRConcepto::BtnBuscarClick() {
 bool TFondoFijoRConcepto::ReportCorte(bool lToExcel) {
   const Searched searched = searched_ ? *searched_ : Describe();
   ReportSetup setup;
-  setup.header = {"Consultas de Fondo Fijo", funds::QueryDateLine(searched.range)};
+  setup.header = {Value::Text("Consultas de Fondo Fijo"), funds::QueryDateHeader(searched.range)};
   if (searched.all) {
     setup.titles = searched.titles;
   } else {
@@ -141,6 +141,6 @@ bool TFondoFijoRConcepto::ReportCorte(bool lToExcel) {
     text.erase(text.find_last_not_of(' ') + 1);
     setup.titles = {"Movimiento: " + text};
   }
-  setup.job = std::string(xbase::TrimBlanks(kit::ToCp1252(caption()))) + " " + setup.header.back();
+  setup.job = std::string(xbase::TrimBlanks(kit::ToCp1252(caption()))) + " " + funds::QueryDateLine(searched.range);
   return RunReport(lToExcel, setup);
 }

@@ -228,6 +228,8 @@ void TFondosFijos::BuildColumns() {
   oDBBrowse1Column3 = add("Fecha", "dFecha", 96, Col::kLeft);
   // The typed text takes the place of % as a value.
   oDBBrowse1Column3->FilterEval = "'%' $ vDtoStr(Fecha, \"dd-mmm-yyyy\")";
+  // It shows the date in words; a workbook takes the date itself.
+  oDBBrowse1Column3->cSheetField = "FECHA";
   add("Concepto", "cConcepto", 192, Col::kLeft);
   add("Comprobante", "COMPROBANT", 190, Col::kLeft);
   add("Beneficiario", "BNEFICIARI", 167, Col::kLeft);

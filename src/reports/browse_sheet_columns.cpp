@@ -21,10 +21,15 @@ std::vector<BrowseSheetColumn> BrowseSheetColumns(const BrowseSource& source, st
   std::vector<BrowseSheetColumn> rows;
   for (const BrowseColumn& read : VisibleBrowseColumns(source)) {
     if (!read.readable) continue;
-    BrowseSheetColumn& column = AddRow(rows, [source, read, row] { return BrowseValue(source, read, row ? *row : 1); });
+    BrowseSheetColumn& column =
+        AddRow(rows, [source, read, row] { return BrowseSheetValue(source, read, row ? *row : 1); });
     column.nColumn = int(rows.size());
     column.type = read.type;
-    switch (read.type) {
+    if (!read.sheet_field.empty()) {
+      const Value taken = BrowseSheetValue(source, read, 1);
+      if (!taken.is_nil()) column.type = taken.TypeLetter();
+    }
+    switch (column.type) {
       case 'N':
         column.cFormat = kSheetAmountFormat;
         column.nAlign = kSheetAlignRight;
@@ -51,7 +56,9 @@ Value SheetCellValue(const BrowseSheetColumn& column, const Value& value) {
     std::erase(text, '\r');
     return Value::Text(std::move(text));
   }
+  // A date is a date whatever the column's first row held.
+  if (value.is_date()) return value;
   const bool typed = column.type == 'C' || column.type == 'N' || column.type == 'L' || column.type == 'D';
-  if (typed && (value.is_text() || value.is_number() || value.is_logical() || value.is_date())) return value;
+  if (typed && (value.is_text() || value.is_number() || value.is_logical())) return value;
   return Value::Text(kit::ReportText(value));
 }

@@ -33,14 +33,15 @@ BrowseSheetColumn& AddRow(std::vector<BrowseSheetColumn>& rows, std::function<xb
 
 // One definition per visible grid column that has something to read (an array column always, a
 // dataset column with a field of the dataset), in grid order, in consecutive sheet columns from
-// 1. By type: "N" "#,##0.00" right; "C" "@" left; "L" and "D" centred; "G" left, its width the
+// 1; a column that names a sheet field reads that field (BrowseSheetValue) and takes its type.
+// By type: "N" "#,##0.00" right; "C" "@" left; "L" and "D" centred; "G" left, its width the
 // position of the first carriage return of the first row's value; anything else left. An array
 // column reads row `*row` (a key position, from 1, that the caller steps); a dataset column the
 // dataset's current record.
 std::vector<BrowseSheetColumn> BrowseSheetColumns(const BrowseSource& source, std::shared_ptr<const uint64_t> row);
 
-// The value a definition writes for `value`: in a "C", "N", "L" or "D" column a text, number,
-// logical or date as it is (a text is always a string cell, never a formula); a multi-line
-// value without its carriage returns; anything else (an unknown type included) its own text;
-// nil stays nil.
+// The value a definition writes for `value`: a date as it is, in any column; in a "C", "N", "L"
+// or "D" column a text, number or logical as it is (a text is always a string cell, never a
+// formula); a multi-line value without its carriage returns; anything else (an unknown type
+// included) its own text; nil stays nil.
 xbase::Value SheetCellValue(const BrowseSheetColumn& column, const xbase::Value& value);

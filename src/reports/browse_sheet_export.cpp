@@ -25,12 +25,8 @@ using kit::sheet::Format;
 using kit::sheet::HAlign;
 
 constexpr const char* kDefaultSheetName = "Exportados";
-// Dates read as the program writes them, whatever the spreadsheet's own language.
-constexpr const char* kSheetDateFormat = "dd/mm/yyyy";
 constexpr int kHeaderRow = 4;
 constexpr int kFirstDataRow = 5;
-// Julian day number of the sheets' day 0 (30 December 1899).
-constexpr int32_t kSheetEpochJulian = 2415019;
 
 HAlign SheetAlignment(int align) {
   switch (align) {
@@ -62,8 +58,8 @@ void PutValue(kit::sheet::Sheet& sheet, int row, int col, const Value& value) {
     sheet.SetNumber(row, col, value.number());
   } else if (value.is_logical()) {
     sheet.SetBool(row, col, value.logical());
-  } else if (value.is_date() && !value.date().empty()) {
-    sheet.SetDate(row, col, double(value.date().julian - kSheetEpochJulian));
+  } else if (const auto serial = value.is_date() ? kit::sheet::DateSerial(value.date()) : std::nullopt) {
+    sheet.SetDate(row, col, *serial);
   }
 }
 
@@ -137,14 +133,17 @@ bool ExportBrowseToSheet(vExcel& excel, const BrowseSource& source, const std::s
   for (int col = 1; col <= sheet.last_col(); ++col) sheet.AutoFit(col);
   for (const BrowseSheetColumn& definition : definitions) {
     if (last_row < kFirstDataRow) break;
-    const Area cells{kFirstDataRow, definition.nColumn, last_row, definition.nColumn};
-    const bool date = definition.type == 'D';
-    sheet.ChangeFormat(cells, [&definition, date](Format& format) {
-      format.number_format = date ? kSheetDateFormat : definition.cFormat;
-      format.horizontal = SheetAlignment(definition.nAlign);
-      format.wrap = definition.nMultiLine > 0;
-      format.font.size = definition.nSize;
-    });
+    for (int row = kFirstDataRow; row <= last_row; ++row) {
+      // A date cell shows as a date whatever its column's format says.
+      const kit::sheet::Cell* cell = sheet.Find(row, definition.nColumn);
+      const bool date = definition.type == 'D' || (cell != nullptr && cell->kind == kit::sheet::Cell::Kind::kDate);
+      sheet.ChangeFormat(row, definition.nColumn, [&definition, date](Format& format) {
+        format.number_format = date ? kit::sheet::kDateFormat : definition.cFormat;
+        format.horizontal = SheetAlignment(definition.nAlign);
+        format.wrap = definition.nMultiLine > 0;
+        format.font.size = definition.nSize;
+      });
+    }
     if (definition.nMultiLine > 0) sheet.SetColumnWidth(definition.nColumn, definition.nMultiLine);
   }
   for (const int col : footed) {

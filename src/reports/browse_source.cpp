@@ -89,6 +89,7 @@ std::vector<BrowseColumn> VisibleBrowseColumns(const BrowseSource& source) {
       }
     } else if (const auto* field_column = dynamic_cast<const TDBBrwColumn*>(grid_column.get())) {
       column.field = field_column->cField;
+      column.sheet_field = field_column->cSheetField;
       const char field_type = data != nullptr && !column.field.empty() ? data->FieldType(column.field) : char(0);
       const bool calculated = data != nullptr && !column.field.empty() && data->CalcFieldIndex(column.field) >= 0;
       column.readable = (!grid_column->lImageValue || !grid_column->image_texts.empty()) &&
@@ -122,6 +123,14 @@ Value BrowseValue(const BrowseSource& source, const BrowseColumn& column, uint64
   Value shown;
   xbase::GuardedStep([&] { shown = column.column->PrintedValue(); }, [](const xbase::ErrorRef&) {});
   return shown;
+}
+
+Value BrowseSheetValue(const BrowseSource& source, const BrowseColumn& column, uint64_t key) {
+  if (column.sheet_field.empty() || source.dataset_grid() == nullptr) return BrowseValue(source, column, key);
+  const auto walked = source.walked_dataset();
+  kit::XDataSet* data = walked != nullptr ? walked->data_set() : nullptr;
+  if (data == nullptr || data->Eof() || data->FieldType(column.sheet_field) == 0) return {};
+  return data->FieldGet(column.sheet_field);
 }
 
 uint64_t BrowseRowCount(const BrowseSource& source) { return source.grid != nullptr ? source.grid->KeyCount() : 0; }

@@ -47,6 +47,7 @@ struct BrowseColumn {
   int position = 0;    // among all the grid's columns, hidden ones counted, from 1
   int element = 0;     // an array column: the row element it shows (nArrayCol), from 1
   std::string field;   // a dataset column: its field (code page 1252); "" when it has none
+  std::string sheet_field;  // a dataset column: the field a workbook takes (cSheetField); "" for none
   // The value's type letter: for an array column that of its element in the first row (0 when
   // there are no rows); for a dataset column the table field's type, or for a column that shows
   // something else (its OnGetData, a calculated field) the type of what it shows on the
@@ -66,6 +67,11 @@ std::vector<BrowseColumn> VisibleBrowseColumns(const BrowseSource& source);
 // over another dataset than the walked one reads the walked dataset's field); nil when
 // unreadable or when reading fails.
 xbase::Value BrowseValue(const BrowseSource& source, const BrowseColumn& column, uint64_t key);
+
+// What a workbook takes from the column: for a dataset column that names a sheet field, that
+// field's typed value on the dataset's current record (nil at its end or when the dataset has no
+// such field); otherwise BrowseValue.
+xbase::Value BrowseSheetValue(const BrowseSource& source, const BrowseColumn& column, uint64_t key);
 
 // The number of rows: an array grid's key count; for a dataset grid the grid's key count.
 uint64_t BrowseRowCount(const BrowseSource& source);

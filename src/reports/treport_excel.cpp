@@ -35,15 +35,20 @@ using kit::sheet::Format;
 using kit::sheet::HAlign;
 
 // What an export writes into: the sheet, streamed row by row, the next free row, the last sheet
-// column, and the format the cells of each sheet column take (index 0 is column A).
+// column, and the formats the cells of each sheet column take (index 0 is column A): that of its
+// texts and numbers, and that of its dates.
 struct ExcelExport {
   kit::sheet::XlsxStream* sheet = nullptr;
   int row = 1;
   int last_col = 2;
   std::vector<uint32_t> column_formats;
+  std::vector<uint32_t> date_formats;
 
   uint32_t ColumnFormat(int col) const {
     return col >= 1 && size_t(col) <= column_formats.size() ? column_formats[size_t(col - 1)] : 0;
+  }
+  uint32_t DateFormat(int col) const {
+    return col >= 1 && size_t(col) <= date_formats.size() ? date_formats[size_t(col - 1)] : 0;
   }
   uint32_t Intern(const Format& format) const { return sheet->formats().Intern(format); }
 };
@@ -117,17 +122,28 @@ std::optional<std::pair<double, int>> MarkedAmount(const std::string& text) {
 }
 
 // Lines of a header, title or footer block in column B, each merged across to the last column.
-// A line marked "label||amount" (printed with the amount at the right edge) puts the label in B,
-// merged up to the column before the last, and the amount in the last column, a number when it
-// reads as one, right-aligned.
+// A line that answers a date is that date, in a date cell. A line marked "label||amount" (printed
+// with the amount at the right edge) puts the label in B, merged up to the column before the
+// last, and the amount in the last column, a number when it reads as one, right-aligned.
 void PutLines(ExcelExport& out, TRptLine* line, bool first_bold) {
   if (line == nullptr) return;
   for (int index = 1; index <= line->line_count(); ++index) {
     const int row = out.row++;
-    const std::string text = line->LineText(index);
     Format format;
     format.horizontal = CellAlignment(LineAlignment(*line, index));
     format.font.bold = first_bold && index == 1;
+    const Value value = line->LineValue(index);
+    if (value.is_date()) {
+      format.number_format = kit::sheet::kDateFormat;
+      const kit::sheet::Area area{row, 2, row, out.last_col};
+      if (const auto serial = kit::sheet::DateSerial(value.date())) {
+        out.sheet->MergeDate(area, *serial, out.Intern(format));
+      } else {
+        out.sheet->Merge(area, std::string(), out.Intern(format));
+      }
+      continue;
+    }
+    const std::string text = line->LineText(index);
     const size_t mark = text.find("||");
     if (mark == std::string::npos) {
       out.sheet->Merge({row, 2, row, out.last_col}, Utf8(text), out.Intern(format));
@@ -232,6 +248,13 @@ bool TReport::ExportRows(ExcelExport& out) {
         const Value value = column->DataValue(line, selves[index]);
         if (lSummary || line > column->data_lines()) continue;
         const int col = int(index) + 2;
+        // A date is a date cell (an empty one leaves the cell empty), whatever the picture.
+        if (value.is_date()) {
+          if (const auto serial = kit::sheet::DateSerial(value.date())) {
+            out.sheet->SetDate(out.row, col, *serial, out.DateFormat(col));
+          }
+          continue;
+        }
         if (lXlsNumeric && value.is_number()) {
           const std::optional<int> shown = decimals[size_t(line - 1) * block.size() + index];
           out.sheet->SetNumber(out.row, col, Rounded(value.number(), shown), out.ColumnFormat(col));
@@ -340,8 +363,10 @@ void TReport::ExportSheet(kit::sheet::XlsxStream& sheet) {
   block_last_ = int(run_columns_.size());
 
   // Column A is narrow and bold (it carries the group texts); a right-aligned column of numbers
-  // is right-aligned with its picture's decimals. Every cell of a column takes its format.
+  // is right-aligned with its picture's decimals. Every cell of a column takes its format; its
+  // dates take the date format, aligned as the column's data.
   out.column_formats.assign(size_t(out.last_col), 0);
+  out.date_formats.assign(size_t(out.last_col), 0);
   Format bold;
   bold.font.bold = true;
   out.column_formats[0] = out.Intern(bold);
@@ -365,6 +390,12 @@ void TReport::ExportSheet(kit::sheet::XlsxStream& sheet) {
       out.column_formats[size_t(col - 1)] = out.Intern(format);
       sheet.SetColumn(col, std::nullopt, out.column_formats[size_t(col - 1)]);
     }
+    Format date = sheet.formats().format(out.ColumnFormat(col));
+    date.number_format = kit::sheet::kDateFormat;
+    if (const HAlign align = CellAlignment(VALIGNMENT(column->nAlignment)); align != HAlign::kGeneral) {
+      date.horizontal = align;
+    }
+    out.date_formats[size_t(col - 1)] = out.Intern(date);
   }
   PutLines(out, Line(oHeader), false);
   PutLines(out, Line(oTitle), true);

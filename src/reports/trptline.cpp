@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "helpers/vtoolsdate.h"
 #include "platform/kit/app/qt_text.h"
 #include "platform/kit/report/report_fields.h"
 #include "platform/kit/report/x_report.h"
@@ -72,13 +73,18 @@ void TRptLine::Create(const std::shared_ptr<kit::XReport>& report, const Value& 
   if (width > 0) nWidth = width;
 }
 
-std::string TRptLine::LineText(int line) {
+Value TRptLine::LineValue(int line) {
   if (line < 1 || line > line_count()) return {};
   try {
-    return kit::ReportText(kit::EvalWith(aLine.array()[size_t(line - 1)], SelfValue()));
+    return kit::EvalWith(aLine.array()[size_t(line - 1)], SelfValue());
   } catch (const xbase::Error&) {
     return {};
   }
+}
+
+std::string TRptLine::LineText(int line) {
+  const Value value = LineValue(line);
+  return value.is_date() ? VDTOSTR(value) : kit::ReportText(value);
 }
 
 void TRptLine::Adjust(int first_col, int first_row) {

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -134,6 +135,17 @@ class FundQueryWindowsTest : public ::testing::Test {
     ASSERT_NE(button, nullptr);
     button->click();
     QApplication::processEvents();
+  }
+  // No program registered for workbooks (xdg-mime over empty folders answers nothing) while it
+  // lives: a query's workbook is kept in "Excel" beside the PDF folder.
+  std::unique_ptr<testing_support::EnvironmentInPlace> WithoutWorkbookProgram() {
+    const std::filesystem::path empty = folder_.path() / "xdg";
+    std::filesystem::create_directories(empty);
+    FundTables::SetSetting("DIR_PDF", Value::Text((folder_.path() / "PDF").string() + "/"));
+    using Values = std::initializer_list<std::pair<const char*, std::string>>;
+    return std::make_unique<testing_support::EnvironmentInPlace>(
+        Values{{"XDG_DATA_HOME", empty.string()}, {"XDG_DATA_DIRS", empty.string()},
+               {"XDG_CONFIG_HOME", empty.string()}, {"XDG_CONFIG_DIRS", empty.string()}});
   }
   QString Print(FundQueryWindow& window, const char* name) {
     return funds_testing::PrintThroughPreview([&] { window.BtnImprimirClick(); }, folder_.path() / name);
@@ -361,11 +373,7 @@ TEST_F(FundQueryWindowsTest, BothQueriesSendTheirRowsToAWorkbook) {
 // query's workbook is written all the same into "Excel" beside the PDF folder, and one box says
 // where.
 TEST_F(FundQueryWindowsTest, WithoutASpreadsheetProgramTheQueryWorkbookIsKeptWhereTheBoxSays) {
-  const std::filesystem::path empty = folder_.path() / "xdg";
-  std::filesystem::create_directories(empty);
-  testing_support::EnvironmentInPlace xdg({{"XDG_DATA_HOME", empty.string()}, {"XDG_DATA_DIRS", empty.string()},
-                                           {"XDG_CONFIG_HOME", empty.string()}, {"XDG_CONFIG_DIRS", empty.string()}});
-  FundTables::SetSetting("DIR_PDF", Value::Text((folder_.path() / "PDF").string() + "/"));
+  const auto xdg = WithoutWorkbookProgram();
   std::vector<QString> said;
   // The export's progress window goes by itself.
   testing_support::BoxDriver driver(
@@ -388,6 +396,85 @@ TEST_F(FundQueryWindowsTest, WithoutASpreadsheetProgramTheQueryWorkbookIsKeptWhe
   const BookCells book = ReadBook(QString::fromStdString(kept.front().string()));
   EXPECT_TRUE(book.texts.contains(QStringLiteral("Consultas de Fondo Fijo"))) << book.texts.join('|').toStdString();
   EXPECT_NE(std::count(book.numbers.begin(), book.numbers.end(), 150.5), 0);
+}
+
+// Each query's workbook, kept in "Excel" because no program shows workbooks, holds its dates as
+// dates: every cell under "Fecha" a date cell shown dd/mm/yyyy, top to bottom the rows' days, and
+// the header line that is one day alone a date cell too; a range's line stays its sentence. The
+// amounts are numbers.
+TEST_F(FundQueryWindowsTest, QueryWorkbooksHoldTheirDatesAsDates) {
+  const auto xdg = WithoutWorkbookProgram();
+  // The boxes saying where each workbook was kept are closed; the progress window goes by itself.
+  testing_support::BoxDriver driver([](QWidget* box) { box->close(); }, [](QWidget* box) {
+    return testing_support::BoxText(box).startsWith(QStringLiteral("Documento:"));
+  });
+  auto& concepts = Open<TFondoFijoRConcepto>();
+  auto& sums = Open<TFondoFijoMovs>();
+  kit::CheckTreeModel& tree = sums.oTVConceptos->model();
+  for (const auto& node : tree.root().children) tree.setData(tree.IndexOf(node.get()), Qt::Checked, Qt::CheckStateRole);
+  Click(*sums.oCBxDesglose);
+
+  const QString day = QStringLiteral("2026-03-15T00:00:00"), before = QStringLiteral("2026-03-14T00:00:00");
+  const struct Case {
+    const char* name;
+    FundQueryWindow* window;
+    bool range;  // from the 14th to the 15th, else the 15th alone
+    QStringList dates;
+    std::vector<double> amounts;
+  } cases[] = {
+      {"conceptos, un día", &concepts, false, {day, day}, {400, 150.5, 1400, 1249.5}},
+      {"conceptos, dos días", &concepts, true, {before, day, day}, {50, 400, 150.5, 1299.5}},
+      {"movimientos, un día", &sums, false, {day, day, day, day}, {400, 150.5}},
+      {"movimientos, dos días", &sums, true, {before, before, day, day, day}, {450, 50, 400, 150.5}},
+  };
+  std::set<std::filesystem::path> seen;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.window->oCbxCiclo->checked() != c.range) Click(*c.window->oCbxCiclo);
+    c.window->oFechaIni->SetDate(c.range ? xbase::MakeDate(2026, 3, 14) : kQueryDay);
+    c.window->oFechaFin->SetDate(kQueryDay);
+    c.window->BtnBuscarClick();
+    c.window->BtnExcelClick();
+    std::vector<std::filesystem::path> kept;
+    for (const auto& entry : std::filesystem::directory_iterator(folder_.path() / "Excel")) {
+      if (seen.insert(entry.path()).second) kept.push_back(entry.path());
+    }
+    ASSERT_EQ(kept.size(), 1u);
+    const QString path = QString::fromStdString(kept.front().string());
+    const QJsonObject cells = testing_support::ProbeWorkbook(path)["cells"].toObject();
+    auto at = [&cells](const QString& column, int row) { return cells[column + QString::number(row)].toObject(); };
+
+    // The second header line.
+    const QJsonObject header = at(QStringLiteral("B"), 2);
+    if (c.range) {
+      EXPECT_EQ(header["t"].toString(), QStringLiteral("s"));
+      EXPECT_EQ(header["v"].toString(), QStringLiteral("de 14 de Marzo de 2026 al 15 de Marzo de 2026"));
+    } else {
+      EXPECT_EQ(header["t"].toString(), QStringLiteral("d"));
+      EXPECT_EQ(header["v"].toString(), day);
+      EXPECT_EQ(header["fmt"].toString(), QStringLiteral("dd/mm/yyyy"));
+    }
+
+    // The "Fecha" column from two rows below its title to the last row.
+    int title_row = 0;
+    for (int row = 1; row <= 12 && title_row == 0; ++row) {
+      if (at(QStringLiteral("B"), row)["v"].toString() == QStringLiteral("Fecha")) title_row = row;
+    }
+    ASSERT_NE(title_row, 0);
+    QStringList dates;
+    for (int row = title_row + 2; at(QStringLiteral("B"), row).contains(QStringLiteral("v")); ++row) {
+      const QJsonObject date = at(QStringLiteral("B"), row);
+      EXPECT_EQ(date["t"].toString(), QStringLiteral("d")) << row;
+      EXPECT_EQ(date["fmt"].toString(), QStringLiteral("dd/mm/yyyy")) << row;
+      EXPECT_EQ(date["h"].toString(), QStringLiteral("center")) << row;
+      dates << date["v"].toString();
+    }
+    EXPECT_EQ(dates, c.dates);
+    const BookCells book = ReadBook(path);
+    for (double amount : c.amounts) {
+      EXPECT_NE(std::count(book.numbers.begin(), book.numbers.end(), amount), 0) << amount;
+    }
+  }
 }
 
 // Pictures of both windows holding a search's rows, for a person to look at: written to

@@ -11,6 +11,7 @@
 
 #include <QAbstractItemModel>
 #include <QCheckBox>
+#include <QDate>
 #include <QJsonObject>
 #include <QLineEdit>
 #include <QTableView>
@@ -151,23 +152,46 @@ inline std::vector<std::string> PrintedViewFaults(const std::filesystem::path& p
   return faults;
 }
 
+// A date openpyxl read ("2026-12-15T00:00:00") as the fund window's grid writes it: "15-Dic-2026".
+inline QString GridDateText(const QString& iso) {
+  static const char* const kMonths[] = {"Ene", "Feb", "Mar", "Abr", "May", "Jun",
+                                        "Jul", "Ago", "Sep", "Oct", "Nov", "Dic"};
+  const QDate date = QDate::fromString(iso.left(10), Qt::ISODate);
+  if (!date.isValid()) return QStringLiteral("fecha no válida ") + iso;
+  return QStringLiteral("%1-%2-%3")
+      .arg(date.day(), 2, 10, QLatin1Char('0'))
+      .arg(QLatin1String(kMonths[date.month() - 1]))
+      .arg(date.year());
+}
+
 // What disagrees between a grid's workbook and the grid (`headers` and `rows` of the exported
 // columns): the titles in row 4 from column A, one sheet row per grid row from row 5 holding the
-// grid's texts, a number to the cent of what the grid shows, nothing beyond the grid's columns.
+// grid's texts, a number to the cent of what the grid shows, a date cell (shown dd/mm/yyyy) of
+// the day the grid shows, nothing beyond the grid's columns.
 inline std::vector<std::string> WorkbookViewFaults(const QString& path, const std::vector<QString>& headers,
                                                    const std::vector<std::vector<QString>>& rows) {
   std::vector<std::string> faults;
   const QJsonObject cells = testing_support::ProbeWorkbook(path)["cells"].toObject();
-  auto cell = [&cells](int column, int row) -> QJsonValue {
-    const QString name = QString::fromStdString(kit::sheet::ColumnLetters(column) + std::to_string(row));
-    return cells[name].toObject().value(QStringLiteral("v"));
+  auto found = [&cells](int column, int row) {
+    return cells[QString::fromStdString(kit::sheet::ColumnLetters(column) + std::to_string(row))].toObject();
   };
+  auto cell = [&found](int column, int row) -> QJsonValue { return found(column, row).value(QStringLiteral("v")); };
   for (size_t column = 0; column < headers.size(); ++column) {
     const std::string name = headers[column].toStdString();
     if (cell(int(column) + 1, 4).toString() != headers[column]) faults.push_back("sin título " + name);
     for (size_t row = 0; row < rows.size(); ++row) {
-      const QJsonValue value = cell(int(column) + 1, int(row) + 5);
+      const QJsonObject read_cell = found(int(column) + 1, int(row) + 5);
+      const QJsonValue value = read_cell.value(QStringLiteral("v"));
       const QString shown = rows[row][column];
+      if (read_cell[QStringLiteral("t")].toString() == QStringLiteral("d")) {
+        const QString format = read_cell[QStringLiteral("fmt")].toString();
+        if (format != QStringLiteral("dd/mm/yyyy")) faults.push_back(name + ": formato " + format.toStdString());
+        if (GridDateText(value.toString()) != shown) {
+          faults.push_back(name + " " + std::to_string(row + 1) + ": " + value.toString().toStdString() +
+                           " en lugar de '" + shown.toStdString() + "'");
+        }
+        continue;
+      }
       const QString read = value.isDouble() ? QString::number(value.toDouble(), 'f', 2) : value.toString();
       if (read != (value.isDouble() ? QString(shown).remove(QLatin1Char(',')) : shown)) {
         faults.push_back(name + " " + std::to_string(row + 1) + ": '" + read.toStdString() + "' en lugar de '" +

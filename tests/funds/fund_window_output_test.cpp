@@ -138,8 +138,9 @@ TEST_F(FundWindowOutputTest, ALongBeneficiaryKeepsEveryColumnOfTheRowOnOnePage) 
 }
 
 // "Vista a Excel": every column the grid shows as text, the amounts as numbers to the cent, texts
-// without their field's padding, and the company's name as it stands. The picture columns "St"
-// and "V" hold the state their pictures show: active, not verified.
+// without their field's padding, and the company's name as it stands. "Fecha", which the grid
+// shows in words, holds date cells in dd/mm/yyyy. The picture columns "St" and "V" hold the
+// state their pictures show: active, not verified.
 TEST_F(FundWindowOutputTest, VistaAExcelHoldsWhatTheGridShows) {
   testing_support::FakeOpener opener;
   funds_testing::ExportViewToWorkbook(*window_);
@@ -149,6 +150,13 @@ TEST_F(FundWindowOutputTest, VistaAExcelHoldsWhatTheGridShows) {
             std::vector<std::string>());
   const QJsonObject cells = testing_support::ProbeWorkbook(opener.opened().front())["cells"].toObject();
   EXPECT_EQ(cells[QStringLiteral("A1")].toObject()["v"].toString(), QString::fromUtf8("Papelería Central"));
+  EXPECT_EQ(cells[QStringLiteral("C4")].toObject()["v"].toString(), QStringLiteral("Fecha"));
+  for (int row = 5; row <= 8; ++row) {
+    const QJsonObject date = cells[QStringLiteral("C%1").arg(row)].toObject();
+    EXPECT_EQ(date["t"].toString(), QStringLiteral("d")) << row;
+    EXPECT_EQ(date["v"].toString(), QStringLiteral("2026-12-15T00:00:00")) << row;
+    EXPECT_EQ(date["fmt"].toString(), QStringLiteral("dd/mm/yyyy")) << row;
+  }
 }
 
 // With the amounts totalled under the grid, the workbook has the totals row the printout has:

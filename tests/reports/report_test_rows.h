@@ -23,16 +23,17 @@ struct ReportRows {
   }
 };
 
-// A report on a fake surface and progress, titled "EMPRESA" / "Listado", over `rows`.
+// A report on a fake surface and progress, titled "EMPRESA" / `title` ("Listado"), over `rows`.
 inline std::shared_ptr<TReport> FakeReport(const std::shared_ptr<SurfaceLog>& log, const std::shared_ptr<ReportRows>& rows,
                                            FakePaper paper = {}, int cancel_after = 0,
-                                           std::vector<QSize> boxes = {QSize(50, 100)}) {
+                                           std::vector<QSize> boxes = {QSize(50, 100)},
+                                           const xbase::Value& title = xbase::Value::Text("Listado")) {
   auto report = std::make_shared<TReport>();
   report->New();
   report->aHeader = xbase::Value::NewArray();
   report->aHeader.array().push_back(xbase::Value::Text("EMPRESA"));
   report->aTitle = xbase::Value::NewArray();
-  report->aTitle.array().push_back(xbase::Value::Text("Listado"));
+  report->aTitle.array().push_back(title);
   report->Create();
   report->SetSurface(std::make_unique<FakeSurface>(log, paper, std::move(boxes)));
   report->SetProgress(std::make_unique<FakeProgress>(report, cancel_after));

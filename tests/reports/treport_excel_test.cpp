@@ -14,6 +14,7 @@
 #include "helpers/vappdata.h"
 #include "platform/kit/app/event_binding.h"
 #include "platform/kit/sheet/workbook.h"
+#include "platform/xbase/dates.h"
 #include "report_test_rows.h"
 #include "reports/xlsstr.h"
 #include "support/fake_opener.h"
@@ -119,6 +120,42 @@ TEST_F(TReportExcelTest, AGroupedReportOfThirtyColumnsGoesToANamedFile) {
   EXPECT_EQ(value("A17").toString(), "Gran Total");
   for (auto entry = cells.begin(); entry != cells.end(); ++entry) {
     EXPECT_FALSE(entry.value().toObject()["v"].toString().startsWith(QStringLiteral("Pág"))) << entry.key().toStdString();
+  }
+}
+
+// Dates go to the sheet as date cells shown dd/mm/yyyy, whatever the column's picture and with
+// numbers as text or not; an empty date leaves its cell empty; a title line that is a date alone
+// is a date cell. Texts stay texts and numbers numbers.
+TEST_F(TReportExcelTest, DatesAreDateCells) {
+  const Value day = Value::FromDate(xbase::MakeDate(2026, 3, 15));
+  const QString iso = QStringLiteral("2026-03-15T00:00:00");
+  for (const bool numeric : {true, false}) {
+    SCOPED_TRACE(numeric ? "numbers as numbers" : "numbers as text");
+    rows_ = std::make_shared<ReportRows>();
+    const Value none = Value::FromDate(xbase::Date{});
+    rows_->rows = {{day, day, Value::Text("FACTURA"), Value::Number(150.5, 2)},
+                   {none, none, Value::Text("NOTA"), Value::Number(20, 2)}};
+    auto report = testing_support::FakeReport(log_, rows_, {}, 0, {QSize(50, 100)}, day);
+    testing_support::AddFieldColumn(*report, rows_, "Fecha", 0, 10);
+    testing_support::AddFieldColumn(*report, rows_, "Vence", 1, 10, "99-99-9999");
+    testing_support::AddFieldColumn(*report, rows_, "Documento", 2, 10, "@X");
+    testing_support::AddFieldColumn(*report, rows_, "Importe", 3, 10, "999,999.99", true);
+    const std::string file = folder_.File(numeric ? "numeros" : "textos");
+    ASSERT_TRUE(report->ToExcel(file, numeric));
+    const QJsonObject found = testing_support::ProbeWorkbook(QString::fromStdString(file + ".xlsx"));
+    const QJsonObject cells = found["cells"].toObject();
+    // The date title is merged across the columns as a text title is.
+    EXPECT_TRUE(found["merges"].toArray().contains(QStringLiteral("B2:E2")));
+    auto cell = [&](const char* ref) { return cells[QLatin1String(ref)].toObject(); };
+    for (const char* ref : {"B2", "B6", "C6"}) {
+      EXPECT_EQ(cell(ref)["t"].toString(), QStringLiteral("d")) << ref;
+      EXPECT_EQ(cell(ref)["v"].toString(), iso) << ref;
+      EXPECT_EQ(cell(ref)["fmt"].toString(), QStringLiteral("dd/mm/yyyy")) << ref;
+    }
+    EXPECT_TRUE(cell("B7")["v"].isNull());
+    EXPECT_TRUE(cell("C7")["v"].isNull());
+    EXPECT_EQ(cell("D7")["v"].toString(), QStringLiteral("NOTA"));
+    EXPECT_EQ(cell("E6")["t"].toString(), numeric ? QStringLiteral("n") : QStringLiteral("s"));
   }
 }
 

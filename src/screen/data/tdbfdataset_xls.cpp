@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include <QDate>
 #include <QString>
 
 #include "helpers/vmessagehook.h"
@@ -62,7 +61,7 @@ Value FieldValue(const kit::sheet::Sheet& sheet, const Cell* cell, const kit::Fi
     case 'D': {
       if (updating) return {};
       if (cell->kind == Cell::Kind::kDate) {
-        return Value::FromDate(kit::FromQDate(QDate(1899, 12, 30).addDays(int64_t(cell->number))));
+        return Value::FromDate(kit::sheet::SerialDate(cell->number));
       }
       const xbase::Date date = xbase::TextToDate(xbase::TrimBlanks(CellText(sheet, cell)));
       return date.empty() ? Value() : Value::FromDate(date);

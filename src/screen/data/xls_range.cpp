@@ -1,6 +1,5 @@
 #include "screen/data/xls_range.h"
 
-#include <QDate>
 #include <QString>
 
 #include "platform/kit/app/qt_text.h"
@@ -63,8 +62,6 @@ int CodeOf(std::initializer_list<std::pair<int, Enum>> pairs, Enum value) {
   xbase::Raise(xbase::ErrorCode::kArgument, "Valor no admitido", member);
 }
 
-double SerialOf(xbase::Date date) { return double(QDate(1899, 12, 30).daysTo(kit::ToQDate(date))); }
-
 std::string Utf8Of(const Value& text) { return kit::FromCp1252(text.text()).toStdString(); }
 Value XlsTextOf(const std::string& utf8) { return kit::TextValue(QString::fromStdString(utf8)); }
 
@@ -119,7 +116,7 @@ Value XlsRange::GetValue() const {
     case Cell::Kind::kBool:
       return Value::Logical(cell->number != 0);
     case Cell::Kind::kDate:
-      return Value::FromDate(kit::FromQDate(QDate(1899, 12, 30).addDays(int64_t(cell->number))));
+      return Value::FromDate(kit::sheet::SerialDate(cell->number));
     case Cell::Kind::kEmpty:
     case Cell::Kind::kFormula:
       break;
@@ -136,8 +133,8 @@ void XlsRange::SetValue(const Value& value) {
         sheet_->SetNumber(row, col, value.number());
       } else if (value.is_logical()) {
         sheet_->SetBool(row, col, value.logical());
-      } else if (value.is_date() && !value.date().empty()) {
-        sheet_->SetDate(row, col, SerialOf(value.date()));
+      } else if (const auto serial = value.is_date() ? kit::sheet::DateSerial(value.date()) : std::nullopt) {
+        sheet_->SetDate(row, col, *serial);
       } else if (value.is_nil() || value.is_date()) {
         sheet_->Clear(row, col);
       } else {

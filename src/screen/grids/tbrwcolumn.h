@@ -56,6 +56,10 @@ class TDBBrwColumn : public TBrwColumn {
   std::string cField;  // the field's name, code page 1252
   std::string cSortEval;
   std::string FilterEval;
+  // For a column that shows a value of another field as a text of its own making (a date in
+  // words): that field, whose typed value workbooks take in place of the text. Empty: they take
+  // what the column shows.
+  std::string cSheetField;
   // The index tags a header click orders by: one, or a list that successive clicks cycle through
   // (TDBBrowse::OrdSetFocus). Empty: the click sorts.
   std::vector<std::string> cTagName;

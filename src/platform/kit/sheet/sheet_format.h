@@ -51,6 +51,9 @@ struct Format {
 // The code of the spreadsheet's built-in short date format (number 14): a format of this code
 // is written as that built-in format, which the program shows in the user's own date order.
 inline constexpr char kBuiltInShortDate[] = "mm-dd-yy";
+// Dates as the program writes them, whatever the spreadsheet program's language: a date cell
+// without a number format of its own shows by it.
+inline constexpr char kDateFormat[] = "dd/mm/yyyy";
 
 // The 56 colours of the spreadsheet's standard palette, by index 1..56 (RGB); nullopt outside.
 std::optional<uint32_t> PaletteColor(int index);

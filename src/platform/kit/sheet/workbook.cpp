@@ -11,6 +11,12 @@ namespace kit::sheet {
 
 namespace {
 
+// Julian day numbers of the sheets' day 0 (30 December 1899), and of the first and last days of
+// the run time's dates (1 January of the year 0, 31 December 9999).
+constexpr int32_t kSerialEpochJulian = 2415019;
+constexpr double kFirstJulian = 1721060;
+constexpr double kLastJulian = 5373484;
+
 const RowCells& NoCells() {
   static const RowCells none;
   return none;
@@ -69,8 +75,9 @@ std::string DisplayText(const Cell& cell, const Format& format) {
     case Cell::Kind::kBool:
       return cell.number != 0 ? "VERDADERO" : "FALSO";
     case Cell::Kind::kDate: {
-      const QDate date = QDate(1899, 12, 30).addDays(int64_t(std::floor(cell.number)));
-      return date.toString(QStringLiteral("dd/MM/yyyy")).toStdString();
+      const xbase::Date date = SerialDate(cell.number);
+      if (date.empty()) return {};
+      return QDate::fromJulianDay(date.julian).toString(QStringLiteral("dd/MM/yyyy")).toStdString();
     }
     case Cell::Kind::kNumber:
       break;
@@ -313,6 +320,18 @@ uint32_t Workbook::Intern(const Format& format) {
   const auto id = uint32_t(formats_.size() - 1);
   format_ids_.emplace(key, id);
   return id;
+}
+
+std::optional<double> DateSerial(xbase::Date date) {
+  if (date.empty()) return std::nullopt;
+  return double(date.julian - kSerialEpochJulian);
+}
+
+xbase::Date SerialDate(double serial) {
+  if (!std::isfinite(serial)) return {};
+  const double julian = std::floor(serial) + kSerialEpochJulian;
+  if (julian < kFirstJulian || julian > kLastJulian) return {};
+  return xbase::Date{int32_t(julian)};
 }
 
 std::string ColumnLetters(int col) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/kit/sheet/sheet_format.h"
+#include "platform/xbase/value.h"
 
 namespace kit::sheet {
 
@@ -172,6 +173,13 @@ size_t LongestLine(std::string_view text);
 // The width of a column fitted to contents whose longest line has `longest` characters: 1.1
 // times that plus 1, at most 100.
 double FittedWidth(size_t longest);
+
+// A date of the run time as a date cell's serial; nullopt for the empty date, which a sheet
+// holds as an empty cell. Every writer of a date into a sheet goes through it.
+std::optional<double> DateSerial(xbase::Date date);
+// The date of a serial's day (its fraction, the time of day, dropped); the empty date outside
+// the years 0 to 9999.
+xbase::Date SerialDate(double serial);
 
 // Column letters: 1 "A", 26 "Z", 27 "AA", 16384 "XFD"; "" outside 1..16384.
 std::string ColumnLetters(int col);

@@ -139,7 +139,7 @@ class FormatTable {
     } else if (!source.number_format.empty()) {
       format_set_num_format(format, source.number_format.c_str());
     } else if (date) {
-      format_set_num_format(format, "dd/mm/yyyy");
+      format_set_num_format(format, kDateFormat);
     }
     if (source.wrap) format_set_text_wrap(format);
     format_set_font_name(format, source.font.name.c_str());
@@ -329,6 +329,16 @@ void XlsxStream::SetNumber(int row, int col, double number, uint32_t format) {
   if (Fitted(col)) Measure(col, NumberLength(number, format));
 }
 
+void XlsxStream::SetDate(int row, int col, double serial, uint32_t format) {
+  if (writer_ == nullptr || !writer_->Inside(row, col)) return;
+  writer_->Keep(worksheet_write_number(writer_->worksheet, lxw_row_t(row - 1), lxw_col_t(col - 1), serial,
+                                       writer_->formats->ForDate(format)));
+  Cell cell;
+  cell.kind = Cell::Kind::kDate;
+  cell.number = serial;
+  if (Fitted(col)) Measure(col, DisplayText(cell, Format()).size());
+}
+
 void XlsxStream::SetBlank(int row, int col, uint32_t format) {
   if (writer_ == nullptr || !writer_->Inside(row, col) || format == 0) return;
   writer_->Keep(worksheet_write_blank(writer_->worksheet, lxw_row_t(row - 1), lxw_col_t(col - 1),
@@ -348,6 +358,16 @@ void XlsxStream::Merge(const Area& area, const std::string& text, uint32_t forma
                                       lxw_col_t(area.first_col - 1), lxw_row_t(area.last_row - 1),
                                       lxw_col_t(area.last_col - 1), CellText(text, cut_),
                                       writer_->formats->Plain(format)));
+}
+
+void XlsxStream::MergeDate(const Area& area, double serial, uint32_t format) {
+  Merge(area, std::string(), format);
+  // The merged area's first cell is written again with the date (the writer's way to merge a
+  // value that is not a text).
+  if (writer_ != nullptr && writer_->Inside(area.first_row, area.first_col)) {
+    writer_->Keep(worksheet_write_number(writer_->worksheet, lxw_row_t(area.first_row - 1),
+                                         lxw_col_t(area.first_col - 1), serial, writer_->formats->ForDate(format)));
+  }
 }
 
 bool XlsxStream::Close(std::string* reason) {

@@ -43,10 +43,15 @@ class XlsxStream {
   void FitToContents(int col);
   void SetText(int row, int col, const std::string& text, uint32_t format = 0);
   void SetNumber(int row, int col, double number, uint32_t format = 0);
+  // A date cell of `serial` (DateSerial); a format without a number format of its own shows it
+  // by kDateFormat.
+  void SetDate(int row, int col, double serial, uint32_t format = 0);
   // A cell with a format and no value.
   void SetBlank(int row, int col, uint32_t format);
   // Merges `area`; its first cell takes `text` and every cell `format`.
   void Merge(const Area& area, const std::string& text, uint32_t format);
+  // Merges `area`; its first cell takes the date of `serial` (as SetDate) and every cell `format`.
+  void MergeDate(const Area& area, double serial, uint32_t format);
   // Writes what is left and closes the file; false with the reason when anything was refused on
   // the way or the file could not be finished.
   bool Close(std::string* reason);

@@ -1,5 +1,7 @@
+#include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <utility>
 #include <variant>
@@ -18,6 +20,7 @@
 #include "platform/kit/sheet/xls_reader.h"
 #include "platform/kit/sheet/xlsx_reader.h"
 #include "platform/kit/sheet/xlsx_writer.h"
+#include "platform/xbase/dates.h"
 #include "support/temp_folder.h"
 #include "support/workbook_probe.h"
 
@@ -46,6 +49,27 @@ TEST(SheetReferenceTest, LettersAndReferences) {
   EXPECT_EQ(kit::sheet::XlsxFileName("/t/libro.XLS"), "/t/libro.XLSx");
   EXPECT_EQ(kit::sheet::XlsxFileName("/t/libro.xlsx"), "/t/libro.xlsx");
   EXPECT_EQ(kit::sheet::XlsxFileName("/t.d/libro.csv"), "/t.d/libro.csv");
+}
+
+// Serials counted from 30 December 1899 as Python's date arithmetic counts them (the year 0, which
+// Python lacks, is the 366 days before 1 January 1).
+TEST(SheetDateTest, DatesAndSerialsBothWays) {
+  const struct {
+    xbase::Date date;
+    double serial;
+  } days[] = {{xbase::MakeDate(1899, 12, 30), 0},      {xbase::MakeDate(1900, 3, 1), 61},
+              {xbase::MakeDate(2026, 3, 15), 46096},   {xbase::MakeDate(0, 1, 1), -693959},
+              {xbase::MakeDate(9999, 12, 31), 2958465}};
+  for (const auto& day : days) {
+    EXPECT_EQ(kit::sheet::DateSerial(day.date), std::optional<double>(day.serial)) << day.serial;
+    EXPECT_EQ(kit::sheet::SerialDate(day.serial), day.date) << day.serial;
+  }
+  EXPECT_EQ(kit::sheet::DateSerial(xbase::Date{}), std::nullopt);
+  // The time of day is dropped; what no date can be is the empty date.
+  EXPECT_EQ(kit::sheet::SerialDate(46096.75), xbase::MakeDate(2026, 3, 15));
+  for (const double outside : {-693960.0, 2958466.0, std::nan(""), HUGE_VAL}) {
+    EXPECT_TRUE(kit::sheet::SerialDate(outside).empty()) << outside;
+  }
 }
 
 TEST(SheetModelTest, ColumnFormatsReachOldAndNewCellsAndAutoFitMeasuresShownText) {
