@@ -33,6 +33,7 @@
 #include <gtest/gtest.h>
 
 #include "admin/vmaintenance.h"
+#include "dialog_steps.h"
 #include "first_start.h"
 #include "fund_window_output.h"
 #include "funds/fondofijo.h"
@@ -74,8 +75,11 @@
 
 namespace {
 
+using funds_testing::ClickNamed;
+using funds_testing::Named;
 using funds_testing::ReadRows;
 using funds_testing::StoredRow;
+using funds_testing::TypeInto;
 using testing_support::BoxText;
 using testing_support::Click;
 using testing_support::ItemNamed;
@@ -83,32 +87,12 @@ using xbase::Value;
 
 const QString kMovementCaption = QStringLiteral("Movimiento de Fondo Fijo");
 
-template <typename T>
-T* Named(QWidget* window, const char* name) {
-  T* found = window->findChild<T*>(QLatin1String(name));
-  EXPECT_NE(found, nullptr) << name;
-  return found;
-}
-
-// Selects everything in the edit and types `keys`, as a user replaces a value.
-void TypeInto(QWidget* window, const char* name, const QString& keys) {
-  auto* edit = Named<QLineEdit>(window, name);
-  if (edit == nullptr) return;
-  edit->setFocus(Qt::TabFocusReason);
-  edit->selectAll();
-  QTest::keyClicks(edit, keys);
-}
-
 // Moves the focus to the named control, as a Tab or a click elsewhere does.
 void FocusOn(QWidget* window, const char* name) {
   if (auto* widget = Named<QWidget>(window, name)) {
     widget->setFocus(Qt::TabFocusReason);
     QApplication::processEvents();
   }
-}
-
-void ClickNamed(QWidget* window, const char* name) {
-  if (auto* button = Named<QAbstractButton>(window, name)) button->click();
 }
 
 // Chooses the first entry of the named list that starts with `text`.

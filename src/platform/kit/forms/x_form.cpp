@@ -401,19 +401,53 @@ void XForm::Resized() {
   if (IsEventAssigned("OnSize")) RunAtBoundary([&] { RaiseEvent("OnSize"); });
 }
 
-FocusReturn::FocusReturn() : focus_(QApplication::focusWidget()) {
-  for (QWidget* up = focus_; up != nullptr && child_.isNull(); up = up->parentWidget()) {
+namespace {
+
+bool TakesFocus(const QWidget* widget) { return widget != nullptr && widget->isVisible() && widget->isEnabled(); }
+
+// The control inside `area` that the focus goes back to: the one that had it last, else the first
+// of its tab order, else `area` itself.
+QWidget* ControlInside(QWidget* area) {
+  if (QWidget* last = area->focusWidget(); TakesFocus(last)) return last;
+  for (QWidget* next = area->nextInFocusChain(); next != nullptr && next != area; next = next->nextInFocusChain()) {
+    if (area->isAncestorOf(next) && TakesFocus(next) && (next->focusPolicy() & Qt::TabFocus) != 0) return next;
+  }
+  return area;
+}
+
+}  // namespace
+
+FocusReturn::FocusReturn(QWidget* owner) {
+  // A focus widget in a window that has just hidden (the window system has not yet said where the
+  // focus went) is nothing in use.
+  if (QWidget* focus = QApplication::focusWidget(); TakesFocus(focus)) focus_ = focus;
+  QWidget* in_use = focus_;
+  if (in_use == nullptr) in_use = QApplication::activeModalWidget();
+  if (in_use == nullptr && QApplication::activeWindow() != nullptr && QApplication::activeWindow()->isVisible()) {
+    in_use = QApplication::activeWindow();
+  }
+  if (in_use == nullptr) in_use = owner;
+  if (in_use == nullptr) return;
+  window_ = in_use->window();
+  for (QWidget* up = in_use; up != nullptr && child_.isNull(); up = up->parentWidget()) {
     child_ = qobject_cast<QMdiSubWindow*>(up);
+  }
+  if (child_.isNull()) {
+    if (const auto* area = window_->findChild<QMdiArea*>()) child_ = area->currentSubWindow();
   }
 }
 
 void FocusReturn::Restore() const {
-  if (!child_.isNull() && child_->isVisible() && child_->mdiArea() != nullptr) {
-    child_->mdiArea()->setActiveSubWindow(child_);
-  }
-  if (!focus_.isNull() && focus_->isVisible() && focus_->isEnabled()) {
-    focus_->window()->activateWindow();
-    focus_->setFocus(Qt::ActiveWindowFocusReason);
+  const bool child_shows = !child_.isNull() && child_->isVisible() && child_->mdiArea() != nullptr;
+  if (child_shows) child_->mdiArea()->setActiveSubWindow(child_);
+  QWidget* target = TakesFocus(focus_) ? focus_.data() : nullptr;
+  // The frame, activated with nothing to focus, would hand the focus to its first child.
+  if (target == nullptr && child_shows && child_->widget() != nullptr) target = ControlInside(child_->widget());
+  if (target != nullptr) {
+    target->window()->activateWindow();
+    target->setFocus(Qt::ActiveWindowFocusReason);
+  } else if (!window_.isNull() && window_->isVisible()) {
+    window_->activateWindow();
   }
 }
 
@@ -427,7 +461,7 @@ int XForm::ShowModal() {
   modal_result_ = kResultNone;
   // The window in use when the dialog opened is the one in use when it closes (the frame would
   // otherwise activate whichever MDI child it likes).
-  const FocusReturn focus_return;
+  const FocusReturn focus_return(owner() ? owner()->widget() : nullptr);
   dialog->setWindowModality(Qt::ApplicationModal);
   CenterOnOwner();
   dialog->exec();

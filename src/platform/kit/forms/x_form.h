@@ -20,17 +20,25 @@ class XMenu;
 class XMenuBar;
 class XMenuItem;
 
-// Notes the widget that has the focus (and the MDI child holding it) when made; Restore gives
-// both back when they still show, so that a window that came and went (a modal dialog, a
-// progress window) leaves the user in the window he was working in, whichever window the frame
-// activated meanwhile.
+// Notes the window in use when made, and Restore gives it back, so that a window that came and
+// went (a modal dialog, a preview, a progress window) leaves the user in the window he was
+// working in, whichever window the frame or the window system activated meanwhile.
+//
+// The window in use is the one holding the focus widget; when nothing has the focus (a window
+// that closed a moment ago took it along, or the window system has not yet handed it back), the
+// modal window that is up, else the active window, else `owner` (the new window's owner). In a
+// frame it is the MDI child holding that widget, or the frame's current child. Restore makes
+// that child the frame's active one again and gives the focus back to the widget that had it,
+// or, when that widget is gone, to the child's own last or first control; a window without
+// children is activated.
 class FocusReturn {
  public:
-  FocusReturn();
+  explicit FocusReturn(QWidget* owner = nullptr);
   void Restore() const;
 
  private:
   QPointer<QWidget> focus_;
+  QPointer<QWidget> window_;
   QPointer<QMdiSubWindow> child_;
 };
 
@@ -98,7 +106,7 @@ class XForm : public XControl {
   // its geometry puts it. Then raises OnShow.
   void Show();
   // Shows the form modally, centred on its owner, and answers its modal result (ModalResult).
-  // When it closes, the window (and MDI child) that had the focus before it has it again.
+  // When it closes, the window in use before it (see FocusReturn) is in use again.
   int ShowModal();
   // Ends the form with `result` (its close handlers may still refuse).
   void EndModal(int result);

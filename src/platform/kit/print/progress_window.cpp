@@ -118,7 +118,8 @@ void ProgressWindow::ShowAfter(std::chrono::milliseconds delay) {
 }
 
 void ProgressWindow::Reveal() {
-  focus_return_.emplace();
+  const auto owner = owner_.lock();
+  focus_return_.emplace(owner && owner->form() != nullptr ? owner->form()->widget() : nullptr);
   Build();
   form_->Show();
   form_->widget()->setEnabled(true);

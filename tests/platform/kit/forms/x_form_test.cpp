@@ -276,7 +276,9 @@ TEST_F(XFormTest, MdiChildOpensMaximisedInsideItsFrame) {
 }
 
 // A modal dialog or a progress window opened from one MDI child gives the focus back to that
-// child and its control when it closes, whichever child the frame activated meanwhile.
+// child and its control when it closes, whichever child the frame activated meanwhile; also when
+// nothing had the focus as it opened (a window that closed a moment before took it along): the
+// frame's current child is the one in use.
 TEST_F(XFormTest, AWindowThatCameAndWentGivesTheFocusBackToTheChildInUse) {
   auto frame = std::make_shared<XForm>(XForm::Kind::kMdiFrame);
   frame->New();
@@ -317,16 +319,19 @@ TEST_F(XFormTest, AWindowThatCameAndWentGivesTheFocusBackToTheChildInUse) {
          progress.Close();
        }},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    children[1]->Activate();
-    edits[1]->widget()->setFocus();
-    ASSERT_EQ(frame->active_child(), children[1]);
-    ASSERT_EQ(QApplication::focusWidget(), edits[1]->widget());
-    c.come_and_go();
-    QApplication::processEvents();
-    EXPECT_EQ(frame->active_child(), children[1]);
-    EXPECT_EQ(QApplication::focusWidget(), edits[1]->widget());
+  for (bool focus_gone : {false, true}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (focus_gone ? ", nothing focused" : ""));
+      children[1]->Activate();
+      edits[1]->widget()->setFocus();
+      ASSERT_EQ(frame->active_child(), children[1]);
+      ASSERT_EQ(QApplication::focusWidget(), edits[1]->widget());
+      if (focus_gone) edits[1]->widget()->clearFocus();
+      c.come_and_go();
+      QApplication::processEvents();
+      EXPECT_EQ(frame->active_child(), children[1]);
+      EXPECT_EQ(QApplication::focusWidget(), edits[1]->widget());
+    }
   }
   frame->Close(true);
 }
