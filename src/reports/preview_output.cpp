@@ -22,9 +22,11 @@
 #include "platform/kit/app/busy_cursor.h"
 #include "platform/kit/app/captions.h"
 #include "platform/kit/app/error_handler.h"
+#include "platform/kit/app/file_beside.h"
 #include "platform/kit/app/qt_text.h"
 #include "platform/kit/app/x_export_info.h"
 #include "platform/kit/forms/pictures.h"
+#include "platform/kit/print/page_output.h"
 #include "platform/kit/print/preview_captions.h"
 #include "platform/kit/print/print_classes.h"
 #include "platform/kit/print/print_files.h"
@@ -34,6 +36,7 @@
 #include "platform/kit/print/x_printer.h"
 #include "platform/kit/sheet/desktop_opener.h"
 #include "platform/os/debug_output.h"
+#include "reports/pdf_destination.h"
 #include "reports/tprinter.h"
 #include "reports/xpreviewcontrol.h"
 #include "screen/dialogs/vmessage.h"
@@ -120,6 +123,7 @@ bool XPreviewControl::Print(std::optional<int> page_code, bool direct) {
   } else if (page_code && *page_code == -999) {
     dialog_device = kit::Printers().Open(kit::SelectedPrinterName());
     if (!dialog_device) dialog_device = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    if (pages > 0) dialog_device->setPageLayout(kit::SheetLayout(*recorder_->pages().front()));
     QPrintDialog dialog(dialog_device.get(), widget());
     dialog.setOption(QAbstractPrintDialog::PrintPageRange, true);
     dialog.setOption(QAbstractPrintDialog::PrintSelection, false);
@@ -158,6 +162,8 @@ bool XPreviewControl::PrintRange(int first, int last, QPrinter* device, bool dir
       VMSGSTOP(TPrinter::FaultText(kit::XPrinter::Fault::kDeviceRefused, name));
       return false;
     }
+    // The paper the pages were laid out on (the page set-up's), not the printer's own.
+    opened->setPageLayout(kit::SheetLayout(*recorder_->pages()[size_t(first - 1)]));
     device = opened.get();
   }
   const std::vector<std::shared_ptr<kit::XRecordedPage>> held(recorder_->pages().begin() + (first - 1),
@@ -224,18 +230,32 @@ bool XPreviewControl::GenPDF(const QString& path) {
   if (RefusedForPassword()) return false;
   QString output = path;
   if (output.isEmpty()) {
-    QFileDialog dialog(widget(), ApplicationTitle());
+    // The PDF folder, and a name made from the document's title.
+    QFileDialog dialog(widget(), ApplicationTitle(), PdfFolderPath());
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setNameFilter(QStringLiteral("Fichero Adobe (*.PDF *.pdf)"));
     dialog.setDefaultSuffix(QStringLiteral("PDF"));
+    const QString name = kit::PlainFileName(JobTitle());
+    if (!name.isEmpty()) dialog.selectFile(name + QStringLiteral(".PDF"));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
     output = dialog.selectedFiles().front();
   }
   std::shared_ptr<kit::XControl> owner;
   if (form() != nullptr) owner = std::static_pointer_cast<kit::XControl>(form()->shared_from_this());
-  BusyFlag busy(busy_);
-  return WriteRecordedPdf(recorder_->pages(), output, owner, widget());
+  bool written = false;
+  {
+    BusyFlag busy(busy_);
+    written = WriteRecordedPdf(recorder_->pages(), output, owner, widget());
+  }
+  // A file the user named is said; one asked for by a caller (the mail's) is the caller's.
+  if (written && path.isEmpty()) SayPdfSaved(output);
+  return written;
+}
+
+QString XPreviewControl::JobTitle() {
+  if (kit::XForm* window = form(); window != nullptr && !window->caption().isEmpty()) return window->caption();
+  return kit::FromCp1252(kit::Printer()->Get("cJobTitle").text());
 }
 
 bool WriteRecordedPdf(const std::vector<std::shared_ptr<kit::XRecordedPage>>& pages, const QString& output,

@@ -102,6 +102,9 @@ class TReport : public kit::XReport {
   void RunBlocks();
   bool FixedAreasLeaveRoom() const;
   void PrepareFonts();
+  // Where a block `width` wide starts on `paper`: centred in the printable area, at least
+  // `left_margin` into it.
+  static int LeftEdge(const kit::ReportPaper& paper, int width, int left_margin);
   void LayoutColumns(int left_edge, int printable_width);
   // Narrows the block's text columns (fit_text_columns) so that they fit from a left edge the
   // page gives them; answers whether any was narrowed.

@@ -84,6 +84,14 @@ void TReport::PrepareFonts() {
   }
 }
 
+// The page is laid out in the printable area's own coordinates (the canvas's origin is its
+// corner), so the report is centred between the paper's margins, whatever they are, and starts
+// at least `left_margin` inside them. Centring on the whole sheet from that corner, or adding
+// the printer's offset to the left margin, would count the paper's margins twice.
+int TReport::LeftEdge(const kit::ReportPaper& paper, int width, int left_margin) {
+  return std::max((paper.printable_width - width) / 2, left_margin);
+}
+
 void TReport::LayoutColumns(int left_edge, int printable_width) {
   std::vector<std::pair<int, int>> blocks = Blocks();
   const size_t current = size_t(std::clamp(nCurrBlock, 1, int(blocks.size())) - 1);
@@ -126,12 +134,11 @@ bool TReport::NarrowTextColumns(const kit::ReportPaper& paper, int left_margin) 
   // The centred block's left edge depends on its width: a few rounds settle it.
   // The right margin is kept as wide as the left one.
   const int narrowest = surface_->Measure(1, QStringLiteral("BBBBBB")).width();
-  const int least_left = std::max(left_margin, paper.offset_x);
   bool narrowed = false;
   for (int round = 0; round < 3 && !texts.empty(); ++round) {
     const int width = std::min(total, paper.printable_width);
-    const int left_edge = std::max((paper.page_width - width) / 2, least_left);
-    const int excess = std::max(total - (paper.printable_width - left_edge), total - (paper.page_width - 2 * least_left));
+    const int left_edge = LeftEdge(paper, width, left_margin);
+    const int excess = std::max(total - (paper.printable_width - left_edge), total - (paper.printable_width - 2 * left_margin));
     if (excess <= 0) break;
     // The highest width every text column may keep so that together they give up `excess`.
     auto given_up = [&](int level) {
@@ -211,7 +218,7 @@ void TReport::Adjust() {
     }
     if (fit_text_columns && NarrowTextColumns(paper, left_margin)) width = block_width();
     width = std::min(width, paper.printable_width);
-    left_edge = std::max((paper.page_width - width) / 2, std::max(left_margin, paper.offset_x));
+    left_edge = LeftEdge(paper, width, left_margin);
     left_col_ = left_edge;
     const int last_before = block_last_;
     const int width_before = run_columns_[size_t(block_first_ - 1)]->nWidth;
@@ -233,7 +240,7 @@ void TReport::Adjust() {
     title->Adjust(left_edge, title_row);
     title_height = title->nHeight;
   }
-  const int footer_row = paper.page_height - bottom_margin - footer_height;
+  const int footer_row = paper.printable_height - bottom_margin - footer_height;
   if (footer != nullptr) footer->Adjust(left_edge, footer_row);
 
   top_row_ = title_row + title_height + nLineHeight;

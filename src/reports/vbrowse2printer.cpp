@@ -3,12 +3,10 @@
 #include <algorithm>
 
 #include <QAbstractButton>
-#include <QDir>
-#include <QFileInfo>
 #include <QLineEdit>
 #include <QPalette>
 
-#include "helpers/vappdata.h"
+#include "platform/kit/app/file_beside.h"
 #include "platform/kit/app/font_map.h"
 #include "platform/kit/app/picture_layout.h"
 #include "platform/kit/app/qt_text.h"
@@ -16,11 +14,11 @@
 #include "platform/kit/forms/pictures.h"
 #include "platform/kit/grid/x_browse.h"
 #include "platform/kit/print/print_classes.h"
-#include "platform/kit/print/print_files.h"
 #include "platform/kit/print/x_font.h"
 #include "platform/kit/print/x_printer.h"
 #include "reports/browse_print_report.h"
 #include "reports/page_setup.h"
+#include "reports/pdf_destination.h"
 #include "reports/tarrayreport.h"
 #include "screen/controls/tcheckbox.h"
 #include "screen/controls/tedit.h"
@@ -57,14 +55,6 @@ Value PrintFont(double points, bool bold) {
 }
 
 std::string TrimmedName(const QString& text) { return kit::ToCp1252(text.trimmed()); }
-
-// The PDF folder as the settings hold it, ending in its separator ("" for the current folder).
-std::string PdfFolder() {
-  const Value folder = OptionalSetting("DIR_PDF");
-  std::string path = folder.is_text() ? folder.text() : std::string();
-  if (!path.empty() && path.back() != '\\' && path.back() != '/') path += '\\';
-  return path;
-}
 
 std::shared_ptr<kit::XLabel> PrinterLabel(kit::XControl& parent, const QString& text, const QRect& bounds) {
   auto label = MakeMsgLabel(parent, text, bounds, Qt::AlignLeft | Qt::AlignVCenter, false);
@@ -261,8 +251,15 @@ void VBrowse2Printer::BtnBmp3Click() {
 bool VBrowse2Printer::Edit2CheckState() const { return oGenPDF && oGenPDF->checked(); }
 
 void VBrowse2Printer::GenPDFChange() {
-  if (oGenPDF && !oGenPDF->checked() && oEdit2) oEdit2->SetText(QString());
+  const bool to_pdf = Edit2CheckState();
+  if (oEdit2 && !to_pdf) oEdit2->SetText(QString());
+  // Ticked, the name is asked for at once: proposed from the title, selected, to keep or type over.
+  if (oEdit2 && oEdit1 && to_pdf && oEdit2->text().trimmed().isEmpty()) oEdit2->SetText(kit::PlainFileName(oEdit1->text()));
   RequestFormState();
+  if (oEdit2 && to_pdf && oEdit2->widget() != nullptr) {
+    oEdit2->widget()->setFocus();
+    if (auto* line = qobject_cast<QLineEdit*>(oEdit2->widget())) line->selectAll();
+  }
 }
 
 bool VBrowse2Printer::Edit2Exit() {
@@ -306,9 +303,8 @@ bool VBrowse2Printer::BtnBmp2Click() {
   const Value was_to_pdf = printer != nullptr ? printer->Get("lToPDF") : Value();
   const Value was_file = printer != nullptr ? printer->Get("cPDFFile") : Value();
   if (to_pdf && printer != nullptr) {
-    cPDFFile = PdfFolder() + name + ".PDF";
-    const QString folder = QFileInfo(kit::PdfFileName(cPDFFile)).absolutePath();
-    QDir().mkpath(folder);
+    cPDFFile = PdfFolderSetting() + name + ".PDF";
+    PdfFolderPath();  // made when missing; a folder that cannot be made is the writer's failure to say
     printer->Set("lToPDF", Value::Logical(true));
     printer->Set("cPDFFile", Value::Text(cPDFFile));
   }
@@ -322,6 +318,7 @@ bool VBrowse2Printer::BtnBmp2Click() {
     SetControlsEnabled(true);
     return false;
   }
+  if (to_pdf && printer != nullptr && !printer->pdf_written().isEmpty()) SayPdfSaved(printer->pdf_written());
   EndModal(kit::kResultOk);
   return true;
 }

@@ -26,10 +26,12 @@ class XLabel;
 // printed. The grid and dataset are the owner's (OwnerBrowseSource); a dataset grid's dataset
 // keeps its place while the dialog is open and comes back as it was when the dialog goes.
 //
-// The PDF name is a plain file name: an empty one, or one with "/", "\", "..", a control
-// character, or "." alone, is refused with a box and the focus stays in it. A print or PDF that
-// fails is said (by the printer's box, or "No se pudo generar el archivo PDF ..."), and the
-// dialog stays open with its controls enabled again.
+// Ticking "Generar PDF" proposes the PDF name from the title (kit::PlainFileName), selected in
+// its edit, which takes the focus. The PDF name is a plain file name: an empty one, or one with
+// "/", "\", "..", a control character, or "." alone, is refused with a box and the focus stays
+// in it. A PDF written is said with its path (SayPdfSaved) before the dialog closes. A print or
+// PDF that fails is said (by the printer's box, or "No se pudo generar el archivo PDF ..."), and
+// the dialog stays open with its controls enabled again.
 //
 // xbase members: oDataSet, oDBBrowse1 (read-only), nRecNo (not used), oFont1 (Arial 10 bold,
 // titles), oFont2 (Arial 8, data), lAutoLand (.F.), cPDFFile (""); the handlers by name.
@@ -65,7 +67,8 @@ class VBrowse2Printer : public TForm {
   void Listbox1Change();
   // The printers, with the current one selected.
   void FormInitialize();
-  // The page set-up; then the list selects the printer left current.
+  // The page set-up of the program's printer (PageSetup): the paper, orientation and margins
+  // chosen are those the printout is laid on. Then the list selects the printer left current.
   void BtnBmp3Click();
   // The title's initial text and look.
   void Edit1Create();
@@ -77,7 +80,8 @@ class VBrowse2Printer : public TForm {
   void FormDestroyed();
   // The PDF name is enabled while "Generar PDF" is ticked.
   bool Edit2CheckState() const;
-  // Unticking "Generar PDF" empties the name; the enabling is evaluated again.
+  // Ticking "Generar PDF" proposes the name from the title and puts the focus in it, selected;
+  // unticking it empties the name; the enabling is evaluated again.
   void GenPDFChange();
   // The name's exit check (with "Generar PDF" ticked): false, after its box, for a name that is
   // empty or not a plain file name.

@@ -68,10 +68,15 @@ class XPreviewControl : public kit::XControl {
   bool Print(std::optional<int> page_code, bool direct = false);
   // The range dialog; {first, last} as typed, or nullopt when cancelled.
   std::optional<std::pair<int, int>> GetRange();
-  // Writes every page into a PDF file (asked with a file dialog when `path` is empty), showing
-  // the progress window whose button cancels. True only when the file is complete; a cancel or
-  // an error leaves no file.
+  // Writes every page into a PDF file, showing the progress window whose button cancels. True
+  // only when the file is complete; a cancel or an error leaves no file. Without a `path` a file
+  // dialog asks for it, opened on the PDF folder (PdfFolderPath) with a name made from the
+  // document's title (JobTitle, kit::PlainFileName) and ".PDF", and the file once written is
+  // said (SayPdfSaved); a file written at a given `path` is not.
   bool GenPDF(const QString& path = QString());
+  // The document's title: the caption of the control's window (the job title), else the
+  // program printer's cJobTitle.
+  QString JobTitle();
   // The PDF in a kept temporary file, handed to the desktop's mail program with aAttached and
   // aSendTo.
   void SendMail();

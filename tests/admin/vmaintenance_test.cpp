@@ -860,12 +860,16 @@ TEST_F(VMaintenanceTest, ImprimirVistaPrintsTheGridToAPdfOfThePdfFolder) {
           for (auto* check : box->findChildren<QCheckBox*>()) {
             if (check->text() == QStringLiteral("Generar PDF")) check->click();
           }
+          // The name is proposed from the title, in focus.
+          auto* proposed = qobject_cast<QLineEdit*>(box->focusWidget());
+          EXPECT_TRUE(proposed != nullptr && proposed->text() == caption);
         }
         pending = true;
         const QString name = names.front();
         names.erase(names.begin());
         for (auto* edit : box->findChildren<QLineEdit*>()) {
-          if (edit->text() != caption && edit->isEnabled()) edit->setText(name);
+          // The title's edit is the centred one.
+          if (edit->isEnabled() && !(edit->alignment() & Qt::AlignHCenter)) edit->setText(name);
         }
         QTimer::singleShot(0, box, [box, &pending] {
           testing_support::Click(box, QStringLiteral("Imprimir"));
@@ -877,9 +881,10 @@ TEST_F(VMaintenanceTest, ImprimirVistaPrintsTheGridToAPdfOfThePdfFolder) {
   QLocale::setDefault(QLocale::c());
 
   const std::string bad = "El nombre del archivo PDF no es v\xC3\xA1lido: escriba solo un nombre, sin carpetas.";
-  EXPECT_EQ(said, (std::vector<std::string>{bad, bad, "Ingrese el Nombre del archivo PDF a generar"}));
-  EXPECT_TRUE(names.empty());
   const std::filesystem::path file = folder_.path() / "pdf" / "lista.PDF";
+  EXPECT_EQ(said, (std::vector<std::string>{bad, bad, "Ingrese el Nombre del archivo PDF a generar",
+                                            "El PDF se guard\xC3\xB3 en:\r\n" + file.string()}));
+  EXPECT_TRUE(names.empty());
   ASSERT_TRUE(std::filesystem::exists(file));
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder_.path() / "pdf"), {}), 1);
   const QString text = testing_support::RunTool(

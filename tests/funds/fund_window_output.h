@@ -58,23 +58,30 @@ inline std::vector<QString> GridHeaders(TFondosFijos& window, size_t first) {
 }
 
 // "Imprimir Vista" as a user prints it to the PDF `name` of the PDF folder: "Generar PDF" ticked,
-// the name typed, "Imprimir" clicked. The preview's other boxes are left to the caller.
+// the name typed over the one proposed, "Imprimir" clicked, and the box that says where the PDF
+// went answered (it must name the file). The preview's other boxes are left to the caller.
 inline void PrintViewToPdf(TFondosFijos& window, const QString& name) {
   bool clicked = false;
+  QString said;
   testing_support::BoxDriver driver(
       [&](QWidget* box) {
+        if (testing_support::BoxText(box).startsWith(QString::fromUtf8("El PDF se guardó en:"))) {
+          said = testing_support::BoxText(box);
+          box->close();
+          return;
+        }
         if (box->windowTitle() != QString::fromUtf8("Impresión de Vista") || clicked) return;
         clicked = true;
         for (auto* check : box->findChildren<QCheckBox*>()) {
           if (check->text() == QStringLiteral("Generar PDF")) check->click();
         }
-        for (auto* edit : box->findChildren<QLineEdit*>()) {
-          if (edit->isEnabled() && edit->text().isEmpty()) edit->setText(name);
-        }
+        // The name takes the focus when "Generar PDF" is ticked.
+        if (auto* edit = qobject_cast<QLineEdit*>(box->focusWidget())) edit->setText(name);
         QTimer::singleShot(0, box, [box] { testing_support::Click(box, QStringLiteral("Imprimir")); });
       },
       [](QWidget* box) { return testing_support::Button(box, QString::fromUtf8("Parar impresión")) != nullptr; });
   window.oMnntoQPrintItem->Click();
+  EXPECT_TRUE(said.endsWith(QStringLiteral("/") + name + QStringLiteral(".PDF"))) << said.toStdString();
 }
 
 // "Vista a Excel" as a user exports: "Exportar" clicked in its dialog.

@@ -17,8 +17,9 @@ namespace funds_testing {
 
 // Runs `print`, which opens a report's preview, and writes the preview's pages to a PDF through
 // the preview's PDF button, the file dialog answered with `file` (without extension), then
-// closes the preview; `look` sees the preview first. Answers the PDF's text (pdftotext -layout),
-// empty when no preview showed.
+// closes the preview; `look` sees the preview first. The box that says where the PDF went is
+// answered, and must name the file written. Answers the PDF's text (pdftotext -layout), empty
+// when no preview showed.
 inline QString PrintThroughPreview(const std::function<void()>& print, const std::filesystem::path& file,
                                    const std::function<void(QWidget*)>& look = {}) {
   auto is_progress = [](QWidget* box) {
@@ -32,8 +33,15 @@ inline QString PrintThroughPreview(const std::function<void()>& print, const std
       },
       [](QWidget* box) { return qobject_cast<QFileDialog*>(box) == nullptr; });
   std::set<QWidget*> seen;
+  const QString saved_at = QString::fromUtf8("El PDF se guardó en:");
+  QString said;
   testing_support::BoxDriver previews(
       [&](QWidget* box) {
+        if (testing_support::BoxText(box).startsWith(saved_at)) {
+          said = testing_support::BoxText(box);
+          box->close();
+          return;
+        }
         if (!seen.insert(box).second) return;
         if (look) look(box);
         QAction* pdf = box->findChild<QAction*>(QStringLiteral("XA_BMP_PDF24"));
@@ -50,6 +58,7 @@ inline QString PrintThroughPreview(const std::function<void()>& print, const std
   std::filesystem::path written = file;
   written += ".PDF";
   if (!std::filesystem::exists(written)) written.replace_extension(".pdf");
+  EXPECT_EQ(said, saved_at + QStringLiteral("\r\n") + QString::fromStdString(written.string()));
   return testing_support::RunTool(QStringLiteral("pdftotext"),
                                   {QStringLiteral("-layout"), QString::fromStdString(written.string()), QStringLiteral("-")});
 }

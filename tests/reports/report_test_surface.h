@@ -47,13 +47,11 @@ struct SurfaceLog {
   }
 };
 
-// The paper of the fake, in layout pixels: a letter sheet at 600 dpi with a quarter-inch edge.
+// The paper of the fake, in layout pixels: the printable area of a letter sheet at 600 dpi with
+// a quarter-inch edge.
 struct FakePaper {
   int printable_width = 4800;
   int printable_height = 6300;
-  int page_width = 5100;
-  int page_height = 6600;
-  int offset_x = 150;
 };
 
 // A surface that measures every character of font n as boxes[n - 1] (font 1's box past the
@@ -69,12 +67,8 @@ class FakeSurface final : public kit::ReportSurface {
     return QSize(box.width() * int(text.size()), box.height());
   }
   kit::ReportPaper Paper() override {
-    kit::ReportPaper paper{paper_.printable_width, paper_.printable_height, paper_.page_width, paper_.page_height,
-                           paper_.offset_x};
-    if (log_->landscape) {
-      std::swap(paper.printable_width, paper.printable_height);
-      std::swap(paper.page_width, paper.page_height);
-    }
+    kit::ReportPaper paper{paper_.printable_width, paper_.printable_height};
+    if (log_->landscape) std::swap(paper.printable_width, paper.printable_height);
     return paper;
   }
   bool landscape() const override { return log_->landscape; }

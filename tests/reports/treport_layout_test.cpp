@@ -32,31 +32,33 @@ struct LayoutCase {
 
 // 236 top margin + 100 header + 100 title + 120 line.
 constexpr int kTopRow = 556;
-// Sheet height - 236 bottom margin - 100 footer.
-constexpr int kPortraitBottom = 6600 - 236 - 100;
-constexpr int kLandscapeBottom = 5100 - 236 - 100;
+// Everything is laid out in the printable area (4800 x 6300, or 6300 x 4800 in landscape):
+// its height - 236 bottom margin - 100 footer.
+constexpr int kPortraitBottom = 6300 - 236 - 100;
+constexpr int kLandscapeBottom = 4800 - 236 - 100;
 
 const LayoutCase kCases[] = {
     {"FitsPortraitCentred", {10, 20, 10}, false, 0, 100, {},
-     // width 2100 on a 5100 sheet: (5100 - 2100) / 2
-     {1500, 2050, 3100}, {500, 1000, 500}, {{1, 3}}, false, kTopRow, kPortraitBottom},
+     // width 2100 centred in the printable 4800: (4800 - 2100) / 2, which the sheet's quarter-inch
+     // edge puts in the middle of the sheet
+     {1350, 1900, 2950}, {500, 1000, 500}, {{1, 3}}, false, kTopRow, kPortraitBottom},
     {"AutoLandWhenWiderThanPortrait", std::vector<int>(10, 10), true, 0, 100, {},
-     // width 5450 > 4800 turns the sheet: (6600 - 5450) / 2 = 575
-     {575, 1125, 1675, 2225, 2775, 3325, 3875, 4425, 4975, 5525}, std::vector<int>(10, 500), {{1, 10}}, true, kTopRow,
+     // width 5450 > 4800 turns the sheet: (6300 - 5450) / 2 = 425
+     {425, 975, 1525, 2075, 2625, 3175, 3725, 4275, 4825, 5375}, std::vector<int>(10, 500), {{1, 10}}, true, kTopRow,
      kLandscapeBottom},
     {"ThreeBlocks", std::vector<int>(6, 40), false, 0, 100, {},
      // each block takes what fits in 4800 and is centred on its own width (4050)
-     {525, 2575, 525, 2575, 525, 2575}, std::vector<int>(6, 2000), {{1, 2}, {3, 4}, {5, 6}}, false, kTopRow,
+     {375, 2425, 375, 2425, 375, 2425}, std::vector<int>(6, 2000), {{1, 2}, {3, 4}, {5, 6}}, false, kTopRow,
      kPortraitBottom},
     {"OverWideColumnAloneAndCut", {10, 200, 10}, false, 0, 100, {},
-     // the one-column blocks are as wide as the date line (1000); the wide column is centred on
-     // its cut width (4650 from 150) and cut again to end at the printable edge from 225
-     {2050, 225, 2050}, {500, 4575, 500}, {{1, 1}, {2, 2}, {3, 3}}, false, kTopRow, kPortraitBottom},
-    {"MarginsBelowTenAreTen", {96}, false, 0, 0, {4800, 6300, 4800, 6600, 0},
-     // left 10 tenths (24) beats the centring (0); the top margin 0 is 10 tenths as well
-     {24}, {4776}, {{1, 1}}, false, 24 + 100 + 100 + 120, 6600 - 236 - 100},
+     // the one-column blocks are as wide as the date line (1000); the wide column starts at the
+     // 10-tenth margin (24) and is cut to end at the printable edge
+     {1900, 24, 1900}, {500, 4776, 500}, {{1, 1}, {2, 2}, {3, 3}}, false, kTopRow, kPortraitBottom},
+    {"MarginsBelowTenAreTen", {96}, false, 0, 0, {4800, 6300},
+     // left 10 tenths (24) beats the centring (12); the top margin 0 is 10 tenths as well
+     {24}, {4776}, {{1, 1}}, false, 24 + 100 + 100 + 120, kPortraitBottom},
     {"LeftMarginBeatsCentring", {10, 20, 10}, false, 1000, 100, {},
-     // 1000 tenths are 2362 pixels, more than the centring's 1500
+     // 1000 tenths are 2362 pixels, more than the centring's 1350
      {2362, 2912, 3962}, {500, 1000, 500}, {{1, 3}}, false, kTopRow, kPortraitBottom},
 };
 

@@ -12,8 +12,15 @@
 #include <string>
 #include <vector>
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QLineEdit>
+#include <QPageSetupDialog>
+#include <QRadioButton>
 #include <QRegularExpression>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -297,9 +304,9 @@ TEST_F(VBrowse2PrinterTest, GenerarPdfWritesThePdfFolderFileOfWhatTheGridShows) 
   EXPECT_TRUE(dialog->oEdit2->enabled());
   dialog->oEdit2->SetText(QStringLiteral(" lista "));
   ASSERT_TRUE(Print(*dialog));
-  EXPECT_EQ(said, std::vector<std::string>());
-  EXPECT_EQ(dialog->modal_result(), kit::kResultOk);
   const std::filesystem::path file = PdfFolder() / "lista.PDF";
+  EXPECT_EQ(said, std::vector<std::string>{"El PDF se guard\xC3\xB3 en:\r\n" + file.string()});
+  EXPECT_EQ(dialog->modal_result(), kit::kResultOk);
   ASSERT_TRUE(std::filesystem::exists(file));
   EXPECT_EQ(dialog->cPDFFile, (PdfFolder() / "lista.PDF").string());
   EXPECT_FALSE(printer_->Get("lToPDF").logical());
@@ -433,6 +440,131 @@ TEST_F(VBrowse2PrinterTest, ScanObjectListsTheMembersMethodsAndValues) {
   EXPECT_EQ(lines, (std::vector<std::string>{"Object name: oCaja", "DATA name: cNombre", "DATA name: aLista",
                                              "DATA name: cNombre", "    value: Caja", "DATA name: aLista",
                                              "    value: {...} (0)"}));
+}
+
+// "Configurar Página" opens the page set-up of the printout's printer, also when no printer is
+// installed (the PDF is laid out all the same); the paper, orientation and margins chosen there
+// are those of the printed pages, read back with pdfinfo and pdftotext.
+TEST_F(VBrowse2PrinterTest, ThePageSetUpChosenIsWhatPrints) {
+  auto dataset = GastosTable();
+  GastosGrid(dataset);
+  constexpr double kPointsPerMm = 72 / 25.4;
+  // Chosen in millimetres: left 40, top 30, right 25, bottom 20 on an A4 sheet in landscape.
+  const double left = 40 * kPointsPerMm, top = 30 * kPointsPerMm;
+  const double right = (297 - 25) * kPointsPerMm, bottom = (210 - 20) * kPointsPerMm;
+  for (const bool with_printers : {true, false}) {
+    SCOPED_TRACE(with_printers ? "printers" : "no printer");
+    if (!with_printers) kit::SetPrinterCatalogue(std::make_unique<testing_support::FilePrinters>(folder_.path(), QStringList()));
+    InstallPrintClasses();
+    printer_ = std::static_pointer_cast<TPrinter>(kit::Printer());
+    auto dialog = OpenDialog();
+    dialog->Show();
+    QApplication::processEvents();
+    bool shown = false;
+    {
+      testing_support::BoxDriver driver([&](QWidget* box) {
+        auto* setup = qobject_cast<QPageSetupDialog*>(box);
+        if (setup == nullptr) {
+          box->close();
+          return;
+        }
+        shown = true;
+        auto* sizes = box->findChild<QComboBox*>(QStringLiteral("pageSizeCombo"));
+        sizes->setCurrentIndex(sizes->findText(QStringLiteral("A4")));
+        box->findChild<QRadioButton*>(QStringLiteral("landscape"))->click();
+        box->findChild<QComboBox*>(QStringLiteral("unitCombo"))->setCurrentIndex(0);  // millimetres
+        for (const auto& [name, value] : {std::pair{"leftMargin", 40}, {"topMargin", 30}, {"rightMargin", 25}, {"bottomMargin", 20}}) {
+          box->findChild<QDoubleSpinBox*>(QString::fromLatin1(name))->setValue(value);
+        }
+        setup->accept();
+      });
+      qobject_cast<QAbstractButton*>(dialog->oBtnBmp3->widget())->click();
+    }
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(dialog->oListbox1->selected_index(), with_printers ? 0 : -1);
+    dialog->oGenPDF->SetChecked(true);
+    dialog->GenPDFChange();
+    dialog->oEdit2->SetText(QStringLiteral("apaisado"));
+    ASSERT_TRUE(Print(*dialog));
+    const std::filesystem::path file = PdfFolder() / "apaisado.PDF";
+    EXPECT_EQ(testing_support::PdfInfo(file, QStringLiteral("Page size")), QStringLiteral("842 x 595 pts (A4)"));
+    const auto pages = testing_support::PdfWords(file);
+    ASSERT_GE(pages.size(), 2u);
+    double leftmost = 1e9, topmost = 1e9, rightmost = 0, lowest = 0;
+    for (const auto& page : pages) {
+      for (const auto& word : page) {
+        leftmost = std::min(leftmost, word.x_min);
+        topmost = std::min(topmost, word.y_min);
+        rightmost = std::max(rightmost, word.x_max);
+        lowest = std::max(lowest, word.y_max);
+      }
+    }
+    EXPECT_GE(leftmost, left);
+    EXPECT_GE(topmost, top);
+    EXPECT_LE(rightmost, right);
+    EXPECT_LE(lowest, bottom);
+    // The rows fill the page down to the bottom margin (a report laid on the whole sheet would
+    // stop short of it or run past it).
+    EXPECT_GT(lowest, bottom - 40);
+    std::filesystem::remove(file);
+    dialog->Close(true);
+  }
+
+  // Printed from the preview, the pages go on the paper chosen, not on the printer's own.
+  auto laser = std::make_unique<testing_support::FilePrinters>(folder_.path(), QStringList{QStringLiteral("Laser")});
+  const std::filesystem::path printed = laser->OutputOf(QStringLiteral("Laser"));
+  kit::SetPrinterCatalogue(std::move(laser));
+  auto dialog = OpenDialog();
+  dialog->oPreliminar->SetChecked(true);
+  {
+    testing_support::BoxDriver driver(
+        [](QWidget* box) {
+          if (auto* print = box->findChild<QToolButton*>(QStringLiteral("XA_BMP_PRINTER"))) print->click();
+          box->close();
+        },
+        [](QWidget* box) { return testing_support::Button(box, QString::fromUtf8("Parar impresión")) != nullptr; });
+    ASSERT_TRUE(dialog->BtnBmp2Click());
+  }
+  EXPECT_EQ(testing_support::PdfInfo(printed, QStringLiteral("Page size")), QStringLiteral("842 x 595 pts (A4)"));
+}
+
+// Ticking "Generar PDF" asks for the name at once: proposed from the title as a file name, in
+// focus and selected. The PDF is written under it in the PDF folder, and a box says where.
+TEST_F(VBrowse2PrinterTest, GenerarPdfProposesTheNameAndSaysWhereItWroteThePdf) {
+  auto dataset = GastosTable();
+  GastosGrid(dataset);
+  auto dialog = OpenDialog();
+  dialog->Show();
+  QApplication::processEvents();
+  dialog->oEdit1->SetText(QStringLiteral("  Gastos: 12/2026 <Caja> ... "));
+  auto* check = qobject_cast<QAbstractButton*>(dialog->oGenPDF->widget());
+  ASSERT_NE(check, nullptr);
+  check->click();
+  QApplication::processEvents();
+  auto* name = qobject_cast<QLineEdit*>(dialog->oEdit2->widget());
+  ASSERT_NE(name, nullptr);
+  EXPECT_EQ(name->text(), QStringLiteral("Gastos_ 12_2026 _Caja_"));
+  EXPECT_EQ(dialog->widget()->focusWidget(), name);
+  EXPECT_EQ(name->selectedText(), name->text());
+  const std::filesystem::path shots = std::filesystem::path(FONDO_BINARY_DIR) / "screenshots";
+  std::filesystem::create_directories(shots);
+  EXPECT_TRUE(dialog->widget()->grab().save(QString::fromStdString((shots / "vbrowse2printer_pdf.png").string())));
+
+  ASSERT_TRUE(Print(*dialog));
+  const std::filesystem::path file = PdfFolder() / "Gastos_ 12_2026 _Caja_.PDF";
+  EXPECT_EQ(said, std::vector<std::string>{"El PDF se guard\xC3\xB3 en:\r\n" + file.string()});
+  EXPECT_TRUE(testing_support::RunTool(QStringLiteral("pdftotext"), {QString::fromStdString(file.string()), QStringLiteral("-")})
+                  .contains(QStringLiteral("Gastos: 12/2026 <Caja> ...")));
+
+  // A name emptied again is still refused before anything is printed.
+  auto again = OpenDialog();
+  again->oGenPDF->SetChecked(true);
+  again->GenPDFChange();
+  EXPECT_EQ(again->oEdit2->text(), QString::fromUtf8("Impresión de Vista"));
+  again->oEdit2->SetText(QString());
+  said.clear();
+  EXPECT_FALSE(Print(*again));
+  EXPECT_EQ(said, std::vector<std::string>{"Ingrese el Nombre del archivo PDF a generar"});
 }
 
 }  // namespace

@@ -24,6 +24,8 @@
 
 #include <gtest/gtest.h>
 
+#include "helpers/vappdata.h"
+#include "platform/kit/app/qt_translations.h"
 #include "platform/kit/app/x_export_info.h"
 #include "platform/kit/print/print_classes.h"
 #include "platform/kit/print/printer_catalogue.h"
@@ -251,7 +253,7 @@ TEST_F(XPreviewControlTest, PrintsAllOnePageOrARange) {
            dialog->findChild<QRadioButton*>(QStringLiteral("printRange"))->setChecked(true);
            dialog->findChild<QSpinBox*>(QStringLiteral("from"))->setValue(2);
            dialog->findChild<QSpinBox*>(QStringLiteral("to"))->setValue(3);
-           dialog->accept();
+           static_cast<QDialog*>(dialog)->accept();
          });
          return control->Print(-999);
        },
@@ -300,23 +302,58 @@ TEST_F(XPreviewControlTest, PrintingByPositionUsesThatPrinterAndKeepsTheSelectio
   EXPECT_EQ(kit::SelectedPrinterName(), QStringLiteral("Laser"));
 }
 
-TEST_F(XPreviewControlTest, ThePdfButtonAsksTheFileAndACancelWritesNothing) {
+// The PDF button's save dialog opens on the PDF folder with a name made from the document's
+// title; the file is written there and a box says where. A file written for a caller at a path
+// it gives (the mail's) is not said.
+TEST_F(XPreviewControlTest, ThePdfButtonProposesTheFolderAndTitleAndSaysWhereItWrote) {
+  kit::LoadQtTranslations();  // the dialog as the program shows it, for the screenshot
+  ResetAppData();
+  const std::filesystem::path folder = folder_.path() / "Documentos PDF";
+  AppData().AddData("DIR_PDF", Value::Text(folder.string() + "/"));
   kit::ExportInfo()->Set("lImgPDFButton", Value::Logical(true));
   auto control = Show(RecordPages(3));
   kit::ExportInfo()->Set("lImgPDFButton", Value::Logical(false));
-  const std::filesystem::path chosen = folder_.path() / "Movimientos";
+  window_->SetCaption(QStringLiteral("Movimientos: 01/12/2026 a 15/12/2026"));
+  QString opened_in, proposed;
+  std::vector<QString> said;
   {
-    testing_support::BoxDriver driver([&](QWidget* box) {
-      if (auto* dialog = qobject_cast<QFileDialog*>(box)) {
-        dialog->selectFile(QString::fromStdString(chosen.string()));
-        static_cast<QDialog*>(dialog)->accept();
-      }
-    }, [](QWidget* box) { return qobject_cast<QFileDialog*>(box) == nullptr; });
+    testing_support::BoxDriver driver(
+        [&](QWidget* box) {
+          auto* dialog = qobject_cast<QFileDialog*>(box);
+          if (dialog == nullptr) {
+            said.push_back(testing_support::BoxText(box));
+            box->close();
+            return;
+          }
+          opened_in = dialog->directory().absolutePath();
+          proposed = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->text();
+          const std::filesystem::path shots = std::filesystem::path(FONDO_BINARY_DIR) / "screenshots";
+          std::filesystem::create_directories(shots);
+          EXPECT_TRUE(dialog->grab().save(QString::fromStdString((shots / "preview_pdf_dialog.png").string())));
+          static_cast<QDialog*>(dialog)->accept();
+        },
+        [](QWidget* box) { return testing_support::Button(box, QString::fromUtf8("Parar impresión")) != nullptr; });
     Button(*control, "XA_BMP_PDF24")->trigger();
   }
-  const std::filesystem::path written = folder_.path() / "Movimientos.PDF";
+  EXPECT_EQ(opened_in, QString::fromStdString(folder.string()));
+  EXPECT_EQ(proposed, QStringLiteral("Movimientos_ 01_12_2026 a 15_12_2026.PDF"));
+  const std::filesystem::path written = folder / "Movimientos_ 01_12_2026 a 15_12_2026.PDF";
   EXPECT_EQ(PageTexts(written), (std::vector<QString>{PageText(1), PageText(2), PageText(3)}));
+  EXPECT_EQ(said, std::vector<QString>{QString::fromUtf8("El PDF se guardó en:\r\n") + QString::fromStdString(written.string())});
 
+  const std::filesystem::path given = folder_.path() / "Dado.pdf";
+  {
+    testing_support::BoxDriver driver([](QWidget* box) { box->close(); },
+                                      [](QWidget* box) { return testing_support::Button(box, QString::fromUtf8("Parar impresión")) != nullptr; });
+    EXPECT_TRUE(control->GenPDF(QString::fromStdString(given.string())));
+    EXPECT_EQ(driver.shown(), 0);
+  }
+  EXPECT_EQ(PageTexts(given).size(), 3u);
+  ResetAppData();
+}
+
+TEST_F(XPreviewControlTest, ACancelOrAPasswordWritesNothing) {
+  auto control = Show(RecordPages(3));
   {
     testing_support::BoxDriver driver([](QWidget* box) { box->close(); });
     EXPECT_FALSE(control->GenPDF()) << "a cancelled file dialog";

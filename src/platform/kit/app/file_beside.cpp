@@ -23,6 +23,22 @@ std::string Native(const QString& name) { return QFile::encodeName(name).toStdSt
 
 }  // namespace
 
+QString PlainFileName(const QString& name) {
+  QString plain;
+  for (const QChar c : name) {
+    if (c == QLatin1Char('.') && plain.endsWith(QLatin1Char('.'))) continue;
+    plain += (c.category() == QChar::Other_Control || QStringLiteral("/\\:*?\"<>|").contains(c)) ? QLatin1Char('_') : c;
+  }
+  auto blank_or_dot = [](QChar c) { return c.isSpace() || c == QLatin1Char('.'); };
+  qsizetype first = 0;
+  qsizetype last = plain.size();
+  while (first < last && blank_or_dot(plain[first])) ++first;
+  while (last > first && blank_or_dot(plain[last - 1])) --last;
+  plain = plain.mid(first, last - first).left(120);
+  while (!plain.isEmpty() && blank_or_dot(plain.back())) plain.chop(1);
+  return plain;
+}
+
 QString FileFailureText(const os::Status& status) {
   switch (status.os_error()) {
     case ENOSPC:

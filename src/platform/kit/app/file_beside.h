@@ -62,6 +62,12 @@ class FileBeside {
   QString reason_;
 };
 
+// `name` made fit to name one file of a folder: every character a file name cannot hold (a
+// folder separator, a colon, * ? " < > |, a control character) becomes "_", a run of dots
+// becomes one dot, and the blanks and dots at either end go (so no ".." and no hidden name is
+// left); at most 120 characters. "" when nothing is left.
+QString PlainFileName(const QString& name);
+
 // What a failed file operation says to the user: "No hay espacio suficiente en el disco" for a
 // full disk or quota, "El archivo excede el tamaño permitido" past the process's file-size limit,
 // and otherwise the system's own reason.

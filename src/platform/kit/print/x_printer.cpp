@@ -68,6 +68,10 @@ std::shared_ptr<const xbase::ClassInfo> XPrinter::Class() {
           .Data("nPaperWidth", xbase::MemberType::kNumber, Value::Integer(0))
           .Data("nPaperLength", xbase::MemberType::kNumber, Value::Integer(0))
           .Data("nOrientation", xbase::MemberType::kNumber, Value::Integer(1))
+          .Data("nLeftMargin", xbase::MemberType::kNumber, Value::Integer(0))
+          .Data("nTopMargin", xbase::MemberType::kNumber, Value::Integer(0))
+          .Data("nRightMargin", xbase::MemberType::kNumber, Value::Integer(0))
+          .Data("nBottomMargin", xbase::MemberType::kNumber, Value::Integer(0))
           .Data("nCopies", xbase::MemberType::kNumber, Value::Integer(1))
           .Data("cJobTitle", xbase::MemberType::kText, Value::Text(""))
           .Data("lPreview", xbase::MemberType::kLogical, Value::Logical(false))
@@ -173,8 +177,12 @@ QPageLayout XPrinter::PageLayout() const {
   const int type = int(Get("nPaperSizeType").number());
   const int orientation_setting = int(Get("nOrientation").number());
   const QString printer = printer_name();
+  // The margins asked for, in millimetres.
+  const QMarginsF chosen(Get("nLeftMargin").number() / 10.0, Get("nTopMargin").number() / 10.0,
+                         Get("nRightMargin").number() / 10.0, Get("nBottomMargin").number() / 10.0);
   if (last_layout_ && last_layout_->width == width && last_layout_->length == length && last_layout_->type == type &&
-      last_layout_->orientation == orientation_setting && last_layout_->printer == printer) {
+      last_layout_->orientation == orientation_setting && last_layout_->margins == chosen &&
+      last_layout_->printer == printer) {
     return last_layout_->layout;
   }
   QPageSize size;
@@ -186,9 +194,17 @@ QPageLayout XPrinter::PageLayout() const {
     size = DeviceDefaultSize();
   }
   const auto orientation = orientation_setting == 2 ? QPageLayout::Landscape : QPageLayout::Portrait;
-  QPageLayout layout(size, orientation, DeviceMargins(size, orientation), QPageLayout::Millimeter);
+  const QMarginsF device = DeviceMargins(size, orientation);
+  QMarginsF margins(std::max(device.left(), chosen.left()), std::max(device.top(), chosen.top()),
+                    std::max(device.right(), chosen.right()), std::max(device.bottom(), chosen.bottom()));
+  // Margins that leave no paper between them give way to the printer's own.
+  const QSizeF sheet = QPageLayout(size, orientation, {}).fullRect(QPageLayout::Millimeter).size();
+  if (margins.left() + margins.right() >= sheet.width() || margins.top() + margins.bottom() >= sheet.height()) {
+    margins = device;
+  }
+  QPageLayout layout(size, orientation, margins, QPageLayout::Millimeter);
   layout.setMode(QPageLayout::FullPageMode);
-  last_layout_ = LastLayout{width, length, type, orientation_setting, printer, layout};
+  last_layout_ = LastLayout{width, length, type, orientation_setting, chosen, printer, layout};
   return layout;
 }
 

@@ -36,6 +36,8 @@ class PageOutput;
 // nPDFPrinter (read-only: the first printer whose name holds "PDF" in upper case, 0 none),
 // nPaperSizeType (a Windows paper code; 0: the printer's own), nPaperWidth, nPaperLength (tenths
 // of a millimetre; both set: a paper of that size), nOrientation (1 portrait, 2 landscape),
+// nLeftMargin, nTopMargin, nRightMargin, nBottomMargin (tenths of a millimetre of paper left
+// blank on that side; 0, or less than the printer can print to, is the printer's own margin),
 // nCopies, cJobTitle, lPreview, nPreviewShowMode (3), lPreviewModal (.T.), oCanvas, oPreviewDC
 // (nil until a previewed document starts), oExportInfo (shared by all printers).
 // Methods: StartDoc, StartPage, EndPage, EndDoc, Reset, PaperSize -> {width, height} of the
@@ -62,7 +64,9 @@ class XPrinter : public XComponent {
   bool SelectName(const QString& name);
   int pdf_printer() const;
 
-  // The paper the settings ask for, with the selected printer's margins (none without one).
+  // The paper the settings ask for, with their margins, each at least the selected printer's own
+  // (none without a printer). The printable area (PaperSize) and its corner on the paper
+  // (PhysicalOffset) lie inside these margins, and so does every page drawn.
   QPageLayout PageLayout() const;
   QSize PaperSize() const;
   QPoint PhysicalOffset() const;
@@ -132,6 +136,7 @@ class XPrinter : public XComponent {
   struct LastLayout {
     double width = 0, length = 0;
     int type = 0, orientation = 0;
+    QMarginsF margins;
     QString printer;
     QPageLayout layout;
   };

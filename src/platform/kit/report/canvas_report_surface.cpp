@@ -42,10 +42,6 @@ class CanvasSurface final : public ReportSurface {
     const QSize printable = printer_->PaperSize();
     paper.printable_width = TenthsToPixels(printable.width());
     paper.printable_height = TenthsToPixels(printable.height());
-    const QSizeF sheet = printer_->PageLayout().fullRect(QPageLayout::Millimeter).size();
-    paper.page_width = int(std::lround(sheet.width() * kLayoutDpi / 25.4));
-    paper.page_height = int(std::lround(sheet.height() * kLayoutDpi / 25.4));
-    paper.offset_x = printer_->PhysicalOffset().x();
     return paper;
   }
 

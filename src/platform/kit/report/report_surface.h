@@ -12,14 +12,12 @@ namespace kit {
 
 class XPrinter;
 
-// The paper of a report in layout pixels: the printable width (the device's horizontal
-// resolution), the whole sheet and the left edge of the printable area on it.
+// The paper of a report in layout pixels: the printable area, inside the paper's margins (the
+// device's horizontal and vertical resolution). A report draws in its coordinates: (0, 0) is its
+// top left corner.
 struct ReportPaper {
   int printable_width = 0;
   int printable_height = 0;
-  int page_width = 0;
-  int page_height = 0;
-  int offset_x = 0;
 };
 
 // What a column report measures and draws with, in layout pixels (map mode 0): fonts by their

@@ -60,13 +60,7 @@ bool SaveWorkbook(const WorkbookWriter& write, const QString& path, QString* rea
 }
 
 QString NewWorkbookFile(const QString& folder, const QString& name, QString* reason) {
-  // The name is made plain: no folder part, nothing a file name cannot hold, no leading dot.
-  QString plain;
-  for (const QChar c : name.trimmed()) {
-    plain += (c.category() == QChar::Other_Control || QStringLiteral("/\\:*?\"<>|").contains(c)) ? QLatin1Char('_') : c;
-  }
-  while (plain.startsWith(QLatin1Char('.'))) plain.remove(0, 1);
-  plain = plain.trimmed().left(120);
+  QString plain = PlainFileName(name);
   if (plain.isEmpty()) plain = QStringLiteral("Libro");
   if (plain.endsWith(QStringLiteral(".xlsx"), Qt::CaseInsensitive)) plain.chop(5);
   const QString base = folder.isEmpty() ? QDir::currentPath() : folder;

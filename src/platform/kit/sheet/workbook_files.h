@@ -35,8 +35,8 @@ bool SaveWorkbook(const WorkbookWriter& write, const QString& path, QString* rea
 // A new file for a workbook named `name` in `folder` (made when missing; the current folder when
 // empty): "<name>.xlsx", or "<name> (2).xlsx" and so on when that is taken, created empty and
 // exclusively, so that no other export takes it; the caller writes it (SaveWorkbook). The name is
-// made plain first: no folder part (a slash, backslash or colon becomes "_", as does anything a
-// file name cannot hold), no leading dot, at most 120 characters, "Libro" when nothing is left.
+// made plain first (PlainFileName: no folder part, nothing a file name cannot hold, no leading
+// dot, at most 120 characters), "Libro" when nothing is left.
 // Empty, with the reason, when the folder cannot take the file.
 QString NewWorkbookFile(const QString& folder, const QString& name, QString* reason);
 

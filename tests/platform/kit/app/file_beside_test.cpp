@@ -159,4 +159,25 @@ TEST(FileBesideTest, AFileSizeLimitFailsTheWriteAndTheProgramLivesOn) {
   EXPECT_EQ(Names(folder.path()), std::vector<std::string>{"Vale.PDF"});
 }
 
+// A title made a file name: nothing that leaves the folder, hides the file or that a file name
+// cannot hold.
+TEST(FileBesideTest, PlainFileNameKeepsOneNameOfTheFolder) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"  Gastos: 12/2026 <Caja> ... ", "Gastos_ 12_2026 _Caja_"},
+      {"../etc/passwd", "_etc_passwd"},
+      {"a\\b*c?d\"e|f", "a_b_c_d_e_f"},
+      {"uno\tdos\r\n", "uno_dos__"},
+      {".oculto", "oculto"},
+      {"Ventas...", "Ventas"},
+      {"v1..2", "v1.2"},
+      {"Impresi\xC3\xB3n de Vista", "Impresi\xC3\xB3n de Vista"},
+      {" . .. ", ""},
+      {"", ""},
+  };
+  for (const auto& [name, plain] : cases) {
+    EXPECT_EQ(kit::PlainFileName(QString::fromUtf8(name)), QString::fromUtf8(plain)) << name;
+  }
+  EXPECT_EQ(kit::PlainFileName(QString(130, QLatin1Char('x')) + QStringLiteral(" ")), QString(120, QLatin1Char('x')));
+}
+
 }  // namespace
