@@ -363,6 +363,11 @@ Status Table::AppendRecord(std::string_view record, uint32_t& record_number) {
   // The count is read under the header lock, so two stations appending at once both land.
   uint32_t count = 0;
   if (Status status = RecordCount(count); !status.ok()) return status;
+  // A count past the records the file holds is damage, not room: the new record would be written
+  // that far past the end, and the file grown by as much.
+  uint64_t size = 0;
+  if (os::Status sized = file_->Size(size); !sized.ok()) return Status::FromOs(sized);
+  if (Status fits = CheckRecordsFit(header_, count, size, path_); !fits.ok()) return fits;
   if (count >= locks_.max_record) return Status::Error(ErrorKind::kNoSpace, path_, "table full");
   uint32_t number = count + 1;
   bool record_lock_taken = false;

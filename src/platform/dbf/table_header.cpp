@@ -55,6 +55,14 @@ bool TableHeader::HasMemoFields() const {
   });
 }
 
+Status CheckRecordsFit(const TableHeader& header, uint32_t record_count, uint64_t file_size, const std::string& path) {
+  const uint64_t data_end = uint64_t{header.header_length} + uint64_t{record_count} * header.record_length;
+  if (data_end <= file_size) return Status::Ok();
+  const uint64_t held = file_size > header.header_length ? (file_size - header.header_length) / header.record_length : 0;
+  return HeaderDamaged(path, "header says " + std::to_string(record_count) + " records but the file holds " +
+                                 std::to_string(held));
+}
+
 Status ParseHeader(std::string_view bytes, uint64_t file_size, const std::string& path, TableHeader& header) {
   if (bytes.size() < kFileHeaderSize || file_size < kFileHeaderSize) return HeaderDamaged(path, "shorter than a header");
   header = TableHeader();
@@ -73,11 +81,7 @@ Status ParseHeader(std::string_view bytes, uint64_t file_size, const std::string
   if (header.header_length > file_size) return HeaderDamaged(path, "header length past the end of the file");
   if (bytes.size() < header.header_length) return HeaderDamaged(path, "header cut short");
   if (header.record_length < 2) return HeaderDamaged(path, "record length too small");
-  uint64_t data_end = uint64_t{header.header_length} + uint64_t{header.record_count} * header.record_length;
-  if (data_end > file_size) {
-    return HeaderDamaged(path, "header says " + std::to_string(header.record_count) + " records but the file holds " +
-                             std::to_string((file_size - header.header_length) / header.record_length));
-  }
+  if (Status fits = CheckRecordsFit(header, header.record_count, file_size, path); !fits.ok()) return fits;
 
   uint32_t offset = 1;
   size_t at = kFileHeaderSize;

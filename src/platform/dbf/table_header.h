@@ -119,6 +119,9 @@ struct TableHeader {
 // naming `path`.
 Status ParseHeader(std::string_view bytes, uint64_t file_size, const std::string& path, TableHeader& header);
 
+// kDamaged naming `path` when `record_count` records of `header`'s layout do not fit in a file of
+// `file_size` bytes: a count that another program wrote wrong, or a file cut short.
+Status CheckRecordsFit(const TableHeader& header, uint32_t record_count, uint64_t file_size, const std::string& path);
 // Builds the header of a new table, with today's date; refuses (kInvalidArgument) an empty
 // structure, a bad or repeated name, a type that cannot be created or a width out of range.
 Status BuildHeader(const std::vector<FieldSpec>& specs, TableHeader& header);

@@ -148,5 +148,19 @@ TEST_F(TableDamageTest, ANextFreePointerPastTheEndRefusesTheWriteAndGrowsNothing
   EXPECT_EQ(ReadFileBytes(folder_.File("good.fpt")), memo);
 }
 
+TEST_F(TableDamageTest, ACountPastTheEndWrittenAfterTheOpenRefusesTheAppendAndGrowsNothing) {
+  auto table = dbf_testing::OpenTable(path_, OpenMode::kShared);
+  std::string bytes = good_;
+  bytes[6] = 0x10;  // another program writes a count of some million records
+  WriteFileBytes(path_, bytes);
+  uint32_t number = 0;
+  const Status status = table->Append(number);
+  EXPECT_EQ(status.kind(), ErrorKind::kDamaged) << status.ToString();
+  EXPECT_EQ(status.path(), path_);
+  EXPECT_EQ(number, 0u);
+  table.reset();
+  EXPECT_TRUE(ReadFileBytes(path_) == bytes) << "the file was written to";
+}
+
 }  // namespace
 }  // namespace dbf
