@@ -136,7 +136,13 @@ Status Tree::Walk(Position& position, bool forward) {
     leaf = std::move(next);
     if (leaf->size() == 0) continue;
     // Each step must go strictly on in its direction: a chain that turns back is damage, and
-    // this check is what keeps a full skip from running for ever.
+    // this check is what keeps a full skip from running for ever. The step compares the edges of
+    // two leaves, so each leaf's own edges must be in order too: otherwise a damaged leaf whose
+    // last key sorts before its first passes the step, and a chain that leads back to it is
+    // walked round for ever, one call at a time.
+    if (CompareEntry(leaf->keys.front(), leaf->records.front(), leaf->keys.back(), leaf->records.back()) > 0) {
+      return file_->Damaged(tag_, leaf->offset, "keys out of order in a leaf");
+    }
     if (from.size() > 0) {
       const int order = forward ? CompareEntry(leaf->keys.front(), leaf->records.front(), from.keys.back(),
                                                from.records.back())

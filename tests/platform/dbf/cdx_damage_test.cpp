@@ -178,6 +178,34 @@ TEST_F(CdxDamageTest, DamagedPagesAreErrorsNamingFileAndTag) {
   }
 }
 
+TEST_F(CdxDamageTest, ALeafOutOfOrderChainedToItselfIsDamageNotAnEndlessWalk) {
+  // Equal keys stand in record-number order. A leaf whose first entry is given the greatest record
+  // number sorts after its own last entry, so the step from the leaf to itself looks like a step on.
+  for (std::string& record : table_.records) record = cdx_test::MakeRecord("", "", "", "MISMO", 0);
+  {
+    std::unique_ptr<CdxIndex> index;
+    ASSERT_TRUE(CdxIndex::Create(os::Env::Default(), path_, {}, index).ok());
+    ASSERT_TRUE(index->AddTag({"NOMBRE", "Nombre", "!Deleted()", false, false}, cdx_test::NombreKey(), table_).ok());
+  }
+  ASSERT_TRUE(OpenAndWalk().ok());
+  Damage([](std::fstream& f) {
+    const uint32_t first_leaf = 1536 + 1024;  // after the directory, its leaf and the tag header
+    const uint32_t leaf = Le32(f, first_leaf + 8);
+    const uint32_t record_mask = Le32(f, leaf + 14);
+    unsigned char entry[4];
+    f.seekg(leaf + 24);
+    f.read(reinterpret_cast<char*>(entry), 4);
+    const size_t entry_bytes = std::min<size_t>(4, size_t(Le32(f, leaf + 20) >> 24));
+    std::vector<unsigned char> greatest(entry, entry + entry_bytes);
+    for (size_t i = 0; i < entry_bytes; ++i) greatest[i] |= static_cast<unsigned char>(record_mask >> (8 * i));
+    PutBytes(f, leaf + 24, greatest);
+    PutLe32(f, leaf + 8, leaf);
+  });
+  const Status status = OpenAndWalk();
+  EXPECT_EQ(status.kind(), ErrorKind::kDamaged) << status.ToString();
+  EXPECT_NE(status.message().find("tag NOMBRE"), std::string::npos) << status.ToString();
+}
+
 TEST_F(CdxDamageTest, FullDiskFailsTheChangeAndKeepsTheOtherTags) {
   for (size_t budget : {size_t(0), size_t(1024), size_t(8000), size_t(14000)}) {
     SCOPED_TRACE(budget);
