@@ -43,7 +43,8 @@ struct PrinterStart {
 };
 PrinterStart PrinterStartFrom(const std::vector<ChoiceEntry>& entries, std::string_view assignment);
 
-// The copies the dialog's edit holds, kept within 1 to 99 (an empty edit or 0 reads as 1).
+// The copies the dialog's edit holds, kept within 1 to 99 (an empty edit or 0 reads as 1); a
+// document prints at most these too.
 int CopiesWithin(double copies);
 
 // The texts of the selected entries in list order, joined by ",", as code-page-1252 text.

@@ -8,6 +8,7 @@
 #include "platform/xbase/error.h"
 #include "platform/xbase/names.h"
 #include "platform/xbase/numbers.h"
+#include "platform/xbase/parser.h"
 #include "platform/xbase/registry.h"
 
 namespace printing {
@@ -97,14 +98,41 @@ std::string AliasValueText(const Value& value, const Value& cargo) {
 
 // The element at `index`, extended while the element after it is a lone "+": " + " and the
 // element after the "+" are appended. `index` ends at the last element taken.
-std::string Joined(const std::vector<std::string>& items, size_t& index) {
-  std::string joined = items[index];
+template <class Text>
+std::string Joined(const std::vector<Text>& items, size_t& index) {
+  std::string joined(items[index]);
   while (index + 2 < items.size() && items[index + 1] == "+") {
     joined += " + ";
     joined += items[index + 2];
     index += 2;
   }
   return joined;
+}
+
+// Hands `take` each token GetTokens lists, as a view into `text`. Depth-first without recursion:
+// each frame scans one text; a token with brackets pushes a frame over its inner text, which is
+// finished before the outer scan goes on. Brackets nested deeper than an expression may nest
+// (xbase::kMaxNesting) are not looked into: a statement holding them does not compile, and
+// scanning every level of a long run of brackets again took time by the square of its length.
+template <class Take>
+void ForEachToken(std::string_view text, Take&& take) {
+  struct Frame {
+    std::string_view text;
+    size_t at = 0;
+  };
+  std::vector<Frame> frames{{text, 0}};
+  while (!frames.empty()) {
+    Frame& frame = frames.back();
+    if (frame.at >= frame.text.size()) {
+      frames.pop_back();
+      continue;
+    }
+    const std::string_view token = ScanToken(frame.text, frame.at);
+    if (token.empty()) continue;
+    if (token != ":") take(token);
+    const std::string_view inner = InnerText(token);
+    if (!inner.empty() && frames.size() <= size_t(xbase::kMaxNesting)) frames.push_back({inner, 0});
+  }
 }
 
 }  // namespace
@@ -140,46 +168,26 @@ CommandAlias MakeCommandAlias(std::string pattern, std::string replacement) {
 }
 
 void GetTokens(std::string_view text, std::vector<std::string>& tokens) {
-  // Depth-first without recursion: each frame scans one text; a token with brackets pushes
-  // a frame over its inner text, which is finished before the outer scan goes on.
-  struct Frame {
-    std::string_view text;
-    size_t at = 0;
-  };
-  std::vector<Frame> frames{{text, 0}};
-  while (!frames.empty()) {
-    Frame& frame = frames.back();
-    if (frame.at >= frame.text.size()) {
-      frames.pop_back();
-      continue;
-    }
-    const std::string_view token = ScanToken(frame.text, frame.at);
-    if (token.empty()) continue;
-    if (token != ":") tokens.emplace_back(token);
-    const std::string_view inner = InnerText(token);
-    if (!inner.empty()) frames.push_back({inner, 0});
-  }
+  ForEachToken(text, [&](std::string_view token) { tokens.emplace_back(token); });
 }
 
 bool IsVar(std::string_view token) {
+  for (char c : token) {
+    if (c == ':' || IsBracket(c) || IsQuote(c)) return false;
+  }
   const std::string upper = Upper(token);
   const Value number = xbase::TextToNumber(upper);
   if (number.is_number() && number.number() > 0) return false;
   if (upper == ".OR." || upper == ".AND.") return false;
   if (upper.starts_with(".T.") || upper.starts_with(".F.")) return false;
-  for (char c : upper) {
-    if (c == ':' || IsBracket(c) || IsQuote(c)) return false;
-  }
   return true;
 }
 
 std::vector<std::string> GetVars(std::string_view text) {
-  std::vector<std::string> tokens;
-  GetTokens(text, tokens);
   std::vector<std::string> vars;
-  for (std::string& token : tokens) {
-    if (IsVar(token)) vars.push_back(std::move(token));
-  }
+  ForEachToken(text, [&](std::string_view token) {
+    if (IsVar(token)) vars.emplace_back(token);
+  });
   return vars;
 }
 
@@ -259,8 +267,8 @@ std::string ReplaceCommands(std::string_view text, const std::vector<CommandAlia
   }
   if (alias == nullptr) return std::string(text);
   const std::vector<std::string>& words = alias->pattern_words;
-  std::vector<std::string> tokens;
-  GetTokens(text, tokens);
+  std::vector<std::string_view> tokens;
+  ForEachToken(text, [&](std::string_view token) { tokens.push_back(token); });
   std::string result = alias->replacement;
   for (size_t i = 0; i + 1 < words.size();) {
     size_t found = tokens.size();

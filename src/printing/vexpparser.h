@@ -36,7 +36,8 @@ struct VarAlias {
 };
 
 // The tokens of the text in order, each followed at once by the tokens inside its outermost
-// brackets (at every depth); a lone ":" and empty tokens are left out.
+// brackets (at every depth an expression may nest, xbase::kMaxNesting); a lone ":" and empty
+// tokens are left out.
 void GetTokens(std::string_view text, std::vector<std::string>& tokens);
 std::vector<std::string> GetVars(std::string_view text);
 // Whether a token can be a name: not a positive number, not .OR./.AND., not starting with .T. or

@@ -178,8 +178,6 @@ int VPrintDocs::MemoOut(const Value& x, const std::string& memo, const Value& wi
     xbase::Raise(xbase::ErrorCode::kArgument, "MemoOut needs a width or characters per line", "MEMOOUT");
   }
   const std::vector<std::string> lines = printing::WrapText(memo, per_line);
-  std::string wrapped;
-  for (const std::string& line : lines) wrapped += (wrapped.empty() ? "" : "\n") + line;
   const double rows = double(lines.size());
   (void)cut;
   const double computed = cell.height * rows;
@@ -195,10 +193,17 @@ int VPrintDocs::MemoOut(const Value& x, const std::string& memo, const Value& wi
       SetNumber("nYPos", top);
     }
   }
+  // No page, a ticket's included, reaches past kMaxTicketLength: the lines below it could never be
+  // seen, and laying out and painting them all (a long text cut one character a line) took
+  // minutes and gigabytes. They are not drawn, but still counted as rows the text takes.
+  const double room = std::max(Number("nPageHeight"), kMaxTicketLength) - std::max(top, 0.0);
+  const size_t kept = std::min(lines.size(), size_t(room > 0 ? std::min(room / cell.height, rows) : 0.0) + 1);
+  std::string wrapped;
+  for (size_t i = 0; i < kept; ++i) wrapped += (i == 0 ? "" : "\n") + lines[i];
   const Value drawn = text->TextRect(std::vector<Value>{printing::MemoRect(left, top, left + box_width, top + block), Value::Text(wrapped),
                                                         Get("nColorDefault")});
   int used = drawn.is_number() && drawn.number() > 0 ? int(std::lround(drawn.number() / cell.height)) : 1;
-  used = std::max(used, 1);
+  used = std::max(used, 1) + int(lines.size() - kept);
   SetNumber("nCurrCol", left + box_width);
   canvas.SetTextAlignment(alignment);
   canvas.SetMapMode(map_mode);

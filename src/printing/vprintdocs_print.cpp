@@ -19,6 +19,7 @@
 #include "platform/kit/print/print_files.h"
 #include "platform/os/debug_output.h"
 #include "platform/xbase/error.h"
+#include "printing/print_choices.h"
 #include "printing/script_ui.h"
 #include "printing/vcompiler.h"
 #include "printing/vpdfcreator.h"
@@ -151,7 +152,10 @@ bool VPrintDocs::BeginDocument(const Value& copies) {
   AdjustData(structure(1));
 
   const bool preview = Get("lPreView").logical();
-  printer->Set("nCopies", preview ? Value::Integer(1) : (copies.is_number() ? copies : Get("nCopies")));
+  // The copies within what the print dialogs allow: a format asking a million (SetCopies) would
+  // have the printer repeat its pages for hours.
+  const Value asked = copies.is_number() ? copies : Get("nCopies");
+  printer->Set("nCopies", Value::Integer(preview ? 1 : printing::CopiesWithin(asked.is_number() ? asked.number() : 1)));
   printer->Set("lPreview", Value::Logical(preview));
   printer->Set("cJobTitle", Get("cJobTitle"));
   printer->Set("nOrientation", Get("nOrientation"));

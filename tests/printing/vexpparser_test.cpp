@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/xbase/expression.h"
+#include "platform/xbase/parser.h"
 #include "platform/xbase/registry.h"
 #include "printing/vcompiler.h"
 
@@ -41,12 +42,23 @@ TEST(VExpParserTest, TokensFollowTheirOuterTokenAndKeepBracketsAndQuotesWhole) {
   }
 }
 
+// Tokens are looked for as deep as an expression may nest; deeper brackets are one token whole
+// (every level of them again took time and memory by the square of their run).
 TEST(VExpParserTest, DeepBracketsOpenQuotesAndAnyByteNeverOverflow) {
-  std::string deep = std::string(3000, '(') + "a" + std::string(3000, ')');
+  const auto nested = [](size_t depth) { return std::string(depth, '(') + "a" + std::string(depth, ')'); };
   Texts tokens;
-  printing::GetTokens(deep, tokens);
-  EXPECT_EQ(tokens.size(), 3001u);
+  printing::GetTokens(nested(xbase::kMaxNesting), tokens);
+  EXPECT_EQ(tokens.size(), size_t(xbase::kMaxNesting) + 1);
   EXPECT_EQ(tokens.back(), "a");
+  tokens.clear();
+  printing::GetTokens(nested(3000), tokens);
+  EXPECT_EQ(tokens.size(), size_t(xbase::kMaxNesting) + 1);
+  EXPECT_EQ(tokens.back(), nested(3000 - xbase::kMaxNesting));
+  // A statement of an alias with a long run of brackets is rewritten whole.
+  const std::string deep = nested(200000);
+  EXPECT_EQ(printing::ReplaceCommands("Texto 1 Dice " + deep, {printing::MakeCommandAlias("Texto nX Dice xV", "DevOut(nX, xV)")}),
+            "DevOut(1, " + deep + ")");
+  EXPECT_EQ(printing::AddNoNILToVars(deep), deep);
 
   std::string open(200000, '(');
   tokens.clear();

@@ -110,6 +110,18 @@ TEST_F(VPrintDocsOutputTest, MemoOutCases) {
   EXPECT_EQ(Eval("oSelf:nCurrCol").number(), document_->Number("nXOffSet"));
 }
 
+// A text cut one letter a row runs far past any page (a ticket's longest included): the rows
+// below are counted, and skipped, but not laid out and drawn.
+TEST_F(VPrintDocsOutputTest, MemoOutDrawsOnlyTheRowsAPageCanHold) {
+  Eval("oSelf:SetRow(400)");
+  const double rows = Eval("oSelf:MemoOut(10, Replicate(\"ab \", 10000), oSelf:nWidthCol, , , , , .F.)").number();
+  EXPECT_NEAR(rows, 20000, 20);  // rows as the drawn height counts them
+  const std::vector<std::string> texts = Texts();
+  ASSERT_GT(texts.size(), 2u);
+  EXPECT_EQ(std::vector<std::string>(texts.begin(), texts.begin() + 3), (std::vector<std::string>{"a", "b", "a"}));
+  EXPECT_LT(texts.size(), 2000u);  // 5 metres hold about 1,250 rows of this letter
+}
+
 TEST_F(VPrintDocsOutputTest, DocOutBreaksAtTheWidthUnlessABlankLiesInTheLastQuarter) {
   const QFontMetricsF metrics = FontMember("oFontBody").LayoutMetrics();
   const double width = std::lround(Units(metrics.horizontalAdvance(QString(30, QLatin1Char('X')))));

@@ -184,6 +184,21 @@ TEST_F(VPrintDocsPrintTest, AMissingRowMemberEndsTheRowsWithTheFormatMessage) {
       << ui_.shown[0];
 }
 
+// A format's copies stay within what the print dialogs allow (1 to 99): a million would have the
+// printer repeat the pages for hours.
+TEST_F(VPrintDocsPrintTest, CopiesStayWithinWhatTheDialogsAllow) {
+  Items(1);
+  for (const auto& [copies, pages] : {std::pair{"10 ^ 300", "99"}, std::pair{"-5", "1"}, std::pair{"0", "1"}}) {
+    SCOPED_TRACE(copies);
+    Eval(std::string("oSelf:SetCopies(") + copies + ")");
+    ASSERT_TRUE(document_->Begin());
+    document_->Print();
+    document_->End();
+    EXPECT_EQ(testing_support::PdfInfo(printers_.printers().OutputOf(QStringLiteral("Archivo")), QStringLiteral("Pages")),
+              QString::fromLatin1(pages));
+  }
+}
+
 TEST_F(VPrintDocsPrintTest, PageLoopsEndOnHostileLayouts) {
   const auto started = std::chrono::steady_clock::now();
   struct Case {
