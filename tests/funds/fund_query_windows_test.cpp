@@ -433,8 +433,8 @@ TEST_F(FundQueryWindowsTest, QueryWorkbooksHoldTheirDatesAsDates) {
     if (c.window->oCbxCiclo->checked() != c.range) Click(*c.window->oCbxCiclo);
     c.window->oFechaIni->SetDate(c.range ? xbase::MakeDate(2026, 3, 14) : kQueryDay);
     c.window->oFechaFin->SetDate(kQueryDay);
-    c.window->BtnBuscarClick();
-    c.window->BtnExcelClick();
+    Click(*c.window->oBtnBuscar);
+    funds_testing::QueryOption(*c.window, QStringLiteral("Exportar a Excel"));
     std::vector<std::filesystem::path> kept;
     for (const auto& entry : std::filesystem::directory_iterator(folder_.path() / "Excel")) {
       if (seen.insert(entry.path()).second) kept.push_back(entry.path());

@@ -77,6 +77,7 @@ namespace {
 
 using funds_testing::ClickNamed;
 using funds_testing::Named;
+using funds_testing::QueryOption;
 using funds_testing::ReadRows;
 using funds_testing::StoredRow;
 using funds_testing::TypeInto;
@@ -283,14 +284,6 @@ std::vector<std::string> QueryColumn(FundQueryWindow& window, int column, bool i
     texts.push_back(text);
   }
   return texts;
-}
-
-// The option `text` of a query window's "Opciones", clicked.
-void QueryOption(FundQueryWindow& window, const QString& text) {
-  for (const auto& item : window.oOptionList2->items()) {
-    if (item->text() == text) return item->Click();
-  }
-  ADD_FAILURE() << "no option " << text.toStdString();
 }
 
 // The texts and numbers of the last workbook the desktop was asked to open, read by openpyxl.

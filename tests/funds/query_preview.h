@@ -10,10 +10,20 @@
 #include <QFileDialog>
 #include <QTimer>
 
+#include "funds/fund_query_window.h"
+#include "platform/kit/forms/x_explorerbar.h"
 #include "reports/print_test_support.h"
 #include "support/modal_boxes.h"
 
 namespace funds_testing {
+
+// The option `text` of a query window's "Opciones", clicked.
+inline void QueryOption(FundQueryWindow& window, const QString& text) {
+  for (const auto& item : window.oOptionList2->items()) {
+    if (item->text() == text) return item->Click();
+  }
+  ADD_FAILURE() << "no option " << text.toStdString();
+}
 
 // Runs `print`, which opens a report's preview, and writes the preview's pages to a PDF through
 // the preview's PDF button, the file dialog answered with `file` (without extension), then
